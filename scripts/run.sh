@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the program and starts it.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build/release" --parallel "$(nproc)"
+program="$root/build/release/app/tavimorra"
+if [ -x "$program" ]; then
+  exec "$program" "$@"
+fi
+echo "run: everything is built; the program itself is not part of the build yet"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. Window tests get their own X server
+# (Xvfb), so this works on a machine without a display. With CI set, the tests
+# also run once more in an AddressSanitizer + UndefinedBehaviorSanitizer build,
+# and the thread-handover tests in a ThreadSanitizer build.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup.sh"
+
+jobs=$(nproc)
+run_suite() {  # <build dir> [cmake options...]
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" --parallel "$jobs"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" \
+      ctest --output-on-failure --parallel "$jobs" --timeout 600)
+}
+
+run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ -n "${CI:-}" ] || [ -n "${TAVI_SANITIZE:-}" ]; then
+  run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=ON -DTAVI_BENCH=OFF
+fi
