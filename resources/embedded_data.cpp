@@ -1,0 +1,1 @@
+#include "resources/embedded_data.h"
