@@ -16,6 +16,8 @@ run_suite() {  # <build dir> [cmake options...]
       ctest --output-on-failure --parallel "$jobs" --timeout 600)
 }
 
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1"
 run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ -n "${CI:-}" ] || [ -n "${TAVI_SANITIZE:-}" ]; then
   run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=ON -DTAVI_BENCH=OFF
