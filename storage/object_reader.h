@@ -29,6 +29,8 @@ struct ObjectReader {
     std::optional<std::string> string(std::string_view key);
     /// Returns a Number member's value.
     std::optional<double> number(std::string_view key);
+    /// Returns an Array member.
+    const JsonValue* array(std::string_view key) { return member(key, JsonKind::Array, "an array"); }
     /// Returns the first member with the key, whatever its kind, without marking it read.
     const JsonValue* find(std::string_view key) const;
     /// Records the key as read.

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Zip archives store every number little-endian.
+namespace tavi::tm {
+
+/// The 16-bit little-endian number at a byte position.
+inline std::uint16_t readU16LE(const std::uint8_t* bytes, std::size_t pos) {
+    return std::uint16_t(bytes[pos] | bytes[pos + 1] << 8);
+}
+
+/// The 32-bit little-endian number at a byte position.
+inline std::uint32_t readU32LE(const std::uint8_t* bytes, std::size_t pos) {
+    return std::uint32_t(bytes[pos]) | std::uint32_t(bytes[pos + 1]) << 8 | std::uint32_t(bytes[pos + 2]) << 16 |
+           std::uint32_t(bytes[pos + 3]) << 24;
+}
+
+/// Appends a 16-bit value, lowest byte first.
+inline void appendU16LE(std::vector<std::uint8_t>& out, std::uint16_t value) {
+    out.push_back(std::uint8_t(value));
+    out.push_back(std::uint8_t(value >> 8));
+}
+
+/// Appends a 32-bit value, lowest byte first.
+inline void appendU32LE(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    appendU16LE(out, std::uint16_t(value));
+    appendU16LE(out, std::uint16_t(value >> 16));
+}
+
+namespace zip_signature {
+inline constexpr std::uint32_t LocalHeader = 0x04034b50;
+inline constexpr std::uint32_t CentralRecord = 0x02014b50;
+inline constexpr std::uint32_t EndRecord = 0x06054b50;
+}  // namespace zip_signature
+
+}  // namespace tavi::tm

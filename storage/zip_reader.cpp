@@ -1,0 +1,174 @@
+#include "storage/zip_reader.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "storage/crc32.h"
+#include "storage/inflate.h"
+#include "storage/zip_bytes.h"
+#include "storage/zip_name.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kMaxCommentLength = 0xFFFF;
+constexpr std::size_t kCentralRecordSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64Count = 0xFFFF;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+
+const char* const kUnreadable = "zip-unreadable";
+const char* const kUnsupported = "zip-unsupported";
+const char* const kTooLarge = "zip-too-large";
+const char* const kDamagedEntry = "zip-damaged-entry";
+
+ZipReadResult fail(Diagnostics* diagnostics, const char* code, std::string pointer, std::string message) {
+    addError(diagnostics, code, std::move(pointer), std::move(message));
+    return {};
+}
+
+// The end record counts only where its comment runs exactly to the end of the buffer, so the
+// signature bytes inside a comment are not mistaken for it.
+bool findEndRecord(const std::uint8_t* bytes, std::size_t n, std::size_t& at) {
+    const std::size_t lowest = n > kEndRecordSize + kMaxCommentLength ? n - kEndRecordSize - kMaxCommentLength : 0;
+    for (std::size_t p = n - kEndRecordSize;; --p) {
+        if (readU32LE(bytes, p) == zip_signature::EndRecord &&
+            p + kEndRecordSize + readU16LE(bytes, p + 20) == n) {
+            at = p;
+            return true;
+        }
+        if (p == lowest) return false;
+    }
+}
+
+/// One central-directory record, with the offset where its entry's data would start.
+struct CentralRecord {
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localOffset = 0;
+    std::string name;
+};
+
+// Everything about one entry that can go wrong without spoiling the others. Returns the reason
+// to skip it, or an empty text with `data` filled.
+std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
+                          std::vector<std::uint8_t>& data) {
+    if (r.localOffset + kLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
+        return "The entry's header is damaged; skipped";
+    const std::uint64_t start = r.localOffset + kLocalHeaderSize + readU16LE(bytes, r.localOffset + 26) +
+                                readU16LE(bytes, r.localOffset + 28);
+    if (start > n || r.compressedSize > n - start) return "The entry runs past the archive; skipped";
+    const std::uint8_t* payload = bytes + start;
+    if (r.method == kMethodStored) {
+        if (r.compressedSize != r.size) return "Stored sizes disagree; skipped";
+        data.assign(payload, payload + r.compressedSize);
+        return {};
+    }
+    std::string reason;
+    if (!inflateData(payload, std::size_t(r.compressedSize), r.size, data, reason) || data.size() != r.size)
+        return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason) + "; skipped";
+    return {};
+}
+
+}  // namespace
+
+bool isZipMagic(const std::uint8_t* bytes, std::size_t length) {
+    if (length < 4) return false;
+    const std::uint32_t magic = readU32LE(bytes, 0);
+    return magic == zip_signature::LocalHeader || magic == zip_signature::EndRecord;
+}
+
+ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* diagnostics, const ZipLimits& limits) {
+    if (n < kEndRecordSize) return fail(diagnostics, kUnreadable, "", "Too short to be a zip archive");
+    std::size_t p = 0;
+    if (!findEndRecord(bytes, n, p)) return fail(diagnostics, kUnreadable, "", "No end-of-archive record");
+
+    const std::uint16_t entriesHere = readU16LE(bytes, p + 8);
+    const std::uint16_t entryCount = readU16LE(bytes, p + 10);
+    if (readU16LE(bytes, p + 4) != 0 || readU16LE(bytes, p + 6) != 0 || entriesHere != entryCount)
+        return fail(diagnostics, kUnsupported, "", "Archives split over several files are not supported");
+    const std::uint32_t directorySize = readU32LE(bytes, p + 12);
+    const std::uint32_t directoryOffset = readU32LE(bytes, p + 16);
+    if (entryCount == kZip64Count || directorySize == kZip64Marker || directoryOffset == kZip64Marker)
+        return fail(diagnostics, kUnsupported, "", "Zip64 archives are not supported");
+    if (entryCount > limits.maxEntries)
+        return fail(diagnostics, kTooLarge, "", "More entries than allowed (" + std::to_string(limits.maxEntries) + ")");
+    const std::uint64_t directoryEnd = std::uint64_t(directoryOffset) + directorySize;
+    if (directoryEnd > p) return fail(diagnostics, kUnreadable, "", "Central directory out of bounds");
+
+    ZipReadResult result;
+    result.entries.reserve(entryCount);
+    std::unordered_set<std::string> seen;
+    std::uint64_t total = 0;
+    std::uint64_t q = directoryOffset;
+    for (std::uint32_t i = 0; i < entryCount; ++i) {
+        if (q + kCentralRecordSize > directoryEnd || readU32LE(bytes, q) != zip_signature::CentralRecord ||
+            q + kCentralRecordSize + readU16LE(bytes, q + 28) > directoryEnd)
+            return fail(diagnostics, kUnreadable, "", "Damaged central directory");
+        CentralRecord r;
+        r.flags = readU16LE(bytes, q + 8);
+        r.method = readU16LE(bytes, q + 10);
+        r.crc = readU32LE(bytes, q + 16);
+        const std::uint32_t compressedSize = readU32LE(bytes, q + 20);
+        const std::uint32_t size = readU32LE(bytes, q + 24);
+        const std::uint16_t nameLength = readU16LE(bytes, q + 28);
+        const std::uint16_t extraLength = readU16LE(bytes, q + 30);
+        const std::uint16_t commentLength = readU16LE(bytes, q + 32);
+        const std::uint32_t localOffset = readU32LE(bytes, q + 42);
+        r.compressedSize = compressedSize;
+        r.size = size;
+        r.localOffset = localOffset;
+        r.name.assign(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
+        q += kCentralRecordSize + nameLength + extraLength + commentLength;
+
+        const std::string pointer = "/" + r.name;
+        if (compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker)
+            return fail(diagnostics, kUnsupported, pointer, "Zip64 entries are not supported");
+        // Directories and skipped entries count too: the limit bounds what the archive claims.
+        total += size;
+        if (size > limits.maxEntryBytes || total > limits.maxTotalBytes)
+            return fail(diagnostics, kTooLarge, pointer, "The archive unpacks to more than allowed");
+
+        if (!r.name.empty() && r.name.back() == '/') continue;
+        if (!isSafeZipName(r.name)) {
+            addWarning(diagnostics, "zip-unsafe-name", pointer, "The entry name leaves the archive; skipped");
+            continue;
+        }
+        // A name is taken from here on even if its entry is skipped below.
+        if (!seen.insert(r.name).second) {
+            addWarning(diagnostics, "zip-duplicate-name", pointer, "A second entry of the same name; skipped");
+            continue;
+        }
+        if (r.flags & kFlagEncrypted) {
+            addWarning(diagnostics, "zip-encrypted", pointer, "Encrypted entries are not supported; skipped");
+            continue;
+        }
+        if (r.method != kMethodStored && r.method != kMethodDeflated) {
+            addWarning(diagnostics, "zip-method", pointer, "Entries are stored or deflated; skipped");
+            continue;
+        }
+        ZipEntry entry;
+        if (std::string skip = readEntryData(bytes, n, r, entry.data); !skip.empty()) {
+            addWarning(diagnostics, kDamagedEntry, pointer, std::move(skip));
+            continue;
+        }
+        if (crc32(entry.data.data(), entry.data.size()) != r.crc) {
+            addWarning(diagnostics, "zip-checksum", pointer, "Checksum mismatch; skipped");
+            continue;
+        }
+        entry.name = std::move(r.name);
+        entry.deflate = r.method == kMethodDeflated;
+        result.entries.push_back(std::move(entry));
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "storage/diagnostics.h"
+#include "storage/zip_entry.h"
+
+namespace tavi::tm {
+
+/// What writeZip produced: the archive bytes, or nothing when `ok` is false.
+struct ZipWriteResult {
+    bool ok = false;
+    std::vector<std::uint8_t> bytes;
+};
+
+/// Writes the entries in order as a single-file archive without Zip64. Nothing varies but the
+/// entries (no times, comments or extra fields), so equal entries give byte-equal archives. Fails
+/// with an Error for a name the reader would refuse, a repeated name, or a size that needs Zip64.
+ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagnostics);
+
+}  // namespace tavi::tm

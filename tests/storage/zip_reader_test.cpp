@@ -1,0 +1,325 @@
+#include "storage/zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "storage/zip_bytes.h"
+#include "storage/zip_writer.h"
+#include "tests/storage/codec_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using test::Bytes;
+
+const ZipLimits kLimits{10000, 0x40000000, 0x80000000};
+
+ZipEntry entry(std::string name, Bytes data, bool deflate = false) {
+    ZipEntry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    e.deflate = deflate;
+    return e;
+}
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+/// An archive of our writer's, with the field offsets a test needs to damage it.
+struct Archive {
+    Bytes bytes;
+
+    std::size_t endRecord() const { return bytes.size() - 22; }
+    std::size_t central(int index) const {
+        std::size_t q = readU32LE(bytes.data(), endRecord() + 16);
+        for (int i = 0; i < index; ++i)
+            q += 46 + readU16LE(bytes.data(), q + 28) + readU16LE(bytes.data(), q + 30) + readU16LE(bytes.data(), q + 32);
+        return q;
+    }
+    std::size_t local(int index) const { return readU32LE(bytes.data(), central(index) + 42); }
+    std::size_t data(int index) const {
+        const std::size_t l = local(index);
+        return l + 30 + readU16LE(bytes.data(), l + 26) + readU16LE(bytes.data(), l + 28);
+    }
+    void put16(std::size_t at, std::uint16_t v) {
+        bytes[at] = std::uint8_t(v);
+        bytes[at + 1] = std::uint8_t(v >> 8);
+    }
+    void put32(std::size_t at, std::uint32_t v) {
+        put16(at, std::uint16_t(v));
+        put16(at + 2, std::uint16_t(v >> 16));
+    }
+    // Renames an entry in the central directory, the only name the reader uses.
+    void rename(int index, const std::string& name) {
+        ASSERT_EQ(name.size(), readU16LE(bytes.data(), central(index) + 28));
+        std::copy(name.begin(), name.end(), bytes.begin() + std::ptrdiff_t(central(index) + 46));
+    }
+};
+
+Archive archiveOf(const std::vector<ZipEntry>& entries) {
+    ZipWriteResult written = writeZip(entries, nullptr);
+    EXPECT_TRUE(written.ok);
+    return Archive{std::move(written.bytes)};
+}
+
+struct ReadOutcome {
+    ZipReadResult result;
+    Diagnostics diagnostics;
+};
+
+ReadOutcome read(const Bytes& bytes, const ZipLimits& limits = kLimits) {
+    ReadOutcome o;
+    o.result = readZip(bytes.data(), bytes.size(), &o.diagnostics, limits);
+    return o;
+}
+
+std::vector<std::string> namesOf(const ZipReadResult& r) {
+    std::vector<std::string> names;
+    for (const ZipEntry& e : r.entries) names.push_back(e.name);
+    return names;
+}
+
+// ---- One bad entry among good ones --------------------------------------------------------
+
+// The middle entry is damaged; the other two must still be read. Entry 1 is stored ("stored")
+// or deflated ("deflated"), both with six-letter names so that renames keep the length.
+TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
+    struct Case {
+        const char* what;
+        bool deflated;
+        std::function<void(Archive&)> damage;
+        const char* code;       // nullptr: skipped without a diagnostic
+        std::string message;
+        std::string pointer;
+    };
+    const Case cases[] = {
+        {"dot-dot segment", false, [](Archive& a) { a.rename(1, "a/../b"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/a/../b"},
+        {"absolute", false, [](Archive& a) { a.rename(1, "/abs12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/\x2f" "abs12"},
+        {"drive prefix", false, [](Archive& a) { a.rename(1, "C:x123"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/C:x123"},
+        {"backslash", false, [](Archive& a) { a.rename(1, "dir\\fi"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/dir\\fi"},
+        {"tab", false, [](Archive& a) { a.rename(1, "tab\t12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/tab\t12"},
+        {"directory", false, [](Archive& a) { a.rename(1, "dir12/"); }, nullptr, "", ""},
+        {"encrypted", false, [](Archive& a) { a.put16(a.central(1) + 8, 0x0801); }, "zip-encrypted",
+         "Encrypted entries are not supported; skipped", "/stored"},
+        {"unknown method", false, [](Archive& a) { a.put16(a.central(1) + 10, 12); }, "zip-method",
+         "Entries are stored or deflated; skipped", "/stored"},
+        {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, "zip-damaged-entry",
+         "The entry's header is damaged; skipped", "/stored"},
+        {"local header outside", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.bytes.size() - 10)); },
+         "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
+        {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
+         "zip-damaged-entry", "The entry runs past the archive; skipped", "/stored"},
+        {"local name runs past the end", false, [](Archive& a) { a.put16(a.local(1) + 26, 0xFFFF); },
+         "zip-damaged-entry", "The entry runs past the archive; skipped", "/stored"},
+        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, "zip-damaged-entry",
+         "Stored sizes disagree; skipped", "/stored"},
+        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, "zip-checksum",
+         "Checksum mismatch; skipped", "/stored"},
+        {"deflated, declared too small", true, [](Archive& a) { a.put32(a.central(1) + 24, 999); },
+         "zip-damaged-entry", "Cannot decompress: more data than declared; skipped", "/deflat"},
+        {"deflated, declared too large", true, [](Archive& a) { a.put32(a.central(1) + 24, 1001); },
+         "zip-damaged-entry", "Cannot decompress: wrong size; skipped", "/deflat"},
+        // A few hundred bytes claiming almost the whole entry limit: skipped without reserving it.
+        {"deflated, huge claim", true, [](Archive& a) { a.put32(a.central(1) + 24, 0x3FFFFFFF); },
+         "zip-damaged-entry", "Cannot decompress: wrong size; skipped", "/deflat"},
+        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, "zip-damaged-entry",
+         "Cannot decompress: stream ends early; skipped", "/deflat"},
+        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, "zip-checksum",
+         "Checksum mismatch; skipped", "/deflat"},
+    };
+    for (const Case& c : cases) {
+        Bytes middle(1000);
+        for (std::size_t i = 0; i < middle.size(); ++i) middle[i] = std::uint8_t("stored "[i % 7]);
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry(c.deflated ? "deflat" : "stored", middle, c.deflated),
+                               entry("last", bytesOf("three"))});
+        ASSERT_EQ(readU16LE(a.bytes.data(), a.central(1) + 10), c.deflated ? 8 : 0) << c.what;
+        c.damage(a);
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok) << c.what;
+        EXPECT_EQ(namesOf(o.result), (std::vector<std::string>{"first", "last"})) << c.what;
+        EXPECT_EQ(o.result.entries[1].data, bytesOf("three")) << c.what;
+        if (!c.code) {
+            EXPECT_TRUE(o.diagnostics.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(o.diagnostics.size(), 1u) << c.what;
+        const Diagnostic& d = o.diagnostics[0];
+        EXPECT_EQ(d.severity, Severity::Warning) << c.what;
+        EXPECT_EQ(d.code, c.code) << c.what;
+        EXPECT_EQ(d.message, c.message) << c.what;
+        EXPECT_EQ(d.pointer, c.pointer) << c.what;
+    }
+}
+
+TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
+    for (bool firstEncrypted : {false, true}) {
+        Archive a = archiveOf({entry("x", bytesOf("1")), entry("y", bytesOf("2"))});
+        a.rename(1, "x");
+        if (firstEncrypted) a.put16(a.central(0) + 8, 1);
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        EXPECT_EQ(namesOf(o.result), firstEncrypted ? std::vector<std::string>{} : std::vector<std::string>{"x"});
+        ASSERT_FALSE(o.diagnostics.empty());
+        EXPECT_EQ(o.diagnostics.back().code, "zip-duplicate-name");
+        EXPECT_EQ(o.diagnostics.back().message, "A second entry of the same name; skipped");
+        EXPECT_EQ(o.diagnostics.back().pointer, "/x");
+    }
+}
+
+// ---- The archive as a whole ---------------------------------------------------------------
+
+TEST(ZipReader, RefusesTheWholeArchive) {
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;
+        ZipLimits limits;
+        const char* code;
+        std::string message;
+        std::string pointer;
+    };
+    const Case cases[] = {
+        {"too short", [](Archive& a) { a.bytes.resize(21); }, kLimits, "zip-unreadable",
+         "Too short to be a zip archive", ""},
+        {"cut in half", [](Archive& a) { a.bytes.resize(a.bytes.size() / 2); }, kLimits, "zip-unreadable",
+         "No end-of-archive record", ""},
+        {"comment length wrong", [](Archive& a) { a.put16(a.endRecord() + 20, 1); }, kLimits, "zip-unreadable",
+         "No end-of-archive record", ""},
+        {"disk number", [](Archive& a) { a.put16(a.endRecord() + 4, 1); }, kLimits, "zip-unsupported",
+         "Archives split over several files are not supported", ""},
+        {"entries on this disk", [](Archive& a) { a.put16(a.endRecord() + 8, 1); }, kLimits, "zip-unsupported",
+         "Archives split over several files are not supported", ""},
+        {"Zip64 entry count",
+         [](Archive& a) {
+             a.put16(a.endRecord() + 8, 0xFFFF);
+             a.put16(a.endRecord() + 10, 0xFFFF);
+         },
+         kLimits, "zip-unsupported", "Zip64 archives are not supported", ""},
+        {"Zip64 directory offset", [](Archive& a) { a.put32(a.endRecord() + 16, 0xFFFFFFFF); }, kLimits,
+         "zip-unsupported", "Zip64 archives are not supported", ""},
+        {"more entries than allowed", [](Archive&) {}, ZipLimits{1, 0x40000000, 0x80000000}, "zip-too-large",
+         "More entries than allowed (1)", ""},
+        {"directory past the end record", [](Archive& a) { a.put32(a.endRecord() + 12, 0x10000); }, kLimits,
+         "zip-unreadable", "Central directory out of bounds", ""},
+        {"record signature", [](Archive& a) { a.bytes[a.central(1)] = 'X'; }, kLimits, "zip-unreadable",
+         "Damaged central directory", ""},
+        {"name runs past the directory", [](Archive& a) { a.put16(a.central(1) + 28, 200); }, kLimits,
+         "zip-unreadable", "Damaged central directory", ""},
+        {"Zip64 entry", [](Archive& a) { a.put32(a.central(1) + 20, 0xFFFFFFFF); }, kLimits, "zip-unsupported",
+         "Zip64 entries are not supported", "/b"},
+        {"entry over its limit", [](Archive&) {}, ZipLimits{10, 3, 100}, "zip-too-large",
+         "The archive unpacks to more than allowed", "/b"},
+        {"total over its limit", [](Archive&) {}, ZipLimits{10, 100, 6}, "zip-too-large",
+         "The archive unpacks to more than allowed", "/b"},
+    };
+    for (const Case& c : cases) {
+        Archive a = archiveOf({entry("a", bytesOf("abc")), entry("b", bytesOf("defg"))});
+        c.damage(a);
+        const ReadOutcome o = read(a.bytes, c.limits);
+        EXPECT_FALSE(o.result.ok) << c.what;
+        EXPECT_TRUE(o.result.entries.empty()) << c.what;
+        ASSERT_EQ(o.diagnostics.size(), 1u) << c.what;
+        EXPECT_EQ(o.diagnostics[0].severity, Severity::Error) << c.what;
+        EXPECT_EQ(o.diagnostics[0].code, c.code) << c.what;
+        EXPECT_EQ(o.diagnostics[0].message, c.message) << c.what;
+        EXPECT_EQ(o.diagnostics[0].pointer, c.pointer) << c.what;
+    }
+}
+
+TEST(ZipReader, SizeLimitsAreInclusive) {
+    const Archive a = archiveOf({entry("a", bytesOf("abc")), entry("dir/", {}), entry("b", bytesOf("defg"))});
+    EXPECT_TRUE(read(a.bytes, ZipLimits{3, 4, 7}).result.ok);
+    EXPECT_FALSE(read(a.bytes, ZipLimits{2, 4, 7}).result.ok);
+    EXPECT_FALSE(read(a.bytes, ZipLimits{3, 3, 7}).result.ok);
+    EXPECT_FALSE(read(a.bytes, ZipLimits{3, 4, 6}).result.ok);
+}
+
+TEST(ZipReader, EndRecordSignatureInsideTheComment) {
+    Archive a = archiveOf({entry("a", bytesOf("abc"))});
+    // A comment that itself looks like an end record of an empty archive.
+    const Bytes comment = {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '!'};
+    a.put16(a.endRecord() + 20, std::uint16_t(comment.size()));
+    a.bytes.insert(a.bytes.end(), comment.begin(), comment.end());
+    const ReadOutcome o = read(a.bytes);
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_EQ(namesOf(o.result), std::vector<std::string>{"a"});
+}
+
+TEST(ZipReader, EmptyArchiveAndMagic) {
+    const Archive a = archiveOf({});
+    EXPECT_EQ(a.bytes.size(), 22u);
+    EXPECT_TRUE(isZipMagic(a.bytes.data(), a.bytes.size()));
+    const ReadOutcome o = read(a.bytes);
+    EXPECT_TRUE(o.result.ok);
+    EXPECT_TRUE(o.result.entries.empty());
+    EXPECT_TRUE(o.diagnostics.empty());
+
+    const Archive one = archiveOf({entry("a", bytesOf("abc"))});
+    EXPECT_TRUE(isZipMagic(one.bytes.data(), one.bytes.size()));
+    const std::string json = "{\"kind\": \"instance\"}";
+    EXPECT_FALSE(isZipMagic(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    EXPECT_FALSE(isZipMagic(one.bytes.data(), 3));
+}
+
+// Random damage anywhere in an archive: never a crash, and every entry that comes back is one
+// that was written (a CRC-checked copy).
+TEST(ZipReader, SurvivesRandomDamage) {
+    const std::vector<ZipEntry> entries = {entry("instance.json", test::mixedBytes(4000, 1), true),
+                                           entry("assets/a", test::randomBytes(300, 2)),
+                                           entry("assets/b", test::mixedBytes(2000, 3), true)};
+    std::map<std::string, Bytes> written;
+    for (const ZipEntry& e : entries) written[e.name] = e.data;
+    const Archive a = archiveOf(entries);
+    test::TestRandom r(5);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes damaged = a.bytes;
+        for (int f = 1 + int(r.below(3)); f > 0; --f) damaged[r.below(std::uint32_t(damaged.size()))] = std::uint8_t(r.next());
+        const ReadOutcome o = read(damaged);
+        for (const ZipEntry& e : o.result.entries) {
+            const auto it = written.find(e.name);
+            if (it != written.end()) {
+                EXPECT_EQ(e.data, it->second) << e.name;
+            }
+        }
+    }
+}
+
+// ---- Archives made by the zip tool ----------------------------------------------------------
+
+TEST(ZipReader, ReadsArchivesOfTheZipTool) {
+    if (!test::haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+    const auto dir = test::outputPath("zip_tool_input");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    const std::map<std::string, Bytes> files = {
+        {"instance.json", test::mixedBytes(300000, 41)},
+        {"sub/random.bin", test::randomBytes(5000, 43)},
+        {"sub/empty", {}},
+        {"zeros", Bytes(200000, 0)},
+    };
+    for (const auto& [name, data] : files) test::writeFile(dir / name, data);
+
+    for (const char* level : {"-0", "-6", "-9"}) {
+        const auto archive = test::outputPath(std::string("tool") + level + ".zip");
+        std::filesystem::remove(archive);
+        int status = 0;
+        const std::string log =
+            test::runCommand("cd '" + dir.string() + "' && zip -q -X -r " + level + " '" + archive.string() + "' .", &status);
+        ASSERT_EQ(status, 0) << log;
+        const ReadOutcome o = read(test::readFile(archive));
+        ASSERT_TRUE(o.result.ok) << level;
+        EXPECT_TRUE(o.diagnostics.empty()) << level << ": " << o.diagnostics[0].message;
+        std::map<std::string, Bytes> got;
+        for (const ZipEntry& e : o.result.entries) got[e.name] = e.data;
+        EXPECT_TRUE(got == files) << level;  // the "sub/" directory entry is left out
+    }
+}
+
+}  // namespace
+}  // namespace tavi::tm
