@@ -1,0 +1,34 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavi::tm {
+
+// Quantiser levels per unit for a bit depth: 2^bits / 2, bits held to 1..16.
+inline float crushLevels(float bits) noexcept { return std::exp2(std::clamp(bits, 1.0f, 16.0f)) * 0.5f; }
+
+// Rounds to the nearest whole number, halves away from zero: the same result
+// as std::round, but inline, because the crusher calls it for every sample.
+inline float roundHalfAway(float v) noexcept {
+  constexpr float allWhole = 8388608.0f;  // 2^23: every float this large is whole
+  if (!(std::fabs(v) < allWhole)) return v;
+  const float t = static_cast<float>(static_cast<int>(v));
+  const float fraction = v - t;  // exact for |v| < 2^23
+  // 2 x fraction truncated is -1, 0 or 1: a step away from zero for halves and
+  // above, without a branch that audio would make unpredictable.
+  const float r = t + static_cast<float>(static_cast<int>(fraction * 2.0f));
+  return std::copysign(r, v);
+}
+
+// Rounds x to the grid of `levels` steps per unit, halves away from zero.
+inline float crushToLevels(float x, float levels) noexcept { return roundHalfAway(levels * x) / levels; }
+
+// The same with the step 1 / levels worked out once per block: identical for
+// whole bit depths (powers of two), within a rounding step otherwise.
+inline float crushToGrid(float x, float levels, float step) noexcept { return roundHalfAway(levels * x) * step; }
+
+// Bit-crush quantiser: 16 bits gives steps of 1/32768, 1 bit steps of 1.
+inline float crushQuantise(float x, float bits) noexcept { return crushToLevels(x, crushLevels(bits)); }
+
+}  // namespace tavi::tm

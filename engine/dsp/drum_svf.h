@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cmath>
+
+#include "engine/dsp/filter_tan.h"
+
+namespace tavi::tm {
+
+// Trapezoidal (zero-delay-feedback) state-variable filter with all three
+// outputs at once. Stable under per-sample coefficient changes, which is why
+// the VA filter sweep and the drum exciters use it; Q is given directly. The
+// voice chain's Svf is this filter with its own resonance mapping.
+struct DrumSvf {
+  // Outputs of one tick.
+  struct Out {
+    float lp;
+    float bp;
+    float hp;
+  };
+
+  float g = 0.0f;
+  float k = 1.0f;
+  float a1 = 0.0f;
+  float a2 = 0.0f;
+  float a3 = 0.0f;
+  float ic1 = 0.0f;
+  float ic2 = 0.0f;
+
+  // States this small are flushed so a decaying filter never runs on denormals.
+  static constexpr float flushBelow = 1e-15f;
+
+  // Sets cutoff `fc` (Hz) and quality `q` at `rate`; callers keep fc below Nyquist.
+  void set(float fc, float q, double rate) noexcept {
+    setWarped(filterTan(fc * 3.14159265358979f / static_cast<float>(rate)), 1.0f / q);
+  }
+
+  // Sets the pre-warped cutoff gain `warped` (tan of pi fc / rate) and the damping 1 / Q.
+  void setWarped(float warped, float damping) noexcept {
+    g = warped;
+    k = damping;
+    a1 = 1.0f / ((g + k) * g + 1.0f);
+    a2 = g * a1;
+    a3 = g * a2;
+  }
+
+  // Clears the integrators; the tuning stays.
+  void clearState() noexcept { ic1 = ic2 = 0.0f; }
+
+  // Filters one sample.
+  Out tick(float x) noexcept {
+    const float bp = a1 * ic1 + a2 * (x - ic2);
+    const float lp = ic2 + a2 * ic1 + a3 * (x - ic2);
+    ic1 = 2.0f * bp - ic1;
+    ic2 = 2.0f * lp - ic2;
+    if (std::fabs(ic1) < flushBelow) ic1 = 0.0f;
+    if (std::fabs(ic2) < flushBelow) ic2 = 0.0f;
+    return Out{lp, bp, x - k * bp - lp};
+  }
+};
+
+}  // namespace tavi::tm

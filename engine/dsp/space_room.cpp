@@ -1,0 +1,156 @@
+#include "engine/dsp/space_room.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tavi::tm {
+
+namespace {
+
+// Line lengths in samples at 44.1 kHz, unrelated to one another so that their
+// echoes never pile up on one period.
+constexpr double baseLineSamples[SpaceRoom::lineCount] = {557.0, 683.0, 811.0, 967.0};
+constexpr double baseRate = 44100.0;
+
+// Size 0 still keeps 45 % of the full line lengths so the room never turns into
+// a metallic comb.
+constexpr float smallestSizeFactor = 0.45f;
+constexpr float sizeFactorRange = 0.55f;
+
+// Feedback per pass of an average line: short dense room at size 0, long at 1.
+constexpr float feedbackAtSize0 = 0.55f;
+constexpr float feedbackRange = 0.38f;
+constexpr float maxDamp = 0.95f;
+constexpr float dampingHz = 4000.0f;
+// 2 pi x 4000 / 44100: damping is voiced at 44.1 kHz whatever the real rate.
+constexpr double dampingOmega = 0.5699034292226381;
+// 60 dB is three decades of level: the decay time is three mean periods for
+// every decade that one pass through the feedback loses.
+constexpr double periodsPerDecade = 3.0;
+
+constexpr float flushBelow = 1e-15f;
+
+}  // namespace
+
+double spaceDecaySeconds(float size, double sampleRate) noexcept {
+  const double f = smallestSizeFactor + sizeFactorRange * std::clamp(size, 0.0f, 1.0f);
+  const double r = sampleRate / baseRate;
+  const double rateDivisor = sampleRate > 0.0 ? sampleRate : baseRate;
+  double sum = 0.0;
+  for (double base : baseLineSamples) sum += r * base * f;
+  return sum * 0.25 / rateDivisor;
+}
+
+void SpaceRoom::prepare(double rate) noexcept {
+  sampleRate = rate > 0.0 ? rate : baseRate;
+  invalidate();
+  configure(1.0f, 0.5f, 0.5f, dampingHz);
+  clear();
+}
+
+void SpaceRoom::configure(float size, float decaySeconds, float dampedDecaySeconds, float dampHz) noexcept {
+  if (size == cached[0] && decaySeconds == cached[1] && dampedDecaySeconds == cached[2] && dampHz == cached[3]) {
+    return;
+  }
+  cached[0] = size;
+  cached[1] = decaySeconds;
+  cached[2] = dampedDecaySeconds;
+  cached[3] = dampHz;
+
+  const double rate = sampleRate;
+  const double c = std::cos(2.0 * std::numbers::pi * std::min(0.45 * rate, static_cast<double>(dampHz)) / rate);
+  const double s = std::clamp(static_cast<double>(size), 0.25, 1.0);
+  const double decay = std::max(static_cast<double>(decaySeconds), 0.001);
+  const double dampedDecay = std::max(static_cast<double>(dampedDecaySeconds), 0.001);
+  for (int i = 0; i < lineCount; ++i) {
+    Line& line = lines[i];
+    const long d = std::lround(s * (baseLineSamples[i] / baseRate) * rate);
+    line.delay = d >= lineCapacity ? maxDelay : (d < minDelay ? minDelay : static_cast<std::int32_t>(d));
+
+    const double gain = std::pow(10.0, -3.0 * line.delay / (decay * rate));
+    line.gain = static_cast<float>(gain);
+
+    // Extra loss per pass at the damping frequency so that band dies in the
+    // damped decay time; the one-pole low-pass with that gain there.
+    const double r = std::min(std::pow(10.0, -3.0 * line.delay / (dampedDecay * rate)) / gain, 1.0);
+    const double oneMinusR2 = 1.0 - r * r;
+    if (oneMinusR2 > 1e-12) {
+      const double a = 1.0 - r * r * c;
+      line.pole = static_cast<float>((a - std::sqrt(std::max(a * a - oneMinusR2 * oneMinusR2, 0.0))) / oneMinusR2);
+    } else {
+      line.pole = 0.0f;
+    }
+  }
+}
+
+float SpaceRoom::setFromParams(float size, float damp) noexcept {
+  const float s = std::clamp(size, 0.0f, 1.0f);
+  const float feedback = feedbackAtSize0 + feedbackRange * s;
+  const double dm = std::clamp(damp, 0.0f, maxDamp);
+  const double period = periodsPerDecade * spaceDecaySeconds(size, sampleRate);
+  const double h = (1.0 - dm) / std::sqrt(1.0 - 2.0 * dm * std::cos(dampingOmega) + dm * dm);
+  const double decay = period / -std::log10(static_cast<double>(feedback));
+  const double dampedDecay = period / -std::log10(h * feedback);
+  configure(smallestSizeFactor + sizeFactorRange * s, static_cast<float>(decay), static_cast<float>(dampedDecay),
+            dampingHz);
+  return 1.0f / feedback;
+}
+
+void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int frames) noexcept {
+  // Line state is worked on in locals: the output pointers are floats too, so
+  // the compiler could not otherwise keep it in registers across a sample.
+  float* buffer[lineCount];
+  int writeIndex[lineCount];
+  int delay[lineCount];
+  float gain[lineCount];
+  float smoothing[lineCount];
+  float lowpass[lineCount];
+  for (int i = 0; i < lineCount; ++i) {
+    buffer[i] = lines[i].buffer;
+    writeIndex[i] = lines[i].writeIndex;
+    delay[i] = lines[i].delay;
+    gain[i] = lines[i].gain;
+    smoothing[i] = 1.0f - lines[i].pole;
+    lowpass[i] = lines[i].lowpass;
+  }
+  for (int n = 0; n < frames; ++n) {
+    float o[lineCount];
+    for (int i = 0; i < lineCount; ++i) {
+      int read = writeIndex[i] - delay[i];
+      if (read < 0) read += lineCapacity;
+      lowpass[i] += smoothing[i] * (buffer[i][read] - lowpass[i]);
+      if (std::fabs(lowpass[i]) < flushBelow) lowpass[i] = 0.0f;
+      o[i] = lowpass[i] * gain[i];
+    }
+    const float x = in[n];
+    // Hadamard matrix scaled by 0.5: orthogonal, so the loop loses energy only
+    // through the line gains.
+    const float feed[lineCount] = {
+        (o[0] + o[1] + o[2] + o[3]) * 0.5f + x,
+        (o[0] - o[1] + o[2] - o[3]) * 0.5f + x,
+        (o[0] + o[1] - o[2] - o[3]) * 0.5f + x,
+        (o[0] - o[1] - o[2] + o[3]) * 0.5f + x,
+    };
+    for (int i = 0; i < lineCount; ++i) {
+      buffer[i][writeIndex[i]] = feed[i];
+      if (++writeIndex[i] >= lineCapacity) writeIndex[i] = 0;
+    }
+    outLeft[n] = (o[0] + o[2]) * 0.5f;
+    outRight[n] = (o[1] + o[3]) * 0.5f;
+  }
+  for (int i = 0; i < lineCount; ++i) {
+    lines[i].writeIndex = writeIndex[i];
+    lines[i].lowpass = lowpass[i];
+  }
+}
+
+void SpaceRoom::clear() noexcept {
+  for (Line& line : lines) {
+    std::fill(line.buffer, line.buffer + lineCapacity, 0.0f);
+    line.writeIndex = 0;
+    line.lowpass = 0.0f;
+  }
+}
+
+}  // namespace tavi::tm

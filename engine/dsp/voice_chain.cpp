@@ -1,0 +1,409 @@
+#include "engine/dsp/voice_chain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/dsp/chain_params.h"
+#include "engine/dsp/crush_quantise.h"
+#include "engine/dsp/param_info.h"
+#include "engine/dsp/tempo_division.h"
+
+namespace tavi::tm {
+
+namespace {
+
+// Transient detector: a fast follower against a slow one. Their difference
+// marks an attack (fast above slow) or the sustain after it.
+constexpr double fastAttackSeconds = 0.0005;
+constexpr double fastReleaseSeconds = 0.020;
+constexpr double slowAttackSeconds = 0.005;
+constexpr double slowReleaseSeconds = 0.150;
+constexpr float maxShaperGain = 4.0f;  // +12 dB at most on a transient
+
+constexpr double driveBlendSeconds = 0.020;  // drive fades in and out over ~20 ms
+constexpr double levelGlideSeconds = 0.003;  // note-level changes glide, never click
+constexpr double ringHoldoffSeconds = 0.0015;
+constexpr float ringThreshold = 1e-5f;  // -100 dB: below this a tail counts as silent
+
+// The free envelope is off at its defaults: no attack, 2 s hold, 8 s decay.
+constexpr float envOffHold = 2.0f;
+constexpr float envOffDecay = 8.0f;
+constexpr float crushOffBits = 16.0f;
+constexpr float maxDrive = 16.0f;
+constexpr float driveBlendPerUnit = 4.0f;  // drive 1.25 already gives the full wet blend
+constexpr float maxHoldSamples = 50.0f;    // srr 1 keeps every 50th sample
+constexpr float filterOffHz = 19999.0f;    // a cutoff this high bypasses a filter
+constexpr int roomChunk = 64;
+
+// Smallest note level that drive and crush normalise by: a silent note
+// (level 0) must come out silent, not as 0/0.
+constexpr float minLevelDivisor = 1e-6f;
+constexpr float blendFlush = 1e-6f;
+constexpr float followerFlush = 1e-15f;
+constexpr float ampLevelFlush = 1e-20f;    // -400 dB, far below hearing and above denormals
+constexpr double maxStageSamples = 1.0e9;  // keeps envelope lengths inside 32 bits
+
+float onePoleCoef(double rate, double seconds) { return static_cast<float>(1.0 - std::exp(-1.0 / (rate * seconds))); }
+
+std::int32_t toSamples(double seconds, double rate) noexcept {
+  const double v = seconds * rate;
+  if (!(v > 0.0)) return 0;
+  return static_cast<std::int32_t>(std::min(v, maxStageSamples));
+}
+
+[[gnu::always_inline]] inline float shapeDrive(float y, float d, float tanhOfD, int shape) noexcept {
+  switch (shape) {
+    case 1:
+      return tanhOfD > 1e-6f ? std::tanh(d * y) / tanhOfD : y;
+    case 2:
+      return std::sin(d * 1.5707964f * y);
+    default: {
+      const float z = std::clamp(d * y, -1.0f, 1.0f);
+      return 1.5f * z - 0.5f * z * z * z;
+    }
+  }
+}
+
+// What one sample frame of the per-sample stage applies to each channel.
+struct FrameShaping {
+  float gain;        // envelope gain, 1 when the envelope is off
+  float levelScale;  // 1 / note level, the level kept off zero
+  float level;
+  float drive;
+  float tanhOfDrive;
+  float blend;
+  float crushSteps;
+  float crushStep;
+  int shape;
+  bool driveOn;
+  bool crushOn;
+};
+
+// Envelope, drive and crush for one channel. Drive and crush work on the
+// level-normalised signal, so their colour does not change with how hard the
+// note was struck.
+[[gnu::always_inline]] inline float shapeSample(float y, const FrameShaping& f) noexcept {
+  y *= f.gain;  // exactly y when the envelope is off
+  if (f.driveOn) {
+    const float x = y * f.levelScale;
+    y = x + (shapeDrive(x, f.drive, f.tanhOfDrive, f.shape) - x) * f.blend;
+  }
+  if (f.crushOn) y = crushToGrid(f.driveOn ? y : y * f.levelScale, f.crushSteps, f.crushStep);
+  if (f.driveOn || f.crushOn) y *= f.level;
+  return y;
+}
+
+}  // namespace
+
+void VoiceChain::prepare(double rate) noexcept {
+  if (!(rate > 0.0)) rate = 44100.0;
+  sampleRate = rate;
+  roomRate = rate;
+  fastAttack = onePoleCoef(rate, fastAttackSeconds);
+  fastRelease = onePoleCoef(rate, fastReleaseSeconds);
+  slowAttack = onePoleCoef(rate, slowAttackSeconds);
+  slowRelease = onePoleCoef(rate, slowReleaseSeconds);
+  blendCoef = onePoleCoef(rate, driveBlendSeconds);
+  levelCoef = onePoleCoef(rate, levelGlideSeconds);
+  room.prepare(rate);
+  holdoff = std::max<std::int32_t>(1, static_cast<std::int32_t>(rate * ringHoldoffSeconds));
+  reset();
+}
+
+void VoiceChain::reset() noexcept {
+  resetLevels();
+  clearTails();
+  silenceCounter = holdoff;
+  ringing = 0;
+  hasTail = 0;
+  blockPeak = 0.0f;
+  blockSamples = 0;
+  filter1On = filter2On = 0;
+  lastIn1Left = lastIn1Right = lastIn2Left = lastIn2Right = 0.0f;
+}
+
+void VoiceChain::resetLevels() noexcept {
+  ampLevel = 1.0f;
+  fastEnvelope = slowEnvelope = 0.0f;
+  ampCounter = 0;
+  attackLatched = 0;
+  driveRamp.restart();
+  heldLeft = heldRight = holdCounter = 0.0f;
+  firstBlock = 1;
+}
+
+void VoiceChain::clearTails() noexcept {
+  for (Svf* f : {&filter1Left, &filter1Right, &filter2Left, &filter2Right}) f->ic1 = f->ic2 = 0.0f;
+  room.clear();
+}
+
+void VoiceChain::updateTail() noexcept {
+  if (hasTail == 0) {
+    silenceCounter = holdoff;
+  } else if (blockPeak > ringThreshold) {
+    silenceCounter = 0;
+  } else {
+    const std::int64_t grown = static_cast<std::int64_t>(silenceCounter) + blockSamples;
+    silenceCounter = static_cast<std::int32_t>(std::min<std::int64_t>(grown, std::numeric_limits<std::int32_t>::max()));
+  }
+  blockPeak = 0.0f;
+  blockSamples = 0;
+  ringing = silenceCounter < holdoff ? 1 : 0;
+}
+
+void VoiceChain::processMono(float* buffer, int frames, const ParamLayers& params, int base) noexcept {
+  float* channels[1] = {buffer};
+  process<1>(channels, frames, params, base);
+}
+
+void VoiceChain::processStereo(float* left, float* right, int frames, const ParamLayers& params, int base) noexcept {
+  float* channels[2] = {left, right};
+  process<2>(channels, frames, params, base);
+}
+
+template <int Channels>
+void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params, int base) noexcept {
+  if (frames < 1) return;
+  const auto param = [&](int row) { return params.value(base + row); };
+
+  // 1. Parameters, once per block.
+  const float tsAttack = param(chainTsAttack);
+  const float tsSustain = param(chainTsSustain);
+  const float ampAttack = param(chainAmpAttack);
+  const float ampHold = param(chainAmpHold);
+  const float ampDecay = param(chainAmpDecay);
+  const float drive = param(chainFxDrive);
+  const float crushBits = param(chainFxCrush);
+  const float srr = param(chainFxSrr);
+  const float spaceMix = param(chainSpaceMix);
+  const bool synced = param(chainAmpSync) >= 0.5f;
+  const float attackTime =
+      synced ? static_cast<float>(tempoDivisionSeconds(choiceIndex(param(chainAmpAtkDiv)), tempo)) : ampAttack;
+  const float decayTime =
+      synced ? static_cast<float>(tempoDivisionSeconds(choiceIndex(param(chainAmpDecDiv)), tempo)) : ampDecay;
+
+  // Chain state is worked on in locals inside the sample loops: the audio
+  // buffers are floats too, so the compiler could not otherwise keep it in
+  // registers across a store to the buffer.
+
+  // 2. Transient shaper; the followers stand still while it is off.
+  if (tsAttack != 0.0f || tsSustain != 0.0f) {
+    float fast = fastEnvelope;
+    float slow = slowEnvelope;
+    for (int n = 0; n < frames; ++n) {
+      float a = std::fabs(ch[0][n]);
+      if constexpr (Channels == 2) a = std::max(a, std::fabs(ch[1][n]));
+      fast += (a - fast) * (a > fast ? fastAttack : fastRelease);
+      slow += (a - slow) * (a > slow ? slowAttack : slowRelease);
+      if (fast < followerFlush) fast = 0.0f;
+      if (slow < followerFlush) slow = 0.0f;
+      const float d = (fast - slow) / (slow + fast + 1e-9f);
+      const float gain =
+          std::clamp(1.0f + std::max(d, 0.0f) * tsAttack + std::max(-d, 0.0f) * tsSustain, 0.0f, maxShaperGain);
+      for (int c = 0; c < Channels; ++c) ch[c][n] *= gain;
+    }
+    fastEnvelope = fast;
+    slowEnvelope = slow;
+  }
+
+  // 3. Which per-sample stages have work.
+  const bool envelopeOn = synced || ampAttack != 0.0f || ampHold < envOffHold || ampDecay < envOffDecay;
+  const float blendTarget = std::clamp((drive - 1.0f) * driveBlendPerUnit, 0.0f, 1.0f);
+  if (firstBlock != 0) {
+    driveBlend = blendTarget;
+    firstBlock = 0;
+  }
+  const bool driveOn = drive > 1.0f || driveBlend > 0.0f;
+  if (driveOn) {
+    driveRamp.update(drive, params);
+  } else {
+    driveRamp.restart();
+  }
+  const bool crushOn = crushBits < crushOffBits;
+  const bool srrOn = srr > 0.0f;
+  if (attackLatched == 0) {
+    latchedAttack = attackTime;
+    attackLatched = 1;
+  }
+
+  // 4. Envelope, level, drive, crush and rate reduction.
+  if (envelopeOn || driveOn || crushOn || srrOn) {
+    const int shape = choiceIndex(param(chainFxShape));
+    const std::int32_t attackEnd = toSamples(std::max(latchedAttack, 0.0f), sampleRate);
+    const std::int32_t holdEnd = attackEnd + toSamples(std::max(ampHold, 0.0f), sampleRate);
+    const float decayCoef =
+        static_cast<float>(std::exp(-1.0 / (std::max(static_cast<double>(decayTime), 0.0001) * sampleRate)));
+    const float crushSteps = crushLevels(crushBits);
+    const float crushStep = 1.0f / crushSteps;
+    const float holdLength = 1.0f + (maxHoldSamples - 1.0f) * std::clamp(srr, 0.0f, 1.0f);
+
+    std::int32_t counter = ampCounter;
+    float amp = ampLevel;
+    float level = levelCurrent;
+    float blend = driveBlend;
+    ParamRamp ramp = driveRamp;
+    float countdown = holdCounter;
+    float held[2] = {heldLeft, heldRight};
+    float lastDrive = -1.0f;  // tanh(d) is recomputed only when the drive moves
+    float tanhOfD = 0.0f;
+
+    float* const out0 = ch[0];
+    float* const out1 = ch[Channels - 1];
+    for (int n = 0; n < frames; ++n) {
+      float gain = 1.0f;
+      if (envelopeOn) {
+        if (counter < attackEnd) {
+          gain = static_cast<float>(counter) / static_cast<float>(attackEnd);
+        } else if (counter >= holdEnd) {
+          amp *= decayCoef;
+          if (amp < ampLevelFlush) amp = 0.0f;
+          gain = amp;
+        }
+        if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
+      }
+
+      level += (levelTarget - level) * levelCoef;
+      const float levelScale = 1.0f / std::max(level, minLevelDivisor);
+
+      const bool driveRan = drive > 1.0f || blend > 0.0f;
+      float d = 1.0f;
+      if (driveRan) {
+        blend += (blendTarget - blend) * blendCoef;
+        if (blendTarget == 0.0f && blend < blendFlush) blend = 0.0f;
+        ramp.advance();
+        d = std::clamp(ramp.current, 1.0f, maxDrive);
+        if (shape == 1 && d != lastDrive) {
+          tanhOfD = std::tanh(d);
+          lastDrive = d;
+        }
+      }
+      const FrameShaping frame{gain,       levelScale, level, d,        tanhOfD, blend,
+                               crushSteps, crushStep,  shape, driveRan, crushOn};
+      float y0 = shapeSample(out0[n], frame);
+      float y1 = Channels == 2 ? shapeSample(out1[n], frame) : 0.0f;
+      if (driveRan && blend == 0.0f && drive <= 1.0f) ramp.restart();
+
+      if (srrOn) {
+        if (countdown <= 0.0f) {
+          held[0] = y0;
+          held[1] = y1;
+          countdown += holdLength;
+        }
+        y0 = held[0];
+        y1 = held[1];
+        countdown -= 1.0f;
+      }
+
+      out0[n] = y0;
+      if constexpr (Channels == 2) out1[n] = y1;
+    }
+
+    ampCounter = counter;
+    ampLevel = amp;
+    levelCurrent = level;
+    driveBlend = blend;
+    driveRamp = ramp;
+    holdCounter = countdown;
+    heldLeft = held[0];
+    heldRight = held[1];
+  }
+
+  // 5-6. The two filters in series, run in one pass over plain local copies so
+  // that every filter state stays in a register and left and right run side by
+  // side. A filter that switches on starts from the last level it saw while
+  // bypassed, so a low-pass fades in without a click.
+  const float cutoff1 = param(chainFltCutoff);
+  const float cutoff2 = param(chainFlt2Cutoff);
+  const bool run1 = cutoff1 < filterOffHz;
+  const bool run2 = cutoff2 < filterOffHz;
+  float* const x0 = ch[0];
+  float* const x1 = ch[Channels - 1];
+  float before1[2] = {x0[frames - 1], x1[frames - 1]};  // last input of filter 1
+  float before2[2] = {before1[0], before1[1]};          // last input of filter 2
+  if (run1 || run2) {
+    const int mode1 = choiceIndex(param(chainFltType));
+    const int mode2 = choiceIndex(param(chainFlt2Type));
+    const auto tune = [&](Svf& f, bool run, std::uint8_t wasOn, float lastIn, float cutoff, float reso) {
+      if (!run) return;
+      if (wasOn == 0) {
+        f.ic1 = 0.0f;
+        f.ic2 = lastIn;
+      }
+      f.setCoefficients(cutoff, reso, sampleRate);
+    };
+    Svf a0 = filter1Left;
+    Svf a1 = filter1Right;
+    Svf b0 = filter2Left;
+    Svf b1 = filter2Right;
+    tune(a0, run1, filter1On, lastIn1Left, cutoff1, param(chainFltReso));
+    tune(b0, run2, filter2On, lastIn2Left, cutoff2, param(chainFlt2Reso));
+    if constexpr (Channels == 2) {
+      tune(a1, run1, filter1On, lastIn1Right, cutoff1, param(chainFltReso));
+      tune(b1, run2, filter2On, lastIn2Right, cutoff2, param(chainFlt2Reso));
+    }
+    const auto lane = [&](Svf& f1, Svf& f2, float& between, float v) {
+      if (run1) v = f1.tick(v, mode1);
+      between = v;
+      if (run2) v = f2.tick(v, mode2);
+      return v;
+    };
+    float between0 = before2[0];
+    float between1 = before2[1];
+    for (int n = 0; n < frames; ++n) {
+      x0[n] = lane(a0, b0, between0, x0[n]);
+      if constexpr (Channels == 2) x1[n] = lane(a1, b1, between1, x1[n]);
+    }
+    before2[0] = between0;
+    before2[1] = between1;
+    filter1Left = a0;
+    filter2Left = b0;
+    if constexpr (Channels == 2) {
+      filter1Right = a1;
+      filter2Right = b1;
+    }
+  }
+  filter1On = run1 ? 1 : 0;
+  filter2On = run2 ? 1 : 0;
+  lastIn1Left = before1[0];
+  lastIn2Left = before2[0];
+  if constexpr (Channels == 2) {
+    lastIn1Right = before1[1];
+    lastIn2Right = before2[1];
+  }
+
+  // 7. Space.
+  if (spaceMix > 0.0f) {
+    const float wet = room.setFromParams(param(chainSpaceSize), param(chainSpaceDamp)) * spaceMix;
+    float in[roomChunk];
+    float outLeft[roomChunk];
+    float outRight[roomChunk];
+    for (int start = 0; start < frames; start += roomChunk) {
+      const int count = std::min(roomChunk, frames - start);
+      for (int n = 0; n < count; ++n) {
+        in[n] = Channels == 1 ? ch[0][start + n] : (ch[0][start + n] + ch[Channels - 1][start + n]) * 0.5f;
+      }
+      room.process(in, outLeft, outRight, count);
+      for (int n = 0; n < count; ++n) {
+        if constexpr (Channels == 1) {
+          ch[0][start + n] += (outLeft[n] + outRight[n]) * 0.5f * wet;
+        } else {
+          ch[0][start + n] += wet * outLeft[n];
+          ch[1][start + n] += wet * outRight[n];
+        }
+      }
+    }
+  }
+
+  // 8. Tail bookkeeping for the voice's idle detector.
+  blockSamples += static_cast<std::uint32_t>(frames);
+  hasTail = (run1 || run2 || spaceMix > 0.0f) ? 1 : 0;
+  if (hasTail != 0) {
+    for (int c = 0; c < Channels; ++c) {
+      for (int n = 0; n < frames; ++n) blockPeak = std::max(blockPeak, std::fabs(ch[c][n]));
+    }
+  }
+}
+
+}  // namespace tavi::tm
