@@ -22,6 +22,8 @@ function(tavi_embed target)
     .quad @E_SYMBOL@_end - @E_SYMBOL@
     .section .note.GNU-stack,"",@progbits
 ]])
-  set_source_files_properties(${asm} PROPERTIES LANGUAGE ASM OBJECT_DEPENDS ${E_FILE})
+  # The target may live in a parent folder: the properties must be set where it is defined.
+  set_source_files_properties(${asm} TARGET_DIRECTORY ${target}
+                              PROPERTIES LANGUAGE ASM OBJECT_DEPENDS ${E_FILE})
   target_sources(${target} PRIVATE ${asm})
 endfunction()
