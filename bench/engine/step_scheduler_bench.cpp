@@ -1,0 +1,65 @@
+// Sequencer cost on the audio thread: one block of 512 frames with eight
+// tracks whose every step is on and fires four retrig hits, with swing,
+// micro-timing and randomness, which is as busy as a groove can get.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/model/project.h"
+#include "engine/step_scheduler.h"
+#include "engine/unique_ids.h"
+
+namespace {
+
+using namespace tavi;
+
+constexpr int kBlockFrames = 512;
+
+tm::Project busyProject() {
+  tm::Project project{};
+  tm::Part& part = project.part;
+  part.numTracks = 8;
+  part.swing = 62.0f;
+  part.accentAmount = 0.5f;
+  for (int t = 0; t < 8; ++t) {
+    tm::Track& track = part.tracks[t];
+    track.soundIndex = static_cast<std::int8_t>(t);
+    track.rate = static_cast<std::uint8_t>(t % 6);  // triplets and thirty-seconds too
+    for (int s = 0; s < 16; ++s) {
+      tm::Step& step = track.steps[s];
+      step.on = 1;
+      step.retrigCount = 4;
+      step.rateTicks = 5;
+      step.velCurve = -40;
+      step.micro = static_cast<std::int8_t>((s * 13) % 40 - 20);
+      step.randTime = 0.2f;
+      step.randVel = 0.1f;
+    }
+  }
+  tm::assignUniqueIds(part);
+  return project;
+}
+
+void BM_ScheduleBlockEightBusyTracks(benchmark::State& state) {
+  const tm::Project project = busyProject();
+  tm::StepScheduler scheduler;
+  scheduler.setSampleRate(48000.0);
+  scheduler.reset(&project.part);
+  scheduler.projectSeed = 42;
+  std::vector<tm::StepEvent> events;
+  events.reserve(256);  // as the engine reserves it
+  std::size_t released = 0;
+  for (auto _ : state) {
+    tm::scheduleBlock(scheduler, kBlockFrames, events);
+    released += events.size();
+    benchmark::DoNotOptimize(events.data());
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlockFrames;
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["events_per_block"] = static_cast<double>(released) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+}
+BENCHMARK(BM_ScheduleBlockEightBusyTracks);
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "engine/step_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/demo_project.h"
+#include "groove_test_support.h"
+
+namespace tavi {
+namespace {
+
+using testing::grooveProject;
+using testing::playSteps;
+
+// One released event with its frame counted from the last reset.
+struct Hit {
+  std::int64_t frame;
+  int track;
+  int stepIndex;
+  int hit;
+  bool trigger;
+  float velocity;
+  double beat;
+  bool operator==(const Hit&) const = default;
+};
+
+// Runs the scheduler for `frames` frames in blocks of `block`.
+std::vector<Hit> run(tm::StepScheduler& s, std::int64_t frames, int block = 512, std::int64_t start = 0) {
+  std::vector<Hit> hits;
+  std::vector<tm::StepEvent> events;
+  for (std::int64_t done = 0; done < frames; done += block) {
+    const int n = static_cast<int>(std::min<std::int64_t>(block, frames - done));
+    tm::scheduleBlock(s, n, events);
+    for (const tm::StepEvent& e : events) {
+      EXPECT_TRUE(e.offset >= 0 && e.offset < n);
+      hits.push_back({start + done + e.offset, e.track, e.stepIndex, e.hit, e.isTrigger != 0, e.velocity, e.beatTime});
+    }
+  }
+  return hits;
+}
+
+std::vector<std::int64_t> framesOf(const std::vector<Hit>& hits, int track = -1) {
+  std::vector<std::int64_t> frames;
+  for (const Hit& h : hits) {
+    if (track < 0 || h.track == track) frames.push_back(h.frame);
+  }
+  return frames;
+}
+
+tm::StepScheduler startedOn(const tm::Part& part, double sampleRate) {
+  tm::StepScheduler s;
+  s.setSampleRate(sampleRate);
+  s.reset(&part);
+  return s;
+}
+
+TEST(StepScheduler, StepLengthsFollowTempoRateAndSampleRate) {
+  tm::Project project = grooveProject(3);
+  project.part.tracks[0].rate = 0;
+  project.part.tracks[2].rate = 4;
+  tm::StepScheduler s = startedOn(project.part, 48000.0);
+  EXPECT_DOUBLE_EQ(s.samplesPerStep, 6000.0);
+  EXPECT_DOUBLE_EQ(s.trackStepFrames[0], 12000.0);
+  EXPECT_DOUBLE_EQ(s.trackStepFrames[1], 6000.0);
+  EXPECT_DOUBLE_EQ(s.trackStepFrames[2], 4000.0);
+
+  s.setSampleRate(-1.0);
+  EXPECT_DOUBLE_EQ(s.sampleRate, 44100.0);
+  project.part.bpm = 0.0f;  // no usable tempo: 120
+  s.reset(&project.part);
+  EXPECT_DOUBLE_EQ(s.samplesPerStep, 5512.5);
+}
+
+TEST(StepScheduler, FourOnTheFloorLandsOnItsFrames) {
+  tm::Project project = grooveProject(1);
+  playSteps(project.part, 0, {0, 4, 8, 12});
+  tm::StepScheduler s = startedOn(project.part, 48000.0);
+  EXPECT_EQ(framesOf(run(s, 96000)), (std::vector<std::int64_t>{0, 24000, 48000, 72000}));
+  EXPECT_EQ(s.currentStep(), 15);
+}
+
+// Exact frames of swing, micro-timing and retrigs at both common rates and at
+// the tempo extremes.
+TEST(StepScheduler, SwingMicroTimingAndRetrigsLandOnExactFrames) {
+  struct Case {
+    const char* name;
+    double sampleRate;
+    float bpm;
+    float swing;
+    std::int8_t micro1;   // micro-timing of step 1
+    std::uint8_t retrigs;  // retrigs of step 2, a quarter step apart
+    std::vector<std::int64_t> frames;
+  };
+  const Case cases[] = {
+      {"straight 120 at 48k", 48000, 120, 50, 0, 0, {0, 6000, 12000, 18000}},
+      {"swing 66 at 48k", 48000, 120, 66, 0, 0, {0, 6960, 12000, 18960}},
+      {"swing 80 at 44.1k", 44100, 120, 80, 0, 0, {0, 7166, 11025, 18191}},
+      {"40 bpm at 44.1k", 44100, 40, 50, 0, 0, {0, 16538, 33075, 49613}},
+      {"240 bpm at 48k, micro", 48000, 240, 50, 32, 0, {0, 3750, 6000, 9000}},
+      {"240 bpm at 44.1k, micro early", 44100, 240, 50, -64, 0, {0, 1378, 5513, 8269}},
+      {"retrigs at 48k", 48000, 120, 50, 0, 4, {0, 6000, 12000, 13500, 15000, 16500, 18000}},
+      {"retrigs at 44.1k", 44100, 120, 50, 0, 4, {0, 5513, 11025, 12403, 13781, 15159, 16538}},
+      {"retrigs at 40 bpm", 48000, 40, 50, 0, 2, {0, 18000, 36000, 40500, 54000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm::Project project = grooveProject(1);
+    tm::Part& part = project.part;
+    part.bpm = c.bpm;
+    part.swing = c.swing;
+    playSteps(part, 0, {0, 1, 2, 3});
+    part.tracks[0].steps[1].micro = c.micro1;
+    part.tracks[0].steps[2].retrigCount = c.retrigs;
+    part.tracks[0].steps[2].rateTicks = 6;
+    tm::StepScheduler s = startedOn(part, c.sampleRate);
+    const std::int64_t oneBar = static_cast<std::int64_t>(s.samplesPerStep * 4);  // steps 0..3 only
+    EXPECT_EQ(framesOf(run(s, oneBar)), c.frames);
+  }
+}
+
+TEST(StepScheduler, TheSameSeedReplaysFrameForFrameAndAnotherChangesOnlyRandomness) {
+  tm::Project project = tm::buildDemoProject();
+  tm::Part& part = project.part;
+  tm::Step& wobbly = part.tracks[1].steps[7];  // the snare's ghost note
+  wobbly.randTime = 0.5f;
+  wobbly.randVel = 0.4f;
+  const std::int64_t threeLoops = static_cast<std::int64_t>(44100.0 * 60 / 124 * 4 * 3);
+
+  const auto play = [&](std::uint64_t seed) {
+    tm::StepScheduler s = startedOn(part, 44100.0);
+    s.projectSeed = seed;
+    return run(s, threeLoops, 333);
+  };
+  const std::vector<Hit> first = play(7);
+  EXPECT_EQ(first, play(7));
+
+  const std::vector<Hit> other = play(8);
+  ASSERT_EQ(first.size(), other.size());
+  int ghostNotesDiffering = 0;
+  std::vector<double> ghostOffsets;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const bool ghost = first[i].track == 1 && first[i].stepIndex == 7;
+    if (ghost) {
+      ghostNotesDiffering += first[i].beat != other[i].beat && first[i].velocity != other[i].velocity;
+      ghostOffsets.push_back(first[i].beat - std::floor(first[i].beat / 4) * 4);
+    } else {
+      EXPECT_EQ(first[i], other[i]) << i;
+    }
+  }
+  EXPECT_EQ(ghostNotesDiffering, 3);
+  ASSERT_EQ(ghostOffsets.size(), 3u);
+  EXPECT_NE(ghostOffsets[0], ghostOffsets[1]);  // every loop draws afresh
+}
+
+TEST(StepScheduler, ATrackOfLengthZeroPlaysNothingAndStaysInTime) {
+  tm::Project project = grooveProject(2);
+  tm::Part& part = project.part;
+  playSteps(part, 0, {0, 4, 8, 12});
+  playSteps(part, 1, {0, 4, 8, 12});
+  part.tracks[1].length = 0;
+  tm::StepScheduler s = startedOn(part, 48000.0);
+  const std::vector<Hit> silent = run(s, 50000);
+  EXPECT_EQ(framesOf(silent, 1), std::vector<std::int64_t>{});
+  EXPECT_EQ(framesOf(silent, 0), (std::vector<std::int64_t>{0, 24000, 48000}));
+
+  // Given back its loop, it plays in step with track 0, with no burst of
+  // catch-up hits.
+  part.tracks[1].length = 16;
+  s.reloadPart(&part);
+  const std::vector<Hit> later = run(s, 50000, 512, 50000);
+  EXPECT_EQ(framesOf(later, 1), (std::vector<std::int64_t>{72000, 96000}));
+  EXPECT_EQ(framesOf(later, 0), (std::vector<std::int64_t>{72000, 96000}));
+}
+
+TEST(StepScheduler, AMutedTrackKeepsItsClock) {
+  tm::Project project = grooveProject(1);
+  playSteps(project.part, 0, {0, 4, 8, 12});
+  project.part.muteMask = 0b1;
+  tm::StepScheduler s = startedOn(project.part, 48000.0);
+  EXPECT_TRUE(run(s, 40000).empty());
+  project.part.muteMask = 0;  // unmuted mid-bar: its next step comes on time
+  EXPECT_EQ(framesOf(run(s, 40000, 512, 40000)), (std::vector<std::int64_t>{48000, 72000}));
+}
+
+TEST(StepScheduler, RetrigsAndStepsWithoutVelocity) {
+  tm::Project project = grooveProject(1);
+  tm::Part& part = project.part;
+  playSteps(part, 0, {1});
+  tm::Step& step = part.tracks[0].steps[1];
+  step.retrigCount = 4;
+  step.rateTicks = 6;
+  tm::StepScheduler s = startedOn(part, 48000.0);
+  std::vector<Hit> hits = run(s, 12000);
+  ASSERT_EQ(hits.size(), 4u);
+  for (int h = 0; h < 4; ++h) {
+    EXPECT_EQ(hits[h].frame, 6000 + 1500 * h);
+    EXPECT_EQ(hits[h].hit, h);
+    EXPECT_TRUE(hits[h].trigger);
+  }
+
+  step.velocity = 0;  // only its locks and pan apply: one event
+  s.reset(&part);
+  hits = run(s, 12000);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_FALSE(hits[0].trigger);
+  EXPECT_EQ(hits[0].frame, 6000);
+}
+
+TEST(StepScheduler, ATrackComingIntoUseStartsAtItsStepZero) {
+  tm::Project project = grooveProject(2);
+  tm::Part& part = project.part;
+  playSteps(part, 0, {0, 4, 8, 12});
+  playSteps(part, 1, {0, 1});
+  part.numTracks = 1;
+  tm::StepScheduler s = startedOn(part, 48000.0);
+  run(s, 10000);
+  part.numTracks = 2;
+  const std::vector<Hit> hits = run(s, 10000, 512, 10000);
+  EXPECT_EQ(framesOf(hits, 1), (std::vector<std::int64_t>{10000, 16000}));
+}
+
+TEST(StepScheduler, SameFrameEventsKeepTheirQueueOrder) {
+  tm::Project project = grooveProject(3);
+  for (int t = 0; t < 3; ++t) playSteps(project.part, t, {0, 2});
+  tm::StepScheduler s = startedOn(project.part, 44100.0);
+  const std::vector<Hit> hits = run(s, 12000, 100);
+  ASSERT_EQ(hits.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(hits[i].track, i % 3);
+  EXPECT_EQ(hits[3].frame, 11025);
+}
+
+TEST(StepScheduler, TheQueueHoldsAtMostItsCapacity) {
+  tm::Project project = grooveProject(8);
+  for (int t = 0; t < 8; ++t) {
+    for (int i = 0; i < 16; ++i) {
+      playSteps(project.part, t, {i});
+      project.part.tracks[t].steps[i].retrigCount = 32;
+      project.part.tracks[t].steps[i].rateTicks = 1;
+    }
+  }
+  tm::StepScheduler s = startedOn(project.part, 48000.0);
+  std::vector<tm::StepEvent> events;
+  tm::scheduleBlock(s, 1, events);
+  EXPECT_EQ(s.pendingCount + static_cast<int>(events.size()), tm::kMaxPendingEvents);
+  EXPECT_LE(s.pendingCount, tm::kMaxPendingEvents);
+}
+
+TEST(StepScheduler, NothingWithoutAPartOrFrames) {
+  tm::StepScheduler s;
+  std::vector<tm::StepEvent> events(3);
+  tm::scheduleBlock(s, 512, events);
+  EXPECT_TRUE(events.empty());
+  tm::Project project = grooveProject(1);
+  playSteps(project.part, 0, {0});
+  s.reset(&project.part);
+  tm::scheduleBlock(s, 0, events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(s.counter, 0);
+}
+
+}  // namespace
+}  // namespace tavi
