@@ -7,6 +7,7 @@
 
 #include "engine/dsp/chain_params.h"
 #include "engine/dsp/crush_quantise.h"
+#include "engine/dsp/drive_tanh.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/tempo_division.h"
 
@@ -56,7 +57,7 @@ std::int32_t toSamples(double seconds, double rate) noexcept {
 [[gnu::always_inline]] inline float shapeDrive(float y, float d, float tanhOfD, int shape) noexcept {
   switch (shape) {
     case 1:
-      return tanhOfD > 1e-6f ? std::tanh(d * y) / tanhOfD : y;
+      return tanhOfD > 1e-6f ? driveTanh(d * y) / tanhOfD : y;
     case 2:
       return std::sin(d * 1.5707964f * y);
     default: {
