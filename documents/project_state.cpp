@@ -1,0 +1,183 @@
+#include "documents/project_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "clip/audition_reader.h"
+#include "clip/audition_writer.h"
+#include "clip/param_values.h"
+#include "documents/document_numbers.h"
+#include "documents/instance_document.h"
+#include "documents/state_macros.h"
+#include "documents/state_samples.h"
+#include "documents/state_sounds.h"
+#include "documents/state_voices.h"
+#include "documents/text_field.h"
+#include "engine/unique_ids.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::int32_t kFormatVersion = 1;
+constexpr std::string_view kAuditionExtension = "com.orvandell.audition";
+constexpr std::uint16_t kDefaultVersion = 1;
+constexpr std::int64_t kHighestVersion = 65535;
+
+// A kit or project version: a number rounded and clamped to 16 bits, else 1.
+std::uint16_t versionOf(const JsonValue* object) {
+    const JsonValue* version = object != nullptr ? findJsonMember(*object, "version") : nullptr;
+    if (version == nullptr || version->kind != JsonKind::Number) return kDefaultVersion;
+    return static_cast<std::uint16_t>(roundedClamped(version->number, 0, kHighestVersion).value_or(kDefaultVersion));
+}
+
+void readMeta(const JsonValue& meta, Part& part) {
+    copyToField(part.kitName, jsonStringOr(meta, "name", ""));
+    copyToField(part.kitAuthor, jsonStringOr(meta, "author", ""));
+    readTextFields(findJsonMember(meta, "tags"), part.kitTags, part.kitTagCount);
+}
+
+void readProjectBlock(const JsonValue& state, Project& project) {
+    if (findJsonMember(state, "kit") != nullptr)
+        project.part.kitVersion = versionOf(findJsonMember(state, "kit"));
+    const JsonValue* block = findJsonMember(state, "project");
+    if (block == nullptr || block->kind != JsonKind::Object) return;
+    copyToField(project.name, jsonStringOr(*block, "name", ""));
+    copyToField(project.author, jsonStringOr(*block, "author", ""));
+    copyToField(project.part.name, jsonStringOr(*block, "part", ""));
+    project.version = versionOf(block);
+}
+
+JsonValue writeMeta(const Part& part) {
+    JsonValue meta = makeJsonObject();
+    setJsonMember(meta, "name", makeJsonStringCopy(fieldText(part.kitName)));
+    if (!fieldText(part.kitAuthor).empty())
+        setJsonMember(meta, "author", makeJsonStringCopy(fieldText(part.kitAuthor)));
+    if (part.kitTagCount > 0) setJsonMember(meta, "tags", writeTextFields(part.kitTags, part.kitTagCount));
+    return meta;
+}
+
+JsonValue writeProjectBlock(const Project& project) {
+    JsonValue block = makeJsonObject();
+    setJsonMember(block, "name", makeJsonStringCopy(fieldText(project.name)));
+    if (!fieldText(project.author).empty())
+        setJsonMember(block, "author", makeJsonStringCopy(fieldText(project.author)));
+    if (!fieldText(project.part.name).empty())
+        setJsonMember(block, "part", makeJsonStringCopy(fieldText(project.part.name)));
+    if (project.version != kDefaultVersion) setJsonMember(block, "version", makeJsonNumber(project.version));
+    return block;
+}
+
+JsonValue writeState(const Project& project, StateKind kind) {
+    const Part& part = project.part;
+    const std::span<const SampleSlot> slots = slotsInUse(project);
+    JsonValue state = makeJsonObject();
+    setJsonMember(state, "sounds", writeSoundsSection(part, slots));
+    setJsonMember(state, "voices", writeVoicesSection(project));
+    if (JsonValue macros = writeStateMacros(part, slots); !macros.members.empty())
+        setJsonMember(state, "macros", std::move(macros));
+    if (JsonValue samples = writeStateSamples(project); !samples.members.empty())
+        setJsonMember(state, "samples", std::move(samples));
+    if (part.kitVersion != kDefaultVersion) {
+        JsonValue kit = makeJsonObject();
+        setJsonMember(kit, "version", makeJsonNumber(part.kitVersion));
+        setJsonMember(state, "kit", std::move(kit));
+    }
+    if (kind == StateKind::Project) setJsonMember(state, "project", writeProjectBlock(project));
+    return state;
+}
+
+bool anyStepOn(const Part& part) {
+    const std::size_t tracks = std::min<std::size_t>(part.numTracks, kTracksPerPart);
+    for (std::size_t t = 0; t < tracks; ++t) {
+        for (const Step& step : part.tracks[t].steps)
+            if (step.on != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Project> makeProjectRecord() {
+    // Zeroed first so that padding bytes are zero too: two fresh records compare equal byte
+    // for byte. The member initialisers then give every default.
+    void* raw = ::operator new(sizeof(Project));
+    std::memset(raw, 0, sizeof(Project));
+    return std::unique_ptr<Project>(new (raw) Project);
+}
+
+bool isInstanceKind(const JsonValue& value) {
+    return value.kind == JsonKind::Object && jsonStringOr(value, "kind", "") == "instance";
+}
+
+bool readInstanceDocument(const JsonValue& document, Project& project,
+                          std::vector<std::string>& sampleRefs, Diagnostics* sink) {
+    std::optional<InstanceDocument> instance = readInstance(document, sink);
+    if (!instance) {
+        addError(sink, "not-an-instance", "", "Not an instance document");
+        return false;
+    }
+    if (instance->plugin != kPluginId) {
+        addError(sink, "wrong-plugin", "/plugin",
+                 "This document is for \"" + instance->plugin + "\", not Tavimorra");
+        return false;
+    }
+    if (instance->formatVersion > kFormatVersion) {
+        addWarning(sink, "newer-format", "/formatVersion",
+                   "Written by a newer Tavimorra (format " + std::to_string(instance->formatVersion) +
+                       "); loading what this build knows");
+    }
+    const JsonValue& state = instance->state;
+    if (state.kind != JsonKind::Object) {
+        addError(sink, "state-unreadable", "/state", "The document has no Tavimorra state");
+        return false;
+    }
+
+    std::unique_ptr<Project> fresh = makeProjectRecord();
+    fresh->seed = instance->seed.value_or(0);
+
+    std::vector<std::string> keys;
+    readStateSamples(findJsonMember(state, "samples"), *fresh, keys, sink);
+    linkSampleAssets(instance->assets, keys, *fresh, sampleRefs, sink);
+
+    const int soundCount = readSoundsSection(findJsonMember(state, "sounds"), fresh->part,
+                                             slotsInUse(*fresh), sink);
+    if (!readVoicesSection(findJsonMember(state, "voices"), *fresh, soundCount, sink)) return false;
+    readStateMacros(*instance, fresh->part, slotsInUse(*fresh), sink);
+
+    readMeta(instance->meta, fresh->part);
+    readProjectBlock(state, *fresh);
+
+    if (instance->audition) {
+        if (const JsonValue* audition = findJsonMember(document, "audition"))
+            readAudition(*audition, *fresh, sink, "/audition");
+    }
+
+    assignUniqueIds(fresh->part);
+    project = *fresh;
+    return true;
+}
+
+JsonValue writeProjectState(const Project& project, const std::vector<std::string>& sampleRefs,
+                            StateKind kind, std::string_view pluginVersion,
+                            std::string_view documentId) {
+    InstanceDocument instance;
+    instance.id = documentId;
+    instance.plugin = kPluginId;
+    instance.formatVersion = kFormatVersion;
+    instance.pluginVersion = pluginVersion;
+    if (project.seed != 0) instance.seed = project.seed;
+    instance.meta = writeMeta(project.part);
+    writeMacroValues(project.part, instance.params);
+    instance.state = writeState(project, kind);
+    writeSampleAssets(project, sampleRefs, instance.assets);
+
+    const bool withAudition = kind == StateKind::Project || anyStepOn(project.part);
+    if (withAudition) instance.extensions.push_back({std::string(kAuditionExtension), 1});
+
+    JsonValue document = writeInstance(instance);
+    if (withAudition) setJsonMember(document, "audition", writeAudition(project.part, slotsInUse(project)));
+    return document;
+}
+
+}  // namespace tavi::tm

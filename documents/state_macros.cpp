@@ -1,0 +1,103 @@
+#include "documents/state_macros.h"
+
+#include <algorithm>
+
+#include "documents/state_params.h"
+#include "documents/state_voices.h"
+#include "documents/text_field.h"
+
+namespace tavi::tm {
+namespace {
+
+// The last track in use whose id is the text, or -1.
+int trackById(const Part& part, std::string_view id) {
+    int found = -1;
+    const int tracks = static_cast<int>(std::min<std::size_t>(part.numTracks, kTracksPerPart));
+    for (int t = 0; t < tracks; ++t) {
+        if (fieldText(part.tracks[static_cast<std::size_t>(t)].id) == id) found = t;
+    }
+    return found;
+}
+
+// Resolves one destination; false for every way it can fail, which the caller reports alike.
+bool readDest(const JsonValue& dest, const Part& part, std::span<const SampleSlot> slots,
+              Macro& macro) {
+    if (dest.kind != JsonKind::Object) return false;
+    const int t = trackById(part, jsonStringOr(dest, "voice", ""));
+    if (t < 0) return false;
+    const Sound* sound = soundOfTrack(part, t);
+    if (sound == nullptr) return false;
+    const int param = paramIndexOf(sound->machine, jsonStringOr(dest, "param", ""));
+    if (param < 0) return false;
+    const JsonValue* target = findJsonMember(dest, "target");
+    float value = 0.0f;
+    if (target == nullptr || !readCheckedParamValue(*sound, param, *target, slots, value)) return false;
+    if (macro.destCount >= kListCapacity) return false;
+    macro.dests[macro.destCount++] = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(param), value};
+    return true;
+}
+
+void readMacroObject(const JsonValue& object, const std::string& key, const Part& part,
+                     std::span<const SampleSlot> slots, Macro& macro, Diagnostics* sink) {
+    copyToField(macro.name, jsonStringOr(object, "name", ""));
+    const JsonValue* dests = findJsonMember(object, "dests");
+    if (dests == nullptr || dests->kind != JsonKind::Object) return;
+    const std::string base = "/state/macros/" + key + "/dests";
+    for (const JsonMember& m : dests->members) {
+        if (!readDest(m.value, part, slots, macro))
+            addWarning(sink, "unknown-macro-dest", childPointer(base, m.key),
+                       "No such voice and param in this kit; kept but not applied");
+    }
+}
+
+}  // namespace
+
+std::string macroName(int index) { return "macro" + std::to_string(index + 1); }
+
+void readStateMacros(const InstanceDocument& instance, Part& part,
+                     std::span<const SampleSlot> slots, Diagnostics* sink) {
+    const JsonValue* macros = findJsonMember(instance.state, "macros");
+    for (std::size_t i = 0; i < kMacrosPerPart; ++i) {
+        const std::string key = macroName(static_cast<int>(i));
+        Macro& macro = part.macros[i];
+        if (const std::optional<float> value = floatValue(findMemberIn(instance.params, key)))
+            macro.value = *value;
+        const JsonValue* object = macros != nullptr ? findJsonMember(*macros, key) : nullptr;
+        if (object == nullptr || object->kind != JsonKind::Object) continue;
+        readMacroObject(*object, key, part, slots, macro, sink);
+    }
+}
+
+JsonValue writeStateMacros(const Part& part, std::span<const SampleSlot> slots) {
+    JsonValue out = makeJsonObject();
+    for (std::size_t i = 0; i < kMacrosPerPart; ++i) {
+        const Macro& macro = part.macros[i];
+        if (macro.destCount == 0 && fieldText(macro.name).empty()) continue;
+        JsonValue object = makeJsonObject();
+        setJsonMember(object, "name", makeJsonStringCopy(fieldText(macro.name)));
+        JsonValue dests = makeJsonObject();
+        for (std::size_t d = 0; d < std::min<std::size_t>(macro.destCount, kListCapacity); ++d) {
+            const MacroDest& dest = macro.dests[d];
+            if (dest.track >= part.numTracks || dest.track >= kTracksPerPart) continue;
+            const Sound* sound = soundOfTrack(part, dest.track);
+            if (sound == nullptr) continue;
+            const std::string_view trackId = fieldText(part.tracks[dest.track].id);
+            const std::string_view paramId = paramIdAt(sound->machine, dest.param);
+            JsonValue entry = makeJsonObject();
+            setJsonMember(entry, "voice", makeJsonStringCopy(trackId));
+            setJsonMember(entry, "param", makeJsonStringCopy(paramId));
+            setJsonMember(entry, "target", writeParamValue(*sound, dest.param, dest.target, slots));
+            setJsonMember(dests, std::string(trackId) + ":" + std::string(paramId), std::move(entry));
+        }
+        setJsonMember(object, "dests", std::move(dests));
+        setJsonMember(out, macroName(static_cast<int>(i)), std::move(object));
+    }
+    return out;
+}
+
+void writeMacroValues(const Part& part, std::vector<JsonMember>& params) {
+    for (std::size_t i = 0; i < kMacrosPerPart; ++i)
+        setMemberIn(params, macroName(static_cast<int>(i)), makeJsonFloat(part.macros[i].value));
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "documents/instance_document.h"
+#include "engine/model/part.h"
+#include "engine/model/sample_slot.h"
+#include "storage/diagnostics.h"
+#include "storage/json_value.h"
+
+namespace tavi::tm {
+
+/// The key of macro i in "params" and "state"."macros": "macro1" to "macro4".
+std::string macroName(int index);
+
+/// Reads the macro values from "params" and the names and destinations from "state"."macros".
+/// Destinations name tracks by id, so the voices must be read first.
+void readStateMacros(const InstanceDocument& instance, Part& part,
+                     std::span<const SampleSlot> slots, Diagnostics* sink);
+
+/// Returns the "macros" object: every macro with a name or a destination.
+JsonValue writeStateMacros(const Part& part, std::span<const SampleSlot> slots);
+
+/// Sets the four macro values in the instance parameters.
+void writeMacroValues(const Part& part, std::vector<JsonMember>& params);
+
+}  // namespace tavi::tm

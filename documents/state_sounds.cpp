@@ -1,0 +1,224 @@
+#include "documents/state_sounds.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "clip/index_pointer.h"
+#include "documents/state_params.h"
+#include "documents/text_field.h"
+#include "engine/machine_kind_names.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::array<std::string_view, 3> kLayerModeTokens = {"velocity", "round-robin",
+                                                              "velocity-round-robin"};
+constexpr std::int64_t kTopVelocity = 127;  // a zone without "velMax" plays up to full velocity
+
+bool readMachine(const JsonValue& value, MachineKind& kind, Diagnostics* sink,
+                 const std::string& pointer) {
+    const std::string name = jsonStringOr(value, "machine", "");
+    // A name with a NUL byte inside would otherwise match a machine by its prefix alone.
+    const bool plain = name.find('\0') == std::string::npos;
+    if (plain && machineKindFromName(name.c_str(), kind)) return true;
+    std::string message = "No machine \"" + name + "\" in this build";
+    if (const char* note = plain ? retiredMachineNote(name.c_str()) : nullptr) {
+        message += ": ";
+        message += note;
+    }
+    message += "; the sound is kept but not loaded";
+    addError(sink, "unknown-machine", pointer + "/machine", std::move(message));
+    return false;
+}
+
+// Parameters take two passes: whether a value may name a sample depends on other parameters
+// of the same sound (a stage's type), which may come later in the object.
+void readParams(const JsonValue& params, Sound& sound, std::span<const SampleSlot> slots,
+                Diagnostics* sink, const std::string& pointer) {
+    const std::string base = pointer + "/params";
+    std::vector<std::pair<const JsonMember*, int>> deferred;
+    for (const JsonMember& m : params.members) {
+        const int index = paramIndexOf(sound.machine, m.key);
+        if (index < 0) {
+            addWarning(sink, "unknown-param", childPointer(base, m.key),
+                       "Unknown parameter, kept but not applied");
+            continue;
+        }
+        float value = 0.0f;
+        if (readCheckedParamValue(sound, index, m.value, slots, value))
+            sound.params[static_cast<std::size_t>(index)] = value;
+        else
+            deferred.emplace_back(&m, index);
+    }
+    for (const auto& [member, index] : deferred) {
+        float value = 0.0f;
+        if (readCheckedParamValue(sound, index, member->value, slots, value))
+            sound.params[static_cast<std::size_t>(index)] = value;
+        else
+            addWarning(sink, "unknown-value", childPointer(base, member->key),
+                       "Not a value this parameter takes; kept, default used");
+    }
+}
+
+void readVelocityRoutes(const JsonValue& routes, Sound& sound, Diagnostics* sink,
+                        const std::string& pointer) {
+    const std::string base = pointer + "/velocity";
+    for (const JsonMember& m : routes.members) {
+        const int index = paramIndexOf(sound.machine, m.key);
+        const std::optional<float> depth = floatValue(&m.value);
+        if (index < 0 || !depth || sound.velDestCount >= kListCapacity) {
+            addWarning(sink, "unknown-param", childPointer(base, m.key),
+                       "Not a velocity route this sound can take; kept but not applied");
+            continue;
+        }
+        sound.velDests[sound.velDestCount++] = {static_cast<std::uint8_t>(index), *depth};
+    }
+}
+
+// The slot a zone names: a slot number, or the id of a slot in use (the last one wins).
+int zoneSlot(const JsonValue& zone, std::span<const SampleSlot> slots) {
+    const JsonValue* sample = findJsonMember(zone, "sample");
+    if (sample == nullptr) return -1;
+    if (sample->kind == JsonKind::Number) {
+        return static_cast<int>(truncatedWithin(sample->number, std::numeric_limits<std::int32_t>::min(),
+                                                std::numeric_limits<std::int32_t>::max())
+                                    .value_or(-1));
+    }
+    if (sample->kind != JsonKind::String) return -1;
+    int found = -1;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (fieldText(slots[i].id) == sample->text) found = static_cast<int>(i);
+    }
+    return found;
+}
+
+void readLayers(const JsonValue& layers, Sound& sound, std::span<const SampleSlot> slots,
+                Diagnostics* sink, const std::string& pointer) {
+    const std::string mode = jsonStringOr(layers, "mode", "");
+    const auto token = std::find(kLayerModeTokens.begin(), kLayerModeTokens.end(), mode);
+    sound.layers.mode = token == kLayerModeTokens.end()
+                            ? 0
+                            : static_cast<std::uint8_t>(token - kLayerModeTokens.begin());
+    const JsonValue* zones = findJsonMember(layers, "zones");
+    if (zones == nullptr || zones->kind != JsonKind::Array) return;
+    for (std::size_t z = 0; z < zones->items.size(); ++z) {
+        const JsonValue& zone = zones->items[z];
+        if (zone.kind != JsonKind::Object || sound.layers.zoneCount >= kLayerZones) break;
+        const int slot = zoneSlot(zone, slots);
+        if (slot < 0 || slot >= static_cast<int>(kSampleSlotCount)) {
+            addWarning(sink, "unknown-sample", indexPointer(pointer + "/layers/zones", z),
+                       "The zone names no sample in the pool; kept but not played");
+            continue;
+        }
+        const JsonValue* velMax = findJsonMember(zone, "velMax");
+        std::int64_t top = kTopVelocity;
+        if (velMax != nullptr && velMax->kind == JsonKind::Number)
+            top = roundedClamped(velMax->number, 0, kTopVelocity).value_or(kTopVelocity);
+        const std::size_t n = sound.layers.zoneCount++;
+        sound.layers.slot[n] = static_cast<std::uint8_t>(slot);
+        sound.layers.velMax[n] = static_cast<std::uint8_t>(top);
+    }
+}
+
+JsonValue writeLayers(const LayerSet& layers, std::span<const SampleSlot> slots) {
+    JsonValue out = makeJsonObject();
+    const std::string_view mode = layers.mode < kLayerModeTokens.size() ? kLayerModeTokens[layers.mode]
+                                                                        : kLayerModeTokens[0];
+    setJsonMember(out, "mode", makeJsonStringCopy(mode));
+    JsonValue zones = makeJsonArray();
+    for (std::size_t z = 0; z < std::min<std::size_t>(layers.zoneCount, kLayerZones); ++z) {
+        const std::uint8_t slot = layers.slot[z];
+        JsonValue zone = makeJsonObject();
+        if (slot < slots.size() && !fieldText(slots[slot].id).empty())
+            setJsonMember(zone, "sample", makeJsonStringCopy(fieldText(slots[slot].id)));
+        else
+            setJsonMember(zone, "sample", makeJsonNumber(slot));
+        setJsonMember(zone, "velMax", makeJsonNumber(layers.velMax[z]));
+        zones.items.push_back(std::move(zone));
+    }
+    setJsonMember(out, "zones", std::move(zones));
+    return out;
+}
+
+}  // namespace
+
+bool readStateSounds(std::string_view key, const JsonValue& value, Sound& sound,
+                     std::span<const SampleSlot> slots, Diagnostics* sink,
+                     const std::string& pointer) {
+    MachineKind kind = MachineKind::Drum;
+    if (!readMachine(value, kind, sink, pointer)) return false;
+    resetSound(sound, kind);
+    copyToField(sound.id, key);
+    copyToField(sound.name, jsonStringOr(value, "name", ""));
+    sound.velDestCount = 0;
+    sound.layers.zoneCount = 0;
+    sound.layers.mode = 0;
+    if (const JsonValue* params = findJsonMember(value, "params"); params && params->kind == JsonKind::Object)
+        readParams(*params, sound, slots, sink, pointer);
+    if (const JsonValue* routes = findJsonMember(value, "velocity"); routes && routes->kind == JsonKind::Object)
+        readVelocityRoutes(*routes, sound, sink, pointer);
+    if (const JsonValue* layers = findJsonMember(value, "layers"); layers && layers->kind == JsonKind::Object)
+        readLayers(*layers, sound, slots, sink, pointer);
+    return true;
+}
+
+JsonValue writeStateSounds(const Sound& sound, std::span<const SampleSlot> slots) {
+    JsonValue out = makeJsonObject();
+    setJsonMember(out, "name", makeJsonStringCopy(fieldText(sound.name)));
+    setJsonMember(out, "machine", makeJsonStringCopy(machineKindName(sound.machine)));
+    JsonValue params = makeJsonObject();
+    const int count = static_cast<int>(std::min<std::size_t>(paramCountForKind(sound.machine), kSoundParamCount));
+    for (int i = 0; i < count; ++i) {
+        setJsonMember(params, paramIdAt(sound.machine, i),
+                      writeParamValue(sound, i, sound.params[static_cast<std::size_t>(i)], slots));
+    }
+    setJsonMember(out, "params", std::move(params));
+    if (sound.velDestCount > 0) {
+        JsonValue routes = makeJsonObject();
+        for (std::size_t r = 0; r < std::min<std::size_t>(sound.velDestCount, kListCapacity); ++r) {
+            const VelocityDest& route = sound.velDests[r];
+            setJsonMember(routes, paramIdAt(sound.machine, route.param), makeJsonFloat(route.depth));
+        }
+        setJsonMember(out, "velocity", std::move(routes));
+    }
+    if (sound.layers.zoneCount > 0) setJsonMember(out, "layers", writeLayers(sound.layers, slots));
+    return out;
+}
+
+int readSoundsSection(const JsonValue* sounds, Part& part, std::span<const SampleSlot> slots,
+                      Diagnostics* sink) {
+    int loaded = 0;
+    if (sounds == nullptr || sounds->kind != JsonKind::Object) return loaded;
+    for (const JsonMember& m : sounds->members) {
+        const std::string pointer = childPointer("/state/sounds", m.key);
+        if (loaded >= static_cast<int>(kSoundsPerPart)) {
+            addWarning(sink, "too-many-sounds", pointer,
+                       "A kit holds " + std::to_string(kSoundsPerPart) + " sounds; kept but not loaded");
+            continue;
+        }
+        if (m.value.kind != JsonKind::Object) {
+            addWarning(sink, "wrong-type", pointer, "Expected a sound; kept but not loaded");
+            continue;
+        }
+        if (readStateSounds(m.key, m.value, part.sounds[static_cast<std::size_t>(loaded)], slots, sink, pointer))
+            ++loaded;
+    }
+    return loaded;
+}
+
+JsonValue writeSoundsSection(const Part& part, std::span<const SampleSlot> slots) {
+    JsonValue sounds = makeJsonObject();
+    std::array<bool, kSoundsPerPart> written{};
+    const std::size_t tracks = std::min<std::size_t>(part.numTracks, kTracksPerPart);
+    for (std::size_t t = 0; t < tracks; ++t) {
+        const auto index = static_cast<std::uint8_t>(part.tracks[t].soundIndex);
+        if (index >= kSoundsPerPart || written[index]) continue;
+        written[index] = true;
+        const Sound& sound = part.sounds[index];
+        setJsonMember(sounds, fieldText(sound.id), writeStateSounds(sound, slots));
+    }
+    return sounds;
+}
+
+}  // namespace tavi::tm

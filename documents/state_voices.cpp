@@ -1,0 +1,300 @@
+#include "documents/state_voices.h"
+
+#include <algorithm>
+#include <array>
+
+#include "clip/param_values.h"
+#include "documents/ordered_entries.h"
+#include "documents/state_params.h"
+#include "documents/text_field.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::array<std::string_view, 10> kDivisionTokens = {
+    "1-32", "1-16t", "1-16", "1-16d", "1-8t", "1-8", "1-8d", "1-4", "1-2", "1-1"};
+constexpr std::array<std::string_view, 6> kLfoShapeTokens = {"sine",   "tri",    "sawup",
+                                                             "sawdown", "square", "random"};
+constexpr std::array<std::string_view, 5> kLfoTrigTokens = {"free", "trig", "hold", "one", "half"};
+
+constexpr std::uint8_t kDefaultRateDivision = 5;    // "1-8"
+constexpr std::uint8_t kDefaultAttackDivision = 2;  // "1-16"
+constexpr std::uint8_t kDefaultDecayDivision = 5;   // "1-8"
+constexpr std::int64_t kLastChokeGroup = 7;
+constexpr std::uint8_t kNoSound = 255;
+
+template <std::size_t N>
+std::uint8_t tokenIndex(const std::array<std::string_view, N>& tokens, std::string_view text,
+                        std::uint8_t fallback) {
+    const auto it = std::find(tokens.begin(), tokens.end(), text);
+    return it == tokens.end() ? fallback : static_cast<std::uint8_t>(it - tokens.begin());
+}
+
+template <std::size_t N>
+JsonValue tokenValue(const std::array<std::string_view, N>& tokens, std::uint8_t index) {
+    return makeJsonStringCopy(tokens[index < N ? index : 0]);
+}
+
+std::uint8_t tokenMember(const JsonValue& object, std::string_view key,
+                         std::uint8_t (*fromToken)(std::string_view, std::uint8_t)) {
+    const JsonValue* value = findJsonMember(object, key);
+    return value != nullptr && value->kind == JsonKind::String ? fromToken(value->text, 0) : 0;
+}
+
+MachineKind trackKind(const Part& part, int t) {
+    const Sound* sound = soundOfTrack(part, t);
+    return sound != nullptr ? sound->machine : MachineKind::Drum;
+}
+
+void readLfo(const JsonValue& object, MachineKind kind, TrackLfo& lfo, Diagnostics* sink,
+             const std::string& pointer) {
+    const int dest = readParamDest(kind, sink, findJsonMember(object, "dest"), pointer + "/dest");
+    if (dest < 0) return;
+    lfo.on = 1;
+    lfo.dest = static_cast<std::uint8_t>(dest);
+    lfo.rate = floatMemberOr(object, "rate", lfo.rate);
+    lfo.shape = tokenMember(object, "shape", lfoShapeFromToken);
+    lfo.depth = floatMemberOr(object, "depth", lfo.depth);
+    lfo.trig = tokenMember(object, "trig", lfoTrigModeFromToken);
+    lfo.sync = jsonBoolOr(object, "sync", false) ? 1 : 0;
+    lfo.rateDiv = readDivisionValue(findJsonMember(object, "division"), kDefaultRateDivision);
+}
+
+void readModEnv(const JsonValue& object, MachineKind kind, TrackModEnv& env, Diagnostics* sink,
+                const std::string& pointer) {
+    const int dest = readParamDest(kind, sink, findJsonMember(object, "dest"), pointer + "/dest");
+    if (dest < 0) return;
+    env.on = 1;
+    env.dest = static_cast<std::uint8_t>(dest);
+    env.attack = floatMemberOr(object, "attack", env.attack);
+    env.hold = floatMemberOr(object, "hold", env.hold);
+    env.decay = floatMemberOr(object, "decay", env.decay);
+    env.depth = floatMemberOr(object, "depth", env.depth);
+    env.sync = jsonBoolOr(object, "sync", false) ? 1 : 0;
+    env.atkDiv = readDivisionValue(findJsonMember(object, "attackDivision"), kDefaultAttackDivision);
+    env.decDiv = readDivisionValue(findJsonMember(object, "decayDivision"), kDefaultDecayDivision);
+}
+
+// Runs `read` on "<prefix>1" and "<prefix>2" of the group object, when each is an object.
+template <typename Slot, typename Read>
+void readPair(const JsonValue& voice, std::string_view group, std::string_view prefix,
+              std::array<Slot, 2>& slots, const std::string& pointer, Read read) {
+    const JsonValue* object = findJsonMember(voice, group);
+    if (object == nullptr || object->kind != JsonKind::Object) return;
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+        const std::string key = std::string(prefix) + std::to_string(n + 1);
+        const JsonValue* item = findJsonMember(*object, key);
+        if (item == nullptr || item->kind != JsonKind::Object) continue;
+        read(*item, slots[n], pointer + "/" + std::string(group) + "/" + key);
+    }
+}
+
+void readBreathe(const JsonValue& breathe, MachineKind kind, Track& track, Diagnostics* sink,
+                 const std::string& pointer) {
+    for (const JsonMember& m : breathe.members) {
+        const int index = paramIndexOf(kind, m.key);
+        if (index < 0) {
+            addWarning(sink, "unknown-param", childPointer(pointer + "/breathe", m.key),
+                       "Not a param of this voice's sound; kept but not applied");
+            continue;
+        }
+        const std::optional<float> depth = floatValue(&m.value);
+        if (!depth || track.trackRandCount >= kListCapacity) continue;
+        track.trackRands[track.trackRandCount++] = {static_cast<std::uint8_t>(index), *depth};
+    }
+}
+
+JsonValue writeLfo(const TrackLfo& lfo, MachineKind kind) {
+    JsonValue out = makeJsonObject();
+    setJsonMember(out, "dest", makeJsonStringCopy(paramIdAt(kind, lfo.dest)));
+    setJsonMember(out, "rate", makeJsonFloat(lfo.rate));
+    setJsonMember(out, "shape", tokenValue(kLfoShapeTokens, lfo.shape));
+    setJsonMember(out, "depth", makeJsonFloat(lfo.depth));
+    setJsonMember(out, "trig", tokenValue(kLfoTrigTokens, lfo.trig));
+    if (lfo.sync != 0) {
+        setJsonMember(out, "sync", makeJsonBool(true));
+        setJsonMember(out, "division", writeDivisionValue(lfo.rateDiv));
+    }
+    return out;
+}
+
+JsonValue writeModEnv(const TrackModEnv& env, MachineKind kind) {
+    JsonValue out = makeJsonObject();
+    setJsonMember(out, "dest", makeJsonStringCopy(paramIdAt(kind, env.dest)));
+    setJsonMember(out, "attack", makeJsonFloat(env.attack));
+    setJsonMember(out, "hold", makeJsonFloat(env.hold));
+    setJsonMember(out, "decay", makeJsonFloat(env.decay));
+    setJsonMember(out, "depth", makeJsonFloat(env.depth));
+    if (env.sync != 0) {
+        setJsonMember(out, "sync", makeJsonBool(true));
+        setJsonMember(out, "attackDivision", writeDivisionValue(env.atkDiv));
+        setJsonMember(out, "decayDivision", writeDivisionValue(env.decDiv));
+    }
+    return out;
+}
+
+// Writes "<prefix>1" and "<prefix>2" for the entries that are on, or nothing when none is.
+template <typename Slot, typename Write>
+void writePair(JsonValue& voice, std::string_view group, std::string_view prefix,
+               const std::array<Slot, 2>& slots, Write write) {
+    JsonValue object = makeJsonObject();
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+        if (slots[n].on != 0) setJsonMember(object, std::string(prefix) + std::to_string(n + 1), write(slots[n]));
+    }
+    if (!object.members.empty()) setJsonMember(voice, group, std::move(object));
+}
+
+// The sound a voice names: the last loaded sound with that id; nothing when it names none.
+std::optional<std::uint8_t> voiceSound(const JsonValue& voice, const Part& part, int soundCount) {
+    const JsonValue* sound = findJsonMember(voice, "sound");
+    if (sound == nullptr) return kNoSound;
+    if (sound->kind != JsonKind::String) return std::nullopt;
+    std::optional<std::uint8_t> found;
+    for (int s = 0; s < soundCount && s < static_cast<int>(kSoundsPerPart); ++s) {
+        if (fieldText(part.sounds[static_cast<std::size_t>(s)].id) == sound->text)
+            found = static_cast<std::uint8_t>(s);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::uint8_t lfoShapeFromToken(std::string_view text, std::uint8_t fallback) {
+    return tokenIndex(kLfoShapeTokens, text, fallback);
+}
+
+std::uint8_t lfoTrigModeFromToken(std::string_view text, std::uint8_t fallback) {
+    return tokenIndex(kLfoTrigTokens, text, fallback);
+}
+
+const Sound* soundOfTrack(const Part& part, int t) {
+    if (t < 0 || t >= static_cast<int>(kTracksPerPart)) return nullptr;
+    const auto index = static_cast<std::uint8_t>(part.tracks[static_cast<std::size_t>(t)].soundIndex);
+    return index < kSoundsPerPart ? &part.sounds[index] : nullptr;
+}
+
+std::uint8_t readDivisionValue(const JsonValue* value, std::uint8_t defaultIndex) {
+    if (value == nullptr) return defaultIndex;
+    if (value->kind == JsonKind::Number) {
+        const std::int64_t last = static_cast<std::int64_t>(kDivisionTokens.size()) - 1;
+        return static_cast<std::uint8_t>(roundedClamped(value->number, 0, last).value_or(defaultIndex));
+    }
+    if (value->kind == JsonKind::String) return tokenIndex(kDivisionTokens, value->text, defaultIndex);
+    return defaultIndex;
+}
+
+JsonValue writeDivisionValue(std::uint8_t index) {
+    return makeJsonStringCopy(kDivisionTokens[std::min<std::size_t>(index, kDivisionTokens.size() - 1)]);
+}
+
+int readParamDest(MachineKind kind, Diagnostics* sink, const JsonValue* value,
+                  const std::string& pointer) {
+    if (value != nullptr && value->kind == JsonKind::String) {
+        const int index = paramIndexOf(kind, value->text);
+        if (index >= 0) return index;
+    }
+    addWarning(sink, "unknown-param", pointer, "Not a param of this voice's sound; kept but not applied");
+    return -1;
+}
+
+void readStateVoices(const JsonValue& value, Project& project, int t, Diagnostics* sink,
+                     const std::string& pointer) {
+    Part& part = project.part;
+    Track& track = part.tracks[static_cast<std::size_t>(t)];
+    const MachineKind kind = trackKind(part, t);
+
+    track.gain = floatMemberOr(value, "gain", track.gain);
+    track.pan = floatMemberOr(value, "pan", track.pan);
+    track.swing = floatMemberOr(value, "swing", track.swing);
+    track.chromatic = jsonBoolOr(value, "chromatic", false) ? 1 : 0;
+    track.rate = stepRateFromToken(jsonStringOr(value, "rate", ""));
+    track.chokeGroup = kNoChokeGroup;
+    if (const JsonValue* choke = findJsonMember(value, "choke"); choke && choke->kind == JsonKind::Number) {
+        // Only numbers within 0..7 name a group; 7.5 and -0.5 name none.
+        if (choke->number >= 0.0 && choke->number <= static_cast<double>(kLastChokeGroup))
+            track.chokeGroup = static_cast<std::uint8_t>(choke->number);
+    }
+    if (jsonBoolOr(value, "muted", false)) part.muteMask = static_cast<std::uint8_t>(part.muteMask | (1u << t));
+
+    readPair(value, "lfos", "lfo", track.lfos, pointer,
+             [&](const JsonValue& item, TrackLfo& lfo, const std::string& at) { readLfo(item, kind, lfo, sink, at); });
+    readPair(value, "modEnvs", "env", track.modEnvs, pointer,
+             [&](const JsonValue& item, TrackModEnv& env, const std::string& at) {
+                 readModEnv(item, kind, env, sink, at);
+             });
+    if (const JsonValue* breathe = findJsonMember(value, "breathe"); breathe && breathe->kind == JsonKind::Object)
+        readBreathe(*breathe, kind, track, sink, pointer);
+}
+
+JsonValue writeStateVoices(const Project& project, int t) {
+    const Part& part = project.part;
+    const Track& track = part.tracks[static_cast<std::size_t>(t)];
+    const Sound* sound = soundOfTrack(part, t);
+    const MachineKind kind = trackKind(part, t);
+
+    JsonValue out = makeJsonObject();
+    setJsonMember(out, "order", makeJsonNumber(t));
+    if (sound != nullptr) setJsonMember(out, "sound", makeJsonStringCopy(fieldText(sound->id)));
+    setJsonMember(out, "gain", makeJsonFloat(track.gain));
+    setJsonMember(out, "pan", makeJsonFloat(track.pan));
+    if (track.chromatic != 0) setJsonMember(out, "chromatic", makeJsonBool(true));
+    if (track.rate != 1) setJsonMember(out, "rate", makeJsonStringCopy(stepRateToken(track.rate)));
+    if (track.swing >= 0.0f) setJsonMember(out, "swing", makeJsonFloat(track.swing));
+    if (track.chokeGroup < kNoChokeGroup) setJsonMember(out, "choke", makeJsonNumber(track.chokeGroup));
+    if ((part.muteMask >> t) & 1u) setJsonMember(out, "muted", makeJsonBool(true));
+    writePair(out, "lfos", "lfo", track.lfos, [&](const TrackLfo& lfo) { return writeLfo(lfo, kind); });
+    writePair(out, "modEnvs", "env", track.modEnvs, [&](const TrackModEnv& env) { return writeModEnv(env, kind); });
+    if (track.trackRandCount > 0) {
+        JsonValue breathe = makeJsonObject();
+        for (std::size_t i = 0; i < std::min<std::size_t>(track.trackRandCount, kListCapacity); ++i) {
+            const ParamRand& rand = track.trackRands[i];
+            setJsonMember(breathe, paramIdAt(kind, rand.param), makeJsonFloat(rand.depth));
+        }
+        setJsonMember(out, "breathe", std::move(breathe));
+    }
+    return out;
+}
+
+bool readVoicesSection(const JsonValue* voices, Project& project, int soundCount, Diagnostics* sink) {
+    Part& part = project.part;
+    for (const OrderedEntry& entry : orderedEntries(voices)) {
+        const std::string pointer = childPointer("/state/voices", entry.key);
+        if (part.numTracks >= kTracksPerPart) {
+            addWarning(sink, "too-many-voices", pointer,
+                       "A kit holds " + std::to_string(kTracksPerPart) + " voices; kept but not loaded");
+            continue;
+        }
+        if (entry.value->kind != JsonKind::Object) {
+            addWarning(sink, "wrong-type", pointer, "Expected a voice; kept but not loaded");
+            continue;
+        }
+        const std::optional<std::uint8_t> sound = voiceSound(*entry.value, part, soundCount);
+        if (!sound) {
+            addWarning(sink, "unknown-sound", pointer + "/sound",
+                       "The voice's sound is not in this document or did not load; the voice is kept but not loaded");
+            continue;
+        }
+        const int t = part.numTracks++;
+        // Tracks past the count are fresh in the record being filled.
+        Track& track = part.tracks[static_cast<std::size_t>(t)];
+        copyToField(track.id, entry.key);
+        track.soundIndex = static_cast<std::int8_t>(*sound);
+        readStateVoices(*entry.value, project, t, sink, pointer);
+    }
+    if (part.numTracks == 0) {
+        addError(sink, "no-voices", "/state/voices", "The document has no voice this build can load");
+        return false;
+    }
+    return true;
+}
+
+JsonValue writeVoicesSection(const Project& project) {
+    JsonValue voices = makeJsonObject();
+    const int tracks = static_cast<int>(std::min<std::size_t>(project.part.numTracks, kTracksPerPart));
+    for (int t = 0; t < tracks; ++t)
+        setJsonMember(voices, fieldText(project.part.tracks[static_cast<std::size_t>(t)].id),
+                      writeStateVoices(project, t));
+    return voices;
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,113 @@
+#include "documents/state_macros.h"
+
+#include <gtest/gtest.h>
+
+#include "clip/named_values.h"
+#include "storage/json_writer.h"
+#include "tests/documents/state_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using testing::baseDocument;
+using testing::describe;
+using testing::readState;
+using testing::setAt;
+
+testing::StateRead readMacros(const char* macros) {
+    JsonValue document = baseDocument();
+    setAt(document, {"state", "macros"}, parsedJson(macros));
+    testing::StateRead read = readState(document);
+    EXPECT_TRUE(read.ok);
+    return read;
+}
+
+TEST(StateMacros, ValueWithoutMacroObject) {
+    JsonValue document = baseDocument();
+    testing::setAt(document, {"params", "macro2"}, makeJsonNumber(0.5));
+    testing::removeAt(document, {"state", "macros"});
+    const testing::StateRead read = readState(document);
+    const Macro& macro = read.project->part.macros[1];
+    EXPECT_EQ(macro.value, 0.5f);
+    EXPECT_STREQ(macro.name, "");
+    EXPECT_EQ(macro.destCount, 0);
+}
+
+TEST(StateMacros, DestinationsResolveOrFailAlike) {
+    const testing::StateRead read = readMacros(R"({"macro5": {"name": "no"}, "macro2": {"dests": {
+        "a": {"voice": "v2", "param": "slot", "target": "hat"},
+        "b": {"voice": "v1", "param": "exc1_type", "target": "clap"},
+        "c": {"voice": "v1", "param": "level"},
+        "d": {"voice": "v1", "param": "tune", "target": 1},
+        "e": {"voice": "v1", "param": "level", "target": 1e308}}}})");
+    const Macro& macro = read.project->part.macros[1];
+    EXPECT_STREQ(macro.name, "");
+    ASSERT_EQ(macro.destCount, 2);
+    EXPECT_EQ(macro.dests[0].track, 1);
+    EXPECT_EQ(macro.dests[0].target, 0.0f);
+    EXPECT_EQ(macro.dests[1].target, 5.0f);
+    std::vector<std::string> pointers;
+    for (const Diagnostic& d : read.diagnostics) {
+        EXPECT_EQ(d.code, "unknown-macro-dest");
+        pointers.push_back(d.pointer);
+    }
+    EXPECT_EQ(pointers, (std::vector<std::string>{"/state/macros/macro2/dests/c", "/state/macros/macro2/dests/d",
+                                                  "/state/macros/macro2/dests/e"}));
+    EXPECT_STREQ(read.project->part.macros[0].name, "");  // "macro5" names no macro
+}
+
+TEST(StateMacros, NinthDestinationAndSoundlessVoice) {
+    std::string dests;
+    for (int i = 0; i < 9; ++i)
+        dests += (i ? "," : "") + std::string("\"d") + std::to_string(i) + R"(": {"voice": "v1", "param": "level", "target": 0.5})";
+    JsonValue document = baseDocument();
+    setAt(document, {"state", "macros"}, parsedJson("{\"macro1\": {\"dests\": {" + dests + "}}}"));
+    setAt(document, {"state", "voices", "v3"}, parsedJson(R"({"order": 2})"));
+    setAt(document, {"state", "macros", "macro2"},
+          parsedJson(R"({"dests": {"x": {"voice": "v3", "param": "level", "target": 0}}})"));
+    const testing::StateRead read = readState(document);
+    EXPECT_EQ(read.project->part.macros[0].destCount, 8);
+    EXPECT_EQ(describe(read.diagnostics),
+              (std::vector<std::string>{
+                  "unknown-macro-dest /state/macros/macro1/dests/d8: No such voice and param in this kit; kept but not applied",
+                  "unknown-macro-dest /state/macros/macro2/dests/x: No such voice and param in this kit; kept but not applied"}));
+}
+
+TEST(StateMacros, LaterTrackOfTheSameIdWins) {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    Part& part = project->part;
+    part.numTracks = 2;
+    for (std::size_t t = 0; t < 2; ++t) {
+        copyToField(part.tracks[t].id, "same");
+        part.tracks[t].soundIndex = 0;
+    }
+    resetSound(part.sounds[0], MachineKind::Va);
+    InstanceDocument instance;
+    instance.state = parsedJson(R"({"macros": {"macro1": {"dests": {"k": {"voice": "same", "param": "tune", "target": 3}}}}})");
+    readStateMacros(instance, part, {}, nullptr);
+    ASSERT_EQ(part.macros[0].destCount, 1);
+    EXPECT_EQ(part.macros[0].dests[0].track, 1);
+}
+
+TEST(StateMacros, WriterSkipsEmptyMacrosAndDestinationsItCannotName) {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    Part& part = project->part;
+    part.numTracks = 2;
+    copyToField(part.tracks[0].id, "kick");
+    part.tracks[0].soundIndex = 0;
+    resetSound(part.sounds[0], MachineKind::Drum);
+    part.macros[0].value = 0.5f;
+    part.macros[1].destCount = 3;
+    part.macros[1].dests[0] = {0, 16, 80.0f};
+    part.macros[1].dests[1] = {1, 16, 80.0f};  // track without a sound
+    part.macros[1].dests[2] = {5, 16, 80.0f};  // track not in use
+    EXPECT_EQ(writeJson(writeStateMacros(part, {})),
+              R"({"macro2":{"name":"","dests":{"kick:res_tune":{"voice":"kick","param":"res_tune","target":80}}}})");
+    std::vector<JsonMember> params;
+    writeMacroValues(part, params);
+    EXPECT_EQ(writeJson(writeNamedValues(params)), R"({"macro1":0.5,"macro2":0,"macro3":0,"macro4":0})");
+    EXPECT_EQ(macroName(3), "macro4");
+}
+
+}  // namespace
+}  // namespace tavi::tm

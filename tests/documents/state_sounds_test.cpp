@@ -1,0 +1,123 @@
+#include "documents/state_sounds.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/param_catalogue.h"
+#include "storage/json_writer.h"
+#include "tests/documents/state_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using testing::describe;
+
+struct SoundRead {
+    bool ok = false;
+    Sound sound;
+    Diagnostics diagnostics;
+};
+
+SoundRead readSound(const char* text, std::span<const SampleSlot> slots = {}) {
+    SoundRead read;
+    read.ok = readStateSounds("snd", parsedJson(text), read.sound, slots, &read.diagnostics, "/state/sounds/snd");
+    return read;
+}
+
+TEST(StateSounds, DrumWithNothingElseTakesTheMachineDefaults) {
+    const SoundRead read = readSound(R"({"machine": "drum"})");
+    ASSERT_TRUE(read.ok);
+    Sound expected;
+    resetSound(expected, MachineKind::Drum);
+    EXPECT_EQ(read.sound.params, expected.params);
+    EXPECT_STREQ(read.sound.id, "snd");
+    EXPECT_STREQ(read.sound.name, "");
+    EXPECT_EQ(read.sound.velDestCount, 0);
+    EXPECT_EQ(read.sound.layers.zoneCount, 0);
+    EXPECT_TRUE(read.diagnostics.empty());
+}
+
+TEST(StateSounds, UnknownMachineLeavesTheRecordAlone) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"machine": "modal"})",
+         "No machine \"modal\" in this build: Modal is a Drum resonator: res_type = Modal.; the sound is kept but "
+         "not loaded"},
+        {R"({"machine": "theremin"})", "No machine \"theremin\" in this build; the sound is kept but not loaded"},
+        {R"({})", "No machine \"\" in this build; the sound is kept but not loaded"},
+    };
+    for (const auto& c : cases) {
+        const SoundRead read = readSound(c.text);
+        EXPECT_FALSE(read.ok);
+        EXPECT_STREQ(read.sound.id, "");
+        ASSERT_EQ(read.diagnostics.size(), 1u);
+        EXPECT_EQ(read.diagnostics[0].severity, Severity::Error);
+        EXPECT_EQ(read.diagnostics[0].pointer, "/state/sounds/snd/machine");
+        EXPECT_EQ(read.diagnostics[0].message, c.message);
+    }
+}
+
+// Whether a knob takes a sample name depends on the stage type, which may come later.
+TEST(StateSounds, SampleNameReadsWhenTheTypeComesLater) {
+    SampleSlot slots[11] = {};
+    copyToField(slots[10].id, "snare");
+    const SoundRead read = readSound(R"({"machine": "drum", "params": {"exc1_aux1": "snare", "exc1_type": "sample"}})",
+                                     slots);
+    ASSERT_TRUE(read.ok);
+    EXPECT_TRUE(read.diagnostics.empty()) << ::testing::PrintToString(describe(read.diagnostics));
+    EXPECT_FLOAT_EQ(read.sound.params[4], 10.0f / 63.0f);
+    EXPECT_EQ(read.sound.params[0], 4.0f);
+}
+
+TEST(StateSounds, RoutesAndZones) {
+    SampleSlot slots[3] = {};
+    copyToField(slots[2].id, "hat");
+    const SoundRead read = readSound(R"({"machine": "va", "velocity": {"level": 3.5, "nope": 1, "tune": "x"},
+        "layers": {"mode": "round-robin", "zones": [
+            {"sample": 70}, {"sample": "hat", "velMax": 200}, {"sample": 1, "velMax": -3},
+            {"sample": 2, "velMax": 63.5}, {"sample": 2}, {"sample": "ghost"}, "stop", {"sample": 0}]}})",
+                                     slots);
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.sound.velDestCount, 1);
+    EXPECT_EQ(read.sound.velDests[0].depth, 3.5f);
+    EXPECT_EQ(read.sound.layers.mode, 1);
+    ASSERT_EQ(read.sound.layers.zoneCount, 4);
+    EXPECT_EQ(read.sound.layers.slot[0], 2);
+    EXPECT_EQ(read.sound.layers.velMax[0], 127);
+    EXPECT_EQ(read.sound.layers.velMax[1], 0);
+    EXPECT_EQ(read.sound.layers.velMax[2], 64);
+    EXPECT_EQ(read.sound.layers.velMax[3], 127);
+    EXPECT_EQ(describe(read.diagnostics),
+              (std::vector<std::string>{
+                  "unknown-param /state/sounds/snd/velocity/nope: Not a velocity route this sound can take; kept but not applied",
+                  "unknown-param /state/sounds/snd/velocity/tune: Not a velocity route this sound can take; kept but not applied",
+                  "unknown-sample /state/sounds/snd/layers/zones/0: The zone names no sample in the pool; kept but not played",
+                  "unknown-sample /state/sounds/snd/layers/zones/5: The zone names no sample in the pool; kept but not played"}));
+}
+
+TEST(StateSounds, SectionLoadsEightAndAFailedMachineFreesItsRecord) {
+    JsonValue sounds = makeJsonObject();
+    setJsonMember(sounds, "old", parsedJson(R"({"machine": "slice"})"));
+    for (int i = 0; i < 10; ++i) setJsonMember(sounds, "s" + std::to_string(i), parsedJson(R"({"machine": "va"})"));
+    std::unique_ptr<Project> project = makeProjectRecord();
+    Diagnostics diagnostics;
+    EXPECT_EQ(readSoundsSection(&sounds, project->part, {}, &diagnostics), 8);
+    EXPECT_STREQ(project->part.sounds[0].id, "s0");
+    ASSERT_EQ(diagnostics.size(), 3u);
+    EXPECT_EQ(diagnostics[1].pointer, "/state/sounds/s8");
+    EXPECT_EQ(diagnostics[2].pointer, "/state/sounds/s9");
+}
+
+TEST(StateSounds, WrittenParamsListTheWholeCatalogue) {
+    Sound sound;
+    resetSound(sound, MachineKind::Granular);
+    const JsonValue written = writeStateSounds(sound, {});
+    EXPECT_EQ(findJsonMember(written, "params")->members.size(), paramCountForKind(MachineKind::Granular));
+    EXPECT_EQ(findJsonMember(written, "velocity"), nullptr);
+    EXPECT_EQ(findJsonMember(written, "layers"), nullptr);
+    EXPECT_EQ(jsonStringOr(written, "machine", ""), "granular");
+}
+
+}  // namespace
+}  // namespace tavi::tm

@@ -1,0 +1,143 @@
+#include "documents/state_voices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "storage/json_writer.h"
+#include "tests/documents/state_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using testing::describe;
+
+// A project with one va sound "s" and the voice object read into track 0.
+struct VoiceRead {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    Diagnostics diagnostics;
+    const Track& track() const { return project->part.tracks[0]; }
+};
+
+VoiceRead readVoice(const char* voice) {
+    VoiceRead read;
+    resetSound(read.project->part.sounds[0], MachineKind::Va);
+    copyToField(read.project->part.sounds[0].id, "s");
+    JsonValue voices = makeJsonObject();
+    setJsonMember(voices, "v", parsedJson(voice));
+    EXPECT_TRUE(readVoicesSection(&voices, *read.project, 1, &read.diagnostics));
+    return read;
+}
+
+TEST(StateVoices, ChokeGroups) {
+    const struct {
+        const char* choke;
+        int group;
+    } cases[] = {{"7", 7}, {"7.5", 255}, {"-0.5", 255}, {"3.9", 3}, {"\"2\"", 255}, {"1e308", 255}};
+    for (const auto& c : cases) {
+        const VoiceRead read = readVoice((std::string(R"({"sound": "s", "choke": )") + c.choke + "}").c_str());
+        EXPECT_EQ(read.track().chokeGroup, c.group) << c.choke;
+    }
+}
+
+TEST(StateVoices, DivisionValues) {
+    const struct {
+        const char* value;
+        int index;
+    } cases[] = {{"12", 9}, {"-3", 0}, {"4.5", 5}, {"\"1-8d\"", 6}, {"\"1-8D\"", 3}, {"null", 3}, {"-1e308", 0}};
+    for (const auto& c : cases) {
+        const JsonValue value = parsedJson(c.value);
+        EXPECT_EQ(readDivisionValue(&value, 3), c.index) << c.value;
+    }
+    EXPECT_EQ(readDivisionValue(nullptr, 4), 4);
+    JsonValue nan = makeJsonNumber(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(readDivisionValue(&nan, 4), 4);
+    EXPECT_EQ(writeJson(writeDivisionValue(200)), R"("1-1")");
+}
+
+TEST(StateVoices, MembersAreStoredAsWritten) {
+    const VoiceRead read = readVoice(R"({"sound": "s", "gain": 3.0, "pan": -1e308, "rate": "1-32t", "muted": true,
+        "chromatic": 1, "lfos": {"lfo1": {"dest": "cutoff", "rate": 500, "depth": -4, "shape": "square",
+                                          "trig": "half", "division": "1-4"}},
+        "modEnvs": {"env2": {"dest": "reso", "sync": true, "decay": 2, "attackDivision": 0}},
+        "breathe": {"tune": 0.1, "reso": "x", "nope": 1}})");
+    const Track& t = read.track();
+    EXPECT_EQ(t.gain, 3.0f);
+    EXPECT_EQ(t.pan, 0.0f);  // no float holds -1e308
+    EXPECT_EQ(t.rate, 5);
+    EXPECT_EQ(t.chromatic, 0);
+    EXPECT_EQ(read.project->part.muteMask, 1);
+    EXPECT_EQ(t.lfos[0].on, 1);
+    EXPECT_EQ(t.lfos[0].rate, 500.0f);
+    EXPECT_EQ(t.lfos[0].depth, -4.0f);
+    EXPECT_EQ(t.lfos[0].shape, 4);
+    EXPECT_EQ(t.lfos[0].trig, 4);
+    EXPECT_EQ(t.lfos[0].rateDiv, 7);
+    EXPECT_EQ(t.lfos[1].on, 0);
+    EXPECT_EQ(t.modEnvs[1].on, 1);
+    EXPECT_EQ(t.modEnvs[1].decay, 2.0f);
+    EXPECT_EQ(t.modEnvs[1].atkDiv, 0);
+    EXPECT_EQ(t.modEnvs[1].decDiv, 5);
+    ASSERT_EQ(t.trackRandCount, 1);
+    EXPECT_EQ(describe(read.diagnostics),
+              std::vector<std::string>{
+                  "unknown-param /state/voices/v/breathe/nope: Not a param of this voice's sound; kept but not applied"});
+}
+
+TEST(StateVoices, VoiceWithoutSoundResolvesAgainstTheDrum) {
+    const VoiceRead read = readVoice(R"({"lfos": {"lfo1": {"dest": "res_tune"}, "lfo2": {"rate": 3}}})");
+    EXPECT_EQ(read.track().soundIndex, -1);
+    EXPECT_EQ(read.track().lfos[0].dest, 16);
+    EXPECT_EQ(read.track().lfos[1].on, 0);
+    EXPECT_EQ(describe(read.diagnostics),
+              std::vector<std::string>{
+                  "unknown-param /state/voices/v/lfos/lfo2/dest: Not a param of this voice's sound; kept but not applied"});
+}
+
+TEST(StateVoices, BreatheKeepsTheFirstEight) {
+    std::string breathe;
+    for (const char* id : {"tune", "detune", "cutoff", "reso", "env_amt", "pitch_env", "attack", "decay", "level", "flt_reso"})
+        breathe += std::string(breathe.empty() ? "" : ",") + "\"" + id + "\": 0.5";
+    const VoiceRead read = readVoice((R"({"sound": "s", "breathe": {)" + breathe + "}}").c_str());
+    EXPECT_EQ(read.track().trackRandCount, 8);
+    EXPECT_TRUE(read.diagnostics.empty());
+}
+
+TEST(StateVoices, PlainTrackWritesOnlyOrderSoundGainAndPan) {
+    const VoiceRead read = readVoice(R"({"sound": "s"})");
+    EXPECT_EQ(writeJson(writeStateVoices(*read.project, 0)), R"({"order":0,"sound":"s","gain":1,"pan":0})");
+}
+
+TEST(StateVoices, LfoWritesItsDivisionOnlyWhenSynced) {
+    VoiceRead read = readVoice(R"({"sound": "s", "lfos": {"lfo2": {"dest": "tune", "division": "1-2"}}})");
+    Track& track = read.project->part.tracks[0];
+    EXPECT_EQ(writeJson(*findJsonMember(writeStateVoices(*read.project, 0), "lfos")),
+              R"({"lfo2":{"dest":"tune","rate":1,"shape":"sine","depth":0,"trig":"free"}})");
+    track.lfos[1].sync = 1;
+    EXPECT_EQ(writeJson(*findJsonMember(writeStateVoices(*read.project, 0), "lfos")),
+              R"({"lfo2":{"dest":"tune","rate":1,"shape":"sine","depth":0,"trig":"free","sync":true,"division":"1-2"}})");
+}
+
+TEST(StateVoices, SectionOrderAndVoicesThatDoNotLoad) {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    copyToField(project->part.sounds[0].id, "s");
+    const JsonValue voices = parsedJson(R"({"a": {"order": 2, "sound": "s"}, "b": {"order": 0},
+        "c": {"order": 1, "sound": "gone"}, "d": {"sound": 5}, "e": {"order": 1}})");
+    Diagnostics diagnostics;
+    ASSERT_TRUE(readVoicesSection(&voices, *project, 1, &diagnostics));
+    ASSERT_EQ(project->part.numTracks, 3);
+    EXPECT_STREQ(project->part.tracks[0].id, "b");
+    EXPECT_STREQ(project->part.tracks[1].id, "e");
+    EXPECT_STREQ(project->part.tracks[2].id, "a");
+    EXPECT_EQ(diagnostics.size(), 2u);
+
+    std::unique_ptr<Project> empty = makeProjectRecord();
+    const JsonValue missing = parsedJson(R"({"x": {"sound": "gone"}})");
+    diagnostics.clear();
+    EXPECT_FALSE(readVoicesSection(&missing, *empty, 0, &diagnostics));
+    EXPECT_EQ(describe(diagnostics).back(), "error no-voices /state/voices: The document has no voice this build can load");
+}
+
+}  // namespace
+}  // namespace tavi::tm
