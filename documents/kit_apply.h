@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/model/part.h"
+
+namespace tavi::tm {
+
+/// Moves a loaded kit into the part being edited: sounds, macros, kit details and
+/// track settings always; the groove only while the user has not edited the current one
+/// and the kit brings one, and then whole.
+void applyKitToPart(Part& part, const Part& kit);
+
+/// The number of steps switched on over all eight tracks, whatever the tracks in use.
+int countSetSteps(const Part& part);
+
+}  // namespace tavi::tm

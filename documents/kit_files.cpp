@@ -1,0 +1,143 @@
+#include "documents/kit_files.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "documents/builtin_kits.h"
+#include "documents/legacy_reader.h"
+#include "documents/project_state.h"
+#include "engine/unique_ids.h"
+#include "storage/json_parser.h"
+#include "storage/json_writer.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::string_view kBuiltinPrefix = "builtin:";
+constexpr std::size_t kMaxBuiltinDigits = 9;  // any more could overflow an int
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kKitPluginVersion = "0.0.6";
+// A save goes to this file beside the kit first and replaces the kit only once it is
+// whole. The suffix is no kit extension, so a leftover is never listed.
+constexpr std::string_view kSavingSuffix = ".saving";
+
+void setError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+// The built-in kit a reference names, or -1.
+int builtinIndex(std::string_view digits) {
+  if (digits.empty() || digits.size() > kMaxBuiltinDigits) return -1;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value < factoryKitCount() ? value : -1;
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in.is_open()) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A state document the product wrote: read into a fresh project, of which the part is kept.
+bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error) {
+  std::unique_ptr<Project> project = makeProjectRecord();
+  std::vector<std::string> sampleRefs;
+  Diagnostics diagnostics;
+  if (!readInstanceDocument(document, *project, sampleRefs, &diagnostics)) {
+    setError(error, diagnostics.empty() ? "not a Tavimorra kit" : diagnostics.front().message);
+    return false;
+  }
+  out = project->part;
+  return true;
+}
+
+}  // namespace
+
+bool loadKitRef(const std::string& ref, Part* out, std::string* error) {
+  if (!ref.starts_with(kBuiltinPrefix)) return loadKitFile(ref, out, error);
+  const int index = builtinIndex(std::string_view(ref).substr(kBuiltinPrefix.size()));
+  if (index < 0) {
+    setError(error, "no such built-in kit: " + ref);
+    return false;
+  }
+  if (out != nullptr) *out = buildFactoryKit(index);
+  return true;
+}
+
+bool loadKitFile(const std::string& path, Part* out, std::string* error) {
+  std::string text;
+  if (!readWholeFile(path, text)) {
+    setError(error, "cannot open " + path);
+    return false;
+  }
+  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+
+  // Parts are large; the one being filled lives on the heap and reaches `out` only on success.
+  auto part = std::make_unique<Part>();
+  JsonValue document;
+  std::string message;
+  JsonParser parser(text);
+  const bool loaded = parseJsonDocument(parser, document, message) && isInstanceKind(document)
+                          ? loadInstanceKit(document, *part, error)
+                          : readLegacyJson(text, *part, error, nullptr);
+  if (loaded && out != nullptr) *out = *part;
+  return loaded;
+}
+
+bool saveKitFile(const std::string& path, const Part& part, std::string* error) {
+  std::unique_ptr<Project> project = makeProjectRecord();
+  project->part = part;
+  // A kit file never carries a groove.
+  for (Track& track : project->part.tracks) track.steps.fill(Step{});
+  assignUniqueIds(project->part);
+  const std::string text = toPrettyJson(writeProjectState(*project, {}, StateKind::Kit, kKitPluginVersion, ""));
+
+  const std::filesystem::path target(path);
+  std::filesystem::path saving = target;
+  saving += kSavingSuffix;
+  {
+    std::ofstream out(saving, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+      setError(error, "cannot open " + path + " for writing");
+      return false;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (out.fail()) {
+      std::error_code ignored;
+      std::filesystem::remove(saving, ignored);
+      setError(error, "write failed: " + path);
+      return false;
+    }
+  }
+  std::error_code renamed;
+  std::filesystem::rename(saving, target, renamed);
+  if (renamed) {
+    std::error_code ignored;
+    std::filesystem::remove(saving, ignored);
+    setError(error, "cannot open " + path + " for writing");
+    return false;
+  }
+  return true;
+}
+
+bool deleteKitFile(const std::string& path, std::string* error) {
+  std::error_code code;
+  const bool removed = std::filesystem::remove(std::filesystem::path(path), code);
+  if (removed && !code) return true;
+  setError(error, "cannot delete " + path + (code ? ": " + code.message() : std::string()));
+  return false;
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "engine/model/part.h"
+
+namespace tavi::tm {
+
+// Kit files of the kit library and the built-in kit references. A kit file is an
+// instance document of this product (possibly after a UTF-8 byte order mark) or a
+// legacy project or kit. Every operation that can fail returns false and, when
+// `error` is given, the reason; the part `out` points to changes only on success.
+
+/// Loads "builtin:" and a kit index, or else a kit file by its path.
+bool loadKitRef(const std::string& ref, Part* out, std::string* error);
+
+/// Reads a kit file into the part.
+bool loadKitFile(const std::string& path, Part* out, std::string* error);
+
+/// Writes the part's kit and track settings, without its groove, as a kit file.
+bool saveKitFile(const std::string& path, const Part& part, std::string* error);
+
+/// Removes a file.
+bool deleteKitFile(const std::string& path, std::string* error);
+
+}  // namespace tavi::tm

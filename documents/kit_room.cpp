@@ -1,0 +1,40 @@
+#include "documents/kit_room.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/param_catalogue.h"
+
+namespace tavi::tm {
+namespace {
+
+// The room never gets so small that it rings like a tube, nor so large that
+// a kit's short hits wash into one another.
+constexpr float kSmallestRoom = 0.15f;
+constexpr float kLargestRoom = 0.9f;
+// The loudest wet share a send may reach: beyond half the sound drowns.
+constexpr float kWettestMix = 0.5f;
+
+void setParam(Sound& sound, const char* id, float value) {
+  const int index = paramIndexById(sound.machine, id);
+  if (index >= 0 && static_cast<std::size_t>(index) < sound.params.size()) {
+    sound.params[static_cast<std::size_t>(index)] = value;
+  }
+}
+
+}  // namespace
+
+void applyKitRoom(Part& part, float a, float b, float damp, float mixScale,
+                  std::span<const KitRoomSend> sends) {
+  const float size = std::clamp(0.45f * a + 0.55f * b + 0.1f, kSmallestRoom, kLargestRoom);
+  for (const KitRoomSend& pair : sends) {
+    if (!(pair.send > 0.0f)) continue;
+    if (pair.sound < 0 || static_cast<std::size_t>(pair.sound) >= part.sounds.size()) continue;
+    Sound& sound = part.sounds[static_cast<std::size_t>(pair.sound)];
+    setParam(sound, "space_size", size);
+    setParam(sound, "space_mix", std::min(pair.send * mixScale * 3.0f, kWettestMix));
+    setParam(sound, "space_damp", damp);
+  }
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "engine/model/machine_kind.h"
+#include "engine/model/part.h"
+#include "engine/model/project.h"
+#include "engine/model/sound.h"
+#include "engine/model/step.h"
+#include "storage/diagnostics.h"
+#include "storage/json_value.h"
+
+namespace tavi::tm {
+
+// Reader of the older JSON project and kit format: one object with the
+// project's name, its "patterns" (only the first is the part) and its
+// "samples". It fails only when the text is not JSON, the root is not an
+// object or a sound names a machine that does not exist; anything else that
+// is missing, of another kind or out of range takes its default or is
+// skipped. Failure texts are written only when the caller passes one.
+
+/// Reads a legacy document into a fresh project record.
+bool readLegacyProject(const std::string& text, Project& project, std::string* error = nullptr,
+                       Diagnostics* sink = nullptr);
+
+/// Reads a legacy document and keeps only its part; the part is untouched on failure.
+bool readLegacyJson(const std::string& text, Part& part, std::string* error = nullptr,
+                    Diagnostics* sink = nullptr);
+
+/// Reads a pattern object (name, kit, groove, macros) into the part.
+bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error, Diagnostics* sink,
+                       const std::string& pointer);
+
+/// Reads a kit object (details and sounds) into the part's kit fields.
+bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error);
+
+/// Reads the pattern's timing, tracks and steps into the part.
+void readLegacyPatternBody(const JsonValue& pattern, Part& part);
+
+/// Reads the kit's "macros" list; needs the tracks, whose sounds name the parameters.
+void readLegacyMacros(const JsonValue& macros, Part& part);
+
+/// Reads one sound; fails, leaving it as it was, when it names an unknown machine.
+bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error);
+
+/// Reads one step element into the step, switching it on; locks and randomisations append.
+void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind);
+
+}  // namespace tavi::tm

@@ -1,0 +1,194 @@
+#include "documents/kit_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "documents/builtin_kits.h"
+#include "documents/project_state.h"
+#include "engine/model/copy_bounded.h"
+#include "kit_test_support.h"
+
+namespace tavi {
+namespace {
+
+using kit_test::freshFolder;
+using kit_test::parserMessage;
+using kit_test::writeFile;
+
+TEST(KitFiles, EveryBuiltinKitSurvivesASaveAndALoad) {
+  const auto folder = freshFolder("round-trip");
+  for (int k = 0; k < tm::factoryKitCount(); ++k) {
+    const tm::Part kit = tm::buildFactoryKit(k);
+    SCOPED_TRACE(kit.kitName);
+    const std::string path = (folder / (std::to_string(k) + ".kit.tavi")).string();
+    std::string error;
+    ASSERT_TRUE(tm::saveKitFile(path, kit, &error)) << error;
+    tm::Part loaded{};
+    ASSERT_TRUE(tm::loadKitRef(path, &loaded, &error)) << error;
+    kit_test::expectSameKit(loaded, kit_test::withoutGroove(kit));
+  }
+}
+
+TEST(KitFiles, ASavedKitCarriesNoGroove) {
+  const auto folder = freshFolder("no-groove");
+  tm::Part part = tm::buildFactoryKit(1);
+  part.tracks[7].steps[3].on = 1;  // beyond the tracks in use too
+  part.tracks[0].steps[0].lockCount = 1;
+  const std::string path = (folder / "groove.kit.tavi").string();
+  ASSERT_TRUE(tm::saveKitFile(path, part, nullptr));
+
+  tm::Part loaded = tm::buildFactoryKit(0);
+  ASSERT_TRUE(tm::loadKitFile(path, &loaded, nullptr));
+  for (const tm::Track& track : loaded.tracks) {
+    for (const tm::Step& step : track.steps) {
+      EXPECT_EQ(step.on, 0);
+      EXPECT_EQ(step.lockCount, 0);
+      EXPECT_EQ(step.velocity, 100);
+    }
+  }
+}
+
+TEST(KitFiles, BuiltinReferences) {
+  struct Case {
+    const char* ref;
+    int kit;  // -1: the reference fails
+  };
+  const Case cases[] = {
+      {"builtin:0", 0},  {"builtin:8", 8},  {"builtin:007", 7},         {"builtin:9", -1},
+      {"builtin:", -1},  {"builtin:-1", -1}, {"builtin:1x", -1},        {"builtin:0000000001", -1},
+      {"builtin: 1", -1}, {"builtin:99999999999999", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    tm::Part part{};
+    part.bpm = 33.0f;
+    std::string error;
+    const bool ok = tm::loadKitRef(c.ref, &part, &error);
+    EXPECT_EQ(ok, c.kit >= 0);
+    if (c.kit >= 0) {
+      EXPECT_STREQ(part.kitName, tm::buildFactoryKit(c.kit).kitName);
+    } else {
+      EXPECT_EQ(error, std::string("no such built-in kit: ") + c.ref);
+      EXPECT_EQ(part.bpm, 33.0f);
+    }
+  }
+}
+
+// A minimal instance document of another shape, for the failure cases.
+std::string instanceText(const std::string& pluginMember) {
+  return R"({"kind": "instance", "spec": "1.0", )" + pluginMember + R"("formatVersion": 1, "state": {}})";
+}
+
+TEST(KitFiles, LoadFailuresGiveTheReadersText) {
+  const auto folder = freshFolder("failures");
+  const std::string legacyKit = R"({"patterns": [{"kit": {"sounds": [{"machine": "karplus"}]}}]})";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string error;
+  };
+  const std::string truncated = R"({"kind": "instance", "plugin": "tav)";
+  const Case cases[] = {
+      {"text.kit.tavi", "not json at all", parserMessage("not json at all")},
+      {"empty.kit.tavi", "", parserMessage("")},
+      {"truncated.kit.tavi", truncated, parserMessage(truncated)},
+      {"other.kit.tavi", instanceText(R"("plugin": "someone-else", )"),
+       "This document is for \"someone-else\", not Tavimorra"},
+      {"noplugin.kit.tavi", instanceText(""), "An instance names its plugin"},
+      {"root.kit.tavi", "[1, 2]", "root is not an object"},
+      {"legacy.kit.tavi", legacyKit,
+       "pattern 0: sound 0 (\"\") uses unknown machine \"karplus\": Karplus is a Drum resonator: res_type = "
+       "String. Note String is driven, so it needs an exciter and an opened bleed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto path = folder / c.file;
+    writeFile(path, c.bytes);
+    tm::Part part{};
+    part.bpm = 33.0f;
+    std::string error;
+    EXPECT_FALSE(tm::loadKitFile(path.string(), &part, &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(part.bpm, 33.0f);
+  }
+
+  std::string error;
+  const std::string missing = (folder / "missing.kit.tavi").string();
+  EXPECT_FALSE(tm::loadKitRef(missing, nullptr, &error));
+  EXPECT_EQ(error, "cannot open " + missing);
+}
+
+TEST(KitFiles, ByteOrderMarkAndLegacyKits) {
+  const auto folder = freshFolder("forms");
+  const tm::Part kit = tm::buildFactoryKit(2);
+  const auto plain = folder / "plain.kit.tavi";
+  ASSERT_TRUE(tm::saveKitFile(plain.string(), kit, nullptr));
+  std::ifstream in(plain, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto marked = folder / "marked.kit.tavi";
+  writeFile(marked, "\xEF\xBB\xBF" + bytes);
+  tm::Part part{};
+  std::string error;
+  ASSERT_TRUE(tm::loadKitFile(marked.string(), &part, &error)) << error;
+  kit_test::expectSameKit(part, kit_test::withoutGroove(kit));
+
+  // A legacy kit of 100,000 tracks: eight are read, and at most eight are in use.
+  std::string tracks;
+  for (int t = 0; t < 100000; ++t) tracks += R"({"soundIndex": 0, "steps": [{"i": 1}]},)";
+  tracks.pop_back();
+  const auto legacy = folder / "many.tvk";
+  writeFile(legacy, R"({"patterns": [{"numTracks": 100000, "kit": {"name": "Many", "sounds": [{}]}, "tracks": [)" +
+                        tracks + "]}]}");
+  ASSERT_TRUE(tm::loadKitFile(legacy.string(), &part, &error)) << error;
+  EXPECT_STREQ(part.kitName, "Many");
+  EXPECT_EQ(part.numTracks, 8);
+  EXPECT_EQ(part.tracks[7].steps[1].on, 1);
+}
+
+TEST(KitFiles, SaveFailuresLeaveNoHalfWrittenKit) {
+  const auto folder = freshFolder("save-failures");
+  const tm::Part kit = tm::buildFactoryKit(0);
+  std::string error;
+
+  const std::string inMissingFolder = (folder / "nowhere" / "a.kit.tavi").string();
+  EXPECT_FALSE(tm::saveKitFile(inMissingFolder, kit, &error));
+  EXPECT_EQ(error, "cannot open " + inMissingFolder + " for writing");
+
+  const auto directory = folder / "x.kit.tavi";
+  std::filesystem::create_directories(directory / "inside");
+  EXPECT_FALSE(tm::saveKitFile(directory.string(), kit, &error));
+  EXPECT_EQ(error, "cannot open " + directory.string() + " for writing");
+  EXPECT_TRUE(std::filesystem::is_directory(directory / "inside"));
+
+  // Saving over a kit replaces it whole; no temporary file stays behind.
+  const auto path = folder / "over.kit.tavi";
+  writeFile(path, std::string(200000, ' '));
+  ASSERT_TRUE(tm::saveKitFile(path.string(), kit, &error)) << error;
+  tm::Part loaded{};
+  ASSERT_TRUE(tm::loadKitFile(path.string(), &loaded, &error)) << error;
+  EXPECT_STREQ(loaded.kitName, "Crushed Techno");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(KitFiles, Delete) {
+  const auto folder = freshFolder("delete");
+  const auto path = folder / "gone.kit.tavi";
+  writeFile(path, "{}");
+  std::string error;
+  EXPECT_TRUE(tm::deleteKitFile(path.string(), &error));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  EXPECT_FALSE(tm::deleteKitFile(path.string(), &error));
+  EXPECT_EQ(error, "cannot delete " + path.string());
+
+  std::filesystem::create_directories(folder / "full" / "inner");
+  EXPECT_FALSE(tm::deleteKitFile((folder / "full").string(), &error));
+  EXPECT_TRUE(error.starts_with("cannot delete " + (folder / "full").string() + ": ")) << error;
+}
+
+}  // namespace
+}  // namespace tavi
