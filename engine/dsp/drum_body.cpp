@@ -1,0 +1,343 @@
+#include "engine/dsp/drum_body.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "engine/dsp/decay_factor.h"
+#include "engine/dsp/denormal_guard.h"
+#include "engine/dsp/drum_param.h"
+#include "engine/dsp/param_info.h"
+#include "engine/dsp/recorded_read.h"
+#include "engine/dsp/xorshift32.h"
+
+namespace tavi::tm {
+
+namespace {
+
+constexpr double twoPi = 2.0 * std::numbers::pi;
+constexpr float silence = 0.0001f;           // -80 dB: the body has died away
+constexpr float maxFrequencyOfRate = 0.45f;  // oscillators and filters stay below Nyquist
+constexpr double longestHold = 0.05;         // sine body: res_tone 1 holds the top 50 ms
+constexpr float sineSweepSemitones = 48.0f;  // sine body: aux1 1 strikes four octaves up
+constexpr double sineSweepShortest = 0.005;  // seconds, aux2 0
+constexpr double sineSweepRange = 0.395;
+constexpr double shellDecayScale = 0.6;      // the shell rings shorter than res_decay
+constexpr float shellPartialRatio = 1.588f;  // second partial of a drum shell
+constexpr float shellRatioStretch = 0.06f;   // tone stretches it up to 6 % further
+constexpr double shellSweepShortest = 0.005;
+constexpr double shellSweepRange = 0.145;
+constexpr std::array<float, DrumBody::modes> modeRatios = {1.0f, 2.01f, 3.0f, 4.2f, 5.4f};
+constexpr std::array<float, DrumBody::modes> modeStrikes = {1.0f, 0.6f, 0.45f, 0.35f, 0.28f};
+constexpr float modeStretch = 0.06f;     // aux1 spreads the modes apart
+constexpr float modeShortening = 0.12f;  // each mode above the first decays 12 % sooner
+constexpr double recordedFadeSeconds = 0.003;
+constexpr std::array<double, DrumBody::metalPartials> metalRatios = {1.0, 1.387, 1.711, 1.933, 2.245, 2.673};
+constexpr float metalLowestHz = 2000.0f;
+constexpr float metalRangeHz = 10000.0f;
+constexpr float metalNoiseRatio = 1.6f;      // the noise band sits above the squares' high-pass
+constexpr float stringDampingFloor = 0.85f;  // string loop low-pass at tone 0 and 44.1 kHz
+constexpr double dampingReferenceRate = 44100.0;
+constexpr float peakFollowerFall = 0.9995f;  // string body: how fast its level follows the output down
+constexpr float fmTopIndex = 8.0f;
+constexpr float fmLowestRatio = 0.5f;
+constexpr float fmRatioRange = 11.5f;
+constexpr double fmSweepShortest = 0.005;
+constexpr double fmSweepRange = 2.995;
+constexpr float wavetableLowestHz = 20.0f;  // level 0 holds every harmonic up to here x 512
+
+float clamp01(float v) noexcept { return std::clamp(v, 0.0f, 1.0f); }
+
+// Advances a phase in radians; far-out frequencies from stacked modulation
+// still leave it in [0, 2 pi).
+void advance(double& phase, double increment) noexcept {
+  phase += increment;
+  if (phase >= twoPi) {
+    phase -= twoPi;
+    if (phase >= twoPi) phase = std::fmod(phase, twoPi);
+  } else if (phase < 0.0) {
+    phase = std::fmod(phase, twoPi) + twoPi;
+    if (phase >= twoPi) phase = 0.0;
+  }
+}
+
+// Brings a phase in cycles into [0, 1): the phases are shared with the bodies
+// that count in radians, so a type switched mid-note can leave one far out.
+void wrapCycles(double& phase) noexcept {
+  if (!(phase >= 0.0 && phase < 1.0)) phase -= std::floor(phase);
+  if (!(phase >= 0.0 && phase < 1.0)) phase = 0.0;
+}
+
+// Linear read of a single-cycle table at `phase` cycles (0 to 1).
+float readTable(const float* table, double phase) noexcept {
+  const double position = phase * WavetableBank::cycle;
+  const auto j = static_cast<int>(position);
+  const float r = static_cast<float>(position - j);
+  return table[j] + (table[j + 1] - table[j]) * r;
+}
+
+}  // namespace
+
+void DrumBody::prepare(double rate) {
+  string.prepare(rate);
+  modeEnvelopes.fill(0.0f);
+  for (DrumSvf& f : metalFilters) f.clearState();
+  envelope = 0.0f;
+  pitchEnvelope = 0.0f;
+  holdCount = -1;
+  recordedPlayhead = 0.0;
+  recordedLowPass = 0.0f;
+  stringReady = 0;
+}
+
+void DrumBody::trigger() noexcept {
+  phases.fill(0.0);
+  modeEnvelopes = modeStrikes;
+  envelope = 1.0f;
+  pitchEnvelope = 1.0f;
+  holdCount = -1;
+  recordedPlayhead = 0.0;
+  recordedLowPass = 0.0f;
+  for (DrumSvf& f : metalFilters) f.clearState();
+  stringReady = 0;
+}
+
+void DrumBody::beginBlock(const ParamLayers& params, const Shared& shared) noexcept {
+  const double rate = shared.rate;
+  const float rateF = static_cast<float>(rate);
+  Block& b = block;
+  const float transpose = std::exp2((shared.note - 60.0f) / 12.0f);
+  b.hz = params.value(drumResTune) * transpose;
+  b.tone = clamp01(params.value(drumResTone));
+  b.aux1 = clamp01(params.value(drumResAux1));
+  b.aux2 = clamp01(params.value(drumResAux2));
+  const float decay = std::max(params.value(drumResDecay), static_cast<float>(shortestDecaySeconds));
+  b.decayCoef = decayFactor(decay, rate);
+  b.reverse = params.value(drumResRev) >= 0.5f;
+
+  if (holdCount < 0) {
+    holdCount = type == typeSine ? static_cast<std::int32_t>(b.tone * longestHold * rate + 0.5) : 0;
+  }
+
+  const double radiansPerHz = twoPi / rate;
+  switch (type) {
+    case typeSine:
+      b.sweepSemitones = b.aux1 * sineSweepSemitones;
+      b.pitchDecayCoef = decayFactor(b.aux2 * sineSweepRange + sineSweepShortest, rate);
+      break;
+    case typeShell:
+      b.decayCoef = decayFactor(decay * shellDecayScale, rate);
+      b.pitchDecayCoef = decayFactor(b.aux2 * shellSweepRange + shellSweepShortest, rate);
+      break;
+    case typeModal:
+      for (int k = 0; k < modes; ++k) {
+        b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * radiansPerHz;
+        b.modeDecay[k] = decayFactor((1.0f - modeShortening * k) * decay, rate);
+        b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
+        // Restarted from the true phase every block, the rotation drifts by
+        // far less than a float's resolution.
+        b.modeSin[k] = std::sin(phases[k]);
+        b.modeCos[k] = std::cos(phases[k]);
+        b.rotateSin[k] = std::sin(b.increments[k]);
+        b.rotateCos[k] = std::cos(b.increments[k]);
+      }
+      break;
+    case typeRecorded: {
+      b.entry =
+          shared.table != nullptr
+              ? &(*shared.table)[static_cast<std::size_t>(std::clamp(static_cast<int>(b.aux1 * 63.0f + 0.5f), 0, 63))]
+              : nullptr;
+      const double sourceRate = b.entry != nullptr ? b.entry->sampleRate : 44100.0;
+      b.recordedStep = (b.aux2 * 1.5f + 0.5f) * transpose * sourceRate / rate;
+      b.recordedFadeSamples = rate * recordedFadeSeconds * b.recordedStep;
+      break;
+    }
+    case typeMetal: {
+      for (int k = 0; k < metalPartials; ++k)
+        b.increments[k] = static_cast<double>(b.hz) * metalRatios[k] * radiansPerHz;
+      const float ceiling = maxFrequencyOfRate * rateF;
+      const float fc = std::min(b.tone * metalRangeHz + metalLowestHz, ceiling);
+      metalFilters[0].setWarped(std::tan(fc * std::numbers::pi_v<float> / rateF), 1.0f);
+      const float noiseFc = std::min(metalNoiseRatio * fc, ceiling);
+      metalFilters[1].setWarped(std::tan(noiseFc * std::numbers::pi_v<float> / rateF), 1.0f);
+      break;
+    }
+    case typeString:
+      b.damping =
+          b.tone >= 1.0f
+              ? std::numeric_limits<float>::infinity()
+              : static_cast<float>(-std::log((1.0f - b.tone) * stringDampingFloor) * dampingReferenceRate / twoPi);
+      b.decaySeconds = decay;
+      break;
+    case typeFm:
+      b.increments[0] = static_cast<double>(b.hz) * radiansPerHz;
+      b.increments[1] = static_cast<double>((b.aux1 * fmRatioRange + fmLowestRatio) * b.hz) * radiansPerHz;
+      b.pitchDecayCoef = decayFactor(b.aux2 * fmSweepRange + fmSweepShortest, rate);
+      break;
+    case typeWavetable: {
+      const float ceiling = maxFrequencyOfRate * rateF;
+      const float fw = std::min(ceiling, std::max(b.hz, 1.0f));
+      const int bank = std::clamp(static_cast<int>(b.aux1 * 2.0f + 0.5f), 0, 2);
+      const float x = b.tone * 3.0f;
+      const int t0 = std::clamp(static_cast<int>(x), 0, 3);
+      const int t1 = std::min(t0 + 1, 3);
+      b.morph = x - static_cast<float>(t0);
+      const float detuneCents = b.aux2 * 1200.0f;
+      const int level = std::clamp(static_cast<int>(std::floor(std::log2(fw / wavetableLowestHz))), 0, 8);
+      const WavetableBank& tables = wavetableBank();
+      b.table0 = tables.table(bank, t0, level);
+      b.table1 = tables.table(bank, t1, level);
+      b.cycles0 = static_cast<double>(fw) / rate;
+      b.detuned = detuneCents > 0.0f;
+      b.cycles1 = static_cast<double>(std::min(ceiling, std::exp2(detuneCents / 1200.0f) * fw)) / rate;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+float DrumBody::sample(float input, const Shared& shared) noexcept {
+  Block& b = block;
+  const DrumDistortion& shaper = *shared.distortion;
+  const bool shape = shared.inBodyDistortion;
+  const auto distort = [&](float v) noexcept { return shape ? shaper.apply(v) : v; };
+  const double rate = shared.rate;
+  float v = 0.0f;
+
+  switch (type) {
+    case typeSine: {
+      v = distort(static_cast<float>(std::sin(phases[0])));
+      const double hz = b.sweepSemitones != 0.0f
+                            ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
+                            : b.hz;
+      advance(phases[0], twoPi * hz / rate);
+      const float out = v * envelope;
+      envelope = decayed(envelope, b.decayCoef);
+      if (holdCount > 0) {
+        --holdCount;
+      } else {
+        pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+      }
+      return out;
+    }
+    case typeShell: {
+      const float m = 1.0f + b.aux1 * pitchEnvelope;
+      v = distort(0.5f * (static_cast<float>(std::sin(phases[0])) +
+                          static_cast<float>(std::sin(phases[1])) * (b.tone * 0.7f + 0.3f)));
+      const float out = v * envelope;
+      const float hz = b.hz * m;
+      advance(phases[0], twoPi * hz / rate);
+      advance(phases[1], twoPi * ((b.tone * shellRatioStretch + 1.0f) * shellPartialRatio * hz) / rate);
+      envelope = decayed(envelope, b.decayCoef);
+      pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+      return out;
+    }
+    case typeModal: {
+      const float first = modeEnvelopes[0];
+      float sum = 0.0f;
+      for (int k = 0; k < modes; ++k) {
+        const double sinK = b.modeSin[k];
+        const double cosK = b.modeCos[k];
+        sum += static_cast<float>(sinK) * modeEnvelopes[k] * b.modeWeight[k];
+        b.modeSin[k] = sinK * b.rotateCos[k] + cosK * b.rotateSin[k];
+        b.modeCos[k] = cosK * b.rotateCos[k] - sinK * b.rotateSin[k];
+        advance(phases[k], b.increments[k]);
+        modeEnvelopes[k] = decayed(modeEnvelopes[k], b.modeDecay[k]);
+      }
+      v = 0.5f * sum;
+      if (!shape) return v;
+      // Shape the note's timbre, not its decay: the curve sees the modes at full level.
+      return first > 0.000001f ? shaper.apply(v / first) * first : shaper.apply(v);
+    }
+    case typeRecorded: {
+      const SampleTableEntry* e = b.entry;
+      if (e == nullptr || e->left == nullptr || e->frames < 1 || !(recordedPlayhead < e->frames)) {
+        envelope = 0.0f;
+        return 0.0f;
+      }
+      const double index = b.reverse ? (e->frames - 1) - recordedPlayhead : recordedPlayhead;
+      const float s = readRecorded(e->left, e->frames, index);
+      recordedLowPass = settleTiny(recordedLowPass + (s - recordedLowPass) * (b.tone * 0.98f + 0.02f));
+      const float fade =
+          b.recordedFadeSamples > 0.0
+              ? std::clamp(static_cast<float>((e->frames - recordedPlayhead) / b.recordedFadeSamples), 0.0f, 1.0f)
+              : 1.0f;
+      v = distort(fade * recordedLowPass);
+      recordedPlayhead += b.recordedStep;
+      break;
+    }
+    case typeMetal: {
+      float squares = 0.0f;
+      for (int k = 0; k < metalPartials; ++k) {
+        // sin(phase) >= 0 exactly while the phase is at most pi (double pi is just below the true pi).
+        squares += phases[k] <= std::numbers::pi ? 1.0f : -1.0f;
+        advance(phases[k], b.increments[k]);
+      }
+      const float h = metalFilters[0].tick(squares / 6.0f).hp;
+      if (b.aux1 > 0.0f) {
+        const float n = metalFilters[1].tick(whiteNoise(*shared.noiseA)).bp;
+        v = b.aux1 * n + (1.0f - b.aux1) * h;
+      } else {
+        v = h;
+      }
+      v = distort(v);
+      break;
+    }
+    case typeString: {
+      if (stringReady == 0) {
+        string.start(b.hz);
+        stringReady = 1;
+      }
+      const float y = string.tick(input, b.damping, b.decaySeconds);
+      const float level = std::fabs(y);
+      envelope = level > envelope ? level : settleTiny(envelope * peakFollowerFall);
+      return distort(y);
+    }
+    case typeFm: {
+      const float index = b.tone * fmTopIndex * pitchEnvelope;
+      v = distort(static_cast<float>(std::sin(phases[0] + std::sin(phases[1]) * index)));
+      const float out = v * envelope;
+      advance(phases[0], b.increments[0]);
+      advance(phases[1], b.increments[1]);
+      envelope = decayed(envelope, b.decayCoef);
+      pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+      return out;
+    }
+    case typeWavetable: {
+      const auto morphRead = [&](double phase) noexcept {
+        const float a = readTable(b.table0, phase);
+        return a + (readTable(b.table1, phase) - a) * b.morph;
+      };
+      wrapCycles(phases[0]);
+      wrapCycles(phases[1]);
+      const float osc1 = morphRead(phases[0]);
+      phases[0] += b.cycles0;
+      if (phases[0] >= 1.0) phases[0] -= 1.0;
+      if (b.detuned) {
+        const float osc2 = morphRead(phases[1]);
+        v = (osc1 + osc2) / 2.0f;
+        phases[1] += b.cycles1;
+        if (phases[1] >= 1.0) phases[1] -= 1.0;
+      } else {
+        v = osc1;
+      }
+      v = distort(v);
+      break;
+    }
+    default:
+      return 0.0f;  // no body, or a type this machine does not have: states untouched
+  }
+
+  const float out = v * envelope;
+  envelope = decayed(envelope, b.decayCoef);
+  return out;
+}
+
+bool DrumBody::sounding() const noexcept {
+  if (type < typeSine || type > typeWavetable) return false;
+  return (type == typeModal ? modeEnvelopes[0] : envelope) > silence;
+}
+
+}  // namespace tavi::tm

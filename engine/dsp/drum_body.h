@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/dsp/drum_distortion.h"
+#include "engine/dsp/drum_string.h"
+#include "engine/dsp/drum_svf.h"
+#include "engine/dsp/param_layers.h"
+#include "engine/dsp/wavetable_bank.h"
+#include "engine/model/sample_table.h"
+
+namespace tavi::tm {
+
+// The tonal part of a drum note, chosen by "res_type": a swept sine, a
+// two-partial shell, five modes, a recorded sample, a metallic cluster, a
+// plucked string, a two-operator FM pair or a morphing wavetable. Only the
+// string listens to the exciters; the others are started by the trigger.
+// beginBlock reads the parameters once per block, sample() runs per sample.
+struct DrumBody {
+  // Body types, the rounded "res_type" values.
+  enum Type : int {
+    typeNone = 0,
+    typeSine = 1,
+    typeShell = 2,
+    typeModal = 3,
+    typeRecorded = 4,
+    typeMetal = 5,
+    typeString = 6,
+    typeFm = 7,
+    typeWavetable = 8,
+  };
+
+  static constexpr int modes = 5;
+  static constexpr int metalPartials = 6;
+
+  // What the body shares with the machine during a block.
+  struct Shared {
+    double rate = 44100.0;
+    float note = 60.0f;
+    const SampleTable* table = nullptr;
+    std::uint32_t* noiseA = nullptr;  // the metal body's noise
+    const DrumDistortion* distortion = nullptr;
+    bool inBodyDistortion = false;
+  };
+
+  // Values fixed for one block from the parameters.
+  struct Block {
+    float hz = 0.0f;
+    float tone = 0.0f;
+    float aux1 = 0.0f;
+    float aux2 = 0.0f;
+    double decayCoef = 1.0;
+    double pitchDecayCoef = 1.0;
+    float sweepSemitones = 0.0f;                     // sine body: aux1 x 48
+    std::array<double, metalPartials> increments{};  // radians per sample
+    std::array<double, modes> modeDecay{};
+    std::array<double, modes> modeSin{};  // modal: sin and cos of each mode's phase, rotated
+    std::array<double, modes> modeCos{};  // per sample instead of calling sin five times
+    std::array<double, modes> rotateSin{};
+    std::array<double, modes> rotateCos{};
+    std::array<float, modes> modeWeight{};
+    const SampleTableEntry* entry = nullptr;
+    double recordedStep = 1.0;
+    double recordedFadeSamples = 0.0;
+    bool reverse = false;
+    float damping = 0.0f;           // string
+    float decaySeconds = 0.0f;      // string
+    const float* table0 = nullptr;  // wavetable: the two tables morphed
+    const float* table1 = nullptr;
+    float morph = 0.0f;
+    bool detuned = false;
+    double cycles0 = 0.0;  // wavetable phase increments, cycles per sample
+    double cycles1 = 0.0;
+  };
+
+  int type = 0;
+  std::array<double, metalPartials> phases{};
+  std::array<float, modes> modeEnvelopes{};
+  std::array<DrumSvf, 2> metalFilters{};
+  DrumString string;
+  std::uint8_t stringReady = 0;
+  float envelope = 0.0f;
+  float pitchEnvelope = 0.0f;
+  std::int32_t holdCount = -1;
+  double recordedPlayhead = 0.0;
+  float recordedLowPass = 0.0f;
+  Block block;
+
+  // Sizes the string for `rate` (allocates) and clears every state.
+  void prepare(double rate);
+  // Starts a note: phases at 0, envelopes at their strike values.
+  void trigger() noexcept;
+  // Reads the body's parameters for one block; `type` must be set.
+  void beginBlock(const ParamLayers& params, const Shared& shared) noexcept;
+  // One body sample (before "res_level"); `input` is the exciter sum.
+  float sample(float input, const Shared& shared) noexcept;
+  // True while the body is still audible.
+  bool sounding() const noexcept;
+};
+
+}  // namespace tavi::tm

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavi::tm {
+
+// The drum machine's waveshaper: a biased tanh drive normalised to full scale,
+// with an optional sine wavefolder after it. Shared by the in-body and the
+// after-mix positions. The tanh terms that depend only on drive and bias are
+// kept until those change, which during a note is only while a ramp runs.
+struct DrumDistortion {
+  float drive = 0.0f;
+  float bias = 0.0f;
+  float fold = 0.0f;
+
+  // Takes this sample's drive, bias and fold.
+  void set(float newDrive, float newBias, float newFold) noexcept {
+    fold = newFold;
+    if (newDrive == drive && newBias == bias && primed) return;
+    drive = newDrive;
+    bias = newBias;
+    primed = true;
+    k = drive * maxDriveGain + 1.0f;
+    const float twiceBias = 2.0f * bias;
+    offset = std::tanh(twiceBias);
+    twoBias = twiceBias;
+    norm = std::max(std::tanh(k), 0.000001f);
+  }
+
+  // Shapes one sample; drive 0 (or below) passes it through untouched.
+  float apply(float x) const noexcept {
+    if (drive <= 0.0f) return x;
+    float y = (std::tanh(k * x + twoBias) - offset) / norm;
+    if (fold > 0.0f) {
+      constexpr float halfPi = 1.5707963f;
+      y = y + (std::sin((fold * 3.0f + 1.0f) * y * halfPi) - y) * fold;
+    }
+    return y;
+  }
+
+ private:
+  static constexpr float maxDriveGain = 8.0f;  // drive 1 pushes the signal 9x into the curve
+  bool primed = false;
+  float k = 1.0f;
+  float twoBias = 0.0f;
+  float offset = 0.0f;
+  float norm = 1.0f;
+};
+
+// The same curve evaluated from scratch.
+inline float drumDistort(float x, float drive, float bias, float fold) noexcept {
+  DrumDistortion d;
+  d.set(drive, bias, fold);
+  return d.apply(x);
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,286 @@
+#include "engine/dsp/drum_exciter_layer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/dsp/decay_factor.h"
+#include "engine/dsp/denormal_guard.h"
+#include "engine/dsp/param_info.h"
+#include "engine/dsp/recorded_read.h"
+#include "engine/dsp/xorshift32.h"
+
+namespace tavi::tm {
+
+namespace {
+
+constexpr float silence = 0.0001f;        // -80 dB: the layer has died away
+constexpr float maxCutoffOfRate = 0.45f;  // keeps the filters' tan() away from Nyquist
+constexpr float lowPassFloor = 0.02f;     // tone 0 still lets the click through, dull
+constexpr float lowPassRange = 0.98f;
+constexpr float knockLowestHz = 40.0f;        // tone 0
+constexpr float knockRangeHz = 460.0f;        // tone 1 rests at 500 Hz
+constexpr float knockSweepSemitones = 24.0f;  // aux1 1 strikes two octaves above rest
+constexpr float burstLowestHz = 200.0f;
+constexpr float burstRangeHz = 11800.0f;
+constexpr double burstAttackSeconds = 0.0008;
+constexpr float clapLowestHz = 500.0f;
+constexpr float clapRangeHz = 5500.0f;
+constexpr float clapQ = 1.5f;
+constexpr float clapShortestGapMs = 5.0f;  // between the three hands at aux1 0
+constexpr float clapGapRangeMs = 35.0f;    // ... up to 40 ms at aux1 1
+constexpr double clapBurstSeconds = 0.004;
+constexpr float clapTailLevel = 0.7f;
+constexpr float hissLowestHz = 200.0f;
+constexpr float hissRangeHz = 17800.0f;
+constexpr float pinkTrim = 0.893f;             // matches pink hiss to white in loudness
+constexpr float combTrim = 0.3f;               // the comb's resonance adds about 10 dB
+constexpr double recordedFadeSeconds = 0.003;  // fade before the end of a recorded hit
+constexpr float qLowest = 0.5f;
+constexpr float qRange = 9.5f;
+
+float clamp01(float v) noexcept { return std::clamp(v, 0.0f, 1.0f); }
+
+// Tunes a filter with the exact tan: this runs once per block, not per sample.
+void tune(DrumSvf& filter, float fc, float q, double rate) noexcept {
+  const float limited = std::min(fc, maxCutoffOfRate * static_cast<float>(rate));
+  filter.setWarped(std::tan(limited * std::numbers::pi_v<float> / static_cast<float>(rate)), 1.0f / q);
+}
+
+}  // namespace
+
+void DrumExciterLayer::prepare(double rate) noexcept {
+  midPink.setUp(rate);
+  sidePink.setUp(rate);
+  clearRunningState();
+  envelope = 0.0f;
+}
+
+void DrumExciterLayer::trigger() noexcept {
+  clearRunningState();
+  envelope = 1.0f;
+  pitchEnvelope = 1.0f;
+}
+
+void DrumExciterLayer::clearRunningState() noexcept {
+  phase = 0.0;
+  done = 0;
+  midFilter.clearState();
+  sideFilter.clearState();
+  midLowPass = sideLowPass = 0.0f;
+  playhead = 0.0;
+  midPink.clearState();
+  sidePink.clearState();
+  midComb.clear();
+  sideComb.clear();
+}
+
+void DrumExciterLayer::beginBlock(const ParamLayers& params, int base, float width, const Shared& shared) noexcept {
+  const double rate = shared.rate;
+  Block& b = block;
+  b.level = params.value(base + offsetLevel);
+  b.tone = clamp01(params.value(base + offsetTone));
+  b.width = width;
+  b.widthNorm = 1.0f / std::sqrt(1.0f + width * width);
+  const float decay = std::max(params.value(base + offsetDecay), static_cast<float>(shortestDecaySeconds));
+  b.decayCoef = decayFactor(decay, rate);
+  b.decaySamples = static_cast<double>(decay) * rate;
+  const float aux1 = params.value(base + offsetAux1);
+  const float aux2 = params.value(base + offsetAux2);
+  b.reverse = params.value(base + offsetRev) >= 0.5f;
+
+  switch (type) {
+    case typeClick:
+      b.lowPassCoef = b.tone * lowPassRange + lowPassFloor;
+      break;
+    case typeKnock:
+      b.knockBaseHz = b.tone * knockRangeHz + knockLowestHz;
+      b.knockSweep = clamp01(aux1) * knockSweepSemitones;
+      b.pitchDecayCoef = decayFactor(decay / (clamp01(aux2) * 3.0f + 1.0f), rate);
+      break;
+    case typeNoiseBurst:
+      tune(midFilter, b.tone * burstRangeHz + burstLowestHz, clamp01(aux1) * qRange + qLowest, rate);
+      b.burstGain = 2.0f * aux2 + 1.0f;
+      b.burstAttackStep = static_cast<float>(1.0 / std::max(rate * burstAttackSeconds, 1.0));
+      break;
+    case typeRecordedHit: {
+      b.lowPassCoef = b.tone * lowPassRange + lowPassFloor;
+      b.entry = nullptr;
+      if (shared.table != nullptr) {
+        const int slot = std::clamp(static_cast<int>(clamp01(aux1) * 63.0f + 0.5f), 0, 63);
+        b.entry = &(*shared.table)[static_cast<std::size_t>(slot)];
+      }
+      const double sourceRate = b.entry != nullptr ? b.entry->sampleRate : 44100.0;
+      b.hitStep = sourceRate / rate * (clamp01(aux2) * 1.5f + 0.5f);
+      b.hitFadeSamples = rate * recordedFadeSeconds * b.hitStep;
+      break;
+    }
+    case typeClap: {
+      tune(midFilter, b.tone * clapRangeHz + clapLowestHz, clapQ, rate);
+      // In double: 5 ms at 48 kHz must come out as exactly 240 samples.
+      b.clapSpacing = (clamp01(aux1) * clapGapRangeMs + clapShortestGapMs) * 0.001 * rate;
+      b.clapBurstSamples = clapBurstSeconds * rate;
+      constexpr float pans[3] = {-1.0f, 1.0f, 0.0f};  // first hand left, second right, third centre
+      for (int k = 0; k < 3; ++k) {
+        const float angle = (width * pans[k] + 1.0f) * std::numbers::pi_v<float> / 4.0f;
+        b.clapLeft[k] = std::cos(angle) * std::numbers::sqrt2_v<float>;
+        b.clapRight[k] = std::sin(angle) * std::numbers::sqrt2_v<float>;
+      }
+      break;
+    }
+    case typeHiss:
+      b.hissColour = static_cast<int>(clamp01(aux1) * 2.0f + 0.5f);
+      tune(midFilter, b.tone * hissRangeHz + hissLowestHz, clamp01(aux2) * qRange + qLowest, rate);
+      break;
+    default:
+      break;
+  }
+  // The side half always runs with the centre's tuning.
+  sideFilter.g = midFilter.g;
+  sideFilter.k = midFilter.k;
+  sideFilter.a1 = midFilter.a1;
+  sideFilter.a2 = midFilter.a2;
+  sideFilter.a3 = midFilter.a3;
+}
+
+float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) noexcept {
+  const Block& b = block;
+  if (left != nullptr) *left = *right = 0.0f;
+  if (type < typeClick || type > typeHiss) return 0.0f;
+  if (b.level <= 0.0f) return 0.0f;  // a muted layer does not even draw noise
+  if (envelope < silence && type != typeNoiseBurst && type != typeClap) return 0.0f;
+
+  const bool side = left != nullptr && b.width > 0.0f;
+  float m = 0.0f;
+  float s = 0.0f;
+  switch (type) {
+    case typeClick: {
+      midLowPass += (whiteNoise(*shared.noiseA) - midLowPass) * b.lowPassCoef;
+      m = midLowPass * envelope;
+      if (side) {
+        sideLowPass += (whiteNoise(*shared.noiseB) - sideLowPass) * b.lowPassCoef;
+        s = sideLowPass * envelope;
+      }
+      envelope = decayed(envelope, b.decayCoef);
+      break;
+    }
+    case typeKnock: {
+      m = static_cast<float>(std::sin(phase)) * envelope;
+      const double hz = b.knockBaseHz * std::exp2(static_cast<double>(b.knockSweep * pitchEnvelope / 12.0f));
+      constexpr double twoPi = 2.0 * std::numbers::pi;
+      phase += twoPi * hz / shared.rate;
+      if (phase >= twoPi) phase -= twoPi;
+      envelope = decayed(envelope, b.decayCoef);
+      pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+      break;
+    }
+    case typeNoiseBurst: {
+      const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
+      float gain = 1.0f;
+      if (done == 0) {
+        gain = b.burstGain;
+        envelope += b.burstAttackStep;
+        if (envelope >= 1.0f) {
+          envelope = 1.0f;
+          done = 1;
+        }
+      } else {
+        envelope = decayed(envelope, b.decayCoef);
+      }
+      m = envelope * band * gain;
+      if (side) s = sideFilter.tick(whiteNoise(*shared.noiseB)).bp * envelope * gain;
+      break;
+    }
+    case typeRecordedHit: {
+      const SampleTableEntry* e = b.entry;
+      if (e == nullptr || e->left == nullptr || e->frames < 1 || !(playhead < e->frames)) {
+        envelope = 0.0f;
+        break;
+      }
+      const double index = b.reverse ? (e->frames - 1) - playhead : playhead;
+      const float v = readRecorded(e->left, e->frames, index);
+      midLowPass = settleTiny(midLowPass + (v - midLowPass) * b.lowPassCoef);
+      const float fade = b.hitFadeSamples > 0.0
+                             ? std::clamp(static_cast<float>((e->frames - playhead) / b.hitFadeSamples), 0.0f, 1.0f)
+                             : 1.0f;
+      m = fade * envelope * midLowPass;
+      playhead += b.hitStep;
+      envelope = decayed(envelope, b.decayCoef);
+      break;
+    }
+    case typeClap: {
+      const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
+      const double t = static_cast<float>(playhead);
+      const double gap = b.clapSpacing;
+      // The latest hand that has started has the youngest, loudest burst.
+      float e = 0.0f;
+      for (int k = 2; k >= 0; --k) {
+        const double age = t - k * gap;
+        if (age >= 0.0) {
+          e = static_cast<float>(std::exp(-age / b.clapBurstSamples));
+          break;
+        }
+      }
+      const double tailAge = t - 2.0 * gap;
+      const float tail =
+          tailAge >= 0.0 ? clapTailLevel * static_cast<float>(std::exp(-tailAge / b.decaySamples)) : 0.0f;
+      envelope = std::max(e, tail);
+      m = envelope * band;
+      done = tailAge >= 0.0 ? 1 : 0;
+      playhead += 1.0;
+      if (side) {
+        const float sb = sideFilter.tick(whiteNoise(*shared.noiseB)).bp;
+        float envLeft = tail;
+        float envRight = tail;
+        for (int k = 0; k < 3; ++k) {
+          const double age = t - k * gap;
+          if (age < 0.0) continue;
+          const float ek = static_cast<float>(std::exp(-age / b.clapBurstSamples));
+          envLeft = std::max(envLeft, b.clapLeft[k] * ek);
+          envRight = std::max(envRight, b.clapRight[k] * ek);
+        }
+        *left = (band + b.width * sb) * b.widthNorm * envLeft * b.level;
+        *right = (band - b.width * sb) * b.widthNorm * envRight * b.level;
+        return m * b.level;
+      }
+      break;
+    }
+    case typeHiss: {
+      float x = whiteNoise(*shared.noiseA);
+      if (b.hissColour == 1) x = midPink.tick(x) * pinkTrim;
+      if (b.hissColour == 2) x = midComb.tick(x) * combTrim;
+      m = midFilter.tick(x).hp * envelope;
+      if (side) {
+        float y = whiteNoise(*shared.noiseB);
+        if (b.hissColour == 1) y = sidePink.tick(y) * pinkTrim;
+        if (b.hissColour == 2) y = sideComb.tick(y) * combTrim;
+        s = sideFilter.tick(y).hp * envelope;
+      }
+      envelope = decayed(envelope, b.decayCoef);
+      break;
+    }
+    default:
+      break;
+  }
+
+  const float out = m * b.level;
+  if (left != nullptr) {
+    if (side && type != typeKnock && type != typeRecordedHit) {
+      *left = (m + b.width * s) * b.widthNorm * b.level;
+      *right = (m - b.width * s) * b.widthNorm * b.level;
+    } else {
+      *left = *right = out;
+    }
+  }
+  return out;
+}
+
+bool DrumExciterLayer::sounding() const noexcept {
+  if (type < typeClick || type > typeHiss) return false;
+  // A muted layer freezes where it is; it must not hold the note open forever.
+  if (block.level <= 0.0f) return false;
+  if (envelope > silence) return true;
+  return (type == typeNoiseBurst || type == typeClap) && done == 0;
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/dsp/drum_comb.h"
+#include "engine/dsp/drum_svf.h"
+#include "engine/dsp/param_layers.h"
+#include "engine/dsp/pink_filter.h"
+#include "engine/model/sample_table.h"
+
+namespace tavi::tm {
+
+// One exciter layer of the drum machine: the transient (click, knock, noise
+// burst, recorded hit, clap or hiss) that is heard directly and drives the
+// string body. It keeps a centre (mid) half and a side half so that the noisy
+// types can be widened to stereo. Parameters are read once per block by
+// beginBlock; sample() then runs with what the block fixed.
+struct DrumExciterLayer {
+  // Exciter types, the rounded "excN_type" values.
+  enum Type : int {
+    typeSilent = 0,
+    typeClick = 1,
+    typeKnock = 2,
+    typeNoiseBurst = 3,
+    typeRecordedHit = 4,
+    typeClap = 5,
+    typeHiss = 6,
+  };
+
+  // Parameter offsets from the layer's base index.
+  enum ParamOffset : int {
+    offsetType = 0,
+    offsetTone,
+    offsetDecay,
+    offsetLevel,
+    offsetAux1,
+    offsetAux2,
+    offsetRev,
+  };
+
+  // What a layer shares with the machine during a block.
+  struct Shared {
+    double rate = 44100.0;
+    const SampleTable* table = nullptr;
+    std::uint32_t* noiseA = nullptr;  // centre noise; drawn by layer 1 before layer 2
+    std::uint32_t* noiseB = nullptr;  // side noise
+  };
+
+  // Values fixed for one block from the parameters.
+  struct Block {
+    float level = 0.0f;
+    float tone = 0.0f;
+    float width = 0.0f;
+    float widthNorm = 1.0f;     // 1 / sqrt(1 + width^2)
+    double decayCoef = 1.0;     // per-sample envelope factor
+    double decaySamples = 1.0;  // decay time in samples (clap tail)
+    float lowPassCoef = 0.0f;   // click and recorded hit
+    float knockBaseHz = 40.0f;
+    float knockSweep = 0.0f;      // aux1 x 24: semitones at the strike
+    double pitchDecayCoef = 1.0;  // knock
+    float burstGain = 1.0f;       // noise burst attack gain
+    float burstAttackStep = 1.0f;
+    const SampleTableEntry* entry = nullptr;  // recorded hit, or null when nothing plays
+    double hitStep = 1.0;
+    double hitFadeSamples = 0.0;  // 3 ms of playback in source frames
+    bool reverse = false;
+    double clapSpacing = 0.0;         // samples between bursts
+    double clapBurstSamples = 1.0;    // burst time constant
+    std::array<float, 3> clapLeft{};  // per-burst pan gains of the side signal
+    std::array<float, 3> clapRight{};
+    int hissColour = 0;
+  };
+
+  int type = 0;
+  float envelope = 0.0f;
+  float pitchEnvelope = 0.0f;
+  double phase = 0.0;
+  std::uint32_t done = 0;
+  DrumSvf midFilter;
+  float midLowPass = 0.0f;
+  double playhead = 0.0;
+  PinkFilter midPink;
+  DrumComb midComb;
+  DrumSvf sideFilter;
+  float sideLowPass = 0.0f;
+  PinkFilter sidePink;
+  DrumComb sideComb;
+  Block block;
+
+  // Sets up both pink filters for `rate` and clears everything; envelope 0.
+  void prepare(double rate) noexcept;
+  // Clears the running state for a new note; envelopes start at 1.
+  void trigger() noexcept;
+  // Reads the layer's parameters at `base` for one block; `type` must be set.
+  void beginBlock(const ParamLayers& params, int base, float width, const Shared& shared) noexcept;
+  // The layer's mono sample with the level applied. With `left` and `right`
+  // (a stereo block) it also writes the two sides.
+  float sample(const Shared& shared, float* left, float* right) noexcept;
+  // True while the layer still makes or will make sound.
+  bool sounding() const noexcept;
+
+ private:
+  void clearRunningState() noexcept;
+};
+
+}  // namespace tavi::tm

@@ -1,0 +1,130 @@
+#include "engine/dsp/drum_machine.h"
+
+#include <algorithm>
+
+#include "engine/dsp/drum_param.h"
+#include "engine/dsp/param_info.h"
+
+namespace tavi::tm {
+
+namespace {
+
+constexpr std::uint32_t sideSeed = 0x6c8e9cf5u;  // the side noise never shares the centre's sequence
+constexpr std::uint32_t seedSpread = 0x9e3779b1u;
+constexpr int distortAfterMix = 1;
+
+}  // namespace
+
+void DrumMachine::prepare(double rate) {
+  sampleRate = rate;
+  active = 0;
+  noiseA = seed != 0 ? seed : defaultSeed;
+  const std::uint32_t spread = noiseA * seedSpread;
+  noiseB = spread == sideSeed ? sideSeed : (spread ^ sideSeed);
+  for (DrumExciterLayer& layer : layers) layer.prepare(rate);
+  body.prepare(rate);
+  dcLeft.clearState();
+  dcRight.clearState();
+  dcLeft.setRate(rate);
+  dcRight.setRate(rate);
+}
+
+void DrumMachine::trigger(float newNote, float newVelocity) noexcept {
+  if (active == 0) {
+    dcLeft.clearState();
+    dcRight.clearState();
+  }
+  velocity = newVelocity;
+  note = newNote;
+  active = 1;
+  for (ParamRamp* ramp : {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp}) ramp->restart();
+  for (DrumExciterLayer& layer : layers) layer.trigger();
+  body.trigger();
+}
+
+void DrumMachine::beginBlock(const ParamLayers& params) noexcept {
+  body.type = choiceIndex(params.value(drumResType));
+  layers[0].type = choiceIndex(params.value(drumExc1Base + DrumExciterLayer::offsetType));
+  layers[1].type = choiceIndex(params.value(drumExc2Base + DrumExciterLayer::offsetType));
+  bleed = std::clamp(params.value(drumBleed), 0.0f, 1.0f);
+  distortionPosition = choiceIndex(params.value(drumDistPos));
+  levelRamp.update(params.value(drumLevel), params);
+  bodyLevelRamp.update(params.value(drumResLevel), params);
+  driveRamp.update(params.value(drumDistAmt), params);
+  biasRamp.update(params.value(drumDistBias), params);
+  foldRamp.update(params.value(drumDistFold), params);
+}
+
+bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0].sounding() || layers[1].sounding(); }
+
+// After a narrow block the right blocker takes the left one's state, so a
+// later wide block carries on from the shared signal without a step.
+template <DrumMachine::Channels Mode>
+void DrumMachine::renderBlock(float* left, float* right, int frames, const ParamLayers& params, float w1,
+                              float w2) noexcept {
+  constexpr bool wide = Mode == Channels::wide;
+  const DrumExciterLayer::Shared layerShared{sampleRate, sampleTable, &noiseA, &noiseB};
+  layers[0].beginBlock(params, drumExc1Base, w1, layerShared);
+  layers[1].beginBlock(params, drumExc2Base, w2, layerShared);
+  const DrumBody::Shared bodyShared{sampleRate, note, sampleTable, &noiseA, &shaper, distortionPosition == 0};
+  body.beginBlock(params, bodyShared);
+  const bool postMix = distortionPosition == distortAfterMix;
+
+  for (int n = 0; n < frames; ++n) {
+    levelRamp.advance();
+    bodyLevelRamp.advance();
+    driveRamp.advance();
+    biasRamp.advance();
+    foldRamp.advance();
+    drive = driveRamp.current;
+    bias = biasRamp.current;
+    fold = foldRamp.current;
+    shaper.set(drive, bias, fold);
+
+    float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
+    const float e1 = wide ? layers[0].sample(layerShared, &l1, &r1) : layers[0].sample(layerShared, nullptr, nullptr);
+    const float e2 = wide ? layers[1].sample(layerShared, &l2, &r2) : layers[1].sample(layerShared, nullptr, nullptr);
+    const float e = e1 + e2;
+    const float b = body.sample(e, bodyShared) * bodyLevelRamp.current;
+    const float gain = levelRamp.current * velocity;
+
+    float l = (wide ? l1 + l2 : e) * bleed + b;
+    if (postMix) l = shaper.apply(l);
+    const float outLeft = dcLeft.process(l) * gain;
+    left[n] += outLeft;
+    if constexpr (wide) {
+      float r = (r1 + r2) * bleed + b;
+      if (postMix) r = shaper.apply(r);
+      right[n] += dcRight.process(r) * gain;
+    } else if constexpr (Mode == Channels::narrow) {
+      right[n] += outLeft;
+    }
+
+    if (!sounding()) {
+      active = 0;
+      break;
+    }
+  }
+}
+
+void DrumMachine::render(float* out, int frames, const ParamLayers& params) noexcept {
+  if (active == 0) return;
+  beginBlock(params);
+  renderBlock<Channels::mono>(out, nullptr, frames, params, 0.0f, 0.0f);
+  dcRight = dcLeft;
+}
+
+void DrumMachine::renderStereo(float* left, float* right, int frames, const ParamLayers& params) noexcept {
+  if (active == 0) return;
+  beginBlock(params);
+  const float w1 = std::clamp(params.value(drumExc1Width), 0.0f, 1.0f);
+  const float w2 = std::clamp(params.value(drumExc2Width), 0.0f, 1.0f);
+  if (w1 > 0.0f || w2 > 0.0f) {
+    renderBlock<Channels::wide>(left, right, frames, params, w1, w2);
+    return;
+  }
+  renderBlock<Channels::narrow>(left, right, frames, params, 0.0f, 0.0f);
+  dcRight = dcLeft;
+}
+
+}  // namespace tavi::tm

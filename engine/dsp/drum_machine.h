@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/dsp/dc_blocker.h"
+#include "engine/dsp/drum_body.h"
+#include "engine/dsp/drum_distortion.h"
+#include "engine/dsp/drum_exciter_layer.h"
+#include "engine/dsp/machine.h"
+#include "engine/dsp/machine_params.h"
+#include "engine/dsp/param_ramp.h"
+#include "engine/model/sample_table.h"
+
+namespace tavi::tm {
+
+// The drum synthesiser: each note strikes a body and plays two exciter layers
+// that are partly heard directly ("bleed"); a waveshaper sits in the body or
+// after the mix, and a DC blocker, the level and the velocity close the chain.
+// The exciters can be widened to stereo; the body is always mono.
+class DrumMachine final : public Machine {
+ public:
+  static constexpr std::uint32_t defaultSeed = 0x9e3779b9u;
+
+  // Stores the rate, seeds the noise, sizes the string and stops the note.
+  void prepare(double sampleRate) override;
+  // 30 rows.
+  int paramCount() const noexcept override { return drumParamCount; }
+  // Row `index` of the drum table.
+  const ParamInfo* paramInfo(int index) const noexcept override { return &drumParams[index]; }
+  // Strikes a note; a retrigger of a sounding note keeps the DC blockers running.
+  void trigger(float note, float velocity) noexcept override;
+  // Adds the note into `out` (widths ignored).
+  void render(float* out, int frames, const ParamLayers& params) noexcept override;
+  // True until body and exciters have all died away.
+  bool isActive() const noexcept override { return active != 0; }
+  // Adds the note into both channels, the exciters widened by their width.
+  void renderStereo(float* left, float* right, int frames, const ParamLayers& params) noexcept override;
+
+  double sampleRate = 44100.0;
+  std::uint8_t active = 0;
+  ParamRamp levelRamp;
+  ParamRamp bodyLevelRamp;
+  ParamRamp driveRamp;
+  ParamRamp biasRamp;
+  ParamRamp foldRamp;
+  float drive = 0.0f;
+  float bias = 0.0f;
+  float fold = 0.0f;
+  float velocity = 1.0f;
+  float note = 60.0f;
+  std::uint32_t seed = defaultSeed;  // per voice, written by the engine
+  std::uint32_t noiseA = defaultSeed;
+  std::uint32_t noiseB = 0x6c8e9cf5u;
+  std::array<DrumExciterLayer, 2> layers{};
+  DrumBody body;
+  const SampleTable* sampleTable = nullptr;  // written by the engine every block
+  DcBlocker dcLeft;
+  DcBlocker dcRight;
+
+ private:
+  enum class Channels { mono, narrow, wide };  // narrow: the mono note added to both sides
+
+  template <Channels Mode>
+  void renderBlock(float* left, float* right, int frames, const ParamLayers& params, float w1, float w2) noexcept;
+  // Per-block set-up shared by both render paths.
+  void beginBlock(const ParamLayers& params) noexcept;
+  bool sounding() const noexcept;
+
+  DrumDistortion shaper;
+  float bleed = 0.0f;
+  int distortionPosition = 0;
+};
+
+}  // namespace tavi::tm

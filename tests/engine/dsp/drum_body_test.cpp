@@ -1,0 +1,154 @@
+#include "engine/dsp/drum_body.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/dsp/drum_param.h"
+#include "engine/dsp/machine_params.h"
+#include "tests/engine/dsp/dsp_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+// A body at the drum defaults, driven sample by sample as the machine drives it.
+struct BodyRig {
+  ParamLayers params;
+  DrumBody body;
+  DrumDistortion shaper;
+  std::uint32_t noise = 0x9e3779b9u;
+  const SampleTable* table = nullptr;
+  float note = 60.0f;
+
+  explicit BodyRig(int type) {
+    test::writeDefaults(params, drumParams, drumParamCount, 0);
+    set(drumResType, static_cast<float>(type));
+    set(drumResDecay, 4.0f);
+    body.prepare(test::rate);
+    body.trigger();
+  }
+  void set(int p, float v) { params.rows[0][p] = v; }
+  DrumBody::Shared shared() { return DrumBody::Shared{test::rate, note, table, &noise, &shaper, false}; }
+  std::vector<float> play(int frames) {
+    body.type = choiceIndex(params.value(drumResType));
+    const DrumBody::Shared s = shared();
+    body.beginBlock(params, s);
+    std::vector<float> out(frames);
+    for (float& x : out) x = body.sample(0.0f, s);
+    return out;
+  }
+};
+
+// Amplitude of the component at `hz` over the whole of `x`.
+double amplitudeAt(const std::vector<float>& x, double hz) {
+  double re = 0.0, im = 0.0;
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    const double ph = 2.0 * std::numbers::pi * hz * n / test::rate;
+    re += x[n] * std::cos(ph);
+    im += x[n] * std::sin(ph);
+  }
+  return 2.0 * std::hypot(re, im) / x.size();
+}
+
+TEST(DrumBody, TuneFollowsTheNote) {
+  struct Case {
+    float tune, note;
+    double hz;
+  };
+  for (const Case c :
+       {Case{55.0f, 60.0f, 55.0}, Case{55.0f, 72.0f, 110.0}, Case{200.0f, 53.0f, 200.0 * std::exp2(-7.0 / 12.0)}}) {
+    BodyRig rig(DrumBody::typeSine);
+    rig.set(drumResTune, c.tune);
+    rig.set(drumResAux1, 0.0f);  // no sweep
+    rig.note = c.note;
+    const std::vector<float> out = rig.play(24000);
+    EXPECT_NEAR(test::measureFrequency(out, 0, 24000, test::rate), c.hz, c.hz * 0.001) << c.tune << " @ " << c.note;
+  }
+}
+
+TEST(DrumBody, SineBodyHoldsTheTopOfItsSweep) {
+  BodyRig rig(DrumBody::typeSine);
+  rig.set(drumResTune, 100.0f);
+  rig.set(drumResAux1, 0.25f);  // one octave up at the strike
+  rig.set(drumResTone, 1.0f);   // held for 50 ms
+  rig.body.holdCount = -1;
+  const std::vector<float> out = rig.play(4800);
+  EXPECT_EQ(rig.body.holdCount, 0);
+  EXPECT_NEAR(test::measureFrequency(out, 0, 2300, test::rate), 200.0, 0.5);
+}
+
+TEST(DrumBody, ModalUpperModesWeighPointThreeAtToneZero) {
+  BodyRig rig(DrumBody::typeModal);
+  rig.set(drumResTune, 200.0f);
+  rig.set(drumResTone, 0.0f);
+  rig.set(drumResAux1, 0.0f);
+  const std::vector<float> out = rig.play(4800);  // 100 ms: 20 cycles of the lowest mode
+  const double first = amplitudeAt(out, 200.0);
+  // Mode 1 strikes at 0.6 of mode 0 and weighs 0.3 against its 1.0.
+  EXPECT_NEAR(amplitudeAt(out, 402.0) / first, 0.6 * 0.3, 0.01);
+  EXPECT_NEAR(amplitudeAt(out, 600.0) / first, 0.45 * 0.3, 0.01);
+  // Mode 0 alone decides when the body has died.
+  rig.body.modeEnvelopes = {0.00005f, 0.5f, 0.5f, 0.5f, 0.5f};
+  EXPECT_FALSE(rig.body.sounding());
+}
+
+TEST(DrumBody, WavetableLevelFollowsThePitch) {
+  struct Case {
+    float hz;
+    int level;
+  };
+  for (const Case c : {Case{19.0f, 0}, Case{40.0f, 1}, Case{100.0f, 2}, Case{5120.0f, 8}, Case{15000.0f, 8}}) {
+    BodyRig rig(DrumBody::typeWavetable);
+    rig.set(drumResTune, c.hz);
+    rig.set(drumResTone, 0.0f);  // table 0 of...
+    rig.set(drumResAux1, 0.5f);  // ...bank 1
+    rig.play(1);
+    EXPECT_EQ(rig.body.block.table0, wavetableBank().table(1, 0, c.level)) << c.hz;
+  }
+}
+
+TEST(DrumBody, WavetableReadsInRangeAfterASwitchFromARadianBody) {
+  BodyRig rig(DrumBody::typeSine);
+  rig.set(drumResTune, 6000.0f);
+  rig.play(300);  // phase 0 now holds radians, up to 2 pi
+  ASSERT_GT(rig.body.phases[0], 1.0);
+  // The last table of the bank: a read six cycles past it leaves the bank.
+  rig.set(drumResType, DrumBody::typeWavetable);
+  rig.set(drumResAux1, 1.0f);
+  rig.set(drumResTone, 1.0f);
+  for (float x : rig.play(256)) {
+    ASSERT_TRUE(std::isfinite(x));
+    ASSERT_LE(std::fabs(x), 1.0f);
+  }
+}
+
+TEST(DrumBody, RecordedBodyOnAnEmptySlotEndsAtOnce) {
+  SampleTable empty;
+  const SampleTable* tables[] = {nullptr, &empty};
+  for (const SampleTable* table : tables) {
+    BodyRig rig(DrumBody::typeRecorded);
+    rig.table = table;
+    EXPECT_EQ(rig.play(1)[0], 0.0f);
+    EXPECT_EQ(rig.body.envelope, 0.0f);
+    EXPECT_FALSE(rig.body.sounding());
+  }
+}
+
+TEST(DrumBody, UnknownTypesAreSilentAndLeaveTheStateAlone) {
+  for (int type : {0, 9, -1}) {
+    BodyRig rig(DrumBody::typeSine);
+    rig.play(100);
+    const std::array<double, 6> phases = rig.body.phases;
+    const float envelope = rig.body.envelope;
+    rig.set(drumResType, static_cast<float>(type));
+    for (float x : rig.play(64)) ASSERT_EQ(x, 0.0f);
+    EXPECT_EQ(rig.body.phases, phases);
+    EXPECT_EQ(rig.body.envelope, envelope);
+    EXPECT_FALSE(rig.body.sounding()) << type << ": must not hold the note open";
+  }
+}
+
+}  // namespace
+}  // namespace tavi::tm

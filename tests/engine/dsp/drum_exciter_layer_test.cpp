@@ -1,0 +1,242 @@
+#include "engine/dsp/drum_exciter_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "tests/engine/dsp/dsp_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using Layer = DrumExciterLayer;
+
+// One exciter layer at base 0, driven the way the drum machine drives it.
+struct LayerRig {
+  ParamLayers params;
+  Layer layer;
+  std::uint32_t noiseA = 0x12345678u;
+  std::uint32_t noiseB = 0x6c8e9cf5u;
+  const SampleTable* table = nullptr;
+  float width = 0.0f;
+
+  explicit LayerRig(int type) {
+    set(Layer::offsetType, static_cast<float>(type));
+    set(Layer::offsetTone, 0.5f);
+    set(Layer::offsetDecay, 0.05f);
+    set(Layer::offsetLevel, 1.0f);
+    layer.prepare(test::rate);
+    layer.trigger();
+  }
+  void set(int offset, float v) { params.rows[0][offset] = v; }
+  Layer::Shared shared() { return Layer::Shared{test::rate, table, &noiseA, &noiseB}; }
+  void begin() {
+    layer.type = choiceIndex(params.value(Layer::offsetType));
+    layer.beginBlock(params, 0, width, shared());
+  }
+  std::vector<float> play(int frames) {
+    begin();
+    std::vector<float> out(frames);
+    const Layer::Shared s = shared();
+    for (float& x : out) x = layer.sample(s, nullptr, nullptr);
+    return out;
+  }
+  struct Stereo {
+    std::vector<float> mono, left, right;
+  };
+  Stereo playStereo(int frames) {
+    begin();
+    Stereo out{std::vector<float>(frames), std::vector<float>(frames), std::vector<float>(frames)};
+    const Layer::Shared s = shared();
+    for (int n = 0; n < frames; ++n) out.mono[n] = layer.sample(s, &out.left[n], &out.right[n]);
+    return out;
+  }
+};
+
+TEST(DrumExciterLayer, LevelZeroIsExactSilenceAndAdvancesNothing) {
+  for (int type = Layer::typeClick; type <= Layer::typeHiss; ++type) {
+    LayerRig rig(type);
+    rig.set(Layer::offsetLevel, 0.0f);
+    rig.width = 1.0f;
+    const LayerRig::Stereo out = rig.playStereo(256);
+    for (int n = 0; n < 256; ++n) {
+      ASSERT_EQ(out.mono[n], 0.0f) << type;
+      ASSERT_EQ(out.left[n], 0.0f) << type;
+      ASSERT_EQ(out.right[n], 0.0f) << type;
+    }
+    EXPECT_EQ(rig.noiseA, 0x12345678u) << type;
+    EXPECT_EQ(rig.noiseB, 0x6c8e9cf5u) << type;
+    EXPECT_EQ(rig.layer.envelope, 1.0f) << type;
+    EXPECT_EQ(rig.layer.playhead, 0.0) << type;
+    EXPECT_EQ(rig.layer.phase, 0.0) << type;
+    EXPECT_FALSE(rig.layer.sounding()) << type << ": a muted layer must not hold the note open";
+  }
+}
+
+TEST(DrumExciterLayer, ClapBurstsAreFiveToFortyMillisecondsApart) {
+  struct Case {
+    float aux1;
+    int spacing;  // samples at 48 kHz
+  };
+  for (const Case c : {Case{0.0f, 240}, Case{1.0f, 1920}}) {
+    LayerRig rig(Layer::typeClap);
+    rig.set(Layer::offsetAux1, c.aux1);
+    rig.width = 1.0f;
+    rig.begin();
+    const Layer::Shared s = rig.shared();
+    std::vector<float> envelope;
+    std::vector<std::uint32_t> done;
+    std::vector<float> right;
+    for (int n = 0; n < 3 * c.spacing; ++n) {
+      float l = 0.0f, r = 0.0f;
+      rig.layer.sample(s, &l, &r);
+      envelope.push_back(rig.layer.envelope);
+      done.push_back(rig.layer.done);
+      right.push_back(r);
+    }
+    // Each hand starts a fresh burst at full level.
+    EXPECT_EQ(envelope[0], 1.0f);
+    EXPECT_LT(envelope[c.spacing - 1], 1.0f);
+    EXPECT_EQ(envelope[c.spacing], 1.0f) << c.aux1;
+    EXPECT_EQ(envelope[2 * c.spacing], 1.0f) << c.aux1;
+    // done rises exactly when the third hand starts.
+    EXPECT_EQ(done[2 * c.spacing - 1], 0u) << c.aux1;
+    EXPECT_EQ(done[2 * c.spacing], 1u) << c.aux1;
+    // At full width the first hand is hard left.
+    for (int n = 0; n < c.spacing; ++n) ASSERT_EQ(right[n], 0.0f) << n;
+  }
+}
+
+TEST(DrumExciterLayer, KnockStartsTwoOctavesUpAndFallsToRest) {
+  LayerRig rig(Layer::typeKnock);
+  rig.set(Layer::offsetTone, 1.0f);  // rests at 500 Hz
+  rig.set(Layer::offsetAux1, 1.0f);  // strikes 24 semitones up
+  rig.set(Layer::offsetAux2, 1.0f);  // pitch falls four times faster than the level
+  rig.set(Layer::offsetDecay, 0.1f);
+  rig.begin();
+  const Layer::Shared s = rig.shared();
+  const auto hzOfNextSample = [&]() {
+    const double before = rig.layer.phase;
+    rig.layer.sample(s, nullptr, nullptr);
+    double delta = rig.layer.phase - before;
+    if (delta < 0.0) delta += 2.0 * std::numbers::pi;
+    return delta * test::rate / (2.0 * std::numbers::pi);
+  };
+  EXPECT_NEAR(hzOfNextSample(), 2000.0, 0.01);
+  // One pitch time constant (0.1 s / 4) later the sweep is 24 / e semitones up.
+  for (int n = 1; n < 1200; ++n) rig.layer.sample(s, nullptr, nullptr);
+  EXPECT_NEAR(12.0 * std::log2(hzOfNextSample() / 500.0), 24.0 / std::numbers::e, 0.01);
+}
+
+// A 100-frame recorded hit in slot 0 (aux1 0).
+struct HitTable {
+  std::vector<float> data;
+  SampleTable table;
+  explicit HitTable(std::vector<float> frames, double rate = 48000.0) : data(std::move(frames)) {
+    table[0].left = data.data();
+    table[0].frames = static_cast<std::int32_t>(data.size());
+    table[0].sampleRate = rate;
+  }
+};
+
+std::vector<float> ramp100() {
+  std::vector<float> v(100);
+  for (int i = 0; i < 100; ++i) v[i] = 0.01f * static_cast<float>(i + 1);
+  return v;
+}
+
+TEST(DrumExciterLayer, RecordedHitBackwardsPlaysTheLastFrameFirst) {
+  struct Case {
+    float aux2;  // speed: 0 half, 1 double
+    int samples;
+  };
+  for (const Case c : {Case{1.0f / 3.0f, 100}, Case{1.0f, 50}}) {
+    std::vector<float> reversed = ramp100();
+    std::reverse(reversed.begin(), reversed.end());
+    HitTable forwards(reversed);
+    HitTable backwards(ramp100());
+    LayerRig a(Layer::typeRecordedHit);
+    LayerRig b(Layer::typeRecordedHit);
+    a.table = &forwards.table;
+    b.table = &backwards.table;
+    for (LayerRig* rig : {&a, &b}) {
+      rig->set(Layer::offsetTone, 1.0f);
+      rig->set(Layer::offsetAux2, c.aux2);
+      rig->set(Layer::offsetDecay, 0.5f);
+    }
+    b.set(Layer::offsetRev, 1.0f);
+    const std::vector<float> fwd = a.play(200);
+    const std::vector<float> rev = b.play(200);
+    for (int n = 0; n < 200; ++n) ASSERT_NEAR(rev[n], fwd[n], 1e-6f) << n;
+    EXPECT_NE(rev[c.samples - 2], 0.0f);
+    for (int n = c.samples; n < 200; ++n) ASSERT_EQ(rev[n], 0.0f) << n;
+    EXPECT_EQ(b.layer.envelope, 0.0f);
+    EXPECT_FALSE(b.layer.sounding());
+  }
+}
+
+TEST(DrumExciterLayer, RecordedHitWithoutMaterialEndsTheLayer) {
+  HitTable empty(std::vector<float>{});
+  empty.table[0].left = nullptr;
+  std::vector<float> one{0.5f};
+  HitTable noData(one);
+  noData.table[0].left = nullptr;
+  const SampleTable* tables[] = {nullptr, &empty.table, &noData.table};
+  for (const SampleTable* table : tables) {
+    LayerRig rig(Layer::typeRecordedHit);
+    rig.table = table;
+    const std::vector<float> out = rig.play(8);
+    for (float x : out) EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(rig.layer.envelope, 0.0f);
+    EXPECT_FALSE(rig.layer.sounding());
+  }
+}
+
+TEST(DrumExciterLayer, WidthOneSplitsMidAndSideIntoLeftAndRight) {
+  LayerRig wide(Layer::typeClick);
+  wide.width = 1.0f;
+  const LayerRig::Stereo out = wide.playStereo(64);
+  // The same layer fed the centre noise gives m; fed the side noise, s.
+  LayerRig mid(Layer::typeClick);
+  const std::vector<float> m = mid.play(64);
+  LayerRig side(Layer::typeClick);
+  side.noiseA = 0x6c8e9cf5u;
+  const std::vector<float> s = side.play(64);
+  for (int n = 0; n < 64; ++n) {
+    ASSERT_EQ(out.mono[n], m[n]) << n;
+    ASSERT_NEAR(out.left[n], (m[n] + s[n]) / std::sqrt(2.0f), 1e-6f) << n;
+    ASSERT_NEAR(out.right[n], (m[n] - s[n]) / std::sqrt(2.0f), 1e-6f) << n;
+  }
+}
+
+TEST(DrumExciterLayer, KnockAndRecordedHitStayCentred) {
+  HitTable hit(ramp100());
+  for (int type : {Layer::typeKnock, Layer::typeRecordedHit}) {
+    LayerRig rig(type);
+    rig.table = &hit.table;
+    rig.width = 1.0f;
+    const LayerRig::Stereo out = rig.playStereo(64);
+    EXPECT_EQ(rig.noiseB, 0x6c8e9cf5u);
+    for (int n = 0; n < 64; ++n) {
+      ASSERT_EQ(out.left[n], out.mono[n]) << type;
+      ASSERT_EQ(out.right[n], out.mono[n]) << type;
+    }
+  }
+}
+
+TEST(DrumExciterLayer, TriggerEmptiesTheMetallicHissComb) {
+  LayerRig rig(Layer::typeHiss);
+  rig.set(Layer::offsetAux1, 1.0f);  // metallic colour
+  const std::vector<float> first = rig.play(300);
+  rig.noiseA = 0x12345678u;
+  rig.layer.trigger();
+  const std::vector<float> second = rig.play(300);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first[200], 0.0f);
+}
+
+}  // namespace
+}  // namespace tavi::tm

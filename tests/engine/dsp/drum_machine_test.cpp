@@ -1,0 +1,307 @@
+#include "engine/dsp/drum_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/dsp/drum_param.h"
+#include "tests/engine/dsp/allocation_counter.h"
+#include "tests/engine/dsp/dsp_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using Layer = DrumExciterLayer;
+
+// A sine tone in slot 0 for the recorded hit and body.
+struct ToneTable {
+  std::vector<float> tone = std::vector<float>(4800);
+  SampleTable table;
+  ToneTable() {
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.8f * static_cast<float>(std::sin(0.03 * i));
+    table[0].left = tone.data();
+    table[0].frames = static_cast<std::int32_t>(tone.size());
+  }
+};
+
+struct DrumRig {
+  ParamLayers params;
+  DrumMachine drum;
+
+  DrumRig() {
+    test::writeDefaults(params, drumParams, drumParamCount, 0);
+    drum.prepare(test::rate);
+  }
+  void set(int p, float v) { params.rows[0][p] = v; }
+  void setLayer(int base, int type, float level, float decay = 0.05f) {
+    set(base + Layer::offsetType, static_cast<float>(type));
+    set(base + Layer::offsetLevel, level);
+    set(base + Layer::offsetDecay, decay);
+  }
+  std::vector<float> play(int frames, int block = 256) {
+    drum.trigger(60.0f, 1.0f);
+    std::vector<float> out(frames, 0.0f);
+    for (int start = 0; start < frames; start += block)
+      drum.render(out.data() + start, std::min(block, frames - start), params);
+    return out;
+  }
+  void playStereo(std::vector<float>& left, std::vector<float>& right, int block = 256) {
+    drum.trigger(60.0f, 1.0f);
+    const int frames = static_cast<int>(left.size());
+    for (int start = 0; start < frames; start += block)
+      drum.renderStereo(left.data() + start, right.data() + start, std::min(block, frames - start), params);
+  }
+};
+
+TEST(DrumMachine, NothingToPlayEndsAtTheFirstSample) {
+  DrumRig rig;
+  rig.set(drumExc1Base + Layer::offsetType, 0.0f);
+  rig.set(drumExc2Base + Layer::offsetType, 0.0f);
+  rig.set(drumResType, 0.0f);
+  rig.drum.trigger(60.0f, 1.0f);
+  std::vector<float> out(64, 7.0f);
+  rig.drum.render(out.data(), 64, rig.params);
+  EXPECT_FALSE(rig.drum.isActive());
+  for (float x : out) EXPECT_EQ(x, 7.0f);
+}
+
+TEST(DrumMachine, AFreshSoundEndsWhenItsBodyHasDied) {
+  // The default sound has a click layer at level 0: it plays nothing and must
+  // not keep the note open after the body has decayed.
+  DrumRig rig;
+  rig.play(48000 * 4);
+  EXPECT_FALSE(rig.drum.isActive());
+}
+
+TEST(DrumMachine, LayersDrawTheSharedNoiseInOrder) {
+  DrumRig rig;
+  rig.set(drumResType, 0.0f);
+  rig.set(drumDistAmt, 0.0f);
+  rig.set(drumLevel, 1.0f);
+  rig.setLayer(drumExc1Base, Layer::typeClick, 0.7f);
+  rig.setLayer(drumExc2Base, Layer::typeHiss, 0.4f);
+  rig.set(drumExc2Base + Layer::offsetTone, 0.2f);
+  const std::vector<float> out = rig.play(512, 512);
+
+  // The same two layers by hand: layer 1 draws first, then layer 2, every sample.
+  std::uint32_t a = DrumMachine::defaultSeed;
+  std::uint32_t b = 1;
+  std::array<Layer, 2> layers;
+  DcBlocker dc;
+  dc.setRate(test::rate);
+  const Layer::Shared shared{test::rate, nullptr, &a, &b};
+  for (int i = 0; i < 2; ++i) {
+    layers[i].prepare(test::rate);
+    layers[i].trigger();
+    layers[i].type = i == 0 ? Layer::typeClick : Layer::typeHiss;
+    layers[i].beginBlock(rig.params, i == 0 ? drumExc1Base : drumExc2Base, 0.0f, shared);
+  }
+  for (int n = 0; n < 512; ++n) {
+    const float e = layers[0].sample(shared, nullptr, nullptr) + layers[1].sample(shared, nullptr, nullptr);
+    ASSERT_FLOAT_EQ(out[n], dc.process(e)) << n;
+  }
+}
+
+TEST(DrumMachine, EmptySlotsSilenceOnlyTheirOwnPart) {
+  SampleTable empty;
+  // A recorded hit on an empty slot plays as if the layer were off...
+  DrumRig hit;
+  DrumRig off;
+  for (DrumRig* rig : {&hit, &off}) {
+    rig->drum.sampleTable = &empty;
+    rig->setLayer(drumExc2Base, Layer::typeClick, 1.0f);
+  }
+  hit.setLayer(drumExc1Base, Layer::typeRecordedHit, 1.0f);
+  EXPECT_EQ(hit.play(4800), off.play(4800));
+
+  // ...and a recorded body on one ends at once while the exciters go on.
+  DrumRig body;
+  body.drum.sampleTable = &empty;
+  body.set(drumResType, DrumBody::typeRecorded);
+  body.setLayer(drumExc1Base, Layer::typeHiss, 1.0f, 0.1f);
+  body.play(2400);
+  EXPECT_TRUE(body.drum.isActive());
+  EXPECT_EQ(body.drum.body.envelope, 0.0f);
+  body.drum.render(std::vector<float>(48000).data(), 48000, body.params);
+  EXPECT_FALSE(body.drum.isActive());
+}
+
+TEST(DrumMachine, HitAndBodySlotsFromAux1AreClamped) {
+  std::vector<float> tone(4800, 0.5f);
+  SampleTable table;
+  for (int slot : {0, 63}) {
+    table[slot].left = tone.data();
+    table[slot].frames = 4800;
+  }
+  for (float aux1 : {-3.0f, 5.0f}) {
+    DrumRig rig;
+    rig.drum.sampleTable = &table;
+    rig.set(drumResType, DrumBody::typeRecorded);
+    rig.set(drumResAux1, aux1);
+    rig.setLayer(drumExc1Base, Layer::typeRecordedHit, 1.0f);
+    rig.set(drumExc1Base + Layer::offsetAux1, aux1);
+    rig.play(256);
+    EXPECT_GT(rig.drum.body.envelope, 0.0f) << aux1;
+    EXPECT_GT(rig.drum.layers[0].envelope, 0.0f) << aux1;
+  }
+}
+
+TEST(DrumMachine, DistortionAtZeroDriveIsTheIdentity) {
+  for (float x : {-1.5f, -0.3f, 0.0f, 0.25f, 2.0f}) {
+    EXPECT_EQ(drumDistort(x, 0.0f, 1.0f, 1.0f), x);
+    EXPECT_EQ(drumDistort(x, -0.5f, 0.5f, 0.5f), x);
+  }
+  EXPECT_NEAR(drumDistort(1.0f, 1.0f, 0.0f, 0.0f), 1.0f, 1e-6f);  // full drive still peaks at full scale
+  EXPECT_EQ(drumDistort(0.0f, 0.7f, 0.9f, 0.0f), 0.0f);           // the bias shifts the curve, not the silence
+}
+
+TEST(DrumMachine, DcBlockerRemovesAConstantOffset) {
+  DcBlocker dc;
+  dc.setRate(test::rate);
+  EXPECT_NEAR(dc.pole, 1.0 - 10.0 * 3.14159265 / test::rate, 1e-7);
+  float y = 0.0f;
+  for (int n = 0; n < 4800; ++n) y = dc.process(0.5f);
+  EXPECT_NEAR(y, 0.5 * std::exp(-std::numbers::pi), 1e-3);  // time constant 1 / (10 pi) s
+  for (int n = 0; n < 2 * 48000; ++n) y = dc.process(0.5f);
+  EXPECT_EQ(y, 0.0f);  // settled exactly, not on denormals
+  // A 5 Hz corner: 50 Hz passes nearly whole.
+  DcBlocker pass;
+  pass.setRate(test::rate);
+  EXPECT_NEAR(test::sineGain([&](float x) { return pass.process(x); }, 50.0, test::rate), 1.0, 0.01);
+}
+
+TEST(DrumMachine, WidthOnlyActsOnWideStereoBlocks) {
+  const auto configure = [](DrumRig& rig, float width) {
+    rig.setLayer(drumExc1Base, Layer::typeClick, 1.0f);
+    rig.setLayer(drumExc2Base, Layer::typeNoiseBurst, 0.5f);
+    rig.set(drumExc1Width, width);
+    rig.set(drumExc2Width, width);
+  };
+  DrumRig narrowMono, wideMono, narrowStereo, wideStereo;
+  configure(narrowMono, 0.0f);
+  configure(wideMono, 1.0f);
+  configure(narrowStereo, 0.0f);
+  configure(wideStereo, 1.0f);
+  const std::vector<float> mono = narrowMono.play(2048);
+  EXPECT_EQ(wideMono.play(2048), mono);
+
+  std::vector<float> left(2048, 0.0f), right(2048, 0.25f);
+  narrowStereo.playStereo(left, right);
+  for (int n = 0; n < 2048; ++n) {
+    ASSERT_EQ(left[n], mono[n]) << n;
+    ASSERT_EQ(right[n], 0.25f + mono[n]) << n;
+  }
+  std::vector<float> wl(2048, 0.0f), wr(2048, 0.0f);
+  wideStereo.playStereo(wl, wr);
+  int differ = 0;
+  for (int n = 0; n < 2048; ++n) differ += wl[n] != wr[n];
+  EXPECT_GT(differ, 1000);
+}
+
+TEST(DrumMachine, LevelJumpsAtTheStrikeAndGlidesPerControlBlock) {
+  DrumRig rig;
+  rig.set(drumLevel, 0.5f);
+  rig.params.stamp = 1;
+  rig.play(64);
+  EXPECT_EQ(rig.drum.levelRamp.current, 0.5f);
+  rig.set(drumLevel, 1.0f);
+  float out[64] = {};
+  rig.drum.render(out, 32, rig.params);  // same control block: no change
+  EXPECT_EQ(rig.drum.levelRamp.current, 0.5f);
+  rig.params.stamp = 2;
+  rig.params.rampLength = 64;
+  rig.drum.render(out, 32, rig.params);
+  EXPECT_FLOAT_EQ(rig.drum.levelRamp.current, 0.75f);
+}
+
+TEST(DrumMachine, SideNoiseIsNeverSeededWithZero) {
+  // The seed whose spread equals the side constant would zero the side noise.
+  std::uint32_t inverse = 1;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 0x9e3779b1u * inverse;  // Newton: inverse mod 2^32
+  struct Case {
+    std::uint32_t seed, a, b;
+  };
+  const Case cases[] = {
+      {0u, 0x9e3779b9u, (0x9e3779b9u * 0x9e3779b1u) ^ 0x6c8e9cf5u},
+      {5u, 5u, (5u * 0x9e3779b1u) ^ 0x6c8e9cf5u},
+      {0x6c8e9cf5u * inverse, 0x6c8e9cf5u * inverse, 0x6c8e9cf5u},
+  };
+  for (const Case& c : cases) {
+    DrumMachine drum;
+    drum.seed = c.seed;
+    drum.prepare(test::rate);
+    EXPECT_EQ(drum.noiseA, c.a);
+    EXPECT_EQ(drum.noiseB, c.b);
+  }
+}
+
+// Float state that must never sit on a denormal.
+bool stateSettled(const DrumMachine& d) {
+  std::vector<float> v = {d.body.envelope,        d.body.pitchEnvelope,
+                          d.body.recordedLowPass, d.body.string.lowPassState,
+                          d.dcLeft.previousOut,   d.dcRight.previousOut};
+  for (float e : d.body.modeEnvelopes) v.push_back(e);
+  for (const DrumSvf& f : d.body.metalFilters) v.insert(v.end(), {f.ic1, f.ic2});
+  for (const Layer& l : d.layers) {
+    v.insert(v.end(), {l.envelope, l.pitchEnvelope, l.midLowPass, l.sideLowPass, l.midFilter.ic1, l.midFilter.ic2,
+                       l.sideFilter.ic1, l.sideFilter.ic2});
+  }
+  return test::noSubnormals(v.data(), static_cast<int>(v.size()));
+}
+
+TEST(DrumMachine, EveryParameterAtItsLimitsStaysFiniteAndOffDenormals) {
+  const ToneTable tones;
+  std::vector<float> left(3 * 1024), right(3 * 1024);
+  for (int body = 0; body <= 8; ++body) {
+    for (int exc = 0; exc <= 6; ++exc) {
+      for (int p = 0; p < drumParamCount; ++p) {
+        const ParamInfo& info = drumParams[p];
+        for (float value : {info.minValue, info.maxValue, info.defaultValue}) {
+          DrumRig rig;
+          rig.drum.sampleTable = &tones.table;
+          rig.set(drumResType, static_cast<float>(body));
+          rig.setLayer(drumExc1Base, exc, 1.0f, 0.02f);
+          rig.setLayer(drumExc2Base, (exc + 3) % 7, 0.8f, 0.02f);
+          rig.set(drumExc1Width, 0.5f);
+          rig.set(p, value);
+          std::fill(left.begin(), left.end(), 0.0f);
+          std::fill(right.begin(), right.end(), 0.0f);
+          rig.playStereo(left, right, 1024);
+          for (std::size_t n = 0; n < left.size(); ++n) {
+            ASSERT_TRUE(std::isfinite(left[n]) && std::isfinite(right[n]))
+                << "body " << body << " exciter " << exc << " " << info.id << " = " << value << " at " << n;
+          }
+          ASSERT_TRUE(test::noSubnormals(left.data(), 3 * 1024) && test::noSubnormals(right.data(), 3 * 1024))
+              << "body " << body << " exciter " << exc << " " << info.id << " = " << value;
+          ASSERT_TRUE(stateSettled(rig.drum))
+              << "body " << body << " exciter " << exc << " " << info.id << " = " << value;
+        }
+      }
+    }
+  }
+}
+
+TEST(DrumMachine, RenderingAllocatesNothing) {
+  const ToneTable tones;
+  std::vector<float> left(512), right(512);
+  for (int body = 0; body <= 8; ++body) {  // the first wavetable note builds the bank: still no heap
+    DrumRig rig;
+    rig.drum.sampleTable = &tones.table;
+    rig.set(drumResType, static_cast<float>(body));
+    rig.setLayer(drumExc1Base, Layer::typeHiss, 1.0f);
+    rig.setLayer(drumExc2Base, Layer::typeRecordedHit, 1.0f);
+    rig.set(drumExc1Width, 1.0f);
+    EXPECT_EQ(test::allocationsDuring([&] {
+                rig.drum.trigger(60.0f, 1.0f);
+                rig.drum.render(left.data(), 512, rig.params);
+                rig.drum.renderStereo(left.data(), right.data(), 512, rig.params);
+              }),
+              0)
+        << body;
+  }
+}
+
+}  // namespace
+}  // namespace tavi::tm
