@@ -84,6 +84,10 @@ apt_opts=(
   -o "APT::Get::List-Cleanup=0"
   -o "APT::Sandbox::User=root"
   -o "Debug::NoLocking=1"
+  # Archives here may be frozen copies whose Release files are past their
+  # validity date; the signatures are still checked.
+  -o "Acquire::Check-Valid-Until=false"
+  -o "Acquire::Check-Date=false"
 )
 apt-get "${apt_opts[@]}" -qq update >/dev/null 2>&1 || die "could not read the newer Debian suites at the machine's archive"
 
