@@ -1,0 +1,92 @@
+#include "documents/legacy_project_open.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "documents/find_zip_entry.h"
+#include "documents/fnv1a_bytes.h"
+#include "documents/legacy_reader.h"
+#include "documents/project_loader.h"
+#include "documents/project_writer.h"
+#include "documents/text_field.h"
+#include "engine/sample_loading.h"
+#include "storage/json_parser.h"
+#include "storage/json_value.h"
+#include "storage/zip_reader.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::string_view kDocumentEntry = "project.json";
+constexpr std::string_view kSampleFolder = "samples/";
+
+// Any document that names its kind is of the newer family, not an older project: reading it as
+// one would only open an empty project in its place.
+bool refuseOtherKind(const std::string& text, Diagnostics* sink) {
+    JsonParser parser(text);
+    JsonValue root;
+    std::string message;
+    if (!parseJsonDocument(parser, root, message) || root.kind != JsonKind::Object) return false;
+    const JsonValue* kind = findJsonMember(root, "kind");
+    if (kind == nullptr) return false;
+    const std::string name = kind->kind == JsonKind::String ? kind->text : "?";
+    addError(sink, "not-an-instance", "/kind", "A " + name + " document is not a Tavimorra state");
+    return true;
+}
+
+// Each slot's audio is the archive entry named after the slot; a slot without one plays silent.
+void loadSampleAudio(const Project& project, const std::vector<ZipEntry>& entries, SamplePool& pool,
+                     Diagnostics* sink) {
+    for (std::size_t i = 0; i < project.slotCount && i < kSampleSlotCount; ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        const std::string name(fieldText(project.slots[i].name));
+        const ZipEntry* entry = name.empty() ? nullptr : findZipEntry(entries, std::string(kSampleFolder) + name);
+        if (entry != nullptr && loadSlotFromWavBytes(pool, index, entry->data)) continue;
+        ensurePoolSlot(pool, index);
+        addWarning(sink, "missing-asset", "/samples/" + std::to_string(i),
+                   "No readable audio for " + name + "; the sample plays silent");
+    }
+}
+
+}  // namespace
+
+bool loadLegacyProject(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
+                       Diagnostics* diagnostics, std::string& error) {
+    Diagnostics own;
+    Diagnostics* sink = diagnostics != nullptr ? diagnostics : &own;
+
+    if (!isZipMagic(bytes.data(), bytes.size())) {
+        // No byte-order mark is skipped here: older projects were written without one.
+        const std::string text(bytes.begin(), bytes.end());
+        if (refuseOtherKind(text, sink)) {
+            error = joinDiagnosticMessages(*sink);
+            return false;
+        }
+        if (!readLegacyProject(text, project, &error, sink)) return false;
+    } else {
+        const ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, kProjectZipLimits);
+        if (!archive.ok) {
+            error = joinDiagnosticMessages(*sink);
+            return false;
+        }
+        const ZipEntry* document = findZipEntry(archive.entries, kDocumentEntry);
+        if (document == nullptr) {
+            error = "package is missing project.json";
+            return false;
+        }
+        const std::string text(document->data.begin(), document->data.end());
+        if (!readLegacyProject(text, project, &error, sink)) return false;
+        loadSampleAudio(project, archive.entries, pool, sink);
+    }
+
+    project.seed = fnv1aBytes(bytes.data(), bytes.size());
+    // An older project carries nothing over: the next save writes a plain current project.
+    pool.openedDocument = JsonValue{};
+    pool.preservedFields.clear();
+    pool.keptEntries.clear();
+    return true;
+}
+
+}  // namespace tavi::tm

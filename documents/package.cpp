@@ -1,0 +1,145 @@
+#include "documents/package.h"
+
+#include <algorithm>
+
+#include "storage/json_parser.h"
+#include "storage/json_writer.h"
+#include "storage/sha256.h"
+#include "storage/zip_reader.h"
+#include "storage/zip_writer.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::string_view kAssetPrefix = "assets/";
+constexpr std::string_view kAssetRefPrefix = "asset:";
+constexpr std::size_t kSha256HexLength = 64;
+
+std::span<const std::uint8_t> skipByteOrderMark(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return bytes.subspan(3);
+    return bytes;
+}
+
+bool isJsonBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string hashOf(const std::vector<std::uint8_t>& bytes) { return sha256Hex(bytes.data(), bytes.size()); }
+
+std::optional<Package> readArchive(std::span<const std::uint8_t> bytes, const std::string& documentName,
+                                   Diagnostics* sink, const ZipLimits& limits) {
+    ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, limits);
+    if (!archive.ok) return std::nullopt;
+
+    Package package;
+    package.documentName = documentName;
+    bool haveDocument = false;
+    for (ZipEntry& entry : archive.entries) {
+        const std::string pointer = "/" + entry.name;
+        if (entry.name == documentName) {
+            std::optional<JsonValue> document = parseDocumentText(entry.data, pointer, sink);
+            if (!document) return std::nullopt;
+            package.document = std::move(*document);
+            haveDocument = true;
+            continue;
+        }
+        const std::string_view name = entry.name;
+        if (name.starts_with(kAssetPrefix) && isSha256Name(name.substr(kAssetPrefix.size()))) {
+            if (hashOf(entry.data) != name.substr(kAssetPrefix.size())) {
+                addWarning(sink, "asset-corrupt", pointer,
+                           "The asset does not match its name; left out, the plugin falls back");
+                continue;
+            }
+            entry.name.erase(0, kAssetPrefix.size());
+            entry.deflate = false;
+            package.assets.push_back(std::move(entry));
+            continue;
+        }
+        package.otherEntries.push_back(std::move(entry));
+    }
+    if (!haveDocument) {
+        addError(sink, "document-missing", "/" + documentName, "The archive has no " + documentName);
+        return std::nullopt;
+    }
+    return package;
+}
+
+}  // namespace
+
+bool isSha256Name(std::string_view text) {
+    return text.size() == kSha256HexLength && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, const std::string& pointer,
+                                           Diagnostics* sink) {
+    const std::span<const std::uint8_t> body = skipByteOrderMark(bytes);
+    const std::string text(body.begin(), body.end());
+    JsonParser parser(text);
+    JsonValue value;
+    std::string message;
+    if (!parseJsonDocument(parser, value, message)) {
+        addError(sink, "document-unreadable", pointer, "The document is not valid JSON: " + message);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const std::string& documentName,
+                                   Diagnostics* sink, const ZipLimits& limits) {
+    if (isZipMagic(bytes.data(), bytes.size())) return readArchive(bytes, documentName, sink, limits);
+
+    const std::span<const std::uint8_t> body = skipByteOrderMark(bytes);
+    const auto first = std::find_if_not(body.begin(), body.end(), isJsonBlank);
+    if (first == body.end() || *first != '{') {
+        addError(sink, "package-unreadable", "", "Neither a JSON document nor a zip archive");
+        return std::nullopt;
+    }
+    std::optional<JsonValue> document = parseDocumentText(bytes, "", sink);
+    if (!document) return std::nullopt;
+    Package package;
+    package.documentName = documentName;
+    package.document = std::move(*document);
+    return package;
+}
+
+std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Diagnostics* sink) {
+    std::string text = toPrettyJson(package.document);
+    if (package.assets.empty() && package.otherEntries.empty())
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+
+    std::vector<const ZipEntry*> sorted;
+    sorted.reserve(package.assets.size());
+    for (const ZipEntry& asset : package.assets) sorted.push_back(&asset);
+    std::sort(sorted.begin(), sorted.end(), [](const ZipEntry* a, const ZipEntry* b) { return a->name < b->name; });
+
+    std::vector<ZipEntry> entries;
+    entries.reserve(1 + sorted.size() + package.otherEntries.size());
+    entries.push_back({package.documentName, std::vector<std::uint8_t>(text.begin(), text.end()), true});
+    text = {};
+    for (const ZipEntry* asset : sorted) {
+        if (!isSha256Name(asset->name)) {
+            addError(sink, "asset-name", "/" + asset->name, "An asset is named by the sha256 of its data");
+            return std::nullopt;
+        }
+        entries.push_back({std::string(kAssetPrefix) + asset->name, asset->data, false});
+    }
+    entries.insert(entries.end(), package.otherEntries.begin(), package.otherEntries.end());
+
+    ZipWriteResult archive = writeZip(entries, sink);
+    if (!archive.ok) return std::nullopt;
+    return std::move(archive.bytes);
+}
+
+std::string assetRefFor(Package& package, std::vector<std::uint8_t>&& bytes) {
+    std::string name = hashOf(bytes);
+    if (findPackageAsset(package, name) == nullptr) package.assets.push_back({name, std::move(bytes), false});
+    return std::string(kAssetRefPrefix) + name;
+}
+
+const std::vector<std::uint8_t>* findPackageAsset(const Package& package, std::string_view name) {
+    for (const ZipEntry& asset : package.assets)
+        if (asset.name == name) return &asset.data;
+    return nullptr;
+}
+
+}  // namespace tavi::tm

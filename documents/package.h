@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/diagnostics.h"
+#include "storage/json_value.h"
+#include "storage/zip_entry.h"
+
+namespace tavi::tm {
+
+/// A document with the assets it refers to: on disk either the document's JSON text alone, or a
+/// zip holding the document, each asset under "assets/" and its SHA-256, and whatever else the
+/// archive carried. An asset's name is always the SHA-256 hex of its data, and names are unique.
+struct Package {
+    std::string documentName = "instance.json";  ///< archive entry that holds the document
+    JsonValue document;
+    std::vector<ZipEntry> assets;        ///< bare 64-digit names, stored uncompressed
+    std::vector<ZipEntry> otherEntries;  ///< carried along as read, in archive order
+};
+
+/// True for exactly 64 characters of 0-9 and a-f.
+bool isSha256Name(std::string_view text);
+
+/// Parses document text, skipping a UTF-8 byte order mark; reports "document-unreadable" at the pointer.
+std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, const std::string& pointer,
+                                           Diagnostics* sink);
+
+/// Reads a zip package or plain JSON text; nothing when there is no usable document.
+std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const std::string& documentName,
+                                   Diagnostics* sink, const ZipLimits& limits);
+
+/// The file's bytes: indented JSON alone when there is nothing else, else a zip; nothing on failure.
+std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Diagnostics* sink);
+
+/// Adds the bytes as an asset unless one with the same hash is there; returns "asset:" + hash.
+std::string assetRefFor(Package& package, std::vector<std::uint8_t>&& bytes);
+
+/// The bytes of the asset with that name, or null.
+const std::vector<std::uint8_t>* findPackageAsset(const Package& package, std::string_view name);
+
+}  // namespace tavi::tm

@@ -1,0 +1,141 @@
+#include "documents/project_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "documents/file_io.h"
+#include "documents/fnv1a_bytes.h"
+#include "documents/package.h"
+#include "documents/project_state.h"
+#include "engine/factory_samples.h"
+#include "engine/unique_ids.h"
+#include "storage/json_number_text.h"
+#include "storage/json_writer.h"
+
+namespace tavi::tm {
+namespace {
+
+// The audio reference of every slot in use: factory samples by name, the user's own audio as an
+// asset of the package. Slots without an id or without file bytes get none.
+std::vector<std::string> sampleReferences(const Project& project, const SamplePool& pool, Package& package) {
+    std::vector<std::string> refs(project.slotCount);
+    for (std::size_t i = 0; i < refs.size() && i < kSampleSlotCount; ++i) {
+        const SampleSlot& slot = project.slots[i];
+        if (slot.factoryKey[0] != '\0') {
+            refs[i] = factoryRefFor(slot.factoryKey);
+        } else if (slot.id[0] != '\0' && i < pool.samples.size() && pool.samples[i] &&
+                   !pool.samples[i]->fileBytes.empty()) {
+            refs[i] = assetRefFor(package, std::vector<std::uint8_t>(pool.samples[i]->fileBytes));
+        }
+    }
+    return refs;
+}
+
+JsonValue projectDocument(const Project& project, const std::vector<std::string>& refs) {
+    return writeProjectState(project, refs, StateKind::Project, kPluginVersion, "");
+}
+
+// A decimal array index, or false for anything that is not one.
+bool parseIndex(const std::string& text, std::size_t& index) {
+    if (text.empty()) return false;
+    index = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const std::size_t digit = static_cast<std::size_t>(c - '0');
+        if (index > (SIZE_MAX - digit) / 10) return false;
+        index = index * 10 + digit;
+    }
+    return true;
+}
+
+// The file's bytes, or nothing (reported on standard error) when no package can be built.
+std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project, const SamplePool& pool,
+                                                          Diagnostics& diagnostics) {
+    auto copy = std::make_unique<Project>(project);
+    assignUniqueIds(copy->part);
+    assignUniqueSampleIds(*copy);
+
+    Package package;
+    const std::vector<std::string> refs = sampleReferences(*copy, pool, package);
+    JsonValue document = projectDocument(*copy, refs);
+    if (copy->seed == 0) {
+        // The same project always derives the same seed, so saving twice gives the same file.
+        const std::string text = writeJson(document);
+        copy->seed = fnv1aBytes(text.data(), text.size());
+        document = projectDocument(*copy, refs);
+    }
+    for (const PreservedField& field : pool.preservedFields) mergePreservedFields(document, field);
+    adoptPreviousNumberText(document, pool.openedDocument);
+    package.document = std::move(document);
+    package.otherEntries = pool.keptEntries;
+
+    std::optional<std::vector<std::uint8_t>> bytes = writePackage(package, &diagnostics);
+    if (!bytes)
+        std::fprintf(stderr, "tavimorra: cannot write the project: %s\n", joinDiagnosticMessages(diagnostics).c_str());
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> serialiseProjectPackage(const Project& project, const SamplePool& pool) {
+    Diagnostics diagnostics;
+    std::optional<std::vector<std::uint8_t>> bytes = buildProjectFile(project, pool, diagnostics);
+    if (!bytes) return {};
+    return std::move(*bytes);
+}
+
+bool writeProjectFile(const std::string& path, const Project& project, const SamplePool& pool, std::string* error) {
+    Diagnostics diagnostics;
+    const std::optional<std::vector<std::uint8_t>> bytes = buildProjectFile(project, pool, diagnostics);
+    if (!bytes) {
+        // Without a package the file at the path stays as it was.
+        if (error != nullptr) *error = joinDiagnosticMessages(diagnostics);
+        return false;
+    }
+    return replaceFileContents(path, *bytes, error);
+}
+
+void mergePreservedFields(JsonValue& document, const PreservedField& field) {
+    if (field.path.empty()) return;
+    JsonValue* at = &document;
+    for (std::size_t i = 0; i + 1 < field.path.size(); ++i) {
+        const std::string& step = field.path[i];
+        if (at->kind == JsonKind::Object) {
+            at = findJsonMember(*at, step);
+            if (at == nullptr) return;
+        } else if (at->kind == JsonKind::Array) {
+            std::size_t index = 0;
+            if (!parseIndex(step, index) || index >= at->items.size()) return;
+            at = &at->items[index];
+        } else {
+            return;
+        }
+    }
+    if (at->kind != JsonKind::Object) return;
+    const std::string& key = field.path.back();
+    std::vector<JsonMember>& members = at->members;
+    if (findMemberIn(members, key) != nullptr) return;  // what this build wrote wins
+
+    auto place = members.begin();
+    if (!field.previousKey.empty()) {
+        place = std::find_if(members.begin(), members.end(),
+                             [&](const JsonMember& m) { return m.key == field.previousKey; });
+        if (place != members.end()) ++place;
+    }
+    members.insert(place, JsonMember{key, field.value});
+}
+
+std::string joinDiagnosticMessages(const Diagnostics& diagnostics) {
+    std::string text;
+    for (const Diagnostic& d : diagnostics) {
+        if (!text.empty()) text += "; ";
+        text += d.message;
+        if (!d.pointer.empty()) text += " (" + d.pointer + ")";
+    }
+    return text;
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/model/project.h"
+#include "engine/model/sample_pool.h"
+#include "storage/diagnostics.h"
+#include "storage/json_value.h"
+#include "storage/preserved_field.h"
+
+namespace tavi::tm {
+
+/// The version text this build writes into documents.
+inline constexpr const char* kPluginVersion = "0.0.6";
+
+/// The bytes of the project file; empty when no package could be built. Leaves the project and
+/// the pool's document extras as they are.
+std::vector<std::uint8_t> serialiseProjectPackage(const Project& project, const SamplePool& pool);
+
+/// Saves the project to `path`. On failure the file there is left as it was and `error` (when
+/// given) says why.
+bool writeProjectFile(const std::string& path, const Project& project, const SamplePool& pool,
+                      std::string* error = nullptr);
+
+/// Puts a member of the opened document back into a fresh one, after the member it followed;
+/// nothing when its object is gone or already has that key.
+void mergePreservedFields(JsonValue& document, const PreservedField& field);
+
+/// The messages joined by "; ", each followed by its pointer in parentheses when it has one.
+std::string joinDiagnosticMessages(const Diagnostics& diagnostics);
+
+}  // namespace tavi::tm

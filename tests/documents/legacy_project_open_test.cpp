@@ -1,0 +1,277 @@
+#include "documents/legacy_project_open.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/find_zip_entry.h"
+#include "documents/fnv1a_bytes.h"
+#include "documents/project_loader.h"
+#include "documents/project_state.h"
+#include "documents/project_writer.h"
+#include "documents/text_field.h"
+#include "engine/model/sample_table.h"
+#include "engine/sample_loading.h"
+#include "engine/sample_table_builder.h"
+#include "project_file_support.h"
+#include "storage/zip_reader.h"
+
+namespace tavi {
+namespace {
+
+using tm::Project;
+using tm::SamplePool;
+using tm::testing::Bytes;
+using tm::testing::bytesOf;
+using tm::testing::testWav;
+using tm::testing::zipOf;
+
+// Three slots: two whose audio the archive has and one it lacks.
+const char* const kProjectJson = R"({
+  "name": "Old song",
+  "patterns": [{ "numTracks": 1, "tracks": [{ "id": "kick", "soundIndex": 0, "steps": [{ "i": 0 }] }],
+                 "kit": { "name": "Old kit", "sounds": [{ "machine": "sample", "id": "bd", "name": "Kick" }] } }],
+  "samples": [{ "name": "kick.wav" }, { "name": "snare.wav" }, { "name": "hat.wav" }]
+})";
+
+// The editor's project and pool before an open: whatever an open leaves untouched must stay so.
+struct Editor {
+    std::unique_ptr<Project> project = tm::makeProjectRecord();
+    SamplePool pool;
+    const tm::Sample* firstSample = nullptr;
+
+    Editor() {
+        tm::copyToField(project->name, "current");
+        project->seed = 77;
+        project->slotCount = 1;
+        EXPECT_TRUE(tm::loadSlotFromWavBytes(pool, 0, testWav(9)));
+        firstSample = pool.samples[0].get();
+        pool.openedDocument = tm::makeJsonObject();
+        pool.preservedFields.push_back({{"extra"}, tm::JsonValue{}, ""});
+        pool.keptEntries.push_back({"keep.txt", {1, 2, 3}, false});
+    }
+
+    bool open(const Bytes& bytes, std::string& error, tm::Diagnostics* diagnostics = nullptr) {
+        return tm::loadProjectBytes(bytes, *project, pool, &error, diagnostics);
+    }
+
+    void expectUntouched() const {
+        EXPECT_STREQ(project->name, "current");
+        EXPECT_EQ(project->seed, 77u);
+        EXPECT_EQ(project->slotCount, 1);
+        ASSERT_EQ(pool.samples.size(), 1u);
+        EXPECT_EQ(pool.samples[0].get(), firstSample);
+        EXPECT_EQ(pool.openedDocument.kind, tm::JsonKind::Object);
+        EXPECT_EQ(pool.preservedFields.size(), 1u);
+        EXPECT_EQ(pool.keptEntries.size(), 1u);
+    }
+};
+
+Bytes legacyArchive() {
+    return zipOf({{"project.json", bytesOf(kProjectJson), true},
+                  {"samples/kick.wav", testWav(1), false},
+                  {"samples/snare.wav", testWav(2, 100, true), true},
+                  {"notes.txt", bytesOf("not carried over"), false}});
+}
+
+TEST(LegacyProjectOpen, FailuresLeaveTheEditorAsItWas) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string error;  // empty: any text will do
+    };
+    const Bytes bom = {0xEF, 0xBB, 0xBF};
+    Bytes clipWithBom = bom;
+    for (const char c : std::string(R"({"kind":"clip"})")) clipWithBom.push_back(static_cast<std::uint8_t>(c));
+    const Case cases[] = {
+        {"clip document", bytesOf(R"({"kind": "clip", "patterns": []})"),
+         "A clip document is not a Tavimorra state (/kind)"},
+        {"kind that is not text", bytesOf(R"({"kind": 3})"), "A ? document is not a Tavimorra state (/kind)"},
+        // Unlike the sniff of the current format, the older road takes the bytes as they are.
+        {"byte order mark", clipWithBom, "invalid number"},
+        {"empty file", {}, "empty document"},
+        {"array root", bytesOf("[1, 2]"), "root is not an object"},
+        {"unknown machine", bytesOf(R"({"patterns": [{"kit": {"sounds": [{"machine": "xyz", "name": "Bd"}]}}]})"),
+         "pattern 0: sound 0 (\"Bd\") uses unknown machine \"xyz\""},
+        {"archive without project.json", zipOf({{"samples/kick.wav", testWav(1), false}}),
+         "package is missing project.json"},
+        {"archive whose project is not JSON", zipOf({{"project.json", bytesOf("{\"name\": "), false}}), ""},
+        {"archive that does not read", bytesOf(std::string("PK\x03\x04", 4) + "broken"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor editor;
+        std::string error;
+        EXPECT_FALSE(editor.open(c.bytes, error));
+        if (c.error.empty()) {
+            EXPECT_FALSE(error.empty());
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
+        editor.expectUntouched();
+    }
+}
+
+TEST(LegacyProjectOpen, OtherKindIsOneErrorDiagnostic) {
+    const std::unique_ptr<Project> project = tm::makeProjectRecord();
+    SamplePool pool;
+    tm::Diagnostics diagnostics;
+    std::string error;
+    EXPECT_FALSE(tm::loadLegacyProject(bytesOf(R"({"kind": "instance-ish"})"), *project, pool, &diagnostics, error));
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].severity, tm::Severity::Error);
+    EXPECT_EQ(diagnostics[0].code, "not-an-instance");
+    EXPECT_EQ(diagnostics[0].pointer, "/kind");
+    EXPECT_EQ(diagnostics[0].message, "A instance-ish document is not a Tavimorra state");
+}
+
+TEST(LegacyProjectOpen, EveryTruncationOfAnArchiveFailsCleanly) {
+    const Bytes archive = legacyArchive();
+    Editor editor;
+    for (std::size_t length = 0; length < archive.size(); ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        std::string error;
+        ASSERT_FALSE(editor.open(Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length)), error));
+        EXPECT_FALSE(error.empty());
+        editor.expectUntouched();
+        if (::testing::Test::HasFailure()) break;
+    }
+    std::string error;
+    EXPECT_TRUE(editor.open(archive, error)) << error;
+}
+
+// Slots whose audio cannot be had each give one warning and play silent; the rest load.
+TEST(LegacyProjectOpen, SlotsWithoutReadableAudioPlaySilent) {
+    const Bytes archive = zipOf({{"project.json",
+                                  bytesOf(R"({"samples": ["kick.wav", "gone.wav", "", "junk.wav", "snare.wav"]})"),
+                                  true},
+                                 {"samples/kick.wav", testWav(1), false},
+                                 {"samples/junk.wav", bytesOf("RIFF but not audio"), false},
+                                 {"samples/snare.wav", testWav(2), false}});
+    const std::unique_ptr<Project> project = tm::makeProjectRecord();
+    SamplePool pool;
+    tm::Diagnostics diagnostics;
+    std::string error;
+    ASSERT_TRUE(tm::loadLegacyProject(archive, *project, pool, &diagnostics, error)) << error;
+    ASSERT_EQ(project->slotCount, 5);
+    ASSERT_EQ(pool.samples.size(), 5u);
+    for (const std::size_t loaded : {0u, 4u}) {
+        ASSERT_TRUE(pool.samples[loaded]);
+        EXPECT_GT(pool.samples[loaded]->frames, 0) << loaded;
+    }
+    EXPECT_EQ(pool.samples[0]->fileBytes, testWav(1));
+
+    struct Expected {
+        std::size_t slot;
+        const char* message;
+    };
+    const Expected expected[] = {{1, "No readable audio for gone.wav; the sample plays silent"},
+                                 {2, "No readable audio for ; the sample plays silent"},
+                                 {3, "No readable audio for junk.wav; the sample plays silent"}};
+    ASSERT_EQ(diagnostics.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const std::size_t slot = expected[i].slot;
+        EXPECT_EQ(diagnostics[i].severity, tm::Severity::Warning);
+        EXPECT_EQ(diagnostics[i].code, "missing-asset");
+        EXPECT_EQ(diagnostics[i].pointer, "/samples/" + std::to_string(slot));
+        EXPECT_EQ(diagnostics[i].message, expected[i].message);
+        ASSERT_TRUE(pool.samples[slot]) << slot;
+        EXPECT_EQ(pool.samples[slot]->frames, 0) << slot;
+    }
+}
+
+// An archive made by another zip program, opened from a file like the editor does; then saved.
+TEST(LegacyProjectOpen, ArchiveOfAnotherZipProgramOpensAndSavesAsCurrentFormat) {
+    if (tm::testing::run("zip -v > /dev/null") != 0) GTEST_SKIP() << "zip is not installed";
+    const tm::testing::TempFolder folder;
+    std::filesystem::create_directories(folder.path() / "samples");
+    tm::testing::writeFileBytes(folder.file("project.json"), bytesOf(kProjectJson));
+    tm::testing::writeFileBytes(folder.file("samples/kick.wav"), testWav(1));
+    tm::testing::writeFileBytes(folder.file("samples/snare.wav"), testWav(2, 100, true));
+    tm::testing::writeFileBytes(folder.file("notes.txt"), bytesOf("not carried over"));
+    ASSERT_EQ(tm::testing::run("cd '" + folder.path().string() +
+                               "' && zip -q -r old.tvp project.json samples notes.txt"),
+              0);
+    const std::string path = folder.file("old.tvp");
+    const Bytes bytes = tm::testing::readFileBytes(path);
+
+    Editor editor;
+    tm::Diagnostics diagnostics;
+    std::string error;
+    ASSERT_TRUE(tm::loadProjectFile(path, *editor.project, editor.pool, &error, &diagnostics)) << error;
+    const Project& project = *editor.project;
+    EXPECT_STREQ(project.name, "Old song");
+    EXPECT_EQ(project.part.numTracks, 1);
+    ASSERT_EQ(project.slotCount, 3);
+    ASSERT_EQ(editor.pool.samples.size(), 3u);
+    EXPECT_EQ(editor.pool.samples[0]->fileBytes, testWav(1));
+    EXPECT_EQ(editor.pool.samples[1]->fileBytes, testWav(2, 100, true));
+    EXPECT_EQ(editor.pool.samples[1]->frames, 100);
+    EXPECT_EQ(editor.pool.samples[2]->frames, 0);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].pointer, "/samples/2");
+
+    // The seed comes from the file alone, so a second open agrees.
+    EXPECT_EQ(project.seed, tm::fnv1aBytes(bytes.data(), bytes.size()));
+    Editor again;
+    ASSERT_TRUE(tm::loadProjectFile(path, *again.project, again.pool, &error)) << error;
+    EXPECT_EQ(again.project->seed, project.seed);
+
+    // Nothing of the old file is kept: the next save is a plain current project.
+    EXPECT_EQ(editor.pool.openedDocument.kind, tm::JsonKind::Null);
+    EXPECT_TRUE(editor.pool.preservedFields.empty());
+    EXPECT_TRUE(editor.pool.keptEntries.empty());
+    const Bytes saved = tm::serialiseProjectPackage(project, editor.pool);
+    ASSERT_TRUE(tm::isZipMagic(saved.data(), saved.size()));
+    const tm::ZipReadResult archive = tm::readZip(saved.data(), saved.size(), nullptr, tm::kProjectZipLimits);
+    ASSERT_TRUE(archive.ok);
+    ASSERT_EQ(archive.entries.size(), 3u);  // the document and the two samples with audio
+    EXPECT_EQ(archive.entries[0].name, "instance.json");
+    for (std::size_t i = 1; i < archive.entries.size(); ++i)
+        EXPECT_EQ(archive.entries[i].name.rfind("assets/", 0), 0u) << archive.entries[i].name;
+    EXPECT_EQ(tm::findZipEntry(archive.entries, "notes.txt"), nullptr);
+
+    Editor reopened;
+    ASSERT_TRUE(reopened.open(saved, error)) << error;
+    EXPECT_STREQ(reopened.project->name, "Old song");
+    ASSERT_GE(reopened.pool.samples.size(), 2u);
+    EXPECT_EQ(reopened.pool.samples[1]->fileBytes, testWav(2, 100, true));
+}
+
+// Plain JSON brings no audio along: its slots stay silent, and the table and the save cope.
+TEST(LegacyProjectOpen, JsonProjectOpensWithSilentSlots) {
+    const Bytes bytes = bytesOf(kProjectJson);
+    Editor editor;
+    tm::Diagnostics diagnostics;
+    std::string error;
+    ASSERT_TRUE(editor.open(bytes, error, &diagnostics)) << error;
+    const Project& project = *editor.project;
+    EXPECT_STREQ(project.name, "Old song");
+    EXPECT_EQ(project.slotCount, 3);
+    EXPECT_EQ(project.seed, tm::fnv1aBytes(bytes.data(), bytes.size()));
+    EXPECT_TRUE(diagnostics.empty());
+    EXPECT_EQ(editor.pool.openedDocument.kind, tm::JsonKind::Null);
+    EXPECT_TRUE(editor.pool.preservedFields.empty());
+    EXPECT_TRUE(editor.pool.keptEntries.empty());
+    for (const auto& sample : editor.pool.samples) EXPECT_TRUE(!sample || sample->frames == 0);
+
+    tm::SampleTable table;
+    tm::buildSampleTable(editor.pool, table, project.slots);
+    for (std::size_t i = 0; i < tm::kSampleSlotCount; ++i) EXPECT_EQ(table[i].frames, 0) << i;
+
+    const Bytes saved = tm::serialiseProjectPackage(project, editor.pool);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_FALSE(tm::isZipMagic(saved.data(), saved.size()));
+    EXPECT_EQ(tm::testing::textOf(saved).find("asset:"), std::string::npos);
+    Editor reopened;
+    ASSERT_TRUE(reopened.open(saved, error)) << error;
+    EXPECT_EQ(reopened.project->slotCount, 3);
+}
+
+}  // namespace
+}  // namespace tavi

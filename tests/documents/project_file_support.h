@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/wav_codec.h"
+#include "storage/json_parser.h"
+#include "storage/json_value.h"
+#include "storage/zip_writer.h"
+
+namespace tavi::tm::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// A short WAV of a decaying tone; different seeds give different audio.
+inline Bytes testWav(int seed, std::int32_t frames = 64, bool stereo = false) {
+    std::vector<float> left(static_cast<std::size_t>(frames)), right;
+    for (std::int32_t i = 0; i < frames; ++i)
+        left[static_cast<std::size_t>(i)] =
+            0.5f * std::sin(0.05f * static_cast<float>((seed + 1) * i)) * std::exp(-0.01f * static_cast<float>(i));
+    if (stereo) right.assign(left.rbegin(), left.rend());
+    return writeWav(left.data(), stereo ? right.data() : nullptr, frames, 44100.0);
+}
+
+/// A folder of its own under the test output folder, removed with everything in it afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = std::filesystem::path(TAVI_TEST_OUTPUT_DIR) /
+                (std::string("project-") + info->test_suite_name() + "-" + info->name() + "-" +
+                 std::to_string(::getpid()));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+    /// Names of everything in the folder, sorted.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline Bytes readFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFileBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+/// A zip of the entries, made by the archive writer.
+inline Bytes zipOf(const std::vector<ZipEntry>& entries) {
+    const ZipWriteResult result = writeZip(entries, nullptr);
+    EXPECT_TRUE(result.ok);
+    return result.bytes;
+}
+
+/// Parses bytes that must be one JSON document.
+inline JsonValue parseBytes(const Bytes& bytes) {
+    const std::string text = textOf(bytes);
+    JsonParser parser(text);
+    JsonValue value;
+    std::string message;
+    EXPECT_TRUE(parseJsonDocument(parser, value, message)) << message;
+    return value;
+}
+
+/// Runs a shell command; its exit status.
+inline int run(const std::string& command) { return std::system(command.c_str()); }
+
+}  // namespace tavi::tm::testing

@@ -1,0 +1,588 @@
+#include "documents/project_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "documents/file_io.h"
+#include "documents/fnv1a_bytes.h"
+#include "documents/project_state.h"
+#include "documents/project_writer.h"
+#include "documents/text_field.h"
+#include "engine/demo_project.h"
+#include "engine/factory_sample_source.h"
+#include "engine/factory_samples.h"
+#include "engine/factory_slots.h"
+#include "engine/sample_loading.h"
+#include "engine/unique_ids.h"
+#include "storage/deflate.h"
+#include "storage/json_writer.h"
+#include "storage/sha256.h"
+#include "storage/zip_bytes.h"
+#include "storage/zip_reader.h"
+#include "tests/documents/project_compare.h"
+#include "tests/documents/project_file_support.h"
+#include "tests/documents/project_generator.h"
+#include "tests/storage/json_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+using testing::parseBytes;
+using testing::TempFolder;
+using testing::testWav;
+using testing::textOf;
+using testing::writeFileBytes;
+using testing::zipOf;
+
+std::string hashOf(const Bytes& b) { return sha256Hex(b.data(), b.size()); }
+
+// A project open into fresh records, as the editor does it.
+struct Opened {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    SamplePool pool;
+    Diagnostics diagnostics;
+    std::string error;
+    bool ok = false;
+};
+
+Opened openBytes(const Bytes& bytes, std::uint64_t currentSeed = 0) {
+    Opened o;
+    o.project->seed = currentSeed;
+    o.ok = loadProjectBytes(bytes, *o.project, o.pool, &o.error, &o.diagnostics);
+    return o;
+}
+
+// The last diagnostic with the code: the document reader may have used it before.
+const Diagnostic* findCode(const Diagnostics& list, const std::string& code) {
+    for (auto d = list.rbegin(); d != list.rend(); ++d)
+        if (d->code == code) return &*d;
+    return nullptr;
+}
+
+std::vector<ZipEntry> entriesOf(const Bytes& archive) {
+    ZipReadResult result = readZip(archive.data(), archive.size(), nullptr, kProjectZipLimits);
+    EXPECT_TRUE(result.ok);
+    return result.entries;
+}
+
+// The demo groove and one user sample "Hat" of test audio; no factory samples.
+struct HatProject {
+    std::unique_ptr<Project> project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    Bytes wav = testWav(3);
+    HatProject() {
+        project->seed = 42;
+        project->slotCount = 1;
+        copyToField(project->slots[0].name, "Hat");
+        EXPECT_TRUE(loadSlotFromWavBytes(pool, 0, wav));
+    }
+    Bytes save() const { return serialiseProjectPackage(*project, pool); }
+    // The saved instance document, for tests that change it.
+    JsonValue document() const { return parseBytes(entriesOf(save())[0].data); }
+};
+
+Bytes packageOf(const JsonValue& document, std::vector<ZipEntry> more = {}) {
+    const std::string text = writeJson(document);
+    more.insert(more.begin(), ZipEntry{"instance.json", bytesOf(text), true});
+    return zipOf(more);
+}
+
+Bytes jsonBytes(const JsonValue& document) { return bytesOf(toPrettyJson(document)); }
+
+// Sets the declared unpacked size of an entry in its local header and central record.
+void declareSize(Bytes& zip, const std::string& name, std::uint32_t size) {
+    for (std::size_t p = 0; p + 46 <= zip.size(); ++p) {
+        const std::uint32_t signature = readU32LE(zip.data(), p);
+        const bool central = signature == zip_signature::CentralRecord;
+        if (!central && signature != zip_signature::LocalHeader) continue;
+        const std::size_t nameAt = p + (central ? 46 : 30);
+        const std::uint16_t nameLength = readU16LE(zip.data(), p + (central ? 28 : 26));
+        if (nameLength != name.size() || std::memcmp(zip.data() + nameAt, name.data(), name.size()) != 0) continue;
+        const std::size_t at = p + (central ? 24 : 22);
+        for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+}
+
+class ProjectLoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { useEmbeddedFactorySamples(); }
+};
+
+TEST_F(ProjectLoad, DemoWithFactorySamplesRoundTripsAsPlainJson) {
+    auto project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    loadFactorySamples(*project, pool);
+    const Bytes first = serialiseProjectPackage(*project, pool);
+    ASSERT_EQ(first[0], '{');
+
+    Opened o = openBytes(first);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_TRUE(o.diagnostics.empty()) << testing::textOf(bytesOf(joinDiagnosticMessages(o.diagnostics)));
+    ASSERT_EQ(o.project->slotCount, project->slotCount);
+    for (std::size_t i = 0; i < o.project->slotCount; ++i) {
+        ASSERT_TRUE(o.pool.samples[i]);
+        EXPECT_GT(o.pool.samples[i]->frames, 0) << i;
+        EXPECT_EQ(o.pool.samples[i]->fileBytes, pool.samples[i]->fileBytes) << i;
+    }
+    EXPECT_EQ(serialiseProjectPackage(*o.project, o.pool), first);
+}
+
+TEST_F(ProjectLoad, RandomProjectsWithUserAudioRoundTrip) {
+    const std::vector<Bytes> audio = {testWav(1), testWav(2, 100, true), testWav(3), testWav(4, 50, true)};
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        testing::ProjectGenerator generator(seed);
+        std::vector<std::string> unusedRefs;
+        std::unique_ptr<Project> project = generator.make(unusedRefs);
+        SamplePool pool;
+        std::set<std::string> distinct;
+        for (std::size_t s = 0; s < project->slotCount; s += 2) {
+            project->slots[s].factoryKey[0] = '\0';
+            const Bytes& wav = audio[(s / 2 + seed) % audio.size()];
+            ASSERT_TRUE(loadSlotFromWavBytes(pool, static_cast<std::int32_t>(s), wav));
+            distinct.insert(hashOf(wav));
+        }
+
+        const Bytes first = serialiseProjectPackage(*project, pool);
+        ASSERT_FALSE(first.empty());
+        if (distinct.empty()) {
+            EXPECT_EQ(first[0], '{');
+        } else {
+            const std::vector<ZipEntry> entries = entriesOf(first);
+            ASSERT_EQ(entries.size(), 1 + distinct.size());
+            for (std::size_t i = 1; i < entries.size(); ++i)
+                EXPECT_TRUE(distinct.count(entries[i].name.substr(7))) << entries[i].name;
+        }
+
+        Opened o = openBytes(first);
+        ASSERT_TRUE(o.ok) << o.error;
+        if (project->seed == 0) project->seed = o.project->seed;
+        EXPECT_NE(o.project->seed, 0u);
+        testing::expectSameProject(*o.project, *project);
+        for (std::size_t s = 0; s < project->slotCount; ++s) {
+            ASSERT_LT(s, o.pool.samples.size());
+            const Bytes expected = s % 2 == 0 ? pool.samples[s]->fileBytes : Bytes();
+            EXPECT_EQ(o.pool.samples[s]->fileBytes, expected) << "slot " << s;
+        }
+        EXPECT_EQ(serialiseProjectPackage(*o.project, o.pool), first);
+    }
+}
+
+TEST_F(ProjectLoad, OurPackagesPassUnzipAndAssetsAreTheirHash) {
+    HatProject hat;
+    hat.project->slotCount = 2;
+    copyToField(hat.project->slots[1].name, "Ride");
+    ASSERT_TRUE(loadSlotFromWavBytes(hat.pool, 1, testWav(9, 300, true)));
+    TempFolder folder;
+    const std::string path = folder.file("p.project.tavi");
+    ASSERT_TRUE(writeProjectFile(path, *hat.project, hat.pool));
+    ASSERT_EQ(testing::run("unzip -tqq '" + path + "' > /dev/null"), 0);
+    ASSERT_EQ(testing::run("cd '" + folder.path().string() + "' && unzip -qq p.project.tavi -d out"), 0);
+
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "out" / "assets")) {
+        const std::string command = "sha256sum '" + entry.path().string() + "'";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char digest[65] = {};
+        ASSERT_EQ(std::fread(digest, 1, 64, pipe), 64u);
+        ::pclose(pipe);
+        EXPECT_EQ(std::string(digest), entry.path().filename().string());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+}
+
+TEST_F(ProjectLoad, PackageZippedFromAFolderOpensAndItsExtrasSurvive) {
+    HatProject hat;
+    TempFolder folder;
+    const std::filesystem::path dir = folder.path() / "pkg";
+    std::filesystem::create_directories(dir / "assets");
+    writeFileBytes((dir / "instance.json").string(), jsonBytes(hat.document()));
+    writeFileBytes((dir / "assets" / hashOf(hat.wav)).string(), hat.wav);
+    const Bytes readme = bytesOf("Made by hand.\nMade by hand.\nMade by hand.\n");
+    writeFileBytes((dir / "readme.txt").string(), readme);
+    writeFileBytes((dir / "assets" / "notes.txt").string(), bytesOf("notes"));
+    ASSERT_EQ(testing::run("cd '" + dir.string() + "' && zip -qr ../pkg.zip instance.json assets readme.txt"), 0);
+
+    Opened o;
+    o.ok = loadProjectFile(folder.file("pkg.zip"), *o.project, o.pool, &o.error, &o.diagnostics);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_TRUE(o.diagnostics.empty()) << joinDiagnosticMessages(o.diagnostics);
+    EXPECT_EQ(o.pool.samples[0]->fileBytes, hat.wav);
+    ASSERT_EQ(o.pool.keptEntries.size(), 2u);
+
+    const std::vector<ZipEntry> saved = entriesOf(serialiseProjectPackage(*o.project, o.pool));
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[1].name, "assets/" + hashOf(hat.wav));
+    std::map<std::string, Bytes> kept;
+    for (std::size_t i = 2; i < saved.size(); ++i) kept[saved[i].name] = saved[i].data;
+    EXPECT_EQ(kept["readme.txt"], readme);
+    EXPECT_EQ(kept["assets/notes.txt"], bytesOf("notes"));
+}
+
+TEST_F(ProjectLoad, UnknownMembersAndNumberSpellingsComeBackInPlace) {
+    HatProject hat;
+    JsonValue document = hat.document();
+    // Unknown members at the top (after "plugin"), first in "meta", inside a sound, and whole
+    // members this build does not write.
+    auto at = std::find_if(document.members.begin(), document.members.end(),
+                           [](const JsonMember& m) { return m.key == "plugin"; });
+    document.members.insert(at + 1, JsonMember{"futureTop", parsedJson(R"({"a": [1.50, "x"]})")});
+    JsonValue* meta = findJsonMember(document, "meta");
+    meta->members.insert(meta->members.begin(), JsonMember{"mood", makeJsonStringCopy("dark")});
+    JsonValue& sound = findJsonMember(*findJsonMember(document, "state"), "sounds")->members[0].value;
+    const std::string soundKey = findJsonMember(*findJsonMember(document, "state"), "sounds")->members[0].key;
+    setJsonMember(sound, "texture", parsedJson("1.50"));
+    setJsonMember(document, "hints", parsedJson(R"({"zoom": 2})"));
+    findJsonMember(document, "formatVersion")->numberText = "1.0";
+    // A value the engine holds as a float, spelled with a trailing zero.
+    JsonValue& voice = findJsonMember(*findJsonMember(document, "state"), "voices")->members[0].value;
+    setJsonMember(voice, "gain", parsedJson("1.50"));
+
+    Opened o = openBytes(packageOf(document, {{"assets/" + hashOf(hat.wav), hat.wav, false}}));
+    ASSERT_TRUE(o.ok) << o.error;
+    std::vector<std::vector<std::string>> paths;
+    for (const PreservedField& f : o.pool.preservedFields) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::vector<std::string>>{
+                         {"futureTop"}, {"meta", "mood"}, {"state", "sounds", soundKey, "texture"}, {"hints"}}));
+
+    const JsonValue saved = parseBytes(entriesOf(serialiseProjectPackage(*o.project, o.pool))[0].data);
+    const std::string text = toPrettyJson(saved);
+    EXPECT_EQ(text, toPrettyJson(document));
+    EXPECT_NE(text.find("\"formatVersion\": 1.0,"), std::string::npos);
+    EXPECT_NE(text.find("\"texture\": 1.50"), std::string::npos);
+    EXPECT_NE(text.find("\"gain\": 1.50"), std::string::npos);
+    EXPECT_EQ(o.project->part.tracks[0].gain, 1.5f);
+}
+
+TEST_F(ProjectLoad, SeedComesFromTheDocumentTheReplacedProjectOrTheFile) {
+    HatProject hat;
+    JsonValue withSeed = hat.document();
+    setJsonMember(withSeed, "seed", makeJsonStringCopy("00000000000000AA"));
+    JsonValue withoutSeed = hat.document();
+    withoutSeed.members.erase(std::find_if(withoutSeed.members.begin(), withoutSeed.members.end(),
+                                           [](const JsonMember& m) { return m.key == "seed"; }));
+    const Bytes fileWithout = jsonBytes(withoutSeed);
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::uint64_t current;
+        std::uint64_t expected;
+    };
+    const Case cases[] = {
+        {"document's own", jsonBytes(withSeed), 5, 0xaa},
+        {"replaced project's", fileWithout, 5, 5},
+        {"file's hash", fileWithout, 0, fnv1aBytes(fileWithout.data(), fileWithout.size())},
+    };
+    for (const Case& c : cases) {
+        Opened o = openBytes(c.file, c.current);
+        ASSERT_TRUE(o.ok) << c.what << ": " << o.error;
+        EXPECT_EQ(o.project->seed, c.expected) << c.what;
+    }
+}
+
+TEST_F(ProjectLoad, FactoryAudioStoredAsAnAssetIsNamedAgain) {
+    const SampleSlot kick = factorySlotDefaults(0, kFactoryLayerWhole);
+    const SampleSlot hit = factorySlotDefaults(33, kFactoryLayerHit);
+    const Bytes kickWav = fetchFactorySample(kick.factoryKey);
+    const Bytes hitWav = fetchFactorySample(hit.factoryKey);
+    ASSERT_FALSE(kickWav.empty());
+    ASSERT_FALSE(hitWav.empty());
+    struct Case {
+        const char* what;
+        const char* name;
+        std::uint8_t src;
+        const char* presetKey;
+        Bytes audio;
+        const char* expectedKey;
+    };
+    const Case cases[] = {
+        {"same name and audio", kick.name, kick.src, "", kickWav, kick.factoryKey},
+        {"a hit layer", hit.name, hit.src, "", hitWav, hit.factoryKey},
+        {"other audio", kick.name, kick.src, "", testWav(1), ""},
+        {"the user's own", kick.name, 0, "", kickWav, ""},
+        {"no audio bytes", kick.name, kick.src, "", {}, ""},
+        {"a layered row has no whole sample", "Timpani Low", hit.src, "", hitWav, ""},
+        {"already named", kick.name, kick.src, "other", kickWav, "other"},
+    };
+    for (const Case& c : cases) {
+        std::array<SampleSlot, kSampleSlotCount> slots{};
+        copyToField(slots[0].name, c.name);
+        slots[0].src = c.src;
+        copyToField(slots[0].factoryKey, c.presetKey);
+        SamplePool pool;
+        ensurePoolSlot(pool, 0);
+        pool.samples[0]->fileBytes = c.audio;
+        fillFactorySampleNames(slots, 1, pool);
+        EXPECT_STREQ(slots[0].factoryKey, c.expectedKey) << c.what;
+    }
+
+    // Through a save and an open: stored as an asset once, named by reference after that.
+    HatProject hat;
+    SampleSlot& slot = hat.project->slots[0];
+    copyToField(slot.name, kick.name);
+    slot.src = kick.src;
+    ASSERT_TRUE(loadSlotFromWavBytes(hat.pool, 0, kickWav));
+    Opened o = openBytes(hat.save());
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_STREQ(o.project->slots[0].factoryKey, kick.factoryKey);
+    const Bytes again = serialiseProjectPackage(*o.project, o.pool);
+    ASSERT_EQ(again[0], '{');
+    EXPECT_EQ(jsonStringOr(*findJsonMember(parseBytes(again), "assets"), o.project->slots[0].id, ""),
+              "factory:acoustic/" + std::string(kick.factoryKey));
+}
+
+TEST_F(ProjectLoad, UnusableAudioLeavesTheSlotSilent) {
+    HatProject hat;
+    const std::string key = hat.project->slots[0].id[0] ? hat.project->slots[0].id : "smp-hat";
+    const Bytes notAudio = bytesOf("not a wav file");
+    struct Case {
+        const char* what;
+        std::string ref;
+        std::vector<ZipEntry> assets;
+        const char* code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"not a reference", "sample.wav", {}, "bad-asset-ref", "Not an asset reference; the sample plays silent"},
+        {"unknown factory sample", "factory:acoustic/nope", {}, "missing-factory-sample",
+         "This build has no bundled sample \"acoustic/nope\"; the sample plays silent"},
+        {"another collection", "factory:other/ac_kick_p", {}, "missing-factory-sample",
+         "This build has no bundled sample \"other/ac_kick_p\"; the sample plays silent"},
+        {"missing asset", "asset:" + hashOf(hat.wav), {}, "missing-asset",
+         "The archive has no such asset; the sample plays silent"},
+        {"not audio", "asset:" + hashOf(notAudio), {{"assets/" + hashOf(notAudio), notAudio, false}},
+         "asset-unreadable", "Not audio this build reads; the sample plays silent"},
+    };
+    for (const Case& c : cases) {
+        JsonValue document = hat.document();
+        setJsonMember(*findJsonMember(document, "assets"), "smp-hat", makeJsonStringCopy(c.ref));
+        Opened o = openBytes(packageOf(document, c.assets));
+        ASSERT_TRUE(o.ok) << c.what << ": " << o.error;
+        const Diagnostic* d = findCode(o.diagnostics, c.code);
+        ASSERT_NE(d, nullptr) << c.what << ": " << joinDiagnosticMessages(o.diagnostics);
+        EXPECT_EQ(d->severity, Severity::Warning);
+        EXPECT_EQ(d->pointer, "/assets/smp-hat") << c.what;
+        EXPECT_EQ(d->message, c.message) << c.what;
+        ASSERT_GE(o.pool.samples.size(), 1u);
+        EXPECT_EQ(o.pool.samples[0]->frames, 0) << c.what;
+        EXPECT_STREQ(o.project->slots[0].name, "Hat") << c.what;
+    }
+}
+
+TEST_F(ProjectLoad, DamagedAssetsAreReportedWhereTheyAre) {
+    HatProject hat;
+    const std::string hash = hashOf(hat.wav);
+
+    // A flipped byte in the stored audio fails its checksum; the slot then has no asset.
+    Bytes flipped = hat.save();
+    const auto found = std::search(flipped.begin(), flipped.end(), hat.wav.begin(), hat.wav.end());
+    ASSERT_NE(found, flipped.end());
+    found[static_cast<std::ptrdiff_t>(hat.wav.size() / 2)] ^= 0x40;
+    Opened o = openBytes(flipped);
+    ASSERT_TRUE(o.ok) << o.error;
+    ASSERT_EQ(o.diagnostics.size(), 2u) << joinDiagnosticMessages(o.diagnostics);
+    EXPECT_EQ(o.diagnostics[0].code, "zip-checksum");
+    EXPECT_EQ(o.diagnostics[0].pointer, "/assets/" + hash);
+    EXPECT_EQ(o.diagnostics[1].code, "missing-asset");
+    EXPECT_EQ(o.diagnostics[1].pointer, "/assets/smp-hat");
+    EXPECT_EQ(o.pool.samples[0]->frames, 0);
+
+    // Intact data under another asset's name.
+    Opened wrong = openBytes(packageOf(hat.document(), {{"assets/" + hash, testWav(4), false}}));
+    ASSERT_TRUE(wrong.ok) << wrong.error;
+    ASSERT_EQ(wrong.diagnostics.size(), 2u) << joinDiagnosticMessages(wrong.diagnostics);
+    EXPECT_EQ(wrong.diagnostics[0].code, "asset-corrupt");
+    EXPECT_EQ(wrong.diagnostics[0].pointer, "/assets/" + hash);
+    EXPECT_EQ(wrong.diagnostics[1].code, "missing-asset");
+    EXPECT_EQ(wrong.pool.samples[0]->frames, 0);
+}
+
+TEST_F(ProjectLoad, AssetPointerCarriesTheSlotIdUnescaped) {
+    HatProject hat;
+    JsonValue document = hat.document();
+    // Rename the slot's key to one that a JSON pointer would escape.
+    JsonValue& samples = *findJsonMember(*findJsonMember(document, "state"), "samples");
+    samples.members[0].key = "h/a~t";
+    findJsonMember(document, "assets")->members[0].key = "h/a~t";
+    Opened o = openBytes(packageOf(document));
+    ASSERT_TRUE(o.ok) << o.error;
+    const Diagnostic* d = findCode(o.diagnostics, "missing-asset");
+    ASSERT_NE(d, nullptr) << joinDiagnosticMessages(o.diagnostics);
+    EXPECT_EQ(d->pointer, "/assets/h/a~t");
+}
+
+// What a failed open must leave exactly as it was: the project, the samples and the extras.
+class FailedOpen : public ProjectLoad {
+protected:
+    std::unique_ptr<Project> project = std::make_unique<Project>(buildDemoProject());
+    std::unique_ptr<Project> expected;
+    SamplePool pool;
+    std::vector<const Sample*> samples;
+
+    void SetUp() override {
+        project->seed = 99;
+        loadFactorySamples(*project, pool);
+        expected = std::make_unique<Project>(*project);
+        pool.openedDocument = parsedJson(R"({"kind":"instance","x":1.50})");
+        pool.preservedFields.push_back({{"x"}, makeJsonNumber(1), ""});
+        pool.keptEntries.push_back({"readme.txt", bytesOf("kept"), true});
+        for (const auto& s : pool.samples) samples.push_back(s.get());
+    }
+
+    void expectUnchanged(const std::string& what) {
+        SCOPED_TRACE(what);
+        testing::expectSameProject(*project, *expected);
+        ASSERT_EQ(pool.samples.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(pool.samples[i].get(), samples[i]);
+        EXPECT_EQ(writeJson(pool.openedDocument), R"({"kind":"instance","x":1.50})");
+        ASSERT_EQ(pool.preservedFields.size(), 1u);
+        EXPECT_EQ(pool.preservedFields[0].path[0], "x");
+        ASSERT_EQ(pool.keptEntries.size(), 1u);
+        EXPECT_EQ(pool.keptEntries[0].data, bytesOf("kept"));
+    }
+
+    // Opens the bytes; the error text.
+    std::string failBytes(const Bytes& bytes, const std::string& what) {
+        std::string error;
+        EXPECT_FALSE(loadProjectBytes(bytes, *project, pool, &error)) << what;
+        EXPECT_FALSE(error.empty()) << what;
+        expectUnchanged(what);
+        return error;
+    }
+};
+
+TEST_F(FailedOpen, FilesThatCannotBeRead) {
+    TempFolder folder;
+    writeFileBytes(folder.file("huge"), {});
+    std::filesystem::resize_file(folder.file("huge"), kMaxWholeFileBytes + 1);
+    for (const std::string& path : {folder.file("missing.project.tavi"), folder.path().string(), folder.file("huge")}) {
+        std::string error;
+        EXPECT_FALSE(loadProjectFile(path, *project, pool, &error));
+        EXPECT_EQ(error, "cannot open " + path);
+        expectUnchanged(path);
+    }
+}
+
+TEST_F(FailedOpen, DocumentsThatAreNoProjectOfOurs) {
+    HatProject hat;
+    JsonValue otherPlugin = hat.document();
+    setJsonMember(otherPlugin, "plugin", makeJsonStringCopy("other"));
+    JsonValue noVoices = hat.document();
+    setJsonMember(*findJsonMember(noVoices, "state"), "voices", makeJsonObject());
+    JsonValue noState = hat.document();
+    setJsonMember(noState, "state", makeJsonNumber(1));
+
+    const std::string badJson = failBytes(zipOf({{"instance.json", bytesOf("{\"kind\": \"instance\",}"), true}}),
+                                          "bad instance.json");
+    EXPECT_EQ(badJson.rfind("The document is not valid JSON: ", 0), 0u) << badJson;
+    EXPECT_TRUE(badJson.ends_with(" (/instance.json)")) << badJson;
+    EXPECT_EQ(failBytes(jsonBytes(otherPlugin), "other plugin"), "This document is for \"other\", not Tavimorra (/plugin)");
+    EXPECT_EQ(failBytes(packageOf(otherPlugin), "other plugin, zipped"),
+              "This document is for \"other\", not Tavimorra (/plugin)");
+    EXPECT_EQ(failBytes(jsonBytes(noVoices), "no voices"), "The document has no voice this build can load (/state/voices)");
+    EXPECT_EQ(failBytes(jsonBytes(noState), "no state"), "The document has no Tavimorra state (/state)");
+}
+
+TEST_F(FailedOpen, OtherInputTakesTheOlderFormatsRoad) {
+    // Not recognised as a current project: the older format's reader decides, and fails.
+    failBytes({}, "empty");
+    failBytes(bytesOf("{\"kind\": \"clip\"}"), "a clip");
+    failBytes(zipOf({{"readme.txt", bytesOf("x"), false}}), "a zip without instance.json");
+}
+
+TEST_F(FailedOpen, EveryTruncationOfAPackage) {
+    HatProject hat;
+    const Bytes zipped = hat.save();
+    for (std::size_t n = 0; n < zipped.size(); ++n)
+        failBytes(Bytes(zipped.begin(), zipped.begin() + static_cast<std::ptrdiff_t>(n)), "zip cut at " + std::to_string(n));
+    const Bytes plain = jsonBytes(hat.document());
+    const std::size_t end = textOf(plain).rfind('}');
+    for (std::size_t n = 0; n < end; n += 7)
+        failBytes(Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(n)), "json cut at " + std::to_string(n));
+}
+
+TEST_F(FailedOpen, ZipBombs) {
+    HatProject hat;
+    const Bytes zeros(4 << 20, 0);
+    const Bytes packed = deflateFixed(zeros.data(), zeros.size());
+    ASSERT_LT(packed.size(), zeros.size() / 50);
+
+    // A document that claims to be small but unpacks to megabytes is never read.
+    Bytes lyingDocument = packageOf(parsedJson(R"({"kind":"instance","pad":")" + std::string(1 << 20, ' ') + "\"}"));
+    declareSize(lyingDocument, "instance.json", 1000);
+    failBytes(lyingDocument, "lying document");
+
+    // Sizes beyond the limits are refused before anything is unpacked.
+    Bytes huge = packageOf(hat.document(), {{"big.bin", zeros, true}});
+    declareSize(huge, "big.bin", 0x40000001);
+    failBytes(huge, "entry over 1 GiB");
+    Bytes total = packageOf(hat.document(), {{"a.bin", zeros, true}, {"b.bin", zeros, true}, {"c.bin", zeros, true}});
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) declareSize(total, name, 0x30000000);
+    failBytes(total, "entries over 2 GiB together");
+}
+
+TEST_F(ProjectLoad, ZipBombEntriesWithinTheLimitsOrLyingAboutTheirSize) {
+    HatProject hat;
+    const Bytes zeros(8 << 20, 0);
+    const Bytes bombed = packageOf(hat.document(), {{"assets/" + hashOf(hat.wav), hat.wav, false},
+                                                    {"bomb.bin", zeros, true}});
+    ASSERT_LT(bombed.size(), zeros.size() / 50);
+    // Within the limits it really unpacks, and is carried along like any other entry.
+    Opened o = openBytes(bombed);
+    ASSERT_TRUE(o.ok) << o.error;
+    ASSERT_EQ(o.pool.keptEntries.size(), 1u);
+    EXPECT_EQ(o.pool.keptEntries[0].data.size(), zeros.size());
+
+    // One that lies about its size is left out; the project opens.
+    Bytes lying = bombed;
+    declareSize(lying, "bomb.bin", 4096);
+    Opened l = openBytes(lying);
+    ASSERT_TRUE(l.ok) << l.error;
+    EXPECT_TRUE(l.pool.keptEntries.empty());
+    ASSERT_NE(findCode(l.diagnostics, "zip-damaged-entry"), nullptr) << joinDiagnosticMessages(l.diagnostics);
+    EXPECT_EQ(l.pool.samples[0]->fileBytes, hat.wav);
+}
+
+TEST(StateKindOf, ProjectOnlyWithAProjectBlock) {
+    struct Case {
+        const char* json;
+        StateKind expected;
+    };
+    const Case cases[] = {
+        {R"({"state": {"project": 1}})", StateKind::Project},
+        {R"({"state": {"project": {}}})", StateKind::Project},
+        {R"({"state": {}})", StateKind::Kit},
+        {R"({"state": 1})", StateKind::Kit},
+        {R"({"project": {}})", StateKind::Kit},
+        {"[]", StateKind::Kit},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stateKindOf(parsedJson(c.json)), c.expected) << c.json;
+}
+
+TEST(CollectUnknownFields, OnlyMembersTheRewriteLacks) {
+    const JsonValue read = parsedJson(
+        R"({"a": 1, "new": {"x": 1}, "o": {"k": 1, "extra": true}, "arr": [{"q": 1, "z": 2}], "short": [{"y": 1}], "changed": {"w": 1}})");
+    const JsonValue rewrite = parsedJson(
+        R"({"a": 2, "o": {"k": 1}, "arr": [{"q": 1}], "short": [{"y": 1}, {"y": 2}], "changed": 5})");
+    std::vector<PreservedField> found;
+    collectUnknownFields(found, read, rewrite, {});
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].path, (std::vector<std::string>{"new"}));
+    EXPECT_EQ(found[0].previousKey, "a");
+    EXPECT_EQ(writeJson(found[0].value), R"({"x":1})");
+    EXPECT_EQ(found[1].path, (std::vector<std::string>{"o", "extra"}));
+    EXPECT_EQ(found[1].previousKey, "k");
+    EXPECT_EQ(found[2].path, (std::vector<std::string>{"arr", "0", "z"}));
+    EXPECT_EQ(found[2].previousKey, "q");
+}
+
+}  // namespace
+}  // namespace tavi::tm

@@ -1,0 +1,214 @@
+#include "documents/project_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/fnv1a_bytes.h"
+#include "documents/project_state.h"
+#include "documents/text_field.h"
+#include "engine/demo_project.h"
+#include "engine/factory_samples.h"
+#include "engine/factory_sample_source.h"
+#include "engine/factory_slots.h"
+#include "engine/sample_loading.h"
+#include "engine/unique_ids.h"
+#include "storage/json_writer.h"
+#include "storage/sha256.h"
+#include "storage/zip_reader.h"
+#include "tests/documents/project_file_support.h"
+#include "tests/storage/json_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+using testing::parseBytes;
+using testing::readFileBytes;
+using testing::TempFolder;
+using testing::testWav;
+using testing::writeFileBytes;
+
+// The demo groove over the first-run factory samples.
+struct DemoFixture {
+    std::unique_ptr<Project> project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    DemoFixture() { loadFactorySamples(*project, pool); }
+};
+
+// Two user samples sharing one audio, one without a name (so without an id) and one other.
+void addUserSlots(Project& project, SamplePool& pool, const Bytes& shared, const Bytes& other) {
+    const std::pair<const char*, const Bytes*> slots[] = {{"Loop A", &shared}, {"Loop B", &shared}, {"", &other}};
+    for (const auto& [name, audio] : slots) {
+        const auto index = static_cast<std::int32_t>(project.slotCount++);
+        project.slots[static_cast<std::size_t>(index)] = SampleSlot{};
+        copyToField(project.slots[static_cast<std::size_t>(index)].name, name);
+        ASSERT_TRUE(loadSlotFromWavBytes(pool, index, *audio));
+    }
+}
+
+std::vector<ZipEntry> entriesOf(const Bytes& archive) {
+    ZipReadResult result = readZip(archive.data(), archive.size(), nullptr, ZipLimits{});
+    EXPECT_TRUE(result.ok);
+    return result.entries;
+}
+
+TEST(JoinDiagnosticMessages, MessagesWithTheirPointers) {
+    struct Case {
+        Diagnostics list;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{{Severity::Error, "a", "", "/x", -1, "Broken"}}, "Broken (/x)"},
+        {{{Severity::Warning, "a", "", "", -1, "One"}, {Severity::Info, "b", "", "/p/0", -1, "Two"}},
+         "One; Two (/p/0)"},
+        // Nothing is put in front while the text is still empty.
+        {{{Severity::Warning, "a", "", "", -1, ""}, {Severity::Warning, "b", "", "", -1, "Two"}}, "Two"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(joinDiagnosticMessages(c.list), c.expected);
+}
+
+TEST(MergePreservedFields, PutsAMemberBackInItsPlace) {
+    const std::string base = R"({"kind":"instance","plugin":"tavimorra","state":{"voices":{"a":{"gain":1}}},"list":[{"x":1}]})";
+    struct Case {
+        PreservedField field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{{"extra"}, makeJsonNumber(1), "plugin"},
+         R"({"kind":"instance","plugin":"tavimorra","extra":1,"state":{"voices":{"a":{"gain":1}}},"list":[{"x":1}]})"},
+        {{{"extra"}, makeJsonNumber(1), ""},
+         R"({"extra":1,"kind":"instance","plugin":"tavimorra","state":{"voices":{"a":{"gain":1}}},"list":[{"x":1}]})"},
+        {{{"extra"}, makeJsonNumber(1), "gone"},
+         R"({"kind":"instance","plugin":"tavimorra","state":{"voices":{"a":{"gain":1}}},"list":[{"x":1}],"extra":1})"},
+        {{{"state", "voices", "a", "tone"}, makeJsonStringCopy("dark"), "gain"},
+         R"({"kind":"instance","plugin":"tavimorra","state":{"voices":{"a":{"gain":1,"tone":"dark"}}},"list":[{"x":1}]})"},
+        {{{"list", "0", "y"}, makeJsonBool(true), "x"},
+         R"({"kind":"instance","plugin":"tavimorra","state":{"voices":{"a":{"gain":1}}},"list":[{"x":1,"y":true}]})"},
+        // What this build wrote wins; a place that no longer exists takes nothing.
+        {{{"plugin"}, makeJsonStringCopy("other"), ""}, base},
+        {{{"state", "sounds", "s", "tone"}, makeJsonNumber(1), ""}, base},
+        {{{"list", "1", "y"}, makeJsonNumber(1), ""}, base},
+        {{{"list", "x", "y"}, makeJsonNumber(1), ""}, base},
+        {{{"list", "99999999999999999999999", "y"}, makeJsonNumber(1), ""}, base},
+        {{{"kind", "y"}, makeJsonNumber(1), ""}, base},
+        {{{"state", "voices", "a", "gain", "y"}, makeJsonNumber(1), ""}, base},
+    };
+    for (const Case& c : cases) {
+        JsonValue document = parsedJson(base);
+        mergePreservedFields(document, c.field);
+        EXPECT_EQ(writeJson(document), c.expected) << c.field.path.back();
+    }
+}
+
+TEST(SerialiseProjectPackage, FactorySamplesOnlyGivePlainJson) {
+    DemoFixture demo;
+    const Bytes bytes = serialiseProjectPackage(*demo.project, demo.pool);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], '{');
+    const JsonValue document = parseBytes(bytes);
+    const JsonValue* assets = findJsonMember(document, "assets");
+    ASSERT_NE(assets, nullptr);
+    ASSERT_EQ(assets->members.size(), demo.project->slotCount);
+    EXPECT_EQ(assets->members[0].value.text, "factory:acoustic/ac_kick_p");
+    for (const JsonMember& m : assets->members) EXPECT_EQ(m.value.text.rfind("factory:acoustic/", 0), 0u);
+}
+
+TEST(SerialiseProjectPackage, UserAudioIsStoredOncePerDistinctData) {
+    DemoFixture demo;
+    const Bytes shared = testWav(1), other = testWav(2);
+    addUserSlots(*demo.project, demo.pool, shared, other);
+    const Bytes bytes = serialiseProjectPackage(*demo.project, demo.pool);
+
+    const std::vector<ZipEntry> entries = entriesOf(bytes);
+    ASSERT_EQ(entries.size(), 2u);  // the slot without an id is not stored
+    EXPECT_EQ(entries[0].name, "instance.json");
+    const std::string hash = sha256Hex(shared.data(), shared.size());
+    EXPECT_EQ(entries[1].name, "assets/" + hash);
+    EXPECT_EQ(entries[1].data, shared);
+
+    const JsonValue document = parseBytes(entries[0].data);
+    const JsonValue* assets = findJsonMember(document, "assets");
+    ASSERT_NE(assets, nullptr);
+    EXPECT_EQ(jsonStringOr(*assets, "smp-loop-a", ""), "asset:" + hash);
+    EXPECT_EQ(jsonStringOr(*assets, "smp-loop-b", ""), "asset:" + hash);
+    EXPECT_EQ(assets->members.size(), demo.project->slotCount - 1u);
+}
+
+TEST(SerialiseProjectPackage, SeedZeroDerivesTheSameSeedEveryTime) {
+    DemoFixture demo;
+    ASSERT_EQ(demo.project->seed, 0u);
+    const Bytes first = serialiseProjectPackage(*demo.project, demo.pool);
+    const Bytes second = serialiseProjectPackage(*demo.project, demo.pool);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(demo.project->seed, 0u);
+
+    // The seed is the FNV-1a hash of the compact text of the document written without one.
+    Project copy = *demo.project;
+    assignUniqueIds(copy.part);
+    assignUniqueSampleIds(copy);
+    std::vector<std::string> refs;
+    for (std::size_t i = 0; i < copy.slotCount; ++i) refs.push_back(factoryRefFor(copy.slots[i].factoryKey));
+    const std::string text = writeJson(writeProjectState(copy, refs, StateKind::Project, "0.0.6", ""));
+    char expected[17];
+    std::snprintf(expected, sizeof expected, "%016llx",
+                  static_cast<unsigned long long>(fnv1aBytes(text.data(), text.size())));
+    EXPECT_EQ(jsonStringOr(parseBytes(first), "seed", ""), expected);
+
+    demo.project->seed = 0x1234;
+    EXPECT_EQ(jsonStringOr(parseBytes(serialiseProjectPackage(*demo.project, demo.pool)), "seed", ""),
+              "0000000000001234");
+}
+
+TEST(SerialiseProjectPackage, ExtrasOfTheOpenedFileComeBack) {
+    DemoFixture demo;
+    demo.project->seed = 7;
+    JsonValue plain = parseBytes(serialiseProjectPackage(*demo.project, demo.pool));
+    demo.pool.openedDocument = plain;
+    // The opened file spelled a number with a trailing zero.
+    findJsonMember(demo.pool.openedDocument, "formatVersion")->numberText = "1.0";
+    demo.pool.preservedFields.push_back({{"futureTop"}, makeJsonNumber(3), "plugin"});
+    demo.pool.keptEntries.push_back({"readme.txt", bytesOf("kept"), true});
+
+    const Bytes bytes = serialiseProjectPackage(*demo.project, demo.pool);
+    const std::vector<ZipEntry> entries = entriesOf(bytes);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "readme.txt");
+    const JsonValue document = parseBytes(entries[0].data);
+    ASSERT_GE(document.members.size(), 4u);
+    EXPECT_EQ(document.members[2].key, "plugin");
+    EXPECT_EQ(document.members[3].key, "futureTop");
+    EXPECT_NE(testing::textOf(entries[0].data).find("\"formatVersion\": 1.0,"), std::string::npos);
+    // The pool is only read.
+    EXPECT_EQ(demo.pool.preservedFields.size(), 1u);
+    EXPECT_EQ(demo.pool.keptEntries.size(), 1u);
+}
+
+TEST(WriteProjectFile, WritesTheFileAndReportsFailures) {
+    DemoFixture demo;
+    TempFolder folder;
+    const std::string path = folder.file("demo.project.tavi");
+    std::string error;
+    ASSERT_TRUE(writeProjectFile(path, *demo.project, demo.pool, &error)) << error;
+    EXPECT_EQ(readFileBytes(path), serialiseProjectPackage(*demo.project, demo.pool));
+
+    EXPECT_FALSE(writeProjectFile(folder.file("missing/x.tavi"), *demo.project, demo.pool, &error));
+    EXPECT_EQ(error, "cannot open output file");
+}
+
+TEST(WriteProjectFile, NoPackageLeavesTheFileAlone) {
+    DemoFixture demo;
+    TempFolder folder;
+    const std::string path = folder.file("demo.project.tavi");
+    writeFileBytes(path, bytesOf("the old project"));
+    // An entry carried over from a file that the archive writer refuses to write again.
+    demo.pool.keptEntries.push_back({"../outside.txt", bytesOf("x"), false});
+    std::string error;
+    EXPECT_FALSE(writeProjectFile(path, *demo.project, demo.pool, &error));
+    EXPECT_EQ(error, "Unsafe entry name (/../outside.txt)");
+    EXPECT_EQ(readFileBytes(path), bytesOf("the old project"));
+    EXPECT_TRUE(serialiseProjectPackage(*demo.project, demo.pool).empty());
+}
+
+}  // namespace
+}  // namespace tavi::tm
