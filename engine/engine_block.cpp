@@ -1,0 +1,340 @@
+// The audio thread's block: hand-overs first, then edits, the sequencer and
+// the voices. A block is cut at the frame of every step event, so each hit
+// starts exactly on its frame, and every voice runs on one 8-frame control
+// grid locked to the engine's sample clock.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/demo_project.h"
+#include "engine/edit_command_apply.h"
+#include "engine/engine.h"
+
+namespace tavi::tm {
+
+namespace {
+
+constexpr double fallbackRate = 44100.0;
+constexpr std::int32_t fallbackBlock = 512;
+// Every track sits this far below full scale, so eight tracks hitting at once
+// leave room before the output clips.
+constexpr float trackHeadroom = 0.55f;
+constexpr double stepsPerBeat = 4.0;
+
+bool isPositiveTempo(double bpm) noexcept { return bpm > 0.0 && std::isfinite(bpm); }
+
+double framesPerStep(double bpm, double rate) noexcept { return 60.0 / bpm / stepsPerBeat * rate; }
+
+}  // namespace
+
+int Engine::tracksInUse() const noexcept {
+  return std::min<int>(project.part.numTracks, trackCount);
+}
+
+void Engine::prepare(double rate, std::int32_t frames) {
+  sampleRate = rate > 0.0 ? rate : fallbackRate;
+  blockSize = frames > 0 ? frames : fallbackBlock;
+  scratchLeft.assign(static_cast<std::size_t>(blockSize), 0.0f);
+  scratchRight.assign(static_cast<std::size_t>(blockSize), 0.0f);
+  events.clear();
+  events.reserve(eventCapacity);
+  scheduler.setSampleRate(sampleRate);
+  for (Voice& v : voices) v.prepare(sampleRate);
+  // Until the editor hands over its own project the engine plays the demo.
+  loadProject(buildDemoProject());
+}
+
+void Engine::loadProject(const Project& p) {
+  project = p;
+  scheduler.projectSeed = project.seed;
+  currentPart = 0;
+  blockTable = sampleTable.load();
+  rebuildVoices();
+  refreshVoices();
+  scheduler.reset(&playingPart());
+  publishLiveValues();
+}
+
+void Engine::adoptSnapshot(bool keep) noexcept {
+  scheduler.projectSeed = project.seed;
+  if (keep) {
+    if (currentPart < 0 || currentPart >= project.partCount) currentPart = 0;
+    rebuildVoices();
+    refreshVoices();
+    scheduler.reloadPart(&playingPart());
+  } else {
+    currentPart = 0;
+    rebuildVoices();
+    refreshVoices();
+    scheduler.reset(&playingPart());
+  }
+}
+
+void Engine::handTableToVoices() noexcept {
+  // Name the table before using it and check it is still the published one:
+  // a publication that slipped in between would otherwise see no reader and
+  // rebuild the table this block is about to read.
+  const SampleTable* table = sampleTable.load();
+  for (;;) {
+    tableInUse.store(table);
+    const SampleTable* again = sampleTable.load();
+    if (again == table) break;
+    table = again;
+  }
+  // Every voice gets the newest table, the B voices too, so no voice keeps
+  // reading a table that the user-interface thread may rebuild.
+  blockTable = table;
+  for (Voice& v : voices) {
+    v.sample.sampleTable = table;
+    v.granular.sampleTable = table;
+    v.drum.sampleTable = table;
+  }
+}
+
+void Engine::publishLiveValues() noexcept {
+  for (int t = 0; t < trackCount; ++t) {
+    const ParamLayers& layers = voiceA[static_cast<std::size_t>(t)]->params;
+    for (int p = 0; p < paramSlots; ++p)
+      liveValues[static_cast<std::size_t>(t * paramSlots + p)].store(layers.value(p), std::memory_order_relaxed);
+  }
+}
+
+void Engine::panGains(std::int32_t track, float& left, float& right) const noexcept {
+  const Track& t = project.part.tracks[static_cast<std::size_t>(track)];
+  const float p = std::clamp(panOffset[static_cast<std::size_t>(track)] + t.pan, -1.0f, 1.0f);
+  const float g = t.gain * trackHeadroom;
+  const float angle = (p + 1.0f) * 0.25f * std::numbers::pi_v<float>;
+  left = std::cos(angle) * g;
+  right = std::sin(angle) * g;
+}
+
+void Engine::renderSegment(float* left, float* right, std::int32_t from, std::int32_t to) noexcept {
+  const std::int32_t n = to - from;
+  const int tracks = tracksInUse();
+  for (int t = 0; t < tracks; ++t) {
+    const auto i = static_cast<std::size_t>(t);
+    Voice& a = *voiceA[i];
+    if (a.active != 0) {
+      panGains(t, gainLeftA[i], gainRightA[i]);
+      renderVoiceInto(a, t, gainLeftA[i], gainRightA[i], left + from, right + from, n, from);
+    } else {
+      advanceIdleVoice(a, n);
+    }
+    Voice& b = *voiceB[i];
+    if (b.active != 0) {
+      renderVoiceInto(b, t, gainLeftB[i], gainRightB[i], left + from, right + from, n, from);
+    } else {
+      advanceIdleVoice(b, n);
+    }
+  }
+}
+
+std::int32_t Engine::scheduleChunk(std::int32_t frames) noexcept {
+  // The scheduler appends to `events`, which must never grow here. At most
+  // the queued hits plus the hits of every track step that starts within the
+  // frames can come due, and never more than the scheduler's queue per
+  // frame; a block whose bound passes the reserved room is scheduled in
+  // shorter pieces (a normal groove stays far below it).
+  const auto capacity = static_cast<std::int64_t>(events.capacity());
+  const auto perFrame = static_cast<std::int64_t>(kMaxPendingEvents);
+  scheduler.updateTrackDurations();
+  std::int64_t hitsPerStepRound = 0;
+  double shortestStep = 0.0;
+  const int tracks = tracksInUse();
+  for (int t = 0; t < tracks; ++t) {
+    const Track& track = project.part.tracks[static_cast<std::size_t>(t)];
+    int hits = 1;
+    for (const Step& s : track.steps) hits = std::max<int>(hits, s.retrigCount);
+    hitsPerStepRound += hits;
+    const double stepFrames = scheduler.trackStepFrames[static_cast<std::size_t>(t)];
+    if (t == 0 || stepFrames < shortestStep) shortestStep = stepFrames;
+  }
+  const auto bound = [&](std::int32_t f) {
+    // A track may start its first step and its next one in the same frame.
+    const double starts = shortestStep >= 1.0 ? std::floor(f / shortestStep) + 2.0 : f + 1.0;
+    const double fromSteps = static_cast<double>(scheduler.pendingCount) + starts * static_cast<double>(hitsPerStepRound);
+    return std::min(static_cast<double>(perFrame) * f, fromSteps);
+  };
+  std::int32_t chunk = frames;
+  while (chunk > 1 && bound(chunk) > static_cast<double>(capacity)) chunk = (chunk + 1) / 2;
+  scheduleBlock(scheduler, chunk, events);
+  return chunk;
+}
+
+void Engine::process(float* left, float* right, std::int32_t frames, const ProcessContext& context) noexcept {
+  // Never more than the scratch buffers hold; anything beyond stays silent.
+  const std::int32_t n = std::clamp(frames, 0, static_cast<std::int32_t>(scratchLeft.size()));
+  std::fill(left + n, left + std::max(frames, n), 0.0f);
+  std::fill(right + n, right + std::max(frames, n), 0.0f);
+  takeSnapshot();
+  updateReleaseHandshake();
+  handTableToVoices();
+  for (Voice& v : voices) v.controlPos = static_cast<std::uint32_t>(sampleClock % v.controlBlock);
+  drainCommands();
+  refreshVoices();
+
+  if (wasPlaying != 0 && context.transportPlaying == 0) {
+    for (Voice& v : voices) v.stop();
+  }
+  wasPlaying = context.transportPlaying;
+
+  const double tempo = context.tempo > 0.0 ? context.tempo : static_cast<double>(project.part.bpm);
+  const bool sequencing = context.sequencerRuns != 0;
+  if (!sequencing) {
+    events.clear();
+    const bool anyActive = std::any_of(voices.begin(), voices.end(), [](const Voice& v) { return v.active != 0; });
+    if (!anyActive) {
+      std::fill(left, left + n, 0.0f);
+      std::fill(right, right + n, 0.0f);
+      for (Voice& v : voices) advanceIdleVoice(v, n);
+      sampleClock += static_cast<std::uint64_t>(n);
+      publishLiveValues();
+      tableInUse.store(nullptr);
+      return;
+    }
+  } else if (isPositiveTempo(tempo)) {
+    scheduler.samplesPerStep = framesPerStep(tempo, scheduler.sampleRate);
+  }
+
+  std::fill(left, left + n, 0.0f);
+  std::fill(right, right + n, 0.0f);
+  if (isPositiveTempo(tempo)) {
+    for (Voice& v : voices) {
+      v.tempo = tempo;
+      v.chain.tempo = tempo;
+      v.scratchChain.tempo = tempo;
+      v.params.tempo = tempo;
+      v.syncLfoRatesToTempo();
+    }
+  }
+
+  std::int32_t chunkStart = 0;
+  while (chunkStart < n) {
+    const std::int32_t chunkFrames = sequencing ? scheduleChunk(n - chunkStart) : n - chunkStart;
+    const std::int32_t chunkEnd = chunkStart + chunkFrames;
+    std::size_t e = 0;
+    std::int32_t pos = chunkStart;
+    while (pos < chunkEnd) {
+      const std::int32_t next = e < events.size() ? chunkStart + events[e].offset : chunkEnd;
+      if (next > pos) renderSegment(left, right, pos, next);
+      pos = std::max(pos, next);
+      while (e < events.size() && chunkStart + events[e].offset == pos) {
+        StepEvent shifted = events[e];
+        shifted.offset = pos;
+        handleEvent(shifted);
+        ++e;
+      }
+    }
+    chunkStart = chunkEnd;
+  }
+  if (sequencing) currentStep.store(scheduler.currentStep(), std::memory_order_relaxed);
+  sampleClock += static_cast<std::uint64_t>(n);
+  publishLiveValues();
+  tableInUse.store(nullptr);
+}
+
+void Engine::applyCommand(const EditCommand& cmd) noexcept {
+  applyEditCommand(project, cmd);
+  if (cmd.part != currentPart) return;
+  const Part& part = project.part;
+  const bool trackOk = cmd.track < kTracksPerPart;
+  const auto t = static_cast<std::size_t>(cmd.track);
+  // The LFO and envelope kinds each form one run of numbers.
+  if (cmd.kind >= EditKind::LfoOn && cmd.kind <= EditKind::LfoRateDiv) {
+    if (trackOk && cmd.index < kLfosPerTrack)
+      voiceA[t]->setLfo(static_cast<int>(cmd.index), part.tracks[t].lfos[cmd.index]);
+    return;
+  }
+  if (cmd.kind >= EditKind::EnvOn && cmd.kind <= EditKind::EnvDecayDiv) {
+    if (trackOk && cmd.index < kModEnvsPerTrack)
+      voiceA[t]->setModEnv(static_cast<int>(cmd.index), part.tracks[t].modEnvs[cmd.index]);
+    return;
+  }
+  switch (cmd.kind) {
+    case EditKind::SoundParam:
+      if (trackOk && cmd.index < kSoundParamCount) voiceA[t]->params.rows[0][cmd.index] = cmd.value;
+      break;
+    case EditKind::Tempo:
+      if (isPositiveTempo(part.bpm)) scheduler.samplesPerStep = framesPerStep(part.bpm, scheduler.sampleRate);
+      break;
+    case EditKind::SoundMachine:
+      if (trackOk && part.tracks[t].soundIndex >= 0) reloadTrackVoice(cmd.track, part.tracks[t].soundIndex);
+      break;
+    case EditKind::TrackChromatic:
+      if (trackOk && part.tracks[t].soundIndex >= 0 && part.tracks[t].soundIndex < static_cast<int>(kSoundsPerPart)) {
+        const Sound& sound = part.sounds[static_cast<std::size_t>(part.tracks[t].soundIndex)];
+        voiceA[t]->chromatic = chromaticFor(part.tracks[t], sound);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Engine::refreshVoices() noexcept {
+  const Part& part = project.part;
+  const int tracks = tracksInUse();
+  for (int t = 0; t < tracks; ++t) {
+    float* row = voiceA[static_cast<std::size_t>(t)]->params.rows[3];
+    std::fill(row, row + paramSlots, 0.0f);
+  }
+  for (const Macro& macro : part.macros) {
+    const float a = std::clamp(macro.value, 0.0f, 1.0f);
+    if (a == 0.0f) continue;
+    const int count = std::min<int>(macro.destCount, static_cast<int>(kListCapacity));
+    for (int i = 0; i < count; ++i) {
+      const MacroDest& d = macro.dests[static_cast<std::size_t>(i)];
+      if (d.track >= tracks || d.param >= kSoundParamCount) continue;
+      ParamLayers& layers = voiceA[d.track]->params;
+      layers.rows[3][d.param] += (d.target - layers.rows[0][d.param]) * a;
+    }
+  }
+}
+
+void Engine::renderVoiceInto(Voice& voice, std::int32_t /*track*/, float gainLeft, float gainRight, float* left,
+                             float* right, std::int32_t n, std::int32_t /*offset*/) noexcept {
+  float* l = scratchLeft.data();
+  float* r = scratchRight.data();
+  std::fill(l, l + n, 0.0f);
+  std::fill(r, r + n, 0.0f);
+  // The voice's own driver walks the shared control grid, the reverse
+  // render and the stereo sub-blocks exactly as a block needs them.
+  voice.renderStereo(l, r, n);
+  for (std::int32_t k = 0; k < n; ++k) {
+    left[k] += gainLeft * l[k];
+    right[k] += gainRight * r[k];
+  }
+}
+
+void Engine::renderVoiceStereo(Voice& voice, float* left, float* right, std::int32_t n) noexcept {
+  voice.renderStereoBlock(left, right, n);
+}
+
+void Engine::advanceIdleVoice(Voice& voice, std::int32_t n) noexcept {
+  if (n <= 0) return;
+  const std::uint32_t block = voice.controlBlock;
+  const auto frames = static_cast<std::uint32_t>(n);
+  if (voice.glideActive == 0 && !voice.hasActiveLfo() && !voice.hasActiveModEnv()) {
+    const std::uint32_t c = voice.controlPos + frames;
+    if (c < block) {
+      voice.pendingSamples += frames;
+      voice.controlPos = c;
+    } else {
+      voice.pendingSamples = voice.controlPos = c % block;
+    }
+    return;
+  }
+  std::uint32_t left = frames;
+  while (left > 0) {
+    const std::uint32_t sub = std::min(left, block - std::min(voice.controlPos, block - 1));
+    voice.pendingSamples += sub;
+    voice.controlPos += sub;
+    left -= sub;
+    if (voice.controlPos >= block) {
+      voice.controlPos = 0;
+      voice.flushPendingModulation();
+    }
+  }
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "engine/demo_project.h"
+#include "engine/dsp/chain_params.h"
+#include "engine/engine.h"
+#include "engine/model/edit_command.h"
+#include "tests/engine/engine_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using testing::Block;
+using testing::kFramesPerStep;
+using testing::kTestBlock;
+using testing::preparedEngine;
+using testing::renderBlocks;
+using testing::vaProject;
+
+bool anyVoiceActive(const Engine& engine) {
+  for (const Voice& v : engine.voices) {
+    if (v.active != 0) return true;
+  }
+  return false;
+}
+
+TEST(EngineBlock, AHitStartsOnItsExactFrameInsideABlock) {
+  auto engine = preparedEngine();
+  Project project = vaProject(1);
+  project.part.tracks[0].steps[1].on = 1;  // due at frame 6000: block 11, offset 368
+  engine->loadProject(project);
+
+  const std::vector<float> out = renderBlocks(*engine, 13);
+  for (int i = 0; i < kFramesPerStep; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f) << "frame " << i;
+  bool sounded = false;
+  for (int i = kFramesPerStep; i < kFramesPerStep + 64; ++i) sounded = sounded || out[static_cast<std::size_t>(i)] != 0.0f;
+  EXPECT_TRUE(sounded);
+}
+
+TEST(EngineBlock, ScheduledOffsetsMatchAnUncutRender) {
+  // Cutting a block at event frames must give the same audio as playing the
+  // same hit on its own in a block that starts at that frame.
+  auto cut = preparedEngine();
+  Project project = vaProject(1);
+  project.part.tracks[0].steps[1].on = 1;
+  cut->loadProject(project);
+  const std::vector<float> whole = renderBlocks(*cut, 14);
+
+  auto direct = preparedEngine();
+  project.part.tracks[0].steps[1].on = 0;
+  direct->loadProject(project);
+  std::vector<float> aligned;
+  Block b;
+  std::int32_t done = 0;
+  bool triggered = false;
+  while (done < 14 * kTestBlock) {
+    // Blocks that end exactly on the hit's frame; then the hit by hand.
+    std::int32_t n = std::min(kTestBlock, kFramesPerStep - done);
+    if (n <= 0) n = kTestBlock;
+    if (!triggered && done == kFramesPerStep) {
+      StepEvent e;
+      e.track = 0;
+      e.step = &direct->project.part.tracks[0].steps[1];
+      e.velocity = 100.0f / 127.0f;
+      e.isTrigger = 1;
+      direct->handleEvent(e);
+      triggered = true;
+    }
+    direct->process(b.left.data(), b.right.data(), n, ProcessContext{});
+    aligned.insert(aligned.end(), b.left.begin(), b.left.begin() + n);
+    done += n;
+  }
+  ASSERT_TRUE(triggered);
+  // The velocity of a scheduled hit comes from the timing code; compare shapes where both sound.
+  double dot = 0.0, a2 = 0.0, b2 = 0.0;
+  for (int i = kFramesPerStep; i < 14 * kTestBlock; ++i) {
+    dot += whole[static_cast<std::size_t>(i)] * aligned[static_cast<std::size_t>(i)];
+    a2 += whole[static_cast<std::size_t>(i)] * whole[static_cast<std::size_t>(i)];
+    b2 += aligned[static_cast<std::size_t>(i)] * aligned[static_cast<std::size_t>(i)];
+  }
+  ASSERT_GT(a2, 0.0);
+  EXPECT_NEAR(dot / std::sqrt(a2 * b2), 1.0, 1e-6);
+}
+
+TEST(EngineBlock, TransportStopSilencesEveryVoiceInTheSameBlock) {
+  auto engine = preparedEngine();
+  Project demo = buildDemoProject();
+  for (Sound& s : demo.part.sounds) {
+    const auto chainBase = paramCountForKind(s.machine) - static_cast<std::uint32_t>(chainParamCount());
+    s.params[chainBase + chainSpaceMix] = 0.8f;  // long room tails
+  }
+  engine->loadProject(demo);
+  renderBlocks(*engine, 40);
+  ASSERT_TRUE(anyVoiceActive(*engine));
+
+  Block b;
+  b.left.assign(kTestBlock, 9.0f);
+  engine->process(b.left.data(), b.right.data(), kTestBlock, ProcessContext{0, 0});
+  EXPECT_FALSE(anyVoiceActive(*engine));
+  for (const float x : b.left) ASSERT_EQ(x, 0.0f);  // overwritten, not added to
+}
+
+TEST(EngineBlock, PanLawGivesEqualPowerWithHeadroom) {
+  struct Case {
+    float pan;
+    float left;
+    float right;
+  };
+  const float centre = std::cos(std::numbers::pi_v<float> / 4.0f) * 0.55f;
+  const Case cases[] = {{0.0f, centre, centre}, {1.0f, 0.0f, 0.55f}, {-1.0f, 0.55f, 0.0f}};
+  for (const Case& c : cases) {
+    auto engine = preparedEngine();
+    Project project = vaProject(1);
+    project.part.tracks[0].pan = c.pan;
+    project.part.tracks[0].steps[0].on = 1;
+    engine->loadProject(project);
+    renderBlocks(*engine, 2);
+    EXPECT_NEAR(engine->gainLeftA[0], c.left, 1e-6f) << c.pan;
+    EXPECT_NEAR(engine->gainRightA[0], c.right, 1e-6f) << c.pan;
+  }
+}
+
+TEST(EngineBlock, MacrosMoveTheirDestinationsLinearlyAndAddUp) {
+  auto engine = preparedEngine();
+  Project project = vaProject(1);
+  project.part.sounds[0].params[2] = 100.0f;
+  for (int m = 0; m < 2; ++m) {
+    Macro& macro = project.part.macros[static_cast<std::size_t>(m)];
+    macro.value = 0.5f;
+    macro.destCount = 1;
+    macro.dests[0] = MacroDest{0, 2, 200.0f};
+  }
+  project.part.macros[1].value = 0.0f;
+  engine->loadProject(project);
+  EXPECT_FLOAT_EQ(engine->voiceA[0]->params.rows[0][2] + engine->voiceA[0]->params.rows[3][2], 150.0f);
+
+  engine->project.part.macros[1].value = 0.5f;
+  engine->refreshVoices();
+  EXPECT_FLOAT_EQ(engine->voiceA[0]->params.rows[0][2] + engine->voiceA[0]->params.rows[3][2], 200.0f);
+}
+
+TEST(EngineBlock, CommandsReachTheVoicesOnlyForTheCurrentPart) {
+  auto engine = preparedEngine();
+  engine->loadProject(vaProject(2));
+  EditCommand cmd;
+  cmd.kind = EditKind::SoundParam;
+  cmd.track = 1;
+  cmd.index = 4;
+  cmd.value = 0.3f;
+  cmd.part = 1;
+  engine->applyCommand(cmd);
+  EXPECT_EQ(engine->project.part.sounds[1].params[4], 0.3f);
+  EXPECT_NE(engine->voiceA[1]->params.rows[0][4], 0.3f);
+  cmd.part = 0;
+  cmd.value = 0.4f;
+  engine->applyCommand(cmd);
+  EXPECT_EQ(engine->voiceA[1]->params.rows[0][4], 0.4f);
+}
+
+TEST(EngineBlock, ATempoCommandRetimesTheSequencerAtOnce) {
+  auto engine = preparedEngine();
+  EditCommand cmd;
+  cmd.kind = EditKind::Tempo;
+  cmd.value = 150.0f;
+  engine->applyCommand(cmd);
+  EXPECT_DOUBLE_EQ(engine->scheduler.samplesPerStep, 60.0 / 150.0 / 4.0 * 48000.0);
+}
+
+TEST(EngineBlock, TracksPastNumTracksAreNeitherRenderedNorAdvanced) {
+  auto engine = preparedEngine();
+  engine->loadProject(vaProject(3));
+  Voice& outside = *engine->voiceA[3];
+  outside.startNote(60.0f, 1.0f);
+  const std::uint32_t pending = outside.pendingSamples;
+  const std::uint32_t counter = outside.blockCounter;
+
+  Block b;
+  engine->process(b.left.data(), b.right.data(), kTestBlock, ProcessContext{0, 0});
+  EXPECT_EQ(outside.pendingSamples, pending);  // the idle path would have advanced it
+  EXPECT_EQ(outside.blockCounter, counter);
+  EXPECT_EQ(outside.active, 1);
+  for (const float x : b.left) ASSERT_EQ(x, 0.0f);
+}
+
+TEST(EngineBlock, AnIdleEngineKeepsTheVoicesOnTheControlGrid) {
+  auto engine = preparedEngine();
+  engine->loadProject(vaProject(1));
+  Block b;
+  engine->process(b.left.data(), b.right.data(), 13, ProcessContext{0, 0});
+  EXPECT_EQ(engine->sampleClock, 13u);
+  engine->process(b.left.data(), b.right.data(), 7, ProcessContext{0, 0});
+  for (const Voice& v : engine->voices) EXPECT_EQ(v.controlPos, 4u);  // 20 mod 8
+}
+
+TEST(EngineBlock, ADenseGrooveNeverGrowsTheEventList) {
+  auto engine = preparedEngine();
+  Project project = vaProject(8);
+  for (Track& track : project.part.tracks) {
+    track.rate = 5;  // 1/32 triplets
+    for (Step& s : track.steps) {
+      s.on = 1;
+      s.retrigCount = 16;
+      s.rateTicks = 1;
+    }
+  }
+  engine->loadProject(project);
+  const std::size_t capacity = engine->events.capacity();
+  ProcessContext fast;
+  fast.tempo = 2000.0;
+  renderBlocks(*engine, 50, fast);
+  EXPECT_EQ(engine->events.capacity(), capacity);
+}
+
+TEST(EngineBlock, TheDemoGrooveRendersDeterministically) {
+  constexpr int eightBars = 8 * 16 * 60 * 48000 / (124 * 4) / kTestBlock + 1;
+  Project demo = buildDemoProject();
+  demo.seed = 0x1234567890abcdefULL;
+  std::vector<float> renders[2];
+  for (std::vector<float>& out : renders) {
+    auto engine = preparedEngine();
+    engine->loadProject(demo);
+    out = renderBlocks(*engine, eightBars);
+  }
+  ASSERT_EQ(renders[0].size(), renders[1].size());
+  EXPECT_EQ(0, std::memcmp(renders[0].data(), renders[1].data(), renders[0].size() * sizeof(float)));
+  float peak = 0.0f;
+  for (const float x : renders[0]) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 0.01f);
+}
+
+}  // namespace
+}  // namespace tavi::tm
