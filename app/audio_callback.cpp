@@ -1,0 +1,92 @@
+#include "app/audio_callback.h"
+
+#include <miniaudio.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/engine_host.h"
+#include "engine/friday_jam.h"
+#include "engine/process_context.h"
+
+namespace tavi::tm {
+
+namespace {
+
+// Auditions sit a little under full scale so a loud sound does not clip on top of the groove.
+constexpr float previewGain = 0.8f;
+
+// Adds the preview voice to `n` frames: linear interpolation through the mono buffer the editor handed over, once per
+// request, parked at its end afterwards.
+void mixPreview(EngineHost& host, float* left, float* right, int n) noexcept {
+  const std::uint32_t request = host.previewRequest.load(std::memory_order_acquire);
+  if (request != host.previewSeen) {
+    host.previewSeen = request;
+    host.previewPos = 0.0;
+  }
+  const float* buffer = host.previewBuffer.load(std::memory_order_relaxed);
+  if (buffer == nullptr) return;
+  const std::uint32_t length = host.previewLength.load(std::memory_order_relaxed);
+  const double step = host.previewStep.load(std::memory_order_relaxed);
+  // The last frame that can still be interpolated towards a next one.
+  const double end = static_cast<double>(length) - 1.0;
+  double pos = host.previewPos;
+  for (int i = 0; i < n; ++i) {
+    // Compared before truncating: a position before the start (a negative step) or past any index must never reach the
+    // buffer.
+    if (!(pos >= 0.0) || pos >= end) {
+      pos = static_cast<double>(length);
+      break;
+    }
+    const auto k = static_cast<std::size_t>(pos);
+    const auto f = static_cast<float>(pos - static_cast<double>(k));
+    const float x = ((1.0f - f) * buffer[k] + f * buffer[k + 1]) * previewGain;
+    left[i] += x;
+    right[i] += x;
+    pos += step;
+  }
+  host.previewPos = pos;
+}
+
+// The jam plays while it is switched on, it is Friday night (or the program was told to play any time) and the
+// transport runs. The editor writes these single bytes from its own thread.
+bool jamGateOpen(FridayJam& jam, bool transportPlaying) noexcept {
+  const auto flag = [](std::uint8_t& b) { return std::atomic_ref<std::uint8_t>(b).load(std::memory_order_relaxed); };
+  return flag(jam.enabled) != 0 && (flag(jam.anytime) != 0 || flag(jam.fridayNow) != 0) && transportPlaying;
+}
+
+}  // namespace
+
+void audioCallback(ma_device* device, void* output, const void* /*input*/, std::uint32_t frameCount) noexcept {
+  auto& state = *static_cast<AudioCallbackState*>(device->pUserData);
+  EngineHost& host = *state.host;
+
+  ProcessContext context;
+  const std::uint8_t running = host.running.load(std::memory_order_relaxed);
+  context.transportPlaying = running;
+  context.sequencerRuns = running;
+  context.tempo = 0.0;  // the part's own tempo
+
+  auto* out = static_cast<float*>(output);
+  std::uint32_t remaining = frameCount;
+  while (remaining > 0) {
+    const int n = static_cast<int>(std::min<std::uint32_t>(remaining, audioBlockFrames));
+    std::fill(state.left, state.left + n, 0.0f);
+    std::fill(state.right, state.right + n, 0.0f);
+    host.engine.process(state.left, state.right, n, context);
+    mixPreview(host, state.left, state.right, n);
+    if (state.jam != nullptr) {
+      FridayJam& jam = *state.jam;
+      const double tempo = std::atomic_ref<double>(jam.tempo).load(std::memory_order_relaxed);
+      jam.render(state.left, state.right, n, tempo, jamGateOpen(jam, context.transportPlaying != 0));
+    }
+    for (int i = 0; i < n; ++i) {
+      out[2 * i] = state.left[i];
+      out[2 * i + 1] = state.right[i];
+    }
+    out += 2 * n;
+    remaining -= static_cast<std::uint32_t>(n);
+  }
+}
+
+}  // namespace tavi::tm
