@@ -1,0 +1,91 @@
+#include "ui/number_entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ui/colour.h"
+#include "ui/text_style.h"
+#include "ui/ui_context.h"
+
+namespace tavi::ui {
+
+namespace {
+
+constexpr float kWidth = 96.0f;
+constexpr float kHeight = 24.0f;
+constexpr float kMonoSize = 12.0f;
+// Focus set in the opening frame lands a frame or two later; until then an
+// inactive field must not read as "clicked away".
+constexpr std::uint32_t kFocusGraceFrames = 3;
+
+constexpr std::uint32_t kBackground = 0xFF202C19;
+constexpr std::uint32_t kBorder = 0xFF5A8A1A;
+
+}  // namespace
+
+void openNumberEntry(const char* id, ImVec2 anchor, Param& param) {
+  NumberEntryState& slot = context()->numberEntry;
+  slot.id = ImGui::GetID(id);
+  slot.anchorX = anchor.x;
+  slot.anchorY = anchor.y;
+  slot.frame = 0;
+  std::string text = param.format(param.value());
+  std::size_t n = std::min(text.size(), sizeof slot.text - 1);
+  // Labels may be UTF-8; never leave half a character at the cut.
+  if (n < text.size())
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) --n;
+  std::memcpy(slot.text, text.data(), n);
+  slot.text[n] = '\0';
+}
+
+DialogResult numberEntry(const char* id, Param& param) {
+  UiContext* ui = context();
+  NumberEntryState& slot = ui->numberEntry;
+  if (slot.id == 0 || slot.id != ImGui::GetID(id)) return DialogResult::Closed;
+
+  float s = currentScale();
+  ImGui::SetNextWindowPos(ImVec2(slot.anchorX - kWidth * 0.5f * s, slot.anchorY + 8 * s));
+  ImGui::SetNextWindowSize(ImVec2(kWidth * s, kHeight * s));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, s);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4 * s);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6 * s, 6 * s));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(toDrawColour(kBackground)));
+  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(toDrawColour(kBorder)));
+  ImGui::Begin("##tavi.numberEntry", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus);
+  ImGui::PushFont(fontFor(ui->fonts, FontRole::Mono), std::max(1.0f, kMonoSize * s) / ui->displayScale);
+  if (slot.frame == 0) ImGui::SetKeyboardFocusHere();
+  ImGui::SetNextItemWidth(-FLT_MIN);
+  bool entered = ImGui::InputText("##value", slot.text, sizeof slot.text,
+                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+  bool deactivated = ImGui::IsItemDeactivated();
+  bool active = ImGui::IsItemActive();
+  ImGui::PopFont();
+  ImGui::End();
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar(4);
+
+  DialogResult result = DialogResult::Open;
+  if (entered) {
+    std::optional<float> typed = param.parse(slot.text);
+    if (typed) {
+      param.beginEdit();
+      param.setValue(param.spec().clamp(*typed));
+      param.endEdit();
+      result = DialogResult::Accepted;
+    } else {
+      result = DialogResult::Cancelled;
+    }
+  } else if (deactivated || (!active && slot.frame >= kFocusGraceFrames)) {
+    result = DialogResult::Cancelled;
+  }
+  ++slot.frame;
+  if (result != DialogResult::Open) slot.id = 0;
+  return result;
+}
+
+}  // namespace tavi::ui

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <imgui.h>
+
+#include "ui/param.h"
+#include "ui/popups.h"
+
+namespace tavi::ui {
+
+// Opens the type-a-value box for an id below an anchor point, filled with the
+// Param's current text. Replaces any entry that is open.
+void openNumberEntry(const char* id, ImVec2 anchor, Param& param);
+
+// Runs the entry of an id; call it every frame once opened. Accepted after a
+// valid value was typed and stored; Cancelled on Escape, a click elsewhere or
+// text that is not a value.
+DialogResult numberEntry(const char* id, Param& param);
+
+}  // namespace tavi::ui

@@ -1,0 +1,7 @@
+#include "ui/param.h"
+
+namespace tavi::ui {
+
+float normalizedValue(const Param& param) { return param.spec().toNormalized(param.value()); }
+
+}  // namespace tavi::ui

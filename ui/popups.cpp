@@ -1,0 +1,156 @@
+#include "ui/popups.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+
+#include "ui/buttons.h"
+#include "ui/colour.h"
+#include "ui/text.h"
+#include "ui/ui_context.h"
+
+namespace tavi::ui {
+
+namespace {
+
+constexpr int kPopupStyleVars = 7;
+constexpr std::uint32_t kHeadingText = 0xFF8A8870;
+constexpr std::uint32_t kDialogBackground = 0xFF1F2A15;
+constexpr float kBodyWrap = 460.0f;
+
+// Opens the modal frame shared by both dialogs; true when it is shown.
+bool beginDialog(const char* id) {
+  centreNextModal();
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, ImGui::ColorConvertU32ToFloat4(toDrawColour(kDialogBackground)));
+  bool shown = ImGui::BeginPopupModal(
+      id, nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PopStyleColor();
+  return shown;
+}
+
+}  // namespace
+
+PopupStyle::PopupStyle(float padding, float rounding) {
+  float s = currentScale();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding * s, padding * s));
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, rounding * s);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, rounding * s);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, s);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8 * s, 4 * s));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6 * s, 4 * s));
+  ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
+}
+
+PopupStyle::~PopupStyle() { ImGui::PopStyleVar(kPopupStyleVars); }
+
+void openPopup(const char* id) { ImGui::OpenPopup(id); }
+void closePopup() { ImGui::CloseCurrentPopup(); }
+void endPopup() { ImGui::EndPopup(); }
+
+bool beginAnchoredPopup(const char* id, const Rect& anchor, ImVec2 size) {
+  if (!ImGui::IsPopupOpen(id)) return false;
+  float s = currentScale();
+  float gap = 4 * s;
+  float room = ImGui::GetIO().DisplaySize.y - (anchor.y + anchor.h);
+  bool above = size.y > 0.0f ? room < size.y + gap : room < anchor.y;
+  if (above)
+    ImGui::SetNextWindowPos(ImVec2(anchor.x, anchor.y - gap), ImGuiCond_Appearing, ImVec2(0.0f, 1.0f));
+  else
+    ImGui::SetNextWindowPos(ImVec2(anchor.x, anchor.y + anchor.h + gap), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
+  if (size.x > 0.0f || size.y > 0.0f) ImGui::SetNextWindowSize(size, ImGuiCond_Appearing);
+  PopupStyle style(10.0f, 8.0f);
+  return ImGui::BeginPopup(id);
+}
+
+void centreNextModal() {
+  ImVec2 display = ImGui::GetIO().DisplaySize;
+  float s = currentScale();
+  ImGui::SetNextWindowPos(ImVec2(0.5f * display.x, 0.45f * display.y), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(300 * s, 0.0f), ImVec2(520 * s, 0.8f * display.y));
+}
+
+void headingLine(std::string_view text, TextRole role) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  RoleFont font(role);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(toDrawColour(kHeadingText)));
+  ImGui::TextUnformatted(upper.data(), upper.data() + upper.size());
+  ImGui::PopStyleColor();
+}
+
+void dialogHeading(std::string_view title, std::string_view body) {
+  headingLine(title, TextRole::Title);
+  if (body.empty()) return;
+  RoleFont font(TextRole::Body);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBodyWrap * currentScale());
+  ImGui::TextUnformatted(body.data(), body.data() + body.size());
+  ImGui::PopTextWrapPos();
+}
+
+int dialogButtons(const char* accept, const char* cancel) {
+  float s = currentScale();
+  ImGui::Dummy(ImVec2(0.0f, 4 * s));
+  float w = 84 * s, h = 24 * s, gap = 8 * s;
+  ImVec2 origin = ImGui::GetCursorScreenPos();
+  float span = std::max(2 * w + gap, ImGui::GetContentRegionAvail().x);
+  float right = origin.x + span;
+  ButtonStyle style;
+  style.kind = ButtonKind::Accent;
+  style.align = Align::Centre;
+  bool accepted = button("##accept", Rect{right - w, origin.y, w, h}, accept ? accept : "", style);
+  bool cancelled = false;
+  if (cancel != nullptr) {
+    style.kind = ButtonKind::Plain;
+    cancelled = button("##cancel", Rect{right - 2 * w - gap, origin.y, w, h}, cancel, style);
+  }
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy(ImVec2(span, h));
+  if (cancelled) return 2;
+  return accepted ? 1 : 0;
+}
+
+DialogResult confirmDialog(const char* id, std::string_view title, std::string_view body, const char* accept,
+                           const char* cancel) {
+  if (!ImGui::IsPopupOpen(id)) return DialogResult::Closed;
+  PopupStyle style(12.0f, 8.0f);
+  if (!beginDialog(id)) return DialogResult::Closed;
+  dialogHeading(title, body);
+  int pressed = dialogButtons(accept, cancel);
+  DialogResult result = pressed == 1   ? DialogResult::Accepted
+                        : pressed == 2 ? DialogResult::Cancelled
+                                       : DialogResult::Open;
+  if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))
+    result = DialogResult::Accepted;
+  else if (ImGui::IsKeyPressed(ImGuiKey_Escape, false))
+    result = cancel != nullptr ? DialogResult::Cancelled : DialogResult::Accepted;
+  if (result != DialogResult::Open) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+  return result;
+}
+
+DialogResult textEntryDialog(const char* id, std::string_view title, std::string_view body, std::string* text,
+                             const char* accept) {
+  if (!ImGui::IsPopupOpen(id)) return DialogResult::Closed;
+  PopupStyle style(12.0f, 8.0f);
+  if (!beginDialog(id)) return DialogResult::Closed;
+  dialogHeading(title, body);
+  DialogResult result = DialogResult::Open;
+  {
+    RoleFont font(TextRole::Body);
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    std::string scratch;
+    if (ImGui::InputText("##text", text != nullptr ? text : &scratch, ImGuiInputTextFlags_EnterReturnsTrue))
+      result = DialogResult::Accepted;
+  }
+  int pressed = dialogButtons(accept, "Cancel");
+  if (pressed == 1) result = DialogResult::Accepted;
+  if (pressed == 2 || ImGui::IsKeyPressed(ImGuiKey_Escape, false)) result = DialogResult::Cancelled;
+  if (result != DialogResult::Open) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+  return result;
+}
+
+}  // namespace tavi::ui
