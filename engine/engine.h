@@ -74,7 +74,7 @@ struct Engine {
   // editor's displays: the voices themselves belong to the audio thread.
   std::array<std::atomic<float>, kTracksPerPart * kSoundParamCount> liveValues{};
 
-  /// Sets up the ring, the voice pairs and the demo project's defaults.
+  /// Pairs the voices of each track; the ring and the slots start empty.
   Engine();
   /// Frees a pending snapshot and every retired block; runs after audio stopped.
   ~Engine();
