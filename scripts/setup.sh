@@ -12,7 +12,7 @@ die() { echo "setup: $*" >&2; exit 1; }
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libgl-dev libgl1-mesa-dri libstb-dev
+  libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
   libgtest-dev libbenchmark-dev
   fonts-inter fonts-jetbrains-mono
   xvfb xauth zenity xdg-utils

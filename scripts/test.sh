@@ -2,7 +2,7 @@
 # Builds everything and runs every test. Window tests get their own X server
 # (Xvfb), so this works on a machine without a display. With CI set, the tests
 # also run once more in an AddressSanitizer + UndefinedBehaviorSanitizer build,
-# and the thread-handover tests in a ThreadSanitizer build.
+# and the thread hand-over tests in a ThreadSanitizer build.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -21,4 +21,12 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ -n "${CI:-}" ] || [ -n "${TAVI_SANITIZE:-}" ]; then
   run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=ON -DTAVI_BENCH=OFF
+fi
+# The thread hand-over between the editor and the audio thread, under ThreadSanitizer.
+if [ -n "${CI:-}" ] || [ -n "${TAVI_TSAN:-}" ]; then
+  tsan="$root/build/tsan"
+  cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_TSAN=ON -DTAVI_BENCH=OFF >/dev/null
+  cmake --build "$tsan" --parallel "$jobs" --target engine_engine_host_test engine_engine_test
+  (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure --timeout 600 \
+      -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineSnapshot|EngineReleaseHandshake)\.')
 fi

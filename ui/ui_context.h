@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/dropped_files.h"
+#include "ui/file_dialog.h"
 #include "ui/state_store.h"
 #include "ui/text_style.h"
 
@@ -36,6 +38,8 @@ struct UiContext {
   ImDrawCallback additiveCallback = nullptr;
   std::unordered_map<std::uint32_t, double> flashTimes;
   StateStore stateStore;
+  DroppedFiles droppedFiles;
+  FileDialogState fileDialogs;
 
   // Builds a context with fonts, theme images and style. The previously
   // current ImGui context stays current (the new one when there was none).

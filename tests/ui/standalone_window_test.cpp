@@ -1,0 +1,465 @@
+#include "ui/standalone_window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "ui/draw_primitives.h"
+#include "ui/dropped_files.h"
+#include "ui/file_dialog.h"
+#include "ui/interaction.h"
+#include "ui/ui_context.h"
+
+// Last: Xlib's macros (None, Bool) would clash with the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace tavi::ui {
+namespace {
+
+constexpr Rect kButton{100, 100, 120, 60};
+constexpr Rect kDropZone{300, 200, 200, 150};
+constexpr Rect kMarker{560, 60, 40, 40};
+constexpr std::string_view kWav[] = {".wav"};
+// Left edge of the test window, in the screen's top-right corner.
+constexpr int kClearOfOthersX = 1280;
+// Frames to wait for the pointer before moving it again.
+constexpr int kNudgeFrames = 10;
+// Frames after which a script that is stuck gives up and closes the window.
+constexpr int kFrameLimit = 600;
+
+std::vector<unsigned char> iconPng() {
+  std::vector<unsigned char> rgba(16 * 16 * 4, 200);
+  std::vector<unsigned char> out;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* v = static_cast<std::vector<unsigned char>*>(context);
+        v->insert(v->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+      },
+      &out, 16, 16, 4, rgba.data(), 16 * 4);
+  return out;
+}
+
+// The X11 connection and window behind an SDL window.
+struct X11Window {
+  Display* display = nullptr;
+  ::Window window = 0;
+  explicit operator bool() const { return display != nullptr; }
+};
+
+X11Window x11Of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
+
+// The window's pixels as the X server shows them, RGBA, top row first.
+std::vector<unsigned char> grabWindow(SDL_Window* window, int& w, int& h) {
+  X11Window x = x11Of(window);
+  if (!x) return {};
+  SDL_GetWindowSize(window, &w, &h);
+  XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned long p = XGetPixel(image, x, y);
+      unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      out[0] = static_cast<unsigned char>((p & image->red_mask) >> 16);
+      out[1] = static_cast<unsigned char>((p & image->green_mask) >> 8);
+      out[2] = static_cast<unsigned char>(p & image->blue_mask);
+      out[3] = 255;
+    }
+  XDestroyImage(image);
+  return rgba;
+}
+
+// The X11 class the desktop sees for the window.
+std::string x11Class(SDL_Window* window) {
+  X11Window x = x11Of(window);
+  XClassHint hint{};
+  if (!x || XGetClassHint(x.display, x.window, &hint) == 0) return {};
+  std::string name = hint.res_class != nullptr ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return name;
+}
+
+// Two left-button presses on the caption band, delivered by the X server as
+// a desktop's pointer would: they pass through the window's hit test.
+void doubleClickCaption(SDL_Window* window) {
+  X11Window x = x11Of(window);
+  if (!x) return;
+  Display* display = x.display;
+  for (int i = 0; i < 2; ++i)
+    for (int type : {ButtonPress, ButtonRelease}) {
+      XEvent event{};
+      event.xbutton.type = type;
+      event.xbutton.display = display;
+      event.xbutton.window = x.window;
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.x = 400;
+      event.xbutton.y = 15;
+      event.xbutton.button = Button1;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, x.window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                 &event);
+    }
+  XFlush(display);
+}
+
+// Answers each dialog after a number of frames with one chosen file, and
+// remembers what it was asked.
+class ScriptedDialogs : public sdl::FileDialogRunner {
+ public:
+  ScriptedDialogs(int answerAfter, const int* frame) : answerAfter_(answerAfter), frame_(frame) {}
+  void start(const FileDialogRequest& request, unsigned long) override {
+    requests.push_back(request);
+    polls_ = 0;
+  }
+  std::optional<FileDialogResult> poll() override {
+    if (polls_++ < answerAfter_) return std::nullopt;
+    answeredAfterFrame = *frame_;
+    return FileDialogResult{FileDialogStatus::Chosen, {"/picked/kick.wav"}};
+  }
+  void cancel() override {}
+
+  std::vector<FileDialogRequest> requests;
+  int answeredAfterFrame = -1;
+
+ private:
+  int answerAfter_;
+  const int* frame_;
+  int polls_ = 0;
+};
+
+// Drives the real window through a script: the pointer is warped first,
+// then events are pushed into SDL as a desktop would send them, and every
+// frame records what the view saw.
+class ScriptedView : public View {
+ public:
+  enum class Step { Start, PointOnButton, Release, AwaitClick, Chord, ChordUp, AwaitChord, PointOnZone, AwaitDrop,
+                    Request, AwaitAnswer, CaptionDoubleClick, AwaitFullScreen, AwaitWindowed, Mark, Screenshot,
+                    Rescale, AwaitScale };
+
+
+  void draw(const FrameInfo& frame) override {
+    ++frameNumber;
+    if (frameNumber == 0) first = frame;
+    last = frame;
+    if (frameNumber >= kFrameLimit) frame.window->close();
+
+    InteractSpec spec;
+    spec.rect = kButton;
+    if (interact("test.button", spec).clicked) clicked = true;
+    if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S)) ++chords;
+    DropResult drop = dropZone(kDropZone, kWav);
+    if (drop.dropped) dropped = drop.paths;
+    if (std::optional<FileDialogResult> result = takeFileDialogResult("test.open")) {
+      answer = result;
+      answerFrame = frameNumber;
+    }
+    if (step == Step::AwaitAnswer && frameNumber == requestFrame + 1) {
+      busyWhileOpen = fileDialogBusy();
+      secondRequestRefused = !requestFileDialog("test.other", FileDialogRequest{});
+      // The window is behind a modal dialog: this chord must not reach the view.
+      key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+      key(true, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL);
+      key(false, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL);
+      key(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+    }
+    advance(frame);
+  }
+
+  int frameNumber = -1;
+  FrameInfo first, last;
+  bool reentrantFrameRefused = false;
+  bool clicked = false;
+  int chords = 0;
+  std::vector<std::string> dropped;
+  int requestFrame = -1, answerFrame = -1;
+  std::optional<FileDialogResult> answer;
+  bool busyWhileOpen = false, secondRequestRefused = false;
+  bool enteredFullScreen = false;
+  std::string windowClass;
+  int minW = 0, minH = 0;
+  std::vector<unsigned char> screenshot;
+  int shotW = 0, shotH = 0;
+  void attach(StandaloneWindow* window) { window_ = window; }
+
+ private:
+  void push(SDL_Event event) {
+    Uint32 id = SDL_GetWindowID(window_->window());
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        event.key.windowID = id;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        event.button.windowID = id;
+        break;
+      default:
+        event.drop.windowID = id;
+    }
+    SDL_PushEvent(&event);
+  }
+  void key(bool down, SDL_Scancode code, SDL_Keycode sym, Uint16 mod) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    push(e);
+  }
+  void button(bool down, const Rect& r) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(r.x + r.w / 2);
+    e.button.y = static_cast<Sint32>(r.y + r.h / 2);
+    push(e);
+  }
+  void warpTo(const Rect& r) {
+    SDL_WarpMouseInWindow(window_->window(), static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
+  }
+  // Whether Dear ImGui sees the pointer on r's centre. Windows of other
+  // tests come and go on the same server, and a crossing can leave the
+  // pointer unknown to the view until it moves again; so it is nudged there
+  // anew every few frames, as a hand on a mouse would.
+  bool pointerOn(const Rect& r) {
+    ImVec2 p = ImGui::GetIO().MousePos;
+    if (std::fabs(p.x - (r.x + r.w / 2)) < 1.5f && std::fabs(p.y - (r.y + r.h / 2)) < 1.5f) return true;
+    if (++waited_ % kNudgeFrames == 0) {
+      SDL_WarpMouseInWindow(window_->window(), static_cast<int>(r.x + r.w / 2) + 1, static_cast<int>(r.y + r.h / 2));
+      warpTo(r);
+    }
+    return false;
+  }
+
+  void advance(const FrameInfo& frame) {
+    if (window_ == nullptr) return;
+    switch (step) {
+      case Step::Start:
+        // Window tests run side by side on one X server, their windows in
+        // the middle of the screen; this one keeps its corner clear of them.
+        SDL_SetWindowPosition(window_->window(), kClearOfOthersX, 0);
+        SDL_RaiseWindow(window_->window());
+        windowClass = x11Class(window_->window());
+        reentrantFrameRefused = !window_->host().renderFrame(this, frame.window, true, 0);
+        warpTo(kButton);
+        step = Step::PointOnButton;
+        break;
+      case Step::PointOnButton:
+        if (!pointerOn(kButton)) break;
+        button(true, kButton);
+        step = Step::Release;
+        break;
+      case Step::Release:
+        button(false, kButton);
+        step = Step::AwaitClick;
+        break;
+      case Step::AwaitClick:
+        if (clicked) step = Step::Chord;
+        break;
+      case Step::Chord:
+        key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+        key(true, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL);
+        step = Step::ChordUp;
+        break;
+      case Step::ChordUp:
+        key(false, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL);
+        key(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+        step = Step::AwaitChord;
+        break;
+      case Step::AwaitChord:
+        if (chords == 0) break;
+        warpTo(kDropZone);
+        step = Step::PointOnZone;
+        break;
+      case Step::PointOnZone: {
+        if (!pointerOn(kDropZone)) break;
+        SDL_Event e{};
+        e.type = SDL_DROPBEGIN;
+        push(e);
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup("/samples/KICK.WAV");
+        push(e);
+        e.type = SDL_DROPCOMPLETE;
+        e.drop.file = nullptr;
+        push(e);
+        step = Step::AwaitDrop;
+        break;
+      }
+      case Step::AwaitDrop:
+        if (!dropped.empty()) step = Step::Request;
+        break;
+      case Step::Request: {
+        FileDialogRequest request;
+        request.mode = FileDialogMode::Save;
+        request.title = "Save project";
+        request.filters = {{"Project", {"tavi"}}};
+        request.folder = "/home/me";
+        request.defaultName = "groove";
+        if (requestFileDialog("test.open", request)) {
+          requestFrame = frameNumber;
+          step = Step::AwaitAnswer;
+        }
+        break;
+      }
+      case Step::AwaitAnswer:
+        if (answer) step = Step::CaptionDoubleClick;
+        break;
+      case Step::CaptionDoubleClick:
+        doubleClickCaption(window_->window());
+        step = Step::AwaitFullScreen;
+        break;
+      case Step::AwaitFullScreen:
+        if (!window_->isFullScreen()) break;
+        enteredFullScreen = true;
+        doubleClickCaption(window_->window());
+        step = Step::AwaitWindowed;
+        break;
+      case Step::AwaitWindowed:
+        if (!window_->isFullScreen()) step = Step::Mark;
+        break;
+      case Step::Mark:
+        fillRect(ImGui::GetWindowDrawList(), kMarker, 0xFFFF00FF, 0.0f);
+        step = Step::Screenshot;
+        break;
+      case Step::Screenshot:
+        // The marked frame is on screen now; take it from the X server.
+        screenshot = grabWindow(window_->window(), shotW, shotH);
+        step = Step::Rescale;
+        break;
+      case Step::Rescale:
+        frame.window->requestScale(0.0f);
+        frame.window->requestScale(-1.0f);
+        frame.window->requestScale(1.5f);
+        step = Step::AwaitScale;
+        break;
+      case Step::AwaitScale:
+        SDL_GetWindowMinimumSize(window_->window(), &minW, &minH);
+        frame.window->close();
+        break;
+    }
+  }
+
+  StandaloneWindow* window_ = nullptr;
+  int waited_ = 0;
+
+ public:
+  Step step = Step::Start;
+};
+
+bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+
+TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  setenv("TAVI_UI_SCALE", "1", 1);
+  std::vector<unsigned char> icon = iconPng();
+  StandaloneOptions options;
+  options.title = "tavi-ui window test";
+  options.width = 640;
+  options.height = 480;
+  options.icon = icon;
+
+  ScriptedView view;
+  StandaloneWindow window(&view, options);
+  view.attach(&window);
+  auto dialogs = std::make_unique<ScriptedDialogs>(2, &view.frameNumber);
+  ScriptedDialogs& asked = *dialogs;
+  window.host().useFileDialogs(std::move(dialogs));
+
+  EXPECT_EQ(window.run(), 0);
+  ASSERT_LT(view.frameNumber, kFrameLimit) << "the script got stuck at step " << static_cast<int>(view.step);
+
+  EXPECT_EQ(view.first.dt, 0.0f);
+  EXPECT_EQ(view.first.time, 0.0);
+  EXPECT_FLOAT_EQ(view.first.viewport.w, 640.0f);
+  EXPECT_FLOAT_EQ(view.first.viewport.h, 480.0f);
+  EXPECT_FLOAT_EQ(view.first.content.x, 25.0f);
+  EXPECT_EQ(view.first.window, &window);
+  EXPECT_EQ(view.windowClass, "TaviUiStandalone");
+  EXPECT_GT(view.last.time, 0.0);
+  EXPECT_TRUE(view.reentrantFrameRefused);
+
+  EXPECT_TRUE(view.clicked);
+  EXPECT_EQ(view.chords, 1) << "one chord before the dialog, none while it was open";
+  EXPECT_EQ(view.dropped, std::vector<std::string>{"/samples/KICK.WAV"});
+
+  ASSERT_EQ(asked.requests.size(), 1u);
+  const FileDialogRequest& request = asked.requests[0];
+  EXPECT_EQ(request.mode, FileDialogMode::Save);
+  EXPECT_EQ(request.title, "Save project");
+  ASSERT_EQ(request.filters.size(), 1u);
+  EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"tavi"});
+  EXPECT_EQ(request.folder, "/home/me");
+  EXPECT_EQ(request.defaultName, "groove");
+  EXPECT_TRUE(view.busyWhileOpen);
+  EXPECT_TRUE(view.secondRequestRefused);
+  EXPECT_EQ(asked.answeredAfterFrame, view.requestFrame + 2);
+  EXPECT_EQ(view.answerFrame, asked.answeredAfterFrame + 1) << "the answer is taken in the frame after it came";
+  ASSERT_TRUE(view.answer.has_value());
+  EXPECT_EQ(view.answer->paths, std::vector<std::string>{"/picked/kick.wav"});
+
+  EXPECT_TRUE(view.enteredFullScreen) << "a double-click on the caption enters full screen";
+  EXPECT_FALSE(window.isFullScreen());
+
+  // Only the positive factor was applied: scale 1.5 and the minimum size with it.
+  EXPECT_FLOAT_EQ(view.last.scale, 1.5f);
+  EXPECT_EQ(view.minW, 720);
+  EXPECT_EQ(view.minH, 540);
+
+  // The screenshot is kept for review whatever the outcome.
+  ASSERT_FALSE(view.screenshot.empty());
+  const int w = view.shotW, h = view.shotH;
+  std::filesystem::path png = std::filesystem::path(TAVI_TEST_OUTPUT_DIR) / "standalone_window.png";
+  std::filesystem::create_directories(png.parent_path());
+  EXPECT_TRUE(stbi_write_png(png.c_str(), w, h, 4, view.screenshot.data(), w * 4));
+  const int mx = static_cast<int>(kMarker.x) + 20, my = static_cast<int>(kMarker.y) + 20;
+  const unsigned char* marker = view.screenshot.data() + (static_cast<std::size_t>(my) * w + mx) * 4;
+  EXPECT_EQ(marker[0], 255);
+  EXPECT_EQ(marker[1], 0);
+  EXPECT_EQ(marker[2], 255);
+}
+
+TEST(StandaloneWindow, WithoutADisplayRunStandaloneThrows) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "video already started in this process";
+  std::optional<std::string> display, wayland;
+  if (const char* d = std::getenv("DISPLAY")) display = d;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY")) wayland = w;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+
+  ScriptedView view;
+  std::string message;
+  try {
+    runStandalone(&view, StandaloneOptions{});
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  if (display) setenv("DISPLAY", display->c_str(), 1);
+  if (wayland) setenv("WAYLAND_DISPLAY", wayland->c_str(), 1);
+  EXPECT_EQ(message, "tavi-ui: could not create the window");
+  EXPECT_EQ(view.frameNumber, -1);
+}
+
+}  // namespace
+}  // namespace tavi::ui

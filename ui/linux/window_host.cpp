@@ -1,0 +1,203 @@
+#include "ui/linux/window_host.h"
+
+#include <SDL_syswm.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl2.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "ui/root_window.h"
+#include "ui/ui_context.h"
+
+namespace tavi::ui::sdl {
+
+namespace {
+
+std::int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Input that would act on the view; held back while a file dialog is open,
+// as the window is inactive behind a modal dialog. Releases pass, so no key
+// or button stays down.
+bool isPress(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+      return true;
+    default:
+      return false;
+  }
+}
+
+unsigned long x11Window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<unsigned long>(info.info.x11.window);
+}
+
+}  // namespace
+
+WindowHost::WindowHost() : dialogs_(std::make_unique<HelperFileDialogs>()) {}
+
+WindowHost::~WindowHost() { shutdown(); }
+
+bool WindowHost::init(SDL_Window* window) {
+  window_ = window;
+  device_ = GlDevice::create(window);
+  if (!device_) {
+    shutdown();
+    return false;
+  }
+  UiContext::destroy(context_);
+  context_ = nullptr;
+  try {
+    context_ = UiContext::create();
+  } catch (...) {
+    shutdown();
+    throw;
+  }
+  {
+    ContextScope scope(context_);
+    bool started =
+        ImGui_ImplSDL2_InitForOpenGL(window, device_.glContext()) && ImGui_ImplOpenGL3_Init(device_.glslVersion());
+    if (!started) {
+      shutdown();
+      return false;
+    }
+  }
+  context_->additiveCallback = additiveBlendCallback;
+  // Files dropped from other programs arrive as drop events only when asked for.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  return true;
+}
+
+void WindowHost::shutdown() {
+  if (dialogs_ != nullptr) dialogs_->cancel();
+  dialogKey_.reset();
+  if (context_ != nullptr) {
+    ContextScope scope(context_);
+    if (ImGui::GetIO().BackendRendererUserData != nullptr) ImGui_ImplOpenGL3_Shutdown();
+    if (ImGui::GetIO().BackendPlatformUserData != nullptr) ImGui_ImplSDL2_Shutdown();
+  }
+  UiContext::destroy(context_);
+  context_ = nullptr;
+  device_.release();
+  dropBatch_.clear();
+  window_ = nullptr;
+}
+
+void WindowHost::processEvent(const SDL_Event& event) {
+  if (context_ == nullptr) return;
+  switch (event.type) {
+    case SDL_DROPBEGIN:
+      dropBatch_.clear();
+      return;
+    case SDL_DROPFILE:
+      if (event.drop.file != nullptr) {
+        dropBatch_.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      return;
+    case SDL_DROPTEXT:
+      // Dragged text is not a file; the window takes none.
+      SDL_free(event.drop.file);
+      return;
+    case SDL_DROPCOMPLETE:
+      deliverDrop();
+      return;
+    default:
+      break;
+  }
+  if (dialogOpen() && isPress(event)) return;
+  ContextScope scope(context_);
+  ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+void WindowHost::deliverDrop() {
+  if (dropBatch_.empty()) return;
+  // Drop events carry no position, and the pointer still rests where the
+  // files were let go.
+  int mouseX = 0, mouseY = 0, windowX = 0, windowY = 0;
+  SDL_GetGlobalMouseState(&mouseX, &mouseY);
+  SDL_GetWindowPosition(window_, &windowX, &windowY);
+  const ImVec2 at(static_cast<float>(mouseX - windowX), static_cast<float>(mouseY - windowY));
+  DroppedFiles& files = context_->droppedFiles;
+  files.setHover(std::move(dropBatch_), at);
+  files.setDropped(at);
+  dropBatch_.clear();
+}
+
+bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval) {
+  if (context_ == nullptr || !device_ || inFrame_) return false;
+  struct FrameFlag {
+    bool& flag;
+    explicit FrameFlag(bool& f) : flag(f) { flag = true; }
+    ~FrameFlag() { flag = false; }
+  } guard(inFrame_);
+  ContextScope scope(context_);
+
+  const std::int64_t now = steadyNs();
+  if (haveLast_) {
+    dt_ = static_cast<float>(static_cast<double>(now - lastNs_) / 1e9);
+    time_ += dt_;
+  }
+  haveLast_ = true;
+  lastNs_ = now;
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  FrameInfo frame;
+  frame.time = time_;
+  frame.dt = dt_;
+  frame.viewport = Rect{0.0f, 0.0f, std::max(display.x, 0.0f), std::max(display.y, 0.0f)};
+  frame.scale = context_->displayScale;
+  frame.window = window;
+  drawRoot(view, frame, framed);
+
+  ImGui::Render();
+  device_.clear();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  device_.present(syncInterval);
+  return true;
+}
+
+bool WindowHost::drawFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval) {
+  bool drawn = renderFrame(view, window, framed, syncInterval);
+  pumpFileDialog();
+  return drawn;
+}
+
+void WindowHost::pumpFileDialog() {
+  if (context_ == nullptr || dialogs_ == nullptr) return;
+  FileDialogState& state = context_->fileDialogs;
+  if (!dialogKey_) {
+    auto pending = state.takePending();
+    if (!pending) return;
+    dialogKey_ = pending->first;
+    dialogs_->start(pending->second, x11Window(window_));
+  }
+  if (std::optional<FileDialogResult> result = dialogs_->poll()) {
+    state.storeResult(*dialogKey_, std::move(*result));
+    dialogKey_.reset();
+  }
+}
+
+void WindowHost::useFileDialogs(std::unique_ptr<FileDialogRunner> runner) {
+  if (dialogs_ != nullptr) dialogs_->cancel();
+  dialogs_ = std::move(runner);
+  if (dialogKey_ && context_ != nullptr) context_->fileDialogs.storeResult(*dialogKey_, FileDialogResult{});
+  dialogKey_.reset();
+}
+
+}  // namespace tavi::ui::sdl

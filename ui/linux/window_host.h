@@ -1,0 +1,77 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/linux/file_dialog_runner.h"
+#include "ui/linux/gl_device.h"
+#include "ui/view.h"
+
+namespace tavi::ui {
+struct UiContext;
+}
+
+namespace tavi::ui::sdl {
+
+// Joins one SDL window to everything that draws into it: the OpenGL device,
+// the UI context with Dear ImGui's SDL2 and OpenGL 3 back ends, dropped
+// files and the file dialogs that views ask for. Renders one frame on
+// request into the root window, with its own clock.
+class WindowHost {
+ public:
+  WindowHost();
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Sets up the device, the UI context and the back ends for the window;
+  // false when the window cannot be drawn. Throws what building the UI
+  // context throws (fonts, skin).
+  bool init(SDL_Window* window);
+  // Undoes init: kills a running dialog, back ends, context, device. Safe
+  // after a failed init and safe twice.
+  void shutdown();
+
+  // Collects dropped files and gives everything else to Dear ImGui; while a
+  // file dialog is open, presses and typing are held back from the view.
+  void processEvent(const SDL_Event& event);
+
+  // One frame: new frame, the root window with the view, render, present.
+  // False, with nothing drawn, without a context or device or when a frame
+  // is already being rendered.
+  bool renderFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval);
+  // renderFrame, then moves the file dialog along: starts one the frame
+  // asked for, or delivers the answer of the one that is open.
+  bool drawFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval);
+  // Starts a requested dialog or collects the running one's answer.
+  void pumpFileDialog();
+
+  // Replaces how file dialogs are shown (a helper program by default).
+  void useFileDialogs(std::unique_ptr<FileDialogRunner> runner);
+  bool dialogOpen() const { return dialogKey_.has_value(); }
+
+  UiContext* context() const { return context_; }
+  SDL_Window* window() const { return window_; }
+
+ private:
+  void deliverDrop();
+
+  SDL_Window* window_ = nullptr;
+  GlDevice device_;
+  UiContext* context_ = nullptr;
+  bool haveLast_ = false;
+  std::int64_t lastNs_ = 0;
+  double time_ = 0.0;
+  float dt_ = 0.0f;
+  bool inFrame_ = false;
+  std::unique_ptr<FileDialogRunner> dialogs_;
+  std::optional<std::uint32_t> dialogKey_;  // key of the open dialog's request
+  std::vector<std::string> dropBatch_;      // files of a drop still arriving
+};
+
+}  // namespace tavi::ui::sdl

@@ -1,0 +1,237 @@
+#include "ui/standalone_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "ui/linux/display_scale.h"
+#include "ui/linux/hit_test.h"
+#include "ui/linux/window_icon.h"
+#include "ui/ui_context.h"
+
+namespace tavi::ui {
+
+namespace {
+
+// X11 class of the window, so desktops can tell it from other programs.
+constexpr const char* kWindowClass = "TaviUiStandalone";
+// Two caption presses this close together are a double-click. SDL reports
+// no such setting for X11, so this is the common desktop default.
+constexpr std::uint64_t kDoubleClickMs = 500;
+// A hidden or minimised window checks back this often instead of drawing.
+constexpr Uint32 kIdleSleepMs = 10;
+
+// Without a display SDL falls back to drivers that draw nowhere; a window
+// nobody can see is no window, unless someone asked for such a driver.
+bool onScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return !invisible || (asked != nullptr && *asked != '\0');
+}
+
+int scaled(std::int32_t size, float scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
+
+}  // namespace
+
+StandaloneWindow::StandaloneWindow(View* view, StandaloneOptions options)
+    : view_(view), options_(std::move(options)) {}
+
+StandaloneWindow::~StandaloneWindow() { teardown(); }
+
+int StandaloneWindow::run() {
+  create();
+  while (running_) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+    if (!running_) break;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+      SDL_Delay(kIdleSleepMs);
+      continue;
+    }
+    applyPendingScale();
+    host_.drawFrame(view_, this, options_.framed, 1);
+  }
+  teardown();
+  return 0;
+}
+
+void StandaloneWindow::create() {
+  // Read by SDL's X11 driver when it starts.
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
+  // SDL's video stays up until the process ends: shutting it down unloads
+  // the OpenGL driver, after which a leak checker can no longer tell the
+  // driver's leftovers from the program's, and the program ends with the
+  // window anyway.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error("tavi-ui: could not create the window");
+  if (!onScreen()) throw std::runtime_error("tavi-ui: could not create the window");
+
+  // A desktop window stays composited, so dialogs and menus over it do not
+  // make the screen flicker.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  const float s = sdl::displayScale(0) * options_.uiScale;
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             scaled(options_.width, s), scaled(options_.height, s),
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (window_ == nullptr) throw std::runtime_error("tavi-ui: could not create the window");
+  if (!host_.init(window_)) throw std::runtime_error("tavi-ui: no OpenGL 3 device");
+  setScale(sdl::displayScale(SDL_GetWindowDisplayIndex(window_)) * options_.uiScale);
+
+  // Shown only once the icon is on, so the desktop never shows it without.
+  if (SDL_Surface* icon = sdl::makeWindowIcon(options_.icon)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+  if (SDL_SetWindowHitTest(window_, &StandaloneWindow::hitTest, this) != 0)
+    std::fprintf(stderr, "tavi-ui: the window cannot be moved or resized from its edges: %s\n", SDL_GetError());
+  SDL_ShowWindow(window_);
+}
+
+void StandaloneWindow::teardown() {
+  host_.shutdown();
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void StandaloneWindow::handleEvent(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    running_ = false;
+    return;
+  }
+  if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window_)) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        running_ = false;
+        return;
+      case SDL_WINDOWEVENT_HIT_TEST:
+        noteHitTest();
+        return;
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        setScale(sdl::displayScale(event.window.data1) * options_.uiScale);
+        break;
+      default:
+        break;
+    }
+  }
+  host_.processEvent(event);
+}
+
+// SDL keeps presses on the caption band for the window manager's move, so
+// the view never sees a double-click there; two caption hits in quick
+// succession stand in for one.
+void StandaloneWindow::noteHitTest() {
+  if (lastHit_ != SDL_HITTEST_DRAGGABLE) {
+    captionPressed_ = false;
+    return;
+  }
+  const std::uint64_t now = SDL_GetTicks64();
+  if (captionPressed_ && now - lastCaptionPressMs_ <= kDoubleClickMs) {
+    captionPressed_ = false;
+    toggleFullScreen();
+    return;
+  }
+  captionPressed_ = true;
+  lastCaptionPressMs_ = now;
+}
+
+SDL_HitTestResult StandaloneWindow::hitTest(SDL_Window* window, const SDL_Point* point, void* self) {
+  auto* me = static_cast<StandaloneWindow*>(self);
+  sdl::HitTestInput in;
+  in.point = *point;
+  SDL_GetWindowSize(window, &in.width, &in.height);
+  in.scale = me->scale();
+  in.captionHeight = me->options_.captionHeight;
+  in.maximisedOrFullScreen = me->isMaximised() || me->isFullScreen();
+  in.busy = sdl::imguiBusy(me->host_.context());
+  me->lastHit_ = sdl::hitTestArea(in);
+  return me->lastHit_;
+}
+
+float StandaloneWindow::scale() const {
+  UiContext* ui = host_.context();
+  return ui != nullptr ? ui->displayScale : 1.0f;
+}
+
+void StandaloneWindow::setScale(float displayScale) {
+  if (UiContext* ui = host_.context()) ui->setDisplayScale(displayScale);
+  SDL_SetWindowMinimumSize(window_, scaled(options_.minWidth, displayScale), scaled(options_.minHeight, displayScale));
+}
+
+void StandaloneWindow::applyPendingScale() {
+  if (!(pendingScale_ > 0.0f) || host_.context() == nullptr) return;
+  const float taken = std::exchange(pendingScale_, 0.0f);
+  const float old = scale();
+  const float next = sdl::displayScale(SDL_GetWindowDisplayIndex(window_)) * taken;
+  // Read before the new minimum size can grow the window.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  options_.uiScale = taken;
+  setScale(next);
+  if (isMaximised() || isFullScreen()) return;
+  // Keep the window's size in interface units.
+  SDL_SetWindowSize(window_, static_cast<int>(std::lround(w / old * next)),
+                    static_cast<int>(std::lround(h / old * next)));
+}
+
+void StandaloneWindow::minimise() { SDL_MinimizeWindow(window_); }
+
+void StandaloneWindow::toggleMaximise() {
+  if (fullScreen_) {
+    toggleFullScreen();
+  } else if (isMaximised()) {
+    SDL_RestoreWindow(window_);
+  } else {
+    SDL_MaximizeWindow(window_);
+  }
+}
+
+void StandaloneWindow::toggleFullScreen() {
+  if (window_ == nullptr) return;
+  if (!fullScreen_) {
+    Placement saved;
+    SDL_GetWindowPosition(window_, &saved.x, &saved.y);
+    SDL_GetWindowSize(window_, &saved.w, &saved.h);
+    saved.maximised = isMaximised();
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      std::fprintf(stderr, "tavi-ui: full screen is not available: %s\n", SDL_GetError());
+      return;
+    }
+    windowed_ = saved;
+    fullScreen_ = true;
+    return;
+  }
+  fullScreen_ = false;
+  SDL_SetWindowFullscreen(window_, 0);
+  if (windowed_.maximised) {
+    SDL_MaximizeWindow(window_);
+  } else {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+}
+
+void StandaloneWindow::close() { running_ = false; }
+
+bool StandaloneWindow::isMaximised() {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+bool StandaloneWindow::isFullScreen() { return fullScreen_; }
+
+void StandaloneWindow::requestScale(float factor) {
+  if (factor > 0.0f && std::isfinite(factor)) pendingScale_ = factor;
+}
+
+int runStandalone(View* app, const StandaloneOptions& options) {
+  StandaloneWindow window(app, options);
+  return window.run();
+}
+
+}  // namespace tavi::ui

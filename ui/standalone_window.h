@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "ui/linux/window_host.h"
+#include "ui/view.h"
+
+struct SDL_Window;
+
+namespace tavi::ui {
+
+// How the program's one window looks when it opens. Sizes are at 100 %
+// display scale and grow with the monitor's scale and `uiScale`.
+struct StandaloneOptions {
+  std::string title;  // UTF-8
+  std::int32_t width = 960;
+  std::int32_t height = 940;
+  std::int32_t minWidth = 480;
+  std::int32_t minHeight = 360;
+  float captionHeight = 36.0f;  // the draggable band along the top
+  float uiScale = 1.0f;         // the user's interface-size factor
+  std::span<const unsigned char> icon;  // PNG bytes, not owned; may be empty
+  bool framed = true;           // frame glow and edge, wider content margin
+};
+
+// The program's top-level window: borderless, with the view drawing its own
+// caption, resizable from its edges, drawing the view once per loop pass
+// until it is closed.
+class StandaloneWindow final : public WindowControls {
+ public:
+  StandaloneWindow(View* view, StandaloneOptions options);
+  ~StandaloneWindow() override;
+  StandaloneWindow(const StandaloneWindow&) = delete;
+  StandaloneWindow& operator=(const StandaloneWindow&) = delete;
+
+  // Opens the window, runs the loop until it is closed and tears down;
+  // returns 0. Throws std::runtime_error when there is no usable window.
+  int run();
+
+  // The host that draws the window (for tests that script its dialogs).
+  sdl::WindowHost& host() { return host_; }
+  SDL_Window* window() const { return window_; }
+
+  void minimise() override;
+  void toggleMaximise() override;
+  void toggleFullScreen() override;
+  void close() override;
+  bool isMaximised() override;
+  bool isFullScreen() override;
+  void requestScale(float factor) override;
+
+ private:
+  struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool maximised = false;
+  };
+
+  void create();
+  void teardown();
+  void handleEvent(const SDL_Event& event);
+  void applyPendingScale();
+  void setScale(float displayScale);
+  void noteHitTest();
+  float scale() const;
+  static SDL_HitTestResult hitTest(SDL_Window* window, const SDL_Point* point, void* self);
+
+  View* view_;
+  StandaloneOptions options_;
+  SDL_Window* window_ = nullptr;
+  sdl::WindowHost host_;
+  bool running_ = true;
+  bool fullScreen_ = false;
+  Placement windowed_;
+  float pendingScale_ = 0.0f;
+  SDL_HitTestResult lastHit_ = SDL_HITTEST_NORMAL;
+  std::uint64_t lastCaptionPressMs_ = 0;
+  bool captionPressed_ = false;
+};
+
+// Shows the view in the standalone window until it is closed; returns 0.
+// Throws std::runtime_error when no usable window can be made ("tavi-ui:
+// could not create the window", "tavi-ui: no OpenGL 3 device", or what the
+// UI context throws).
+int runStandalone(View* app, const StandaloneOptions& options);
+
+}  // namespace tavi::ui

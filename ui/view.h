@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/rect.h"
+
+namespace tavi::ui {
+
+// How a view drives the window it is drawn in.
+class WindowControls {
+ public:
+  virtual ~WindowControls() = default;
+  // Shrinks the window to the task bar.
+  virtual void minimise() = 0;
+  // Maximises a normal window, restores a maximised one, leaves full screen.
+  virtual void toggleMaximise() = 0;
+  // Covers the whole monitor, or returns to the window as it was.
+  virtual void toggleFullScreen() = 0;
+  // Ends the window's loop after this frame.
+  virtual void close() = 0;
+  // Whether the window is maximised.
+  virtual bool isMaximised() = 0;
+  // Whether the window covers the monitor.
+  virtual bool isFullScreen() = 0;
+  // Asks for another interface size; applied before the next frame. Factors
+  // that are not positive are ignored.
+  virtual void requestScale(float factor) = 0;
+};
+
+// What a view is told every frame.
+struct FrameInfo {
+  double time = 0.0;  // seconds since the first frame
+  float dt = 0.0f;    // seconds since the previous frame started; 0 on the first
+  Rect viewport;      // the whole window, in pixels
+  Rect content;       // the viewport inside the window's frame margin
+  float scale = 1.0f;  // display scale
+  WindowControls* window = nullptr;
+};
+
+// What a window draws: the whole application, once per frame.
+class View {
+ public:
+  virtual ~View() = default;
+  // Draws the view inside the window's root for one frame.
+  virtual void draw(const FrameInfo& frame) = 0;
+};
+
+}  // namespace tavi::ui
