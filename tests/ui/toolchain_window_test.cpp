@@ -80,7 +80,8 @@ TEST(ToolchainWindow, ImGuiDrawsInterTextIntoAnOpenGl3Window) {
   ImGui::DestroyContext();
   SDL_GL_DeleteContext(gl);
   SDL_DestroyWindow(window);
-  SDL_Quit();
+  // No SDL_Quit: it unloads the OpenGL driver, and the leak checker would then
+  // report the driver's own leftovers from addresses it can no longer name.
 }
 
 }  // namespace
