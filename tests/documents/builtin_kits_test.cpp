@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/dsp/offline_render.h"
+#include "engine/factory_slots.h"
+#include "engine/model/project.h"
 #include "engine/param_catalogue.h"
+#include "engine/sample_table_builder.h"
 
 namespace tavi {
 namespace {
@@ -240,6 +245,36 @@ TEST(BuiltinKits, EveryDrumSoundHasASoundingStage) {
       if (param(sound, "res_type") == 6) {
         EXPECT_TRUE(exciter);  // a string needs striking
       }
+    }
+  }
+}
+
+// Every sound of every kit, rendered as a voice plays it, is heard and stays
+// finite; the sample kits play over the first-run factory samples.
+TEST(BuiltinKits, EverySoundRendersFiniteAndAudible) {
+  constexpr double kRate = 48000.0;
+  for (int k = 0; k < tm::factoryKitCount(); ++k) {
+    tm::Project project;
+    project.part = tm::buildFactoryKit(k);
+    tm::SamplePool pool;
+    tm::loadFactorySamples(project, pool);
+    tm::SampleTable table;
+    tm::buildSampleTable(pool, table, project.slots);
+    for (int t = 0; t < project.part.numTracks; ++t) {
+      const int index = project.part.tracks[static_cast<std::size_t>(t)].soundIndex;
+      if (index < 0) continue;
+      const tm::Sound& sound = project.part.sounds[static_cast<std::size_t>(index)];
+      SCOPED_TRACE(std::string(project.part.kitName) + " / " + sound.name);
+      std::vector<float> out;
+      tm::renderSoundOffline(sound, &table, kRate, static_cast<int>(kRate), out, 1.0f);
+      float peak = 0.0f;
+      bool finite = true;
+      for (float v : out) {
+        finite = finite && std::isfinite(v);
+        peak = std::max(peak, std::fabs(v));
+      }
+      EXPECT_TRUE(finite);
+      EXPECT_GT(peak, 1e-3f);
     }
   }
 }
