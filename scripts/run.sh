@@ -9,4 +9,4 @@ program="$root/build/release/app/tavimorra"
 if [ -x "$program" ]; then
   exec "$program" "$@"
 fi
-echo "run: everything is built; the program itself is not part of the build yet"
+echo "run: everything is built; there is no program to start yet"
