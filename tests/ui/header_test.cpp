@@ -1,0 +1,553 @@
+#include "ui/header.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/ui/chrome_script.h"
+#include "tests/ui/test_param.h"
+#include "tests/ui/test_window.h"
+#include "ui/linux/file_dialog_runner.h"
+#include "ui/shortcuts.h"
+#include "ui/standalone_window.h"
+#include "ui/text.h"
+#include "ui/text_field.h"
+#include "ui/ui_context.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace tavi::ui {
+namespace {
+
+using testing::HeadlessUi;
+using testing::RecordingControls;
+using testing::WidgetScript;
+
+constexpr std::string_view kTwoPages[] = {"BENCH", "SAMPLES"};
+constexpr std::string_view kOnePage[] = {"BENCH"};
+const std::vector<FileFilter> kKitFilters = {{"Kit", {"kit.tavi"}}};
+
+HeaderDocument groove() {
+  HeaderDocument d;
+  d.title = "Kit";
+  d.name = "Groove";
+  d.filters = kKitFilters;
+  d.defaultFolder = "/kits";
+  return d;
+}
+
+TEST(Header, HeightHasASecondRowOnlyWhenSomethingNeedsIt) {
+  HeadlessUi h(1.5f);
+  struct Case {
+    const char* name;
+    std::span<const std::string_view> pages;
+    bool transport, contentRow;
+    float height;  // at 100 %
+  };
+  const Case cases[] = {
+      {"bare", {}, false, false, 36},
+      {"one page", kOnePage, false, false, 36},
+      {"two pages", kTwoPages, false, false, 80},
+      {"transport", {}, true, false, 80},
+      {"content row", {}, false, true, 80},
+  };
+  for (const Case& c : cases) {
+    HeaderOptions o;
+    o.pageLabels = c.pages;
+    o.showTransport = c.transport;
+    o.reserveContentRow = c.contentRow;
+    EXPECT_FLOAT_EQ(headerHeight(o), c.height * 1.5f) << c.name;
+  }
+}
+
+TEST(Header, GeneralShortcutsFollowUndoAndDocument) {
+  struct Case {
+    bool undo, document;
+    std::vector<std::string_view> keys;
+  };
+  const Case cases[] = {{true, true, {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+S", "Ctrl+O"}},
+                        {true, false, {"Ctrl+Z", "Ctrl+Shift+Z"}},
+                        {false, true, {"Ctrl+S", "Ctrl+O"}},
+                        {false, false, {}}};
+  for (const Case& c : cases) {
+    HeaderOptions o;
+    if (c.undo) o.undo = HeaderUndo{};
+    if (c.document) o.document = groove();
+    std::vector<std::string_view> keys;
+    for (const ShortcutRow& row : generalShortcuts(o)) keys.push_back(row.keys);
+    EXPECT_EQ(keys, c.keys) << c.undo << c.document;
+  }
+}
+
+TEST(Header, ANarrowRowShrinksTheStatusFirstThenThePresetBoxTo120) {
+  HeadlessUi h;
+  RecordingControls window;
+  HeaderOptions o;
+  o.about.productName = "Tavimorra";
+  o.document = groove();
+  o.document->name = "Late Night Warehouse Groove";
+  o.undo = HeaderUndo{};
+  o.status.text = "Saved /home/me/kits/Groove.kit.tavi";
+  float natural = 0, fixedPart = 0, status = 0;
+  h.frame([&] {
+    natural = presetBoxWidth(PresetBox{o.document->name, false, false, false, nullptr});
+    MainMenuModel m;
+    m.about = o.about;
+    // inset, menu, gap, title + gap, undo block, caption buttons
+    fixedPart = 8 + mainMenuWidth(m) + 8 + measureText("Kit", TextRole::Caption).x + 8 + (4 + 48 + 8) + 96;
+    status = statusWidth(o.status);
+  });
+  ASSERT_GT(natural + 8, 120.0f);  // otherwise there is nothing to shrink
+  struct Case {
+    const char* name;
+    float width;
+    float preset;  // width of the preset rect
+  };
+  const float roomy = fixedPart + natural + 8 + 48 + status + 10;
+  const Case cases[] = {
+      {"roomy", roomy, natural},
+      {"status gone", fixedPart + natural + 8 + 48, natural},
+      {"preset shrinks", fixedPart + natural + 8 + 20, natural - 28},
+      {"preset at its floor", fixedPart + 60, 120 - 8},
+  };
+  for (const Case& c : cases) {
+    HeaderResult result;
+    h.frame([&] {
+      FrameInfo frame;
+      frame.window = &window;
+      result = drawHeader(frame, Rect{0, 0, c.width, 36}, o);
+    });
+    EXPECT_NEAR(result.presetRect.w, c.preset, 0.01f) << c.name;
+  }
+}
+
+TEST(Header, LaterReactionsOverwriteEarlierCommands) {
+  HeadlessUi h;
+  HeaderOptions o;
+  o.document = groove();
+  o.undo = HeaderUndo{true, true, {}, {}};
+  struct Case {
+    const char* name;
+    HeaderClicks clicks;
+    HeaderCommand command;
+  };
+  auto menu = [](std::uint32_t command) {
+    MainMenuResult m;
+    m.command = command;
+    return m;
+  };
+  const Case cases[] = {
+      {"undo, then the menu's Redo", {{}, true, false, menu(5)}, HeaderCommand::Redo},
+      {"undo, then the menu's New", {{}, true, false, menu(0)}, HeaderCommand::New},
+      {"previous, then redo", {{false, true, false, false}, false, true, {}}, HeaderCommand::Redo},
+      {"undo and redo", {{}, true, true, {}}, HeaderCommand::Redo},
+  };
+  for (const Case& c : cases) {
+    HeaderState state;
+    HeaderResult result;
+    h.frame([&] {
+      HeaderCall call{o, state, result};
+      reactToClicks(call, c.clicks);
+    });
+    EXPECT_EQ(result.command, c.command) << c.name;
+  }
+}
+
+// A header drawn every frame by a script, with its last result kept.
+struct HeaderScript {
+  HeaderOptions options;
+  RecordingControls window;
+  bool withWindow = true;
+  HeaderResult result;
+  std::vector<HeaderCommand> commands;  // every command, in frame order
+  MenuChoice leftOver;                  // what the shortcut poll still sees after the header
+  std::string text;
+  bool withTextField = false;
+  WidgetScript script{[this] {
+    FrameInfo frame;
+    frame.window = withWindow ? &window : nullptr;
+    result = drawHeader(frame, Rect{0, 0, 960, headerHeight(options)}, options);
+    if (result.command) commands.push_back(*result.command);
+    leftOver = pollShortcuts();
+    if (withTextField) textField("field", Rect{0, 300, 200, 24}, &text, TextFieldStyle{});
+  }};
+
+  void chord(ImGuiKey key, bool shift = false) {
+    script.h.key(ImGuiMod_Ctrl, true);
+    if (shift) script.h.key(ImGuiMod_Shift, true);
+    script.h.key(key, true);
+    script.step();
+    script.h.key(key, false);
+    if (shift) script.h.key(ImGuiMod_Shift, false);
+    script.h.key(ImGuiMod_Ctrl, false);
+    script.step();
+  }
+};
+
+TEST(Header, ShortcutsActOnlyWhenTheyApplyAndConsumeOnlyWhatTheyActedOn) {
+  struct Case {
+    const char* name;
+    bool window, canUndo;
+    bool acted;
+  };
+  const Case cases[] = {{"undo possible", true, true, true},
+                        {"nothing to undo", true, false, false},
+                        {"no window controls", false, true, false}};
+  for (const Case& c : cases) {
+    HeaderScript s;
+    s.options.undo = HeaderUndo{c.canUndo, false, {}, {}};
+    s.withWindow = c.window;
+    s.script.h.key(ImGuiMod_Ctrl, true);
+    s.script.h.key(ImGuiKey_Z, true);
+    s.script.step();
+    EXPECT_EQ(s.result.command, c.acted ? std::optional(HeaderCommand::Undo) : std::nullopt) << c.name;
+    // What the header did not act on stays for the widgets after it.
+    EXPECT_EQ(s.leftOver.chosen, !c.acted) << c.name;
+  }
+  // Copy is never the header's.
+  HeaderScript s;
+  s.options.undo = HeaderUndo{true, true, {}, {}};
+  s.options.document = groove();
+  s.script.h.key(ImGuiMod_Ctrl, true);
+  s.script.h.key(ImGuiKey_C, true);
+  s.script.step();
+  EXPECT_FALSE(s.result.command);
+  EXPECT_TRUE(s.leftOver.chosen);
+  EXPECT_EQ(s.leftOver.command, ShortcutCommand_Copy);
+}
+
+TEST(Header, NewOnADirtyDocumentWaitsForDiscard) {
+  for (bool discard : {true, false}) {
+    HeaderScript s;
+    s.options.about.productName = "Tavimorra";
+    s.options.document = groove();
+    s.options.document->dirty = true;
+    s.options.document->confirmDocumentActions = true;
+    s.script.click(60, 18);
+    ASSERT_TRUE(testing::chooseMenuEntry(s.script, "New"));
+    s.script.steps(3);
+    EXPECT_TRUE(s.commands.empty()) << "reported before the answer";
+    s.script.h.key(discard ? ImGuiKey_Enter : ImGuiKey_Escape, true);
+    s.script.step();
+    if (discard) {
+      EXPECT_EQ(s.result.command, HeaderCommand::New);
+    } else {
+      EXPECT_FALSE(s.result.command);
+    }
+    s.script.h.key(discard ? ImGuiKey_Enter : ImGuiKey_Escape, false);
+    s.script.steps(3);
+    EXPECT_EQ(s.commands.size(), discard ? 1u : 0u) << "only in the frame of the answer";
+  }
+}
+
+TEST(Header, SaveAsRequestsADialogAndThePathArrivesAFrameLater) {
+  HeaderScript s;
+  s.options.about.productName = "Tavimorra";
+  s.options.document = groove();
+  s.options.document->path = "/home/me/kits/Old.kit.tavi";
+  s.script.click(60, 18);
+  ASSERT_TRUE(testing::chooseMenuEntry(s.script, "Save As..."));
+  // The host takes the request after the frame, as the window does.
+  auto pending = s.script.h.ui->fileDialogs.takePending();
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->second.mode, FileDialogMode::Save);
+  EXPECT_EQ(pending->second.title, "Save as");
+  EXPECT_EQ(pending->second.defaultName, "Groove.kit.tavi");
+  EXPECT_EQ(pending->second.folder, "/home/me/kits");
+  EXPECT_FALSE(s.result.savePath);
+  s.script.h.ui->fileDialogs.storeResult(pending->first,
+                                         FileDialogResult{FileDialogStatus::Chosen, {"/home/me/kits/New.kit.tavi"}});
+  s.script.step();
+  EXPECT_EQ(s.result.savePath, "/home/me/kits/New.kit.tavi");
+  s.script.step();
+  EXPECT_FALSE(s.result.savePath);
+}
+
+TEST(Header, SpaceTogglesPlayUnlessATextFieldHasTheKeyboard) {
+  HeaderScript s;
+  s.options.showTransport = true;
+  s.options.transportOptions.spaceToggles = true;
+  s.withTextField = true;
+  s.script.h.key(ImGuiKey_Space, true);
+  s.script.step();
+  EXPECT_TRUE(s.result.transport.playToggled);
+  s.script.h.key(ImGuiKey_Space, false);
+  s.script.step();
+
+  s.script.click(100, 312);
+  s.script.h.key(ImGuiKey_Space, true);
+  s.script.step();
+  EXPECT_FALSE(s.result.transport.playToggled);
+  s.script.h.key(ImGuiKey_Space, false);
+  s.script.click(600, 600);
+
+  s.withWindow = false;  // a host without window controls keeps Space for itself
+  s.script.h.key(ImGuiKey_Space, true);
+  s.script.step();
+  EXPECT_FALSE(s.result.transport.playToggled);
+}
+
+TEST(Header, SecondRowReportsPagesAndTheFreeArea) {
+  HeaderScript s;
+  s.options.pageLabels = kTwoPages;
+  s.options.reserveContentRow = true;
+  s.script.step();
+  Rect content = s.result.contentRect;
+  EXPECT_FLOAT_EQ(content.y, 44);
+  EXPECT_FLOAT_EQ(content.h, 36);
+  EXPECT_FLOAT_EQ(content.x + content.w, 956);
+  EXPECT_GT(content.x, 4 + 8);             // after the rail and its gap
+  s.script.click(content.x - 8 - 20, 62);  // the last page pill
+  EXPECT_EQ(s.result.page, 1u);
+}
+
+// Answers each dialog after a few polls with one file, and remembers what it
+// was asked.
+class RecordingDialogs : public sdl::FileDialogRunner {
+ public:
+  void start(const FileDialogRequest& request, unsigned long) override {
+    requests.push_back(request);
+    polls_ = 0;
+  }
+  std::optional<FileDialogResult> poll() override {
+    if (polls_++ < 2) return std::nullopt;
+    return FileDialogResult{FileDialogStatus::Chosen, {"/kits/New.kit.tavi"}};
+  }
+  void cancel() override {}
+
+  std::vector<FileDialogRequest> requests;
+
+ private:
+  int polls_ = 0;
+};
+
+// Drives the header in the real window with events pushed as the desktop
+// would send them: Ctrl+Z with nothing to undo, Space, Ctrl+S on a document
+// without a file, and last the close button.
+class HeaderWindowView : public View {
+ public:
+  HeaderWindowView() {
+    options.about.productName = "Tavimorra";
+    options.document = groove();
+    options.undo = HeaderUndo{false, false, {}, {}};
+    options.showTransport = true;
+    options.transportOptions.spaceToggles = true;
+  }
+
+  void draw(const FrameInfo& frame) override {
+    ++frameNumber;
+    if (frameNumber > 600) {  // the script is stuck: give up
+      frame.window->close();
+      return;
+    }
+    HeaderResult result = drawHeader(frame, Rect{0, 0, frame.viewport.w, headerHeight(options)}, options);
+    MenuChoice leftOver = pollShortcuts();
+    SDL_Window* sdl = window->window();
+    switch (step) {
+      case 0:
+        SDL_SetWindowPosition(sdl, 0, 1000);  // below the other window tests' windows
+        if (frameNumber < 10) break;          // let the window settle and take the focus
+        press(kUndo);
+        step = 1;
+        break;
+      case 1:
+        if (result.command) undoReported = true;
+        if (leftOver.chosen) {
+          undoLeftOver = leftOver.command == ShortcutCommand_Undo;
+          release(kUndo);
+          press(kSpace);
+          step = 2;
+        } else if (stale()) {
+          retry(kUndo);
+        }
+        break;
+      case 2:
+        if (result.transport.playToggled) {
+          playToggled = true;
+          release(kSpace);
+          press(kSave);
+          step = 3;
+        } else if (stale()) {
+          retry(kSpace);
+        }
+        break;
+      case 3:
+        if (!dialogs->requests.empty()) {
+          requestSeenFrame = frameNumber;
+          release(kSave);
+          step = 4;
+        } else if (stale()) {
+          retry(kSave);
+        }
+        break;
+      case 4:
+        if (!result.savePath) break;
+        savePath = *result.savePath;
+        savePathFrame = frameNumber;
+        pointAtClose(frame);
+        step = 5;
+        break;
+      case 5:
+        if (std::fabs(ImGui::GetIO().MousePos.x - closeX(frame)) < 1.5f) {
+          button(true, closeX(frame), 18);
+          step = 6;
+        } else if (stale()) {
+          pointAtClose(frame);
+        }
+        break;
+      case 6:
+        button(false, closeX(frame), 18);
+        pressedAt_ = frameNumber;
+        step = 7;
+        break;
+      case 7:  // still running: the click was lost
+        if (stale()) {
+          pointAtClose(frame);
+          step = 5;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  HeaderOptions options;
+  StandaloneWindow* window = nullptr;
+  RecordingDialogs* dialogs = nullptr;
+  int frameNumber = 0, step = 0;
+  bool undoReported = false, undoLeftOver = false, playToggled = false;
+  int requestSeenFrame = -1, savePathFrame = -1;
+  std::string savePath;
+
+ private:
+  struct Keys {
+    SDL_Scancode code;
+    SDL_Keycode sym;
+    bool ctrl;
+  };
+  static constexpr Keys kUndo{SDL_SCANCODE_Z, SDLK_z, true};
+  static constexpr Keys kSpace{SDL_SCANCODE_SPACE, SDLK_SPACE, false};
+  static constexpr Keys kSave{SDL_SCANCODE_S, SDLK_s, true};
+
+  void press(const Keys& k) {
+    SDL_Window* sdl = window->window();
+    if (k.ctrl) testing::pushKey(sdl, true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+    testing::pushKey(sdl, true, k.code, k.sym, k.ctrl ? KMOD_LCTRL : KMOD_NONE);
+    pressedAt_ = frameNumber;
+  }
+  void release(const Keys& k) {
+    SDL_Window* sdl = window->window();
+    testing::pushKey(sdl, false, k.code, k.sym, k.ctrl ? KMOD_LCTRL : KMOD_NONE);
+    if (k.ctrl) testing::pushKey(sdl, false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+  }
+  // A press can be lost when another test's window takes the focus; it is
+  // then sent again.
+  bool stale() const { return frameNumber - pressedAt_ > 30; }
+  void retry(const Keys& k) {
+    release(k);
+    press(k);
+  }
+  void button(bool down, float x, float y) { testing::pushButton(window->window(), down, x, y); }
+
+  // The close button's centre: inset 4, then half of its 32.
+  static float closeX(const FrameInfo& frame) { return frame.viewport.w - 4 - 16; }
+  void pointAtClose(const FrameInfo& frame) {
+    SDL_WarpMouseInWindow(window->window(), static_cast<int>(closeX(frame)), 18);
+    pressedAt_ = frameNumber;
+  }
+
+  int pressedAt_ = 0;
+};
+
+TEST(HeaderWindow, KeysDialogsAndTheCloseButtonInTheRealWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  HeaderWindowView view;
+  StandaloneOptions options;
+  options.title = "header test";
+  options.width = 640;
+  options.height = 160;
+  StandaloneWindow window(&view, options);
+  auto dialogs = std::make_unique<RecordingDialogs>();
+  view.dialogs = dialogs.get();
+  view.window = &window;
+  window.host().useFileDialogs(std::move(dialogs));
+  EXPECT_EQ(window.run(), 0);
+
+  EXPECT_EQ(view.step, 7) << "the script stopped early";
+  EXPECT_FALSE(view.undoReported);
+  EXPECT_TRUE(view.undoLeftOver) << "Ctrl+Z with nothing to undo stays for other widgets";
+  EXPECT_TRUE(view.playToggled);
+  ASSERT_EQ(view.dialogs->requests.size(), 1u);
+  const FileDialogRequest& asked = view.dialogs->requests[0];
+  EXPECT_EQ(asked.mode, FileDialogMode::Save);
+  EXPECT_EQ(asked.title, "Save as");
+  EXPECT_EQ(asked.defaultName, "Groove.kit.tavi");
+  EXPECT_EQ(asked.folder, "/kits");
+  EXPECT_EQ(view.savePath, "/kits/New.kit.tavi");
+  EXPECT_GT(view.savePathFrame, view.requestSeenFrame);
+}
+
+void savePng(const testing::FramePixels& frame, const std::string& name) {
+  std::filesystem::path path = std::filesystem::path(TAVI_TEST_OUTPUT_DIR) / (name + ".png");
+  std::filesystem::create_directories(path.parent_path());
+  stbi_write_png(path.c_str(), frame.width, frame.height, 4, frame.rgba.data(), frame.width * 4);
+}
+
+TEST(HeaderWindow, FullHeaderDirtyAndPlaying) {
+  testing::TestWindow window(960, 120);
+  if (!window.error().empty()) GTEST_SKIP() << window.error();
+  RecordingControls controls;
+  controls.maximised = true;
+  testing::RecordingParam tempo(testing::wholeRange("BPM", 40, 240), 120);
+  testing::RecordingParam swing(testing::wholeRange("Swing", 50, 80), 58);
+  const ShortcutRow rows[] = {{"Ctrl+C", "Copy the selected hit or track"}};
+  const ShortcutGroup groups[] = {{"Editing", rows}};
+  HeaderOptions o;
+  o.about = {"Tavimorra", "0.0.6", "https://example.org/manual", {}};
+  o.document = groove();
+  o.document->dirty = true;
+  o.document->showPreviousNext = o.document->showSave = true;
+  o.undo = HeaderUndo{true, false, "tempo", {}};
+  o.status.text = "Saved Groove.kit.tavi";
+  o.pageLabels = kTwoPages;
+  o.transportState = TransportState{true, true, false, 5.25, 4, 4};
+  o.tempo = &tempo;
+  o.transportOptions.showRecord = true;
+  o.transportOptions.showPosition = true;
+  o.transportOptions.swing = &swing;
+  o.showTransport = true;
+  o.reserveContentRow = true;
+  o.shortcutGroups = groups;
+  Rect record;
+  testing::FramePixels frame;
+  for (int i = 0; i < 3; ++i)  // fonts and pictures settle in the first frames
+    frame = window.render([&](ImDrawList*) {
+      FrameInfo info;
+      info.window = &controls;
+      drawHeader(info, Rect{0, 0, 960, headerHeight(o)}, o);
+      TransportOptions t = o.transportOptions;
+      t.pill = true;
+      // The strip sits at the right end of row 2: inset 4, then its pill gap.
+      float width = transportSize(t).width;
+      float x = 960 - 4 - width + gapUnit();
+      record = Rect{x + 36, 44 + 2 + gapUnit(), 36, 32 - 2 * gapUnit()};
+    });
+  savePng(frame, "header");
+  ASSERT_FALSE(frame.rgba.empty());
+  const unsigned char* p =
+      frame.at(static_cast<int>(record.x + record.w / 2), static_cast<int>(record.y + record.h / 2));
+  // The record dot's own red, not its byte-swapped twin.
+  EXPECT_NEAR(p[0], 0xC8, 8);
+  EXPECT_NEAR(p[1], 0x48, 8);
+  EXPECT_NEAR(p[2], 0x30, 8);
+  testing::savePngOnFailure(frame, "header_failed");
+}
+
+}  // namespace
+}  // namespace tavi::ui

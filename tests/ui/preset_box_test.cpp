@@ -1,0 +1,109 @@
+#include "ui/preset_box.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/ui/chrome_script.h"
+#include "ui/colour.h"
+#include "ui/text.h"
+
+namespace tavi::ui {
+namespace {
+
+using testing::HeadlessUi;
+using testing::WidgetScript;
+
+float bodyWidth(std::string_view text) { return measureText(text, TextRole::Body).x; }
+
+TEST(PresetBox, WidthMeasuresTheShownNameCappedPlusButtons) {
+  HeadlessUi h;
+  h.frame([] {
+    const std::string longName(200, 'W');
+    struct Case {
+      PresetBox box;
+      float expected;
+    };
+    const Case cases[] = {
+        {{"Groove", false, false, false, nullptr}, bodyWidth("Groove") + 28},
+        {{"", false, false, false, nullptr}, bodyWidth("Untitled") + 28},
+        {{longName, false, false, false, nullptr}, 260 + 28},
+        {{"Groove", false, true, false, nullptr}, bodyWidth("Groove") + 28 + 56},
+        {{"Groove", false, true, true, nullptr}, bodyWidth("Groove") + 28 + 84},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(presetBoxWidth(c.box), c.expected) << c.box.name;
+  });
+}
+
+TEST(PresetBox, ReportsEachPartsClick) {
+  PresetBoxResult result;
+  const PresetBox box{"Groove", true, true, true, "Open..."};
+  // 400 wide from x 100: save 476..500, next 448..472, previous 420..444, name up to 416.
+  WidgetScript script([&] { result = drawPresetBox("preset", Rect{100, 100, 400, 24}, box); });
+  struct Case {
+    float x;
+    bool PresetBoxResult::*flag;
+  };
+  const Case cases[] = {{488, &PresetBoxResult::saveClicked},
+                        {460, &PresetBoxResult::nextClicked},
+                        {432, &PresetBoxResult::previousClicked},
+                        {200, &PresetBoxResult::nameClicked}};
+  for (const Case& c : cases) {
+    script.click(c.x, 112);
+    for (bool PresetBoxResult::*flag : {&PresetBoxResult::saveClicked, &PresetBoxResult::nextClicked,
+                                        &PresetBoxResult::previousClicked, &PresetBoxResult::nameClicked})
+      EXPECT_EQ(result.*flag, flag == c.flag) << c.x;
+  }
+}
+
+// What the box drew in one frame: where the dirty dot is, and the text colours.
+struct Drawn {
+  float dotX = -1.0f;
+  bool dim = false, light = false;
+};
+
+Drawn drawOnce(HeadlessUi& h, const PresetBox& box, const Rect& area) {
+  Drawn out;
+  h.frame([&] {
+    ImDrawList* dl = h.drawList();
+    int before = dl->VtxBuffer.Size;
+    drawPresetBox("preset", area, box);
+    float sum = 0;
+    int n = 0;
+    for (int i = before; i < dl->VtxBuffer.Size; ++i) {
+      const ImDrawVert& v = dl->VtxBuffer[i];
+      if ((v.col >> 24) == 0) continue;
+      if (v.col == toDrawColour(0xFF8DC63Fu)) {
+        sum += v.pos.x;
+        ++n;
+      }
+      out.dim |= v.col == toDrawColour(0xFF8A8870u);
+      out.light |= v.col == toDrawColour(0xFFF0EED8u);
+    }
+    if (n > 0) out.dotX = sum / n;
+  });
+  return out;
+}
+
+TEST(PresetBox, DotFollowsTheDrawnTextAndUntitledIsDim) {
+  HeadlessUi h;
+  const Rect area{100, 100, 500, 24};
+  Drawn shortName = drawOnce(h, PresetBox{"Kick", true, false, false, nullptr}, area);
+  float textEnd = 0;
+  h.frame([&] { textEnd = 108 + bodyWidth("Kick"); });
+  EXPECT_NEAR(shortName.dotX, textEnd + 6, 1.0f);
+  EXPECT_TRUE(shortName.light);
+  EXPECT_FALSE(shortName.dim);
+
+  // A cut name puts the dot at the end of the text room, not past the box.
+  Drawn cut = drawOnce(h, PresetBox{std::string(300, 'W'), true, false, false, nullptr}, Rect{100, 100, 120, 24});
+  EXPECT_NEAR(cut.dotX, 100 + 120 - 8 - 12 + 6, 1.0f);
+
+  Drawn untitled = drawOnce(h, PresetBox{"", false, false, false, nullptr}, area);
+  EXPECT_TRUE(untitled.dim);
+  EXPECT_FALSE(untitled.light);
+  EXPECT_LT(untitled.dotX, 0.0f);  // clean: no dot
+}
+
+}  // namespace
+}  // namespace tavi::ui

@@ -1,0 +1,324 @@
+#include "ui/header.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ui/box_item.h"
+#include "ui/caption_buttons.h"
+#include "ui/chrome_glyphs.h"
+#include "ui/header_dialogs.h"
+#include "ui/main_menu.h"
+#include "ui/page_rail.h"
+#include "ui/preset_box.h"
+#include "ui/shortcuts.h"
+#include "ui/state_store.h"
+#include "ui/text.h"
+#include "ui/transport.h"
+#include "ui/ui_context.h"
+
+namespace tavi::ui {
+
+namespace {
+
+constexpr float kRowHeight = 36.0f;
+constexpr float kRowGap = 8.0f;
+constexpr float kSideInset = 4.0f;
+constexpr float kGap = 8.0f;
+constexpr float kUndoButton = 24.0f;
+constexpr float kUndoSpacing = 4.0f;
+constexpr float kFreeRoom = 48.0f;         // row 1 keeps this much free before the status takes its share
+constexpr float kMinPresetWidth = 120.0f;  // the preset box never shrinks below this, gap included
+constexpr float kStatusPadding = 4.0f;
+constexpr float kBlockGap = 8.0f;  // between the second row's blocks
+
+constexpr std::uint32_t kDim = 0xFF8A8870;
+constexpr std::uint32_t kWarning = 0xFFD0A828;
+constexpr std::uint32_t kError = 0xFFC84830;
+
+constexpr std::array<ShortcutRow, 4> kGeneralShortcuts = {{
+    {"Ctrl+Z", "Undo"},
+    {"Ctrl+Shift+Z", "Redo"},
+    {"Ctrl+S", "Save"},
+    {"Ctrl+O", "Open"},
+}};
+
+bool needsSecondRow(const HeaderOptions& o) {
+  return o.pageLabels.size() > 1 || o.showTransport || o.reserveContentRow;
+}
+
+struct ShownStatus {
+  std::string_view text;
+  std::string_view detail;
+  StatusTone tone;
+};
+
+ShownStatus shown(const HeaderStatus& s) {
+  if (!s.messageText.empty()) return {s.messageText, s.messageDetail, s.messageTone};
+  return {s.text, s.detail, s.tone};
+}
+
+// Hands out a row's width from either end; never more than is left.
+struct RowCursor {
+  Rect row;
+  Rect takeLeft(float w) {
+    float taken = std::clamp(w, 0.0f, row.w);
+    Rect r{row.x, row.y, taken, row.h};
+    row.x += taken;
+    row.w -= taken;
+    return r;
+  }
+  Rect takeRight(float w) {
+    float taken = std::clamp(w, 0.0f, row.w);
+    row.w -= taken;
+    return Rect{row.x + row.w, row.y, taken, row.h};
+  }
+};
+
+Rect inset(Rect r, float side) {
+  r.x += side;
+  r.w = std::max(r.w - 2.0f * side, 0.0f);
+  return r;
+}
+
+PresetBox presetFor(const HeaderDocument& d) {
+  return PresetBox{d.name, d.dirty, d.showPreviousNext, d.showSave, d.browsable || d.kind == 1 ? "Browse" : "Open..."};
+}
+
+std::string undoTooltip(const char* verb, std::string_view label) {
+  std::string tip(verb);
+  if (!label.empty()) (tip += ' ') += label;
+  return tip;
+}
+
+// The keyboard's share of the header: only shortcuts that were acted on are
+// consumed, the rest stay for other widgets.
+void handleShortcuts(HeaderCall& call) {
+  MenuChoice key = pollShortcuts();
+  if (!key.chosen) return;
+  const HeaderOptions& o = call.options;
+  bool acted = false;
+  switch (key.command) {
+    case ShortcutCommand_Undo:
+      if ((acted = o.undo && o.undo->canUndo)) call.result.command = HeaderCommand::Undo;
+      break;
+    case ShortcutCommand_Redo:
+      if ((acted = o.undo && o.undo->canRedo)) call.result.command = HeaderCommand::Redo;
+      break;
+    case ShortcutCommand_Save:
+      if ((acted = o.document.has_value())) saveDocument(call);
+      break;
+    case ShortcutCommand_Open:
+      if ((acted = o.document.has_value())) openDocument(call);
+      break;
+    default:
+      break;
+  }
+  if (acted) consumeShortcut(key.command);
+}
+
+}  // namespace
+
+float headerHeight(const HeaderOptions& options) {
+  float s = currentScale();
+  return kRowHeight * s + (needsSecondRow(options) ? (kRowGap + kRowHeight) * s : 0.0f);
+}
+
+std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options) {
+  std::span<const ShortcutRow> all(kGeneralShortcuts);
+  bool undo = options.undo.has_value(), document = options.document.has_value();
+  if (undo && document) return all;
+  if (undo) return all.first(2);
+  if (document) return all.last(2);
+  return {};
+}
+
+float statusWidth(const HeaderStatus& status) {
+  std::string_view text = shown(status).text;
+  if (text.empty()) return 0.0f;
+  return measureText(text, TextRole::Small).x + kStatusPadding * currentScale();
+}
+
+void drawStatus(const char* id, const Rect& r, const HeaderStatus& status) {
+  ShownStatus s = shown(status);
+  if (s.text.empty() || r.w <= 0.0f || r.h <= 0.0f) return;
+  std::uint32_t colour = s.tone == StatusTone::Warning ? kWarning : s.tone == StatusTone::Error ? kError : kDim;
+  drawText(ImGui::GetWindowDrawList(), r, s.text, TextRole::Small, colour, status.align);
+  std::string tooltip;
+  if (fitText(s.text, TextRole::Small, r.w).cut) {
+    tooltip = s.text;
+    if (!s.detail.empty()) (tooltip += '\n') += s.detail;
+  } else {
+    tooltip = s.detail;
+  }
+  if (tooltip.empty()) return;
+  interactBox(id, r, ImGuiMouseCursor_Arrow, tooltip.c_str());
+}
+
+void reactToClicks(HeaderCall& call, const HeaderClicks& clicks) {
+  const std::optional<HeaderDocument>& document = call.options.document;
+  if (document) {
+    if (clicks.preset.nameClicked) {
+      if (document->browsable || document->kind == 1)
+        call.result.command = HeaderCommand::Browse;
+      else
+        requestHeaderAction(call, HeaderAction::Open, 0);
+    }
+    if (clicks.preset.previousClicked) requestHeaderAction(call, HeaderAction::Previous, 0);
+    if (clicks.preset.nextClicked) requestHeaderAction(call, HeaderAction::Next, 0);
+    if (clicks.preset.saveClicked) saveDocument(call);
+  }
+  if (clicks.undo) call.result.command = HeaderCommand::Undo;
+  if (clicks.redo) call.result.command = HeaderCommand::Redo;
+  call.result.uiScale = clicks.menu.uiScale;
+  call.result.menuOpened = clicks.menu.opened;
+  if (clicks.menu.itemCommand) requestHeaderAction(call, HeaderAction::Item, *clicks.menu.itemCommand);
+  if (clicks.menu.command) {
+    switch (*clicks.menu.command) {
+      case 0:
+        requestHeaderAction(call, HeaderAction::New, 0);
+        break;
+      case 1:
+        openDocument(call);
+        break;
+      case 2:
+        saveDocument(call);
+        break;
+      case 3:
+        saveDocumentAs(call);
+        break;
+      case 4:
+        call.result.command = HeaderCommand::Undo;
+        break;
+      case 5:
+        call.result.command = HeaderCommand::Redo;
+        break;
+      case 6:
+        call.result.command = HeaderCommand::Settings;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOptions& options) {
+  HeaderResult result;
+  float s = currentScale();
+  ImGui::PushID("tavi.header");
+  HeaderState& state = *StateStore::get<HeaderState>(context()->stateStore, ImGui::GetID("state"));
+  HeaderCall call{options, state, result};
+  const std::optional<HeaderDocument>& document = options.document;
+
+  // Rows.
+  Rect row1{area.x, area.y, std::max(area.w, 0.0f), std::max(std::min(kRowHeight * s, area.h), 0.0f)};
+  Rect row2{area.x, row1.y + row1.h, row1.w, 0.0f};
+  if (needsSecondRow(options)) {
+    float rest = std::max(area.h - row1.h, 0.0f);
+    float skip = std::min(kRowGap * s, rest);
+    row2.y += skip;
+    row2.h = std::min(kRowHeight * s, rest - skip);
+  }
+  row1 = inset(row1, kSideInset * s);
+  row2 = inset(row2, kSideInset * s);
+  RowCursor first{row1};
+  first.takeRight(drawCaptionButtons(frame, row1));
+
+  // The main menu's model.
+  std::vector<ShortcutGroup> groups;
+  std::span<const ShortcutRow> general = generalShortcuts(options);
+  if (frame.window != nullptr && !general.empty()) groups.push_back(ShortcutGroup{"General", general});
+  groups.insert(groups.end(), options.shortcutGroups.begin(), options.shortcutGroups.end());
+  MainMenuModel model;
+  model.about = options.about;
+  model.documentTitle = document ? document->title : std::string_view();
+  model.showUndo = options.undo.has_value();
+  model.canUndo = options.undo && options.undo->canUndo;
+  model.canRedo = options.undo && options.undo->canRedo;
+  model.uiScale = options.uiScale;
+  model.showUiSize = options.showUiSize;
+  model.showSettings = options.showSettings;
+  model.hasWindowControls = frame.window != nullptr;
+  model.items = options.items;
+  model.shortcutGroups = groups;
+
+  // Row 1 widths, measured before anything is drawn.
+  float gap = kGap * s;
+  PresetBox preset = document ? presetFor(*document) : PresetBox{};
+  float menuW = mainMenuWidth(model);
+  float titleW = document && !document->title.empty() ? measureText(document->title, TextRole::Caption).x + gap : 0.0f;
+  float presetW = document ? presetBoxWidth(preset) + gap : 0.0f;
+  float undoW = options.undo ? (kUndoSpacing + 2.0f * kUndoButton) * s + gap : 0.0f;
+  float left = first.row.w - (menuW + gap + titleW + presetW + undoW);
+  float statusW = std::min(std::max(left - kFreeRoom * s, 0.0f), statusWidth(options.status));
+  float free = left - statusW;
+  if (document && free < kFreeRoom * s) {
+    float shortfall = kFreeRoom * s - free;
+    presetW = std::max(presetW - shortfall, std::min(presetW, kMinPresetWidth * s));
+  }
+
+  // Row 1, left to right.
+  HeaderClicks clicks;
+  clicks.menu = drawMainMenu("menu", first.takeLeft(menuW), model);
+  first.takeLeft(gap);
+  if (titleW > 0.0f) {
+    drawText(ImGui::GetWindowDrawList(), first.takeLeft(titleW - gap), document->title, TextRole::Caption, kDim,
+             Align::Start);
+    first.takeLeft(gap);
+  }
+  if (document) {
+    result.presetRect = first.takeLeft(presetW - gap);
+    clicks.preset = drawPresetBox("preset", result.presetRect, preset);
+    first.takeLeft(gap);
+  }
+  if (options.undo) {
+    ButtonStyle undoStyle;
+    undoStyle.disabled = !options.undo->canUndo;
+    ButtonStyle redoStyle;
+    redoStyle.disabled = !options.undo->canRedo;
+    std::string undoTip = undoTooltip("Undo", options.undo->undoLabel);
+    std::string redoTip = undoTooltip("Redo", options.undo->redoLabel);
+    clicks.undo = iconButton("undo", first.takeLeft(kUndoButton * s), paintUndo, undoTip.c_str(), false, undoStyle);
+    first.takeLeft(kUndoSpacing * s);
+    clicks.redo = iconButton("redo", first.takeLeft(kUndoButton * s), paintRedo, redoTip.c_str(), false, redoStyle);
+    first.takeLeft(gap);
+  }
+  drawStatus("status", first.takeRight(statusW), options.status);
+
+  reactToClicks(call, clicks);
+  if (frame.window != nullptr && !fileDialogBusy()) handleShortcuts(call);
+
+  // Row 2.
+  if (row2.w > 0.0f && row2.h > 0.0f) {
+    RowCursor second{row2};
+    if (options.pageLabels.size() > 1) {
+      float w = std::min(pageRailSize(options.pageLabels, options.pageIcons).width, second.row.w);
+      std::uint32_t page = options.selectedPage;
+      if (drawPageRail("pages", second.takeLeft(w), options.pageLabels, page, options.pageIcons)) result.page = page;
+      second.takeLeft(kBlockGap * s);
+    }
+    if (options.showTransport) {
+      TransportOptions transport = options.transportOptions;
+      transport.spaceToggles = transport.spaceToggles && frame.window != nullptr;
+      transport.pill = true;
+      transport.align = Align::End;
+      if (options.tempo == nullptr) transport.tempoMode = 2;
+      Rect strip = second.takeRight(std::min(transportSize(transport).width, second.row.w));
+      result.transport =
+          options.tempo != nullptr
+              ? drawTransportWithTempo("transport", strip, options.transportState, *options.tempo, transport)
+              : drawTransportWithoutTempo("transport", strip, options.transportState, transport);
+      second.takeRight(kBlockGap * s);
+    }
+    if (options.reserveContentRow) result.contentRect = second.row;
+  }
+
+  drawHeaderDialogs(call);
+  ImGui::PopID();
+  return result;
+}
+
+}  // namespace tavi::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string_view>
+
+#include "ui/rect.h"
+
+namespace tavi::ui {
+
+// What the document field of the header shows.
+struct PresetBox {
+  std::string_view name;  // "Untitled" is shown when empty
+  bool dirty = false;
+  bool showPreviousNext = false;
+  bool showSave = false;
+  const char* nameTooltip = nullptr;
+};
+
+// Which parts of the box were clicked this frame.
+struct PresetBoxResult {
+  bool nameClicked = false;
+  bool previousClicked = false;
+  bool nextClicked = false;
+  bool saveClicked = false;
+};
+
+// The width the box asks for: the name (at most 260 px times scale) plus its
+// padding and the buttons.
+float presetBoxWidth(const PresetBox& box);
+// The document's name with an unsaved-changes dot, and its buttons; only
+// draws and reports clicks.
+PresetBoxResult drawPresetBox(const char* id, const Rect& area, const PresetBox& box);
+
+}  // namespace tavi::ui
