@@ -47,12 +47,16 @@ void Engine::drainRetiredBlocks() {
   }
 }
 
-void Engine::setSampleTable(const SampleTable* table) noexcept { sampleTable.store(table, std::memory_order_release); }
+// Publishing and the wait below pair with the audio thread's naming of its
+// table (store the name, then read the published pointer again). Both sides
+// need sequentially consistent order: with a release store here the wait could
+// read a stale name while the audio thread still sees the old table published.
+void Engine::setSampleTable(const SampleTable* table) noexcept { sampleTable.store(table, std::memory_order_seq_cst); }
 
 void Engine::waitUntilTableFree(const SampleTable* table) const noexcept {
   // The audio thread names its table for one block at most, so this waits
   // for a few milliseconds at worst, and not at all while no block runs.
-  while (tableInUse.load() == table) std::this_thread::yield();
+  while (tableInUse.load(std::memory_order_seq_cst) == table) std::this_thread::yield();
 }
 
 float Engine::liveParamValue(std::uint32_t track, std::uint32_t param) const noexcept {

@@ -74,10 +74,10 @@ void Engine::handTableToVoices() noexcept {
   // Name the table before using it and check it is still the published one:
   // a publication that slipped in between would otherwise see no reader and
   // rebuild the table this block is about to read.
-  const SampleTable* table = sampleTable.load();
+  const SampleTable* table = sampleTable.load(std::memory_order_seq_cst);
   for (;;) {
-    tableInUse.store(table);
-    const SampleTable* again = sampleTable.load();
+    tableInUse.store(table, std::memory_order_seq_cst);
+    const SampleTable* again = sampleTable.load(std::memory_order_seq_cst);
     if (again == table) break;
     table = again;
   }

@@ -75,7 +75,7 @@ std::int32_t replacePoolSampleFromWav(SamplePool& pool, std::uint32_t index,
   takeAudio(sample, wav);
   sample.fileBytes = std::move(bytes);
   sample.peak = peakLevel(sample);
-  sample.slices.clear();  // keeps the reserved room
+  sample.slices.clear();
   return static_cast<std::int32_t>(index);
 }
 

@@ -17,18 +17,19 @@ void buildSampleTable(SamplePool& pool, SampleTable& table,
     if (frames == 0) continue;
 
     const std::size_t sliceCount = std::min<std::size_t>(slots[i].sliceCount, kMaxSlices);
-    // A moved-from sample has lost its reserved room; nothing can point at it yet.
-    if (sample->slices.capacity() < kMaxSlices) sample->slices.reserve(kMaxSlices);
-    // Within the reserved capacity a resize never reallocates.
-    sample->slices.resize(sliceCount);
-    std::copy_n(slots[i].slices.begin(), sliceCount, sample->slices.begin());
+    const auto firstSlice = slots[i].slices.begin();
+    sample->slices.assign(firstSlice, firstSlice + static_cast<std::ptrdiff_t>(sliceCount));
+    // The entry views the table's own copy, never the sample's list: both
+    // tables are built from the same samples, and the other table may be
+    // playing while this one is built.
+    std::copy_n(firstSlice, sliceCount, table.sliceStorage[i].begin());
 
     SampleTableEntry& entry = table[i];
     entry.left = sample->left.data();
     entry.frames = static_cast<std::int32_t>(frames);
     entry.sampleRate = sample->sampleRate;
     entry.peak = sample->peak;
-    entry.slices = sliceCount > 0 ? sample->slices.data() : nullptr;
+    entry.slices = sliceCount > 0 ? table.sliceStorage[i].data() : nullptr;
     entry.sliceCount = static_cast<std::uint32_t>(sliceCount);
     entry.right = sample->right.empty() ? nullptr : sample->right.data();
   }

@@ -10,7 +10,8 @@
 namespace tavi::tm {
 
 /// Rebuilds `table` from the pool and the project's 64 slots, copying each
-/// slot's slice positions into its sample (so the pool changes too).
+/// slot's slice positions into its sample (so the pool changes too) and into
+/// the table's own slice storage, which is what the entries point at.
 void buildSampleTable(SamplePool& pool, SampleTable& table,
                       const std::array<SampleSlot, kSampleSlotCount>& slots);
 

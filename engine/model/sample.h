@@ -18,12 +18,11 @@ struct Sample {
   std::int32_t frames = 0;
   float peak = 1.0f;  // largest |value|; 1.0 when silent
   std::vector<std::uint8_t> fileBytes;
-  // The slot's slice positions, copied in by each table build. Room for every
-  // slice is reserved up front so that a rebuild never moves them under a
-  // published table.
+  // The slot's slice positions as of the last table build. Tables keep
+  // their own copies, so this list may change while one is published.
   std::vector<float> slices;
 
-  Sample() { slices.reserve(kMaxSlices); }
+  Sample() = default;
   Sample(const Sample&) = delete;
   Sample& operator=(const Sample&) = delete;
   Sample(Sample&&) = default;

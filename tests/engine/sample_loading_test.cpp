@@ -100,13 +100,11 @@ TEST(SampleLoading, ReplaceDecodesIntoTheIndexAndDropsItsSlices) {
 
   tm::Sample* sample = pool.samples[4].get();
   sample->slices.assign({0.1f, 0.5f});
-  const float* sliceStorage = sample->slices.data();
   EXPECT_EQ(tm::replacePoolSampleFromWav(pool, 4, stereoWav({0.5f, 0.5f}, {0.0f, -1.0f})), 4);
   EXPECT_EQ(pool.samples[4].get(), sample);  // the record stays, its contents change
   EXPECT_EQ(sample->frames, 2);
   EXPECT_EQ(sample->peak, 1.0f);
   EXPECT_TRUE(sample->slices.empty());
-  EXPECT_EQ(sample->slices.data(), sliceStorage);
 
   pool.samples[2].reset();  // a null entry is filled with a new record
   EXPECT_EQ(tm::replacePoolSampleFromWav(pool, 2, monoWav({0.5f})), 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/model/project.h"
 #include "engine/sample_loading.h"
@@ -78,8 +79,8 @@ TEST(SampleTableBuilder, OnlyTheFirst64SamplesArePublished) {
   EXPECT_TRUE(isCleared(table[0]));
 }
 
-TEST(SampleTableBuilder, SlicesAreCopiedCappedAndNeverMovedByARebuild) {
-  tm::SamplePool pool = poolOf(2);
+TEST(SampleTableBuilder, SlicesAreCopiedAndCappedIntoTheTableAndThePool) {
+  tm::SamplePool pool = poolOf(3);
   tm::Project project;
   tm::SampleSlot& slot = project.slots[0];
   for (std::size_t i = 0; i < slot.slices.size(); ++i) slot.slices[i] = static_cast<float>(i) / 64.0f;
@@ -87,27 +88,72 @@ TEST(SampleTableBuilder, SlicesAreCopiedCappedAndNeverMovedByARebuild) {
   project.slots[1].sliceCount = 2;
   project.slots[1].slices[0] = 0.25f;
   project.slots[1].slices[1] = 0.5f;
+  project.slots[2].sliceCount = 3;  // a place holder has no entry, so no slices either
 
-  tm::SampleTable published;
-  tm::buildSampleTable(pool, published, project.slots);
-  ASSERT_EQ(published[0].sliceCount, 64u);
-  EXPECT_EQ(published[0].slices, pool.samples[0]->slices.data());
-  EXPECT_EQ(published[0].slices[63], 63.0f / 64.0f);
-  EXPECT_EQ(published[1].sliceCount, 2u);
-  EXPECT_EQ(published[1].slices[1], 0.5f);
-
-  // Slot 1 grows from 2 to 64 slices: the published pointer must stay valid.
-  const float* before = published[1].slices;
-  project.slots[1].sliceCount = 64;
-  tm::SampleTable idle;
-  tm::buildSampleTable(pool, idle, project.slots);
-  EXPECT_EQ(idle[1].slices, before);
-  EXPECT_EQ(published[1].slices[0], 0.25f);  // still readable through the old table
+  tm::SampleTable table;
+  tm::buildSampleTable(pool, table, project.slots);
+  ASSERT_EQ(table[0].sliceCount, 64u);
+  EXPECT_EQ(table[0].slices, table.sliceStorage[0].data());
+  EXPECT_EQ(table[0].slices[63], 63.0f / 64.0f);
+  EXPECT_EQ(table[1].sliceCount, 2u);
+  EXPECT_EQ(table[1].slices[1], 0.5f);
+  EXPECT_TRUE(isCleared(table[2]));
+  EXPECT_EQ(pool.samples[0]->slices.size(), 64u);
+  EXPECT_EQ(pool.samples[1]->slices, (std::vector<float>{0.25f, 0.5f}));
 
   project.slots[1].sliceCount = 0;
+  tm::buildSampleTable(pool, table, project.slots);
+  EXPECT_EQ(table[1].slices, nullptr);
+  EXPECT_EQ(table[1].sliceCount, 0u);
+  EXPECT_TRUE(pool.samples[1]->slices.empty());
+}
+
+TEST(SampleTableBuilder, RebuildingTheIdleTableLeavesThePublishedSlicesAlone) {
+  tm::SamplePool pool = poolOf(2);
+  tm::Project project;
+  project.slots[1].sliceCount = 2;
+  project.slots[1].slices[0] = 0.25f;
+  project.slots[1].slices[1] = 0.5f;
+  tm::SampleTable published;
+  tm::buildSampleTable(pool, published, project.slots);
+
+  // The slot grows to 64 slices with new positions while the published table plays.
+  project.slots[1].sliceCount = 64;
+  project.slots[1].slices.fill(0.75f);
+  tm::SampleTable idle;
   tm::buildSampleTable(pool, idle, project.slots);
-  EXPECT_EQ(idle[1].slices, nullptr);
-  EXPECT_EQ(idle[1].sliceCount, 0u);
+  EXPECT_NE(idle[1].slices, published[1].slices);
+  EXPECT_EQ(idle[1].slices[0], 0.75f);
+  ASSERT_EQ(published[1].sliceCount, 2u);
+  EXPECT_EQ(published[1].slices[0], 0.25f);
+  EXPECT_EQ(published[1].slices[1], 0.5f);
+}
+
+TEST(SampleTableBuilder, ACopiedTableViewsItsOwnSlices) {
+  tm::SamplePool pool = poolOf(2);
+  tm::Project project;
+  project.slots[0].sliceCount = 1;
+  project.slots[0].slices[0] = 0.5f;
+  tm::SampleTable original;
+  tm::buildSampleTable(pool, original, project.slots);
+  const std::vector<float> elsewhere = {0.125f};
+  original[1].slices = elsewhere.data();  // positions the table does not hold stay where they are
+  original[1].sliceCount = 1;
+
+  auto copy = std::make_unique<tm::SampleTable>(original);
+  tm::SampleTable assigned;
+  assigned = original;
+  for (const tm::SampleTable* t : {copy.get(), &assigned}) {
+    EXPECT_EQ((*t)[0].slices, t->sliceStorage[0].data());
+    EXPECT_EQ((*t)[0].slices[0], 0.5f);
+    EXPECT_EQ((*t)[0].left, original[0].left);
+    EXPECT_EQ((*t)[1].slices, elsewhere.data());
+  }
+
+  project.slots[0].slices[0] = 0.9f;
+  tm::buildSampleTable(pool, original, project.slots);
+  EXPECT_EQ((*copy)[0].slices[0], 0.5f);
+  EXPECT_EQ(assigned[0].slices[0], 0.5f);
 }
 
 TEST(SampleTableBuilder, AViewNeverClaimsMoreFramesThanItsBuffersHold) {
