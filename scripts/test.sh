@@ -18,7 +18,7 @@ run_suite() {  # <build dir> [cmake options...]
 
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
-run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release
 if [ -n "${CI:-}" ] || [ -n "${TAVI_SANITIZE:-}" ]; then
   run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=ON -DTAVI_BENCH=OFF
 fi
