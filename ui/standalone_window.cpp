@@ -186,10 +186,41 @@ void StandaloneWindow::toggleMaximise() {
   if (fullScreen_) {
     toggleFullScreen();
   } else if (isMaximised()) {
-    SDL_RestoreWindow(window_);
+    restore();
   } else {
-    SDL_MaximizeWindow(window_);
+    maximise();
   }
+}
+
+// Window managers may ignore a maximise request for a borderless window, and
+// without one (a bare X server) nothing answers it at all. So the window also
+// takes the display's usable area itself and keeps its own flag: "Restore"
+// shows and the resize borders go at once, whatever arrives later.
+void StandaloneWindow::maximise() {
+  if (window_ == nullptr) return;
+  Placement before;
+  SDL_GetWindowPosition(window_, &before.x, &before.y);
+  SDL_GetWindowSize(window_, &before.w, &before.h);
+  SDL_Rect usable{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_MaximizeWindow(window_);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    std::fprintf(stderr, "tavi-ui: the display's usable area is unknown: %s\n", SDL_GetError());
+    return;
+  }
+  beforeMaximise_ = before;
+  maximisedByHand_ = true;
+  SDL_SetWindowPosition(window_, usable.x, usable.y);
+  SDL_SetWindowSize(window_, usable.w, usable.h);
+}
+
+void StandaloneWindow::restore() {
+  if (window_ == nullptr) return;
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) SDL_RestoreWindow(window_);
+  if (!maximisedByHand_) return;
+  maximisedByHand_ = false;
+  SDL_SetWindowSize(window_, beforeMaximise_.w, beforeMaximise_.h);
+  SDL_SetWindowPosition(window_, beforeMaximise_.x, beforeMaximise_.y);
 }
 
 void StandaloneWindow::toggleFullScreen() {
@@ -210,7 +241,15 @@ void StandaloneWindow::toggleFullScreen() {
   fullScreen_ = false;
   SDL_SetWindowFullscreen(window_, 0);
   if (windowed_.maximised) {
-    SDL_MaximizeWindow(window_);
+    // The placement from before the maximise is still kept for Restore.
+    if (maximisedByHand_) {
+      maximisedByHand_ = false;
+      const Placement before = beforeMaximise_;
+      maximise();
+      beforeMaximise_ = before;
+    } else {
+      SDL_MaximizeWindow(window_);
+    }
   } else {
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
     SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
@@ -220,7 +259,7 @@ void StandaloneWindow::toggleFullScreen() {
 void StandaloneWindow::close() { running_ = false; }
 
 bool StandaloneWindow::isMaximised() {
-  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+  return window_ != nullptr && (maximisedByHand_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0);
 }
 
 bool StandaloneWindow::isFullScreen() { return fullScreen_; }

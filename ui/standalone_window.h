@@ -62,6 +62,8 @@ class StandaloneWindow final : public WindowControls {
   void teardown();
   void handleEvent(const SDL_Event& event);
   void applyPendingScale();
+  void maximise();
+  void restore();
   void setScale(float displayScale);
   void noteHitTest();
   float scale() const;
@@ -73,7 +75,9 @@ class StandaloneWindow final : public WindowControls {
   sdl::WindowHost host_;
   bool running_ = true;
   bool fullScreen_ = false;
-  Placement windowed_;
+  Placement windowed_;          // where the window was before full screen
+  Placement beforeMaximise_;    // where it was before a maximise by hand
+  bool maximisedByHand_ = false;
   float pendingScale_ = 0.0f;
   SDL_HitTestResult lastHit_ = SDL_HITTEST_NORMAL;
   std::uint64_t lastCaptionPressMs_ = 0;

@@ -440,6 +440,84 @@ TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
   EXPECT_EQ(marker[2], 255);
 }
 
+// Maximises through the caption controls, then restores, recording where the
+// window stood at each point.
+class MaximiseView : public View {
+ public:
+  struct Seen {
+    bool maximised = false;
+    SDL_Rect rect{};
+  };
+
+  void attach(StandaloneWindow* window) { window_ = window; }
+
+  void draw(const FrameInfo& frame) override {
+    ++frames_;
+    if (frames_ >= kFrameLimit) frame.window->close();
+    // A few frames between the steps let any window manager answer first.
+    if (frames_ % 5 != 0) return;
+    switch (frames_ / 5) {
+      case 1:
+        before = seen();
+        SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_->window()), &usable);
+        frame.window->toggleMaximise();
+        break;
+      case 2:
+        maximised = seen();
+        frame.window->toggleMaximise();
+        break;
+      case 3:
+        restored = seen();
+        frame.window->close();
+        break;
+      default:
+        break;
+    }
+  }
+
+  Seen before, maximised, restored;
+  SDL_Rect usable{};
+
+ private:
+  Seen seen() const {
+    Seen s;
+    s.maximised = window_->isMaximised();
+    SDL_GetWindowPosition(window_->window(), &s.rect.x, &s.rect.y);
+    SDL_GetWindowSize(window_->window(), &s.rect.w, &s.rect.h);
+    return s;
+  }
+
+  StandaloneWindow* window_ = nullptr;
+  int frames_ = 0;
+};
+
+TEST(StandaloneWindow, MaximiseTakesTheUsableAreaEvenWithoutAWindowManager) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  setenv("TAVI_UI_SCALE", "1", 1);
+  StandaloneOptions options;
+  options.title = "tavi-ui maximise test";
+  options.width = 640;
+  options.height = 480;
+
+  MaximiseView view;
+  StandaloneWindow window(&view, options);
+  view.attach(&window);
+  EXPECT_EQ(window.run(), 0);
+
+  const SDL_Rect& usable = view.usable;
+  ASSERT_GT(usable.w, 0);
+  EXPECT_FALSE(view.before.maximised);
+  EXPECT_EQ(view.before.rect.w, 640);
+  EXPECT_TRUE(view.maximised.maximised) << "our own flag answers before any window manager does";
+  EXPECT_EQ(view.maximised.rect.w, usable.w);
+  EXPECT_EQ(view.maximised.rect.h, usable.h);
+  EXPECT_FALSE(view.restored.maximised);
+  EXPECT_EQ(view.restored.rect.x, view.before.rect.x);
+  EXPECT_EQ(view.restored.rect.y, view.before.rect.y);
+  EXPECT_EQ(view.restored.rect.w, view.before.rect.w);
+  EXPECT_EQ(view.restored.rect.h, view.before.rect.h);
+}
+
 TEST(StandaloneWindow, WithoutADisplayRunStandaloneThrows) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "video already started in this process";
   std::optional<std::string> display, wayland;
