@@ -152,7 +152,10 @@ ChromeSize transportSize(const TransportOptions& options) {
 std::string transportPositionText(double position, std::int32_t beatsPerBar, std::int32_t beatUnit) {
   double beat = 4.0 / std::max(beatUnit, 1);
   double bar = std::max(beatsPerBar, 1) * beat;
-  double p = std::max(position, 0.0) + kPositionSlack;
+  // A position that is not a number, or beyond any song, reads as the start
+  // or as the last bar the counters can hold.
+  constexpr double kLastPosition = 1.0e12;
+  double p = (position > 0.0 ? std::min(position, kLastPosition) : 0.0) + kPositionSlack;
   double bars = std::floor(p / bar);
   p -= bars * bar;
   double beats = std::floor(p / beat);

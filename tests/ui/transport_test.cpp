@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tests/ui/chrome_script.h"
@@ -24,6 +25,7 @@ TEST(Transport, PositionReadsBarBeatSixteenth) {
   const Case cases[] = {
       {0.0, 4, 4, "1.1.1"}, {-3.0, 4, 4, "1.1.1"}, {4.0, 4, 4, "2.1.1"}, {5.25, 4, 4, "2.2.2"}, {3.5, 4, 4, "1.4.3"},
       {3.0, 6, 8, "2.1.1"}, {0.25, 6, 8, "1.1.2"}, {4.0, 0, 0, "2.1.1"}, {4.25, 0, 0, "2.1.2"}, {0.75, 4, 4, "1.1.4"},
+      {std::nan(""), 4, 4, "1.1.1"}, {-INFINITY, 4, 4, "1.1.1"}, {1e300, 4, 4, "250000000001.1.1"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(transportPositionText(c.position, c.beatsPerBar, c.beatUnit), c.text)
