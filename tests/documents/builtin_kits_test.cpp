@@ -249,6 +249,23 @@ TEST(BuiltinKits, EveryDrumSoundHasASoundingStage) {
   }
 }
 
+// A value outside its row would show as a knob pegged at one end that jumps
+// on the first touch.
+TEST(BuiltinKits, EveryParameterLiesWithinItsRange) {
+  for (int k = 0; k < tm::factoryKitCount(); ++k) {
+    const tm::Part part = tm::buildFactoryKit(k);
+    for (int s = 0; s < part.numTracks; ++s) {
+      const tm::Sound& sound = part.sounds[static_cast<std::size_t>(s)];
+      for (std::uint32_t i = 0; i < tm::paramCountForKind(sound.machine); ++i) {
+        const tm::ParamInfo info = tm::paramInfoAt(sound.machine, static_cast<int>(i));
+        const float v = sound.params[i];
+        EXPECT_TRUE(v >= info.minValue && v <= info.maxValue)
+            << part.kitName << " / " << sound.name << ": " << info.id << " " << v;
+      }
+    }
+  }
+}
+
 // Every sound of every kit, rendered as a voice plays it, is heard and stays
 // finite; the sample kits play over the first-run factory samples.
 TEST(BuiltinKits, EverySoundRendersFiniteAndAudible) {
