@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -51,7 +52,8 @@ TEST(ToolchainWindow, ImGuiDrawsInterTextIntoAnOpenGl3Window) {
   ASSERT_NE(inter, nullptr);
   ASSERT_TRUE(ImGui_ImplSDL2_InitForOpenGL(window, gl));
   ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 150"));
-  EXPECT_STREQ(IMGUI_VERSION, "1.92.2b");
+  // The set-up takes 1.92.2b when the archive has it, else the newest 1.92.x.
+  EXPECT_EQ(std::string_view(IMGUI_VERSION).substr(0, 5), "1.92.");
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
