@@ -8,8 +8,10 @@
 #include "engine/dsp/decay_factor.h"
 #include "engine/dsp/denormal_guard.h"
 #include "engine/dsp/drum_param.h"
+#include "engine/dsp/fast_sine.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/recorded_read.h"
+#include "engine/dsp/unit_clamp.h"
 #include "engine/dsp/xorshift32.h"
 
 namespace tavi::tm {
@@ -47,18 +49,25 @@ constexpr double fmSweepShortest = 0.005;
 constexpr double fmSweepRange = 2.995;
 constexpr float wavetableLowestHz = 20.0f;  // level 0 holds every harmonic up to here x 512
 
-float clamp01(float v) noexcept { return std::clamp(v, 0.0f, 1.0f); }
+// Brings a phase that has run far out of [0, 2 pi) back into it.
+[[gnu::noinline]] void wrapFarPhase(double& phase) noexcept {
+  if (phase >= twoPi) {
+    phase = std::fmod(phase, twoPi);
+  } else {
+    phase = std::fmod(phase, twoPi) + twoPi;
+    if (phase >= twoPi) phase = 0.0;
+  }
+}
 
 // Advances a phase in radians; far-out frequencies from stacked modulation
-// still leave it in [0, 2 pi).
-void advance(double& phase, double increment) noexcept {
+// still leave it in [0, 2 pi). Inlined: the oscillators call it every sample.
+[[gnu::always_inline]] inline void advance(double& phase, double increment) noexcept {
   phase += increment;
   if (phase >= twoPi) {
     phase -= twoPi;
-    if (phase >= twoPi) phase = std::fmod(phase, twoPi);
-  } else if (phase < 0.0) {
-    phase = std::fmod(phase, twoPi) + twoPi;
-    if (phase >= twoPi) phase = 0.0;
+    if (phase >= twoPi) [[unlikely]] wrapFarPhase(phase);
+  } else if (phase < 0.0) [[unlikely]] {
+    wrapFarPhase(phase);
   }
 }
 
@@ -89,6 +98,8 @@ void DrumBody::prepare(double rate) {
   recordedPlayhead = 0.0;
   recordedLowPass = 0.0f;
   stringReady = 0;
+  rotationSeeded = 0;
+  blockInputs.forget();
 }
 
 void DrumBody::trigger() noexcept {
@@ -101,12 +112,27 @@ void DrumBody::trigger() noexcept {
   recordedLowPass = 0.0f;
   for (DrumSvf& f : metalFilters) f.clearState();
   stringReady = 0;
+  rotationSeeded = 0;
 }
 
 void DrumBody::beginBlock(const ParamLayers& params, const Shared& shared) noexcept {
   const double rate = shared.rate;
+  if (type < typeSine || type > typeWavetable) {
+    startBlock(rate);  // no body: nothing to read, but a sine switched in later must not hold
+    return;
+  }
   const float rateF = static_cast<float>(rate);
   Block& b = block;
+  const std::array<float, 8> inputs{static_cast<float>(type),   params.value(drumResTune), params.value(drumResTone),
+                                    params.value(drumResAux1),  params.value(drumResAux2), params.value(drumResDecay),
+                                    params.value(drumResRev),   shared.note};
+  // A recorded body reads its sample's rate from the table, which can change
+  // under the same slot, so it is always worked out afresh.
+  if (blockInputs.unchanged(inputs, rate) && type != typeRecorded) {
+    startBlock(rate);
+    return;
+  }
+  rotationSeeded = 0;
   const float transpose = std::exp2((shared.note - 60.0f) / 12.0f);
   b.hz = params.value(drumResTune) * transpose;
   b.tone = clamp01(params.value(drumResTone));
@@ -115,10 +141,6 @@ void DrumBody::beginBlock(const ParamLayers& params, const Shared& shared) noexc
   const float decay = std::max(params.value(drumResDecay), static_cast<float>(shortestDecaySeconds));
   b.decayCoef = decayFactor(decay, rate);
   b.reverse = params.value(drumResRev) >= 0.5f;
-
-  if (holdCount < 0) {
-    holdCount = type == typeSine ? static_cast<std::int32_t>(b.tone * longestHold * rate + 0.5) : 0;
-  }
 
   const double radiansPerHz = twoPi / rate;
   switch (type) {
@@ -135,10 +157,6 @@ void DrumBody::beginBlock(const ParamLayers& params, const Shared& shared) noexc
         b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * radiansPerHz;
         b.modeDecay[k] = decayFactor((1.0f - modeShortening * k) * decay, rate);
         b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
-        // Restarted from the true phase every block, the rotation drifts by
-        // far less than a float's resolution.
-        b.modeSin[k] = std::sin(phases[k]);
-        b.modeCos[k] = std::cos(phases[k]);
         b.rotateSin[k] = std::sin(b.increments[k]);
         b.rotateCos[k] = std::cos(b.increments[k]);
       }
@@ -196,6 +214,23 @@ void DrumBody::beginBlock(const ParamLayers& params, const Shared& shared) noexc
     default:
       break;
   }
+  startBlock(rate);
+}
+
+void DrumBody::startBlock(double rate) noexcept {
+  Block& b = block;
+  if (holdCount < 0) {
+    holdCount = type == typeSine ? static_cast<std::int32_t>(b.tone * longestHold * rate + 0.5) : 0;
+  }
+  if (type == typeModal && rotationSeeded == 0) {
+    // Seeded from the true phase at the strike and whenever the tuning moves;
+    // over a whole note the rotation drifts by far less than a float's resolution.
+    rotationSeeded = 1;
+    for (int k = 0; k < modes; ++k) {
+      b.modeSin[k] = std::sin(phases[k]);
+      b.modeCos[k] = std::cos(phases[k]);
+    }
+  }
 }
 
 float DrumBody::sample(float input, const Shared& shared) noexcept {
@@ -208,7 +243,7 @@ float DrumBody::sample(float input, const Shared& shared) noexcept {
 
   switch (type) {
     case typeSine: {
-      v = distort(static_cast<float>(std::sin(phases[0])));
+      v = distort(static_cast<float>(fastSine(phases[0])));
       const double hz = b.sweepSemitones != 0.0f
                             ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
                             : b.hz;
@@ -224,8 +259,8 @@ float DrumBody::sample(float input, const Shared& shared) noexcept {
     }
     case typeShell: {
       const float m = 1.0f + b.aux1 * pitchEnvelope;
-      v = distort(0.5f * (static_cast<float>(std::sin(phases[0])) +
-                          static_cast<float>(std::sin(phases[1])) * (b.tone * 0.7f + 0.3f)));
+      v = distort(0.5f * (static_cast<float>(fastSine(phases[0])) +
+                          static_cast<float>(fastSine(phases[1])) * (b.tone * 0.7f + 0.3f)));
       const float out = v * envelope;
       const float hz = b.hz * m;
       advance(phases[0], twoPi * hz / rate);
@@ -297,7 +332,7 @@ float DrumBody::sample(float input, const Shared& shared) noexcept {
     }
     case typeFm: {
       const float index = b.tone * fmTopIndex * pitchEnvelope;
-      v = distort(static_cast<float>(std::sin(phases[0] + std::sin(phases[1]) * index)));
+      v = distort(static_cast<float>(fastSine(phases[0] + fastSine(phases[1]) * index)));
       const float out = v * envelope;
       advance(phases[0], b.increments[0]);
       advance(phases[1], b.increments[1]);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/dsp/block_inputs.h"
 #include "engine/dsp/drum_distortion.h"
 #include "engine/dsp/drum_string.h"
 #include "engine/dsp/drum_svf.h"
@@ -97,6 +98,13 @@ struct DrumBody {
   float sample(float input, const Shared& shared) noexcept;
   // True while the body is still audible.
   bool sounding() const noexcept;
+
+ private:
+  // The part of a block's set-up that follows the running state, not the parameters.
+  void startBlock(double rate) noexcept;
+
+  BlockInputs<8> blockInputs;  // type, tune, tone, aux1, aux2, decay, rev, note
+  std::uint8_t rotationSeeded = 0;  // modal: sin and cos of the phases are current
 };
 
 }  // namespace tavi::tm

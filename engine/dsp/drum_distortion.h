@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dsp/drive_tanh.h"
+
 namespace tavi::tm {
 
 // The drum machine's waveshaper: a biased tanh drive normalised to full scale,
@@ -23,15 +25,15 @@ struct DrumDistortion {
     primed = true;
     k = drive * maxDriveGain + 1.0f;
     const float twiceBias = 2.0f * bias;
-    offset = std::tanh(twiceBias);
+    offset = driveTanh(twiceBias);
     twoBias = twiceBias;
-    norm = std::max(std::tanh(k), 0.000001f);
+    inverseNorm = 1.0f / std::max(driveTanh(k), 0.000001f);
   }
 
   // Shapes one sample; drive 0 (or below) passes it through untouched.
   float apply(float x) const noexcept {
     if (drive <= 0.0f) return x;
-    float y = (std::tanh(k * x + twoBias) - offset) / norm;
+    float y = (driveTanh(k * x + twoBias) - offset) * inverseNorm;
     if (fold > 0.0f) {
       constexpr float halfPi = 1.5707963f;
       y = y + (std::sin((fold * 3.0f + 1.0f) * y * halfPi) - y) * fold;
@@ -45,7 +47,7 @@ struct DrumDistortion {
   float k = 1.0f;
   float twoBias = 0.0f;
   float offset = 0.0f;
-  float norm = 1.0f;
+  float inverseNorm = 1.0f;  // 1 / tanh(k): full scale in, full scale out
 };
 
 // The same curve evaluated from scratch.

@@ -6,8 +6,10 @@
 
 #include "engine/dsp/decay_factor.h"
 #include "engine/dsp/denormal_guard.h"
+#include "engine/dsp/fast_sine.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/recorded_read.h"
+#include "engine/dsp/unit_clamp.h"
 #include "engine/dsp/xorshift32.h"
 
 namespace tavi::tm {
@@ -39,8 +41,6 @@ constexpr double recordedFadeSeconds = 0.003;  // fade before the end of a recor
 constexpr float qLowest = 0.5f;
 constexpr float qRange = 9.5f;
 
-float clamp01(float v) noexcept { return std::clamp(v, 0.0f, 1.0f); }
-
 // Tunes a filter with the exact tan: this runs once per block, not per sample.
 void tune(DrumSvf& filter, float fc, float q, double rate) noexcept {
   const float limited = std::min(fc, maxCutoffOfRate * static_cast<float>(rate));
@@ -54,6 +54,7 @@ void DrumExciterLayer::prepare(double rate) noexcept {
   sidePink.setUp(rate);
   clearRunningState();
   envelope = 0.0f;
+  blockInputs.forget();
 }
 
 void DrumExciterLayer::trigger() noexcept {
@@ -76,8 +77,18 @@ void DrumExciterLayer::clearRunningState() noexcept {
 }
 
 void DrumExciterLayer::beginBlock(const ParamLayers& params, int base, float width, const Shared& shared) noexcept {
+  // A silent layer reads nothing: its block would never be used, and the
+  // next type change makes the inputs differ anyway.
+  if (type < typeClick || type > typeHiss) return;
   const double rate = shared.rate;
   Block& b = block;
+  const std::array<float, 8> inputs{static_cast<float>(type),        params.value(base + offsetLevel),
+                                    params.value(base + offsetTone),  params.value(base + offsetDecay),
+                                    params.value(base + offsetAux1),  params.value(base + offsetAux2),
+                                    params.value(base + offsetRev),   width};
+  // A recorded hit reads its sample's rate from the table, which can change
+  // under the same slot, so it is always worked out afresh.
+  if (blockInputs.unchanged(inputs, rate) && type != typeRecordedHit) return;
   b.level = params.value(base + offsetLevel);
   b.tone = clamp01(params.value(base + offsetTone));
   b.width = width;
@@ -165,7 +176,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
       break;
     }
     case typeKnock: {
-      m = static_cast<float>(std::sin(phase)) * envelope;
+      m = static_cast<float>(fastSine(phase)) * envelope;
       const double hz = b.knockBaseHz * std::exp2(static_cast<double>(b.knockSweep * pitchEnvelope / 12.0f));
       constexpr double twoPi = 2.0 * std::numbers::pi;
       phase += twoPi * hz / shared.rate;

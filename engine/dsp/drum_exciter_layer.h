@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/dsp/block_inputs.h"
 #include "engine/dsp/drum_comb.h"
 #include "engine/dsp/drum_svf.h"
 #include "engine/dsp/param_layers.h"
@@ -102,6 +103,8 @@ struct DrumExciterLayer {
 
  private:
   void clearRunningState() noexcept;
+
+  BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
 };
 
 }  // namespace tavi::tm

@@ -1,6 +1,7 @@
 #include "engine/dsp/drum_machine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/param_info.h"
@@ -70,16 +71,25 @@ void DrumMachine::renderBlock(float* left, float* right, int frames, const Param
   body.beginBlock(params, bodyShared);
   const bool postMix = distortionPosition == distortAfterMix;
 
-  for (int n = 0; n < frames; ++n) {
-    levelRamp.advance();
-    bodyLevelRamp.advance();
-    driveRamp.advance();
-    biasRamp.advance();
-    foldRamp.advance();
+  // Ramps are restarted on every control block, but mostly towards the value
+  // they already hold; then nothing in them moves and the shaper is set once.
+  ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
+  const bool moving = std::any_of(std::begin(ramps), std::end(ramps), [](const ParamRamp* r) {
+    return r->remaining > 0 && (r->step != 0.0f || r->current != r->target);
+  });
+  const auto follow = [&]() noexcept {
     drive = driveRamp.current;
     bias = biasRamp.current;
     fold = foldRamp.current;
     shaper.set(drive, bias, fold);
+  };
+  if (!moving && frames > 0) follow();
+  int n = 0;
+  for (; n < frames; ++n) {
+    if (moving) {
+      for (ParamRamp* ramp : ramps) ramp->advance();
+      follow();
+    }
 
     float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
     const float e1 = wide ? layers[0].sample(layerShared, &l1, &r1) : layers[0].sample(layerShared, nullptr, nullptr);
@@ -102,7 +112,14 @@ void DrumMachine::renderBlock(float* left, float* right, int frames, const Param
 
     if (!sounding()) {
       active = 0;
+      ++n;
       break;
+    }
+  }
+  if (!moving) {
+    // Count the steps the still ramps took, as advancing them would have.
+    for (ParamRamp* ramp : ramps) {
+      if (ramp->remaining > 0) ramp->remaining = std::max(ramp->remaining - n, 0);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/dsp/grain_window.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/slot_playback.h"
+#include "engine/dsp/unit_clamp.h"
 #include "engine/dsp/xorshift32.h"
 
 namespace tavi::tm {
@@ -18,8 +19,6 @@ constexpr float silence = 0.0001f;       // -80 dB: the cloud is over
 constexpr float spreadSemitones = 7.0f;  // spread 1 detunes each grain up to a fifth either way
 constexpr double shortestGrain = 2.0;    // samples
 constexpr double longestGrain = 2147483647.0;
-
-float clamp01(float v) noexcept { return std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
 
@@ -109,7 +108,9 @@ void GranularMachine::renderCore(float* out, float* right, int frames, const Par
       const float b = draw() - 1.0f;
       const double step = std::exp2(static_cast<double>(spread * spreadSemitones * b) / 12.0) * baseStep;
       const double room = (framesD - 1.0 - start) / std::max(step, 1e-9);
-      slot->length = static_cast<std::int32_t>(std::max(std::trunc(std::min(room, grainSamples)), 1.0));
+      // A non-finite tune or size leaves no length to speak of: the grain is one sample long.
+      const double length = std::min(room, grainSamples);
+      slot->length = length >= 1.0 ? static_cast<std::int32_t>(std::min(std::trunc(length), longestGrain)) : 1;
       slot->position = start;
       slot->step = step;
       slot->age = 0;

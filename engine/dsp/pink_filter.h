@@ -25,7 +25,9 @@ struct PinkFilter {
   float tick(float x) noexcept {
     float v = x * gain;
     for (int k = 0; k < sections; ++k) {
-      const float y = v - zeros[k] * previousIn[k] + poles[k] * previousOut[k];
+      // The two state terms are summed first: they do not wait for this
+      // sample's input, so the cascade costs one addition per section, not two.
+      const float y = v + (poles[k] * previousOut[k] - zeros[k] * previousIn[k]);
       previousIn[k] = v;
       previousOut[k] = y;
       v = y;

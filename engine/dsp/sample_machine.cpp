@@ -9,6 +9,7 @@
 #include "engine/dsp/denormal_guard.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/slot_playback.h"
+#include "engine/dsp/unit_clamp.h"
 
 namespace tavi::tm {
 
@@ -21,8 +22,6 @@ constexpr double endFadeSeconds = 0.003;  // a one-shot fades out over its last 
 constexpr float fullBits = 16.0f;         // at 16 bits the crusher is bypassed
 constexpr float longestHold = 49.0f;      // srr 1 holds each value for 50 samples
 constexpr float lowPassOpen = 19000.0f;   // at and above this the low-pass is bypassed
-
-float clamp01(float v) noexcept { return std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
 

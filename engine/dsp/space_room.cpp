@@ -87,17 +87,24 @@ void SpaceRoom::configure(float size, float decaySeconds, float dampedDecaySecon
 float SpaceRoom::setFromParams(float size, float damp) noexcept {
   const float s = std::clamp(size, 0.0f, 1.0f);
   const float feedback = feedbackAtSize0 + feedbackRange * s;
-  const double dm = std::clamp(damp, 0.0f, maxDamp);
-  const double period = periodsPerDecade * spaceDecaySeconds(size, sampleRate);
-  const double h = (1.0 - dm) / std::sqrt(1.0 - 2.0 * dm * std::cos(dampingOmega) + dm * dm);
-  const double decay = period / -std::log10(static_cast<double>(feedback));
-  const double dampedDecay = period / -std::log10(h * feedback);
-  configure(smallestSizeFactor + sizeFactorRange * s, static_cast<float>(decay), static_cast<float>(dampedDecay),
-            dampingHz);
+  // The voice chain asks on every control block; the logarithms are only
+  // worked out again when size or damping have moved.
+  if (size != fromParams.size || damp != fromParams.damp || sampleRate != fromParams.rate) {
+    const double dm = std::clamp(damp, 0.0f, maxDamp);
+    const double period = periodsPerDecade * spaceDecaySeconds(size, sampleRate);
+    const double h = (1.0 - dm) / std::sqrt(1.0 - 2.0 * dm * std::cos(dampingOmega) + dm * dm);
+    fromParams.size = size;
+    fromParams.damp = damp;
+    fromParams.rate = sampleRate;
+    fromParams.decay = static_cast<float>(period / -std::log10(static_cast<double>(feedback)));
+    fromParams.dampedDecay = static_cast<float>(period / -std::log10(h * feedback));
+  }
+  configure(smallestSizeFactor + sizeFactorRange * s, fromParams.decay, fromParams.dampedDecay, dampingHz);
   return 1.0f / feedback;
 }
 
 void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int frames) noexcept {
+  if (frames > 0) silent = 0;
   // Line state is worked on in locals: the output pointers are floats too, so
   // the compiler could not otherwise keep it in registers across a sample.
   float* buffer[lineCount];
@@ -146,6 +153,10 @@ void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int fr
 }
 
 void SpaceRoom::clear() noexcept {
+  // A voice clears its room at the end of every note; a room that has heard
+  // nothing since is silent already, and its lines are 64 kB to wipe.
+  if (silent != 0) return;
+  silent = 1;
   for (Line& line : lines) {
     std::fill(line.buffer, line.buffer + lineCapacity, 0.0f);
     line.writeIndex = 0;

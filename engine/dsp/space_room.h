@@ -26,6 +26,17 @@ struct SpaceRoom {
   Line lines[lineCount];
   float cached[4] = {-1.0f, 0.0f, 0.0f, 0.0f};  // size, decay, damped decay, damping Hz
 
+  // The decay times setFromParams last worked out, and from what.
+  struct FromParams {
+    float size = -1.0f;
+    float damp = -1.0f;
+    double rate = 0.0;
+    float decay = 0.0f;
+    float dampedDecay = 0.0f;
+  };
+  FromParams fromParams;
+  std::uint8_t silent = 0;  // 1 while the lines hold nothing but zeros (cleared, nothing run since)
+
   // Sets the rate, forces a fresh configuration of a one-second bright room and
   // clears the lines.
   void prepare(double rate) noexcept;

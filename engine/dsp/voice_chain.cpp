@@ -234,8 +234,13 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
     const int shape = choiceIndex(param(chainFxShape));
     const std::int32_t attackEnd = toSamples(std::max(latchedAttack, 0.0f), sampleRate);
     const std::int32_t holdEnd = attackEnd + toSamples(std::max(ampHold, 0.0f), sampleRate);
-    const float decayCoef =
-        static_cast<float>(std::exp(-1.0 / (std::max(static_cast<double>(decayTime), 0.0001) * sampleRate)));
+    if (decayTime != decayCoefTime || sampleRate != decayCoefRate) {
+      decayCoefTime = decayTime;
+      decayCoefRate = sampleRate;
+      decayCoefValue =
+          static_cast<float>(std::exp(-1.0 / (std::max(static_cast<double>(decayTime), 0.0001) * sampleRate)));
+    }
+    const float decayCoef = decayCoefValue;
     const float crushSteps = crushLevels(crushBits);
     const float crushStep = 1.0f / crushSteps;
     const float holdLength = 1.0f + (maxHoldSamples - 1.0f) * std::clamp(srr, 0.0f, 1.0f);
@@ -249,6 +254,11 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
     float held[2] = {heldLeft, heldRight};
     float lastDrive = -1.0f;  // tanh(d) is recomputed only when the drive moves
     float tanhOfD = 0.0f;
+
+    // A level that has arrived stays put (the glide adds exactly 0), so its
+    // reciprocal is worked out once for the block.
+    const bool levelSettled = level == levelTarget && std::isfinite(level);
+    float levelScale = 1.0f / std::max(level, minLevelDivisor);
 
     float* const out0 = ch[0];
     float* const out1 = ch[Channels - 1];
@@ -265,8 +275,10 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
         if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
       }
 
-      level += (levelTarget - level) * levelCoef;
-      const float levelScale = 1.0f / std::max(level, minLevelDivisor);
+      if (!levelSettled) {
+        level += (levelTarget - level) * levelCoef;
+        levelScale = 1.0f / std::max(level, minLevelDivisor);
+      }
 
       const bool driveRan = drive > 1.0f || blend > 0.0f;
       float d = 1.0f;

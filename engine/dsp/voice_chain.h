@@ -72,6 +72,11 @@ struct VoiceChain {
   std::int32_t holdoff = 1;
 
  private:
+  // The envelope's decay factor for the decay time it was last worked out for.
+  float decayCoefTime = -1.0f;
+  double decayCoefRate = 0.0;
+  float decayCoefValue = 1.0f;
+
   template <int Channels>
   void process(float* const* channels, int frames, const ParamLayers& params, int base) noexcept;
 };

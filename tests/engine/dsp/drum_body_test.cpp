@@ -94,6 +94,30 @@ TEST(DrumBody, ModalUpperModesWeighPointThreeAtToneZero) {
   EXPECT_FALSE(rig.body.sounding());
 }
 
+TEST(DrumBody, ModalBodyKeepsItsPhaseWhenRetunedMidNote) {
+  // A retune re-seeds the modes' rotating sines from their running phases, so
+  // the first sample after it is the one the note would have played anyway,
+  // and the new pitch only bends what follows: no step beyond the signal's own.
+  constexpr int retuneAt = 1080;  // a quarter into a cycle of the lowest mode
+  const auto play = [](float newTune) {
+    BodyRig rig(DrumBody::typeModal);
+    rig.set(drumResTune, 100.0f);
+    rig.set(drumResTone, 1.0f);  // upper modes at full weight: the steepest signal
+    std::vector<float> out = rig.play(retuneAt);
+    rig.set(drumResTune, newTune);
+    const std::vector<float> after = rig.play(retuneAt);
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+  };
+  const std::vector<float> steady = play(100.0f);
+  const std::vector<float> retuned = play(106.0f);
+  ASSERT_GT(std::fabs(steady[retuneAt]), 0.05f) << "a lost phase would not show at a zero crossing";
+  EXPECT_NEAR(retuned[retuneAt], steady[retuneAt], 1e-6f);
+  float largest = 0.0f;
+  for (int n = 1; n < retuneAt; ++n) largest = std::max(largest, std::fabs(steady[n] - steady[n - 1]));
+  for (int n = retuneAt; n < retuneAt + 64; ++n) ASSERT_LE(std::fabs(retuned[n] - retuned[n - 1]), largest) << n;
+}
+
 TEST(DrumBody, WavetableLevelFollowsThePitch) {
   struct Case {
     float hz;

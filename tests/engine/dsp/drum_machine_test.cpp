@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dsp/drum_param.h"
@@ -300,6 +303,123 @@ TEST(DrumMachine, RenderingAllocatesNothing) {
               }),
               0)
         << body;
+  }
+}
+
+// Plays `sound` (rows over the defaults) in stereo blocks of 64 and sets `row`
+// to `to` from block 20 on. With `afresh`, every block's set-up is worked out
+// anew: "res_rev" and the layers' "rev" are among what the set-up is kept for,
+// yet only the recorded hit and body hear them, so flipping them between 0
+// and 0.25 each block defeats the cache without changing the sound.
+std::vector<float> playWithChange(const std::vector<std::pair<int, float>>& sound, int row, float to, bool afresh) {
+  constexpr int block = 64;
+  constexpr int blocks = 60;
+  constexpr int changeAt = 20;
+  DrumRig rig;
+  for (const auto& [p, v] : sound) rig.set(p, v);
+  rig.drum.trigger(60.0f, 1.0f);
+  std::vector<float> out(2 * block * blocks, 0.0f);
+  for (int b = 0; b < blocks; ++b) {
+    if (b == changeAt) rig.set(row, to);
+    if (afresh) {
+      const float flip = b % 2 == 0 ? 0.25f : 0.0f;
+      for (int rev : {drumResRev, drumExc1Base + Layer::offsetRev, drumExc2Base + Layer::offsetRev}) rig.set(rev, flip);
+    }
+    rig.drum.renderStereo(out.data() + b * block, out.data() + (blocks + b) * block, block, rig.params);
+  }
+  return out;
+}
+
+TEST(DrumMachine, BlockSetUpFollowsAChangeFromTheNextBlock) {
+  struct Case {
+    const char* what;
+    int body, exciter;
+    int row;
+    float from, to;
+    float tolerance;  // the modal body re-seeds its rotating sines from the phases on every fresh set-up
+  };
+  const Case cases[] = {
+      {"sine tune", DrumBody::typeSine, Layer::typeClick, drumResTune, 100.0f, 150.0f, 0.0f},
+      {"sine sweep", DrumBody::typeSine, Layer::typeClick, drumResAux1, 0.0f, 0.6f, 0.0f},
+      {"sine decay", DrumBody::typeSine, Layer::typeClick, drumResDecay, 1.0f, 0.05f, 0.0f},
+      {"sine to shell", DrumBody::typeSine, Layer::typeClick, drumResType, 1.0f, 2.0f, 0.0f},
+      {"shell tone", DrumBody::typeShell, Layer::typeClick, drumResTone, 0.5f, 0.9f, 0.0f},
+      {"modal tune", DrumBody::typeModal, Layer::typeClick, drumResTune, 100.0f, 150.0f, 1e-6f},
+      {"modal stretch", DrumBody::typeModal, Layer::typeClick, drumResAux1, 0.0f, 0.5f, 1e-6f},
+      {"metal tone", DrumBody::typeMetal, Layer::typeClick, drumResTone, 0.5f, 0.1f, 0.0f},
+      {"string damping", DrumBody::typeString, Layer::typeNoiseBurst, drumResTone, 0.5f, 0.95f, 0.0f},
+      {"fm index fall", DrumBody::typeFm, Layer::typeClick, drumResAux2, 0.114f, 0.0f, 0.0f},
+      {"wavetable morph", DrumBody::typeWavetable, Layer::typeClick, drumResTone, 0.5f, 0.9f, 0.0f},
+      {"click tone", DrumBody::typeNone, Layer::typeClick, drumExc1Base + Layer::offsetTone, 0.5f, 0.1f, 0.0f},
+      {"click width", DrumBody::typeNone, Layer::typeClick, drumExc1Width, 0.5f, 1.0f, 0.0f},
+      {"click to hiss", DrumBody::typeNone, Layer::typeClick, drumExc1Base + Layer::offsetType, 1.0f, 6.0f, 0.0f},
+      {"knock decay", DrumBody::typeNone, Layer::typeKnock, drumExc1Base + Layer::offsetDecay, 0.2f, 0.01f, 0.0f},
+      {"burst q", DrumBody::typeNone, Layer::typeNoiseBurst, drumExc1Base + Layer::offsetAux1, 0.0f, 1.0f, 0.0f},
+      {"clap spacing", DrumBody::typeNone, Layer::typeClap, drumExc1Base + Layer::offsetAux1, 0.5f, 0.0f, 0.0f},
+      {"hiss q", DrumBody::typeNone, Layer::typeHiss, drumExc1Base + Layer::offsetAux2, 0.0f, 1.0f, 0.0f},
+      {"hiss level", DrumBody::typeNone, Layer::typeHiss, drumExc1Base + Layer::offsetLevel, 1.0f, 0.3f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::pair<int, float>> sound = {{drumResType, static_cast<float>(c.body)},
+                                                      {drumResTone, 0.5f},
+                                                      {drumResAux1, 0.0f},  // no sweep: the pitch is the tune
+                                                      {drumResDecay, 1.0f},
+                                                      {drumExc1Base + Layer::offsetType, static_cast<float>(c.exciter)},
+                                                      {drumExc1Base + Layer::offsetLevel, 1.0f},
+                                                      {drumExc1Base + Layer::offsetDecay, 0.2f},
+                                                      {drumExc1Width, 0.5f},
+                                                      {c.row, c.from}};
+    const std::vector<float> kept = playWithChange(sound, c.row, c.to, false);
+    const std::vector<float> afresh = playWithChange(sound, c.row, c.to, true);
+    const std::vector<float> unchanged = playWithChange(sound, c.row, c.from, false);
+    ASSERT_NE(kept, unchanged) << c.what << ": the change must be heard";
+    for (std::size_t n = 0; n < kept.size(); ++n) {
+      if (c.tolerance == 0.0f) {
+        ASSERT_EQ(kept[n], afresh[n]) << c.what << " at " << n;
+      } else {
+        ASSERT_NEAR(kept[n], afresh[n], c.tolerance) << c.what << " at " << n;
+      }
+    }
+  }
+  // And the retuned sine is heard at its new pitch from the change on.
+  const std::vector<float> retuned =
+      playWithChange({{drumResType, 1.0f}, {drumResAux1, 0.0f}, {drumResDecay, 1.0f}}, drumResTune, 150.0f, false);
+  EXPECT_NEAR(test::measureFrequency(retuned, 20 * 64, 60 * 64, test::rate), 150.0, 1.0);
+}
+
+TEST(DrumMachine, NonFiniteParametersRenderWithoutUndefinedBehaviour) {
+  // Rows whose value reaches the sound as it is: the levels and the bleed scale
+  // it, decays set envelope factors, the body's pitch and the noise burst's
+  // attack gain are used unclamped, and drive, bias and fold enter the curve.
+  // Every other row is clamped or rounded first and must leave the sound finite.
+  const std::set<std::string> carried = {"exc1_decay", "exc1_level", "exc1_aux2", "exc2_decay", "exc2_level",
+                                         "exc2_aux2",  "bleed",      "res_tune",  "res_decay",  "res_level",
+                                         "dist_amt",   "dist_bias",  "dist_fold", "level"};
+  const test::SlotTones tones(4800, false);  // the recorded hit and body read slot 0
+  const std::vector<test::ParamCase> cases = test::nonFiniteCases(drumParams, drumParamCount);
+  for (int body = 0; body <= 8; ++body) {
+    for (int exc = 0; exc <= 6; ++exc) {
+      // Every body under both layers, wide, so each type's own reads are reached.
+      const std::vector<std::pair<int, float>> sound = {
+          {drumResType, static_cast<float>(body)},
+          {drumExc1Base + Layer::offsetType, static_cast<float>(exc)},
+          {drumExc1Base + Layer::offsetLevel, 1.0f},
+          {drumExc1Base + Layer::offsetDecay, 0.02f},
+          {drumExc2Base + Layer::offsetType, static_cast<float>((exc + 3) % 7)},
+          {drumExc2Base + Layer::offsetLevel, 0.8f},
+          {drumExc2Base + Layer::offsetDecay, 0.02f},
+          {drumExc1Width, 0.5f}};
+      for (const test::ParamCase& c : cases) {
+        test::ParamCase played{c.what, sound};
+        played.rows.push_back(c.rows[0]);
+        DrumMachine drum;
+        drum.sampleTable = &tones.table;
+        const std::vector<float> out = test::playCase(drum, played, true);
+        if (carried.count(drumParams[c.rows[0].first].id) != 0) continue;
+        ASSERT_TRUE(test::allFinite(out.data(), static_cast<int>(out.size())))
+            << "body " << body << " exciter " << exc << " " << c.what;
+      }
+    }
   }
 }
 

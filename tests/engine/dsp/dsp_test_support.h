@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/dsp/machine.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/param_layers.h"
+#include "engine/model/sample_table.h"
 
 // Small measuring tools shared by the DSP tests.
 namespace tavi::tm::test {
@@ -54,6 +59,106 @@ inline bool noSubnormals(const float* x, int n) {
     if (std::fpclassify(x[i]) == FP_SUBNORMAL) return false;
   }
   return true;
+}
+
+// Rows of a machine's table set to chosen values over its defaults, named for
+// failure messages.
+struct ParamCase {
+  std::string what;
+  std::vector<std::pair<int, float>> rows;  // (row, value)
+};
+
+// Writes the case's values over row 0 of `layers` from `base` on.
+inline void applyCase(ParamLayers& layers, const ParamCase& c, int base = 0) {
+  for (const auto& [row, value] : c.rows) layers.rows[0][base + row] = value;
+}
+
+// Every row at its minimum, maximum and default alone, the others at their
+// defaults; then all rows at their minimum, all at their maximum and all at
+// their default together.
+inline std::vector<ParamCase> limitCases(const ParamInfo* rows, int count) {
+  std::vector<ParamCase> cases;
+  for (int p = 0; p < count; ++p) {
+    const ParamInfo& info = rows[p];
+    for (float v : {info.minValue, info.maxValue, info.defaultValue})
+      cases.push_back({std::string(info.id) + " = " + std::to_string(v), {{p, v}}});
+  }
+  ParamCase lows{"all at minimum", {}}, highs{"all at maximum", {}}, defaults{"all at default", {}};
+  for (int p = 0; p < count; ++p) {
+    lows.rows.emplace_back(p, rows[p].minValue);
+    highs.rows.emplace_back(p, rows[p].maxValue);
+    defaults.rows.emplace_back(p, rows[p].defaultValue);
+  }
+  cases.insert(cases.end(), {lows, highs, defaults});
+  return cases;
+}
+
+// Every row at NaN, +infinity and -infinity in turn, the others at their
+// defaults: what a runaway modulation sum can hand a machine.
+inline std::vector<ParamCase> nonFiniteCases(const ParamInfo* rows, int count) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  std::vector<ParamCase> cases;
+  for (int p = 0; p < count; ++p) {
+    for (float v : {std::numeric_limits<float>::quiet_NaN(), inf, -inf})
+      cases.push_back({std::string(rows[p].id) + " = " + std::to_string(v), {{p, v}}});
+  }
+  return cases;
+}
+
+// True when every value is finite.
+inline bool allFinite(const float* x, int n) {
+  return std::all_of(x, x + n, [](float v) { return std::isfinite(v); });
+}
+
+// A short tone in slots 0 and 63, the two ends of the slot range, sliced in
+// three, mono or with a second channel, at the tests' rate. The data vectors
+// are exactly as long as the sample, so the sanitizer catches a read past
+// either end.
+struct SlotTones {
+  std::vector<float> left;
+  std::vector<float> right;  // empty for a mono sample
+  std::vector<float> slices = {0.0f, 0.3f, 0.7f};
+  SampleTable table;
+
+  SlotTones(int frames, bool stereo) : left(frames), right(stereo ? frames : 0) {
+    for (int i = 0; i < frames; ++i) {
+      left[i] = 0.8f * static_cast<float>(std::sin(0.05 * i));
+      if (stereo) right[i] = -0.6f * static_cast<float>(std::sin(0.031 * i));
+    }
+    for (int slot : {0, 63}) {
+      SampleTableEntry& e = table[slot];
+      e.left = left.data();
+      e.right = stereo ? right.data() : nullptr;
+      e.frames = frames;
+      e.sampleRate = rate;
+      e.slices = slices.data();
+      e.sliceCount = static_cast<std::uint32_t>(slices.size());
+      e.peak = 0.8f;
+    }
+  }
+};
+
+// Prepares `machine`, sets its table's defaults and the rows of `c`, and plays
+// one note for `frames` samples in blocks of 256, through the stereo path when
+// `stereo`, else the mono one. Returns the left (or only) channel followed by
+// the right one, which the mono path leaves at 0.
+inline std::vector<float> playCase(Machine& machine, const ParamCase& c, bool stereo, int frames = 3 * 1024) {
+  constexpr int block = 256;
+  ParamLayers params;
+  writeDefaults(params, machine.paramInfo(0), machine.paramCount(), 0);
+  applyCase(params, c);
+  machine.prepare(rate);
+  machine.trigger(60.0f, 1.0f);
+  std::vector<float> out(2 * static_cast<std::size_t>(frames), 0.0f);
+  for (int start = 0; start < frames; start += block) {
+    const int n = std::min(block, frames - start);
+    if (stereo) {
+      machine.renderStereo(out.data() + start, out.data() + frames + start, n, params);
+    } else {
+      machine.render(out.data() + start, n, params);
+    }
+  }
+  return out;
 }
 
 }  // namespace tavi::tm::test

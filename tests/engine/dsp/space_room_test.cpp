@@ -60,6 +60,29 @@ TEST(SpaceRoom, WetGainAndDamping) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(room->lines[i].pole, strongest[i]);
 }
 
+TEST(SpaceRoom, RetuningFromParamsMatchesAFreshRoom) {
+  // The room keeps the decay times it last worked out from size and damping;
+  // every change of either, or of the rate, must still tune it as a fresh room.
+  struct Case {
+    float size, damp;
+    double rate;
+  };
+  const Case steps[] = {{0.5f, 0.3f, 48000.0}, {0.5f, 0.3f, 48000.0}, {0.8f, 0.3f, 48000.0},
+                        {0.8f, 0.6f, 48000.0}, {0.8f, 0.6f, 96000.0}, {0.5f, 0.3f, 96000.0}};
+  auto kept = preparedRoom(steps[0].rate);
+  for (const Case& c : steps) {
+    if (c.rate != kept->sampleRate) kept->prepare(c.rate);
+    const float keptGain = kept->setFromParams(c.size, c.damp);
+    auto fresh = preparedRoom(c.rate);
+    EXPECT_EQ(keptGain, fresh->setFromParams(c.size, c.damp));
+    for (int i = 0; i < SpaceRoom::lineCount; ++i) {
+      EXPECT_TRUE(kept->lines[i].delay == fresh->lines[i].delay && kept->lines[i].gain == fresh->lines[i].gain &&
+                  kept->lines[i].pole == fresh->lines[i].pole)
+          << "size " << c.size << " damp " << c.damp << " at " << c.rate << ", line " << i;
+    }
+  }
+}
+
 TEST(SpaceDecaySeconds, MeanLineDelay) {
   EXPECT_NEAR(spaceDecaySeconds(0.0f, 44100.0), 0.00769898, 1e-7);
   EXPECT_NEAR(spaceDecaySeconds(1.0f, 44100.0), 0.01710884, 1e-7);

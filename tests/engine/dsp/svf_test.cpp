@@ -48,5 +48,26 @@ TEST(Svf, CutoffIsHeldBetween20HzAndBelowNyquist) {
   EXPECT_FLOAT_EQ(low.g, std::tan(20.0f * 3.1415927f / 48000.0f));
 }
 
+TEST(Svf, RetuningMatchesAFreshFilter) {
+  // The filter keeps the tuning it last worked out; every new cutoff,
+  // resonance or rate must still give exactly what a fresh filter gives.
+  struct Case {
+    float cutoff, reso;
+    double rate;
+  };
+  const Case steps[] = {{1000.0f, 0.2f, 48000.0}, {1000.0f, 0.2f, 48000.0}, {1000.0f, 0.7f, 48000.0},
+                        {2500.0f, 0.7f, 48000.0}, {2500.0f, 0.7f, 44100.0}, {1e6f, 0.7f, 44100.0},
+                        {1000.0f, 0.2f, 48000.0}};
+  Svf kept;
+  for (const Case& c : steps) {
+    kept.setCoefficients(c.cutoff, c.reso, c.rate);
+    Svf fresh;
+    fresh.setCoefficients(c.cutoff, c.reso, c.rate);
+    EXPECT_TRUE(kept.g == fresh.g && kept.k == fresh.k && kept.a1 == fresh.a1 && kept.a2 == fresh.a2 &&
+                kept.a3 == fresh.a3)
+        << c.cutoff << " Hz, reso " << c.reso << " at " << c.rate;
+  }
+}
+
 }  // namespace
 }  // namespace tavi::tm

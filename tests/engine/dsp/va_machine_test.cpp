@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "tests/engine/dsp/dsp_test_support.h"
@@ -123,6 +124,70 @@ TEST(VaMachine, StereoAddsTheSameSignalToBothSides) {
   for (int n = 0; n < 1000; ++n) {
     ASSERT_EQ(left[n], ref[n]) << n;
     ASSERT_EQ(right[n], 0.5f + ref[n]) << n;
+  }
+}
+
+TEST(VaMachine, ChoicesRoundHalfAwayFromZeroThenClamp) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  using V = VaMachine;
+  // `base` in row 0 plus `modulation` in row 1 must play exactly as `chosen`.
+  struct Case {
+    int row;
+    float base, modulation;
+    int chosen;
+  };
+  const Case cases[] = {
+      {V::paramWave1, 0.5f, 0.0f, 1},
+      {V::paramWave1, std::nextafter(0.5f, 0.0f), 0.0f, 0},  // just below a half: + 0.5 truncated would give 1
+      {V::paramWave1, 1.49f, 0.0f, 1},
+      {V::paramWave1, 1.0f, 0.5f, 2},  // the sum of the rows is rounded
+      {V::paramWave1, 2.5f, 0.0f, 2},
+      {V::paramWave1, 9.0f, 0.0f, 2},
+      {V::paramWave1, -0.6f, 0.0f, 0},
+      {V::paramWave2, 0.5f, 0.0f, 1},
+      {V::paramWave2, 1.5f, 0.0f, 2},
+      {V::paramWave2, -0.5f, 0.0f, 0},
+      {V::paramWave2, inf, 0.0f, 2},
+      {V::paramMode, 0.5f, 0.0f, 1},
+      {V::paramMode, 1.5f, 0.0f, 2},
+      {V::paramMode, 2.0f, -0.6f, 1},
+      {V::paramMode, -1.5f, 0.0f, 0},
+      {V::paramMode, 3.0f, 0.0f, 2},
+      {V::paramMode, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0},
+  };
+  const auto play = [](int row, float base, float modulation) {
+    VaNote v;
+    v.set(V::paramWave1, 0.0f);  // saw and triangle, detuned, unless the row under test picks one
+    v.set(V::paramDetune, 7.0f);
+    v.set(V::paramCutoff, 3000.0f);
+    v.set(row, base);
+    v.layers.rows[1][row] = modulation;
+    return v.play(60.0f, 2048);
+  };
+  for (int row : {V::paramWave1, V::paramWave2, V::paramMode}) {
+    const std::vector<float> first = play(row, 0.0f, 0.0f);
+    const std::vector<float> second = play(row, 1.0f, 0.0f);
+    const std::vector<float> third = play(row, 2.0f, 0.0f);
+    ASSERT_TRUE(first != second && second != third && first != third)
+        << vaParams[row].id << ": the choices must sound different";
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(play(c.row, c.base, c.modulation), play(c.row, static_cast<float>(c.chosen), 0.0f))
+        << vaParams[c.row].id << " = " << c.base << " + " << c.modulation << " should play choice " << c.chosen;
+  }
+}
+
+TEST(VaMachine, NonFiniteParametersRenderWithoutUndefinedBehaviour) {
+  // The range clamps hold an infinity but hand a NaN on, so only the choices
+  // keep a NaN out of the sound; the level scales it as it is.
+  for (const test::ParamCase& c : test::nonFiniteCases(vaParams, vaParamCount)) {
+    VaMachine va;
+    const std::vector<float> out = test::playCase(va, c, false);
+    const auto& [row, value] = c.rows[0];
+    const bool carried =
+        row == VaMachine::paramLevel || (std::isnan(value) && vaParams[row].kind == paramContinuous);
+    if (carried) continue;
+    EXPECT_TRUE(test::allFinite(out.data(), static_cast<int>(out.size()))) << c.what;
   }
 }
 
