@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,49 @@ inline std::vector<float> playCase(Machine& machine, const ParamCase& c, bool st
     }
   }
   return out;
+}
+
+// Plays every limit case of a pool machine's table over a mono and a stereo
+// tone: the output stays finite and off denormals, and so does the running
+// state that `state(machine)` lists; most cases must actually sound.
+template <class M, class State>
+void expectLimitsFiniteAndOffDenormals(const ParamInfo* rows, int count, int toneFrames, State state) {
+  const std::vector<ParamCase> cases = limitCases(rows, count);
+  for (bool stereo : {false, true}) {
+    const SlotTones tones(toneFrames, stereo);
+    int sounding = 0;
+    for (const ParamCase& c : cases) {
+      M machine;
+      machine.sampleTable = &tones.table;
+      const std::vector<float> out = playCase(machine, c, stereo);
+      const std::string what = c.what + (stereo ? " (stereo)" : " (mono)");
+      const int n = static_cast<int>(out.size());
+      ASSERT_TRUE(allFinite(out.data(), n)) << what;
+      ASSERT_TRUE(noSubnormals(out.data(), n)) << what;
+      const std::vector<float> running = state(machine);
+      ASSERT_TRUE(noSubnormals(running.data(), static_cast<int>(running.size()))) << what;
+      sounding += std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; });
+    }
+    EXPECT_GT(sounding, static_cast<int>(cases.size()) * 3 / 4) << "the sweep must play notes, not silence";
+  }
+}
+
+// Plays every row of a pool machine's table at NaN and both infinities over a
+// mono and a stereo tone. Rows named in `carried` reach the sound as they
+// are; every other row must leave the output finite.
+template <class M>
+void expectNonFiniteRowsContained(const ParamInfo* rows, int count, int toneFrames,
+                                  const std::set<std::string>& carried) {
+  for (bool stereo : {false, true}) {
+    const SlotTones tones(toneFrames, stereo);
+    for (const ParamCase& c : nonFiniteCases(rows, count)) {
+      M machine;
+      machine.sampleTable = &tones.table;
+      const std::vector<float> out = playCase(machine, c, stereo);
+      if (carried.count(rows[c.rows[0].first].id) != 0) continue;
+      EXPECT_TRUE(allFinite(out.data(), static_cast<int>(out.size()))) << c.what << (stereo ? " (stereo)" : " (mono)");
+    }
+  }
 }
 
 }  // namespace tavi::tm::test

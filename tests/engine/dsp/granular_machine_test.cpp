@@ -147,41 +147,15 @@ TEST(GranularMachine, WindowIsAClosedRaisedCosine) {
 }
 
 TEST(GranularMachine, EveryParameterAtItsLimitsStaysFiniteAndOffDenormals) {
-  const std::vector<test::ParamCase> cases = test::limitCases(granularParams, granularParamCount);
-  for (bool stereo : {false, true}) {
-    const test::SlotTones tones(4800, stereo);
-    int sounding = 0;
-    for (const test::ParamCase& c : cases) {
-      M machine;
-      machine.sampleTable = &tones.table;
-      const std::vector<float> out = test::playCase(machine, c, stereo);
-      const std::string what = c.what + (stereo ? " (stereo)" : " (mono)");
-      const int n = static_cast<int>(out.size());
-      ASSERT_TRUE(test::allFinite(out.data(), n)) << what;
-      ASSERT_TRUE(test::noSubnormals(out.data(), n)) << what;
-      ASSERT_TRUE(test::noSubnormals(&machine.envelope, 1)) << what;
-      sounding += std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; });
-    }
-    EXPECT_GT(sounding, static_cast<int>(cases.size()) * 3 / 4) << "the sweep must play clouds, not silence";
-  }
+  test::expectLimitsFiniteAndOffDenormals<M>(granularParams, granularParamCount, 4800,
+                                             [](const M& m) { return std::vector<float>{m.envelope}; });
 }
 
 TEST(GranularMachine, NonFiniteParametersStayInsideTheSample) {
   // Rows whose value reaches the sound as it is: level and gain scale it and
   // the decay sets the envelope's factor. Every other row is clamped, compared
   // or rounded before it is used, or only moves grains, which end at the data.
-  const std::set<std::string> carried = {"level", "gain", "decay"};
-  for (bool stereo : {false, true}) {
-    const test::SlotTones tones(4800, stereo);
-    for (const test::ParamCase& c : test::nonFiniteCases(granularParams, granularParamCount)) {
-      M machine;
-      machine.sampleTable = &tones.table;
-      const std::vector<float> out = test::playCase(machine, c, stereo);
-      if (carried.count(granularParams[c.rows[0].first].id) != 0) continue;
-      EXPECT_TRUE(test::allFinite(out.data(), static_cast<int>(out.size())))
-          << c.what << (stereo ? " (stereo)" : " (mono)");
-    }
-  }
+  test::expectNonFiniteRowsContained<M>(granularParams, granularParamCount, 4800, {"level", "gain", "decay"});
 }
 
 TEST(GranularMachine, RenderingAllocatesNothing) {

@@ -196,44 +196,17 @@ TEST(SampleMachine, StereoReadsBothChannelsAndSpreadsMono) {
 }
 
 TEST(SampleMachine, EveryParameterAtItsLimitsStaysFiniteAndOffDenormals) {
-  const std::vector<test::ParamCase> cases = test::limitCases(sampleParams, sampleParamCount);
-  for (bool stereo : {false, true}) {
-    const test::SlotTones tones(2000, stereo);
-    int sounding = 0;
-    for (const test::ParamCase& c : cases) {
-      M machine;
-      machine.sampleTable = &tones.table;
-      const std::vector<float> out = test::playCase(machine, c, stereo);
-      const std::string what = c.what + (stereo ? " (stereo)" : " (mono)");
-      const int n = static_cast<int>(out.size());
-      ASSERT_TRUE(test::allFinite(out.data(), n)) << what;
-      ASSERT_TRUE(test::noSubnormals(out.data(), n)) << what;
-      const float state[] = {machine.envelope,   machine.lowPassLeft,  machine.lowPassRight,
-                             machine.offsetLeft, machine.offsetRight,  machine.heldLeft,
-                             machine.heldRight,  machine.previousLeft, machine.previousRight};
-      ASSERT_TRUE(test::noSubnormals(state, static_cast<int>(std::size(state)))) << what;
-      sounding += std::any_of(out.begin(), out.end(), [](float x) { return x != 0.0f; });
-    }
-    EXPECT_GT(sounding, static_cast<int>(cases.size()) * 3 / 4) << "the sweep must play notes, not silence";
-  }
+  test::expectLimitsFiniteAndOffDenormals<M>(sampleParams, sampleParamCount, 2000, [](const M& m) {
+    return std::vector<float>{m.envelope,   m.lowPassLeft,  m.lowPassRight,  m.offsetLeft, m.offsetRight,
+                              m.heldLeft,   m.heldRight,    m.previousLeft,  m.previousRight};
+  });
 }
 
 TEST(SampleMachine, NonFiniteParametersStayInsideTheSample) {
   // Rows whose value reaches the sound as it is: level and gain scale it, the
   // decay sets the envelope's factor and the cutoff the low-pass coefficient.
   // Every other row is clamped, compared or rounded before it is used.
-  const std::set<std::string> carried = {"level", "gain", "decay", "lp"};
-  for (bool stereo : {false, true}) {
-    const test::SlotTones tones(2000, stereo);
-    for (const test::ParamCase& c : test::nonFiniteCases(sampleParams, sampleParamCount)) {
-      M machine;
-      machine.sampleTable = &tones.table;
-      const std::vector<float> out = test::playCase(machine, c, stereo);
-      if (carried.count(sampleParams[c.rows[0].first].id) != 0) continue;
-      EXPECT_TRUE(test::allFinite(out.data(), static_cast<int>(out.size())))
-          << c.what << (stereo ? " (stereo)" : " (mono)");
-    }
-  }
+  test::expectNonFiniteRowsContained<M>(sampleParams, sampleParamCount, 2000, {"level", "gain", "decay", "lp"});
 }
 
 TEST(SampleMachine, RenderingAllocatesNothing) {
