@@ -1,6 +1,7 @@
 #include "documents/kit_files.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "documents/builtin_kits.h"
+#include "documents/file_io.h"
 #include "documents/legacy_reader.h"
 #include "documents/project_state.h"
 #include "engine/unique_ids.h"
@@ -23,9 +25,6 @@ constexpr std::string_view kBuiltinPrefix = "builtin:";
 constexpr std::size_t kMaxBuiltinDigits = 9;  // any more could overflow an int
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kKitPluginVersion = "0.0.6";
-// A save goes to this file beside the kit first and replaces the kit only once it is
-// whole. The suffix is no kit extension, so a leftover is never listed.
-constexpr std::string_view kSavingSuffix = ".saving";
 
 void setError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
@@ -103,30 +102,12 @@ bool saveKitFile(const std::string& path, const Part& part, std::string* error) 
   assignUniqueIds(project->part);
   const std::string text = toPrettyJson(writeProjectState(*project, {}, StateKind::Kit, kKitPluginVersion, ""));
 
-  const std::filesystem::path target(path);
-  std::filesystem::path saving = target;
-  saving += kSavingSuffix;
-  {
-    std::ofstream out(saving, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-      setError(error, "cannot open " + path + " for writing");
-      return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (out.fail()) {
-      std::error_code ignored;
-      std::filesystem::remove(saving, ignored);
-      setError(error, "write failed: " + path);
-      return false;
-    }
-  }
-  std::error_code renamed;
-  std::filesystem::rename(saving, target, renamed);
-  if (renamed) {
-    std::error_code ignored;
-    std::filesystem::remove(saving, ignored);
-    setError(error, "cannot open " + path + " for writing");
+  // Written beside the kit and renamed over it once complete, so a failed
+  // save leaves the old kit whole; the temporary name ends in no kit suffix,
+  // so a leftover is never listed.
+  std::string failure;
+  if (!replaceFileContents(path, std::vector<std::uint8_t>(text.begin(), text.end()), &failure)) {
+    setError(error, failure == "short write" ? "write failed: " + path : "cannot open " + path + " for writing");
     return false;
   }
   return true;

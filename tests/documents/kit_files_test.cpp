@@ -172,6 +172,14 @@ TEST(KitFiles, SaveFailuresLeaveNoHalfWrittenKit) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);
+
+  // A kit reached through a link is saved where the link points; the link stays.
+  const auto link = folder / "linked.kit.tavi";
+  std::filesystem::create_symlink(path.filename(), link);
+  ASSERT_TRUE(tm::saveKitFile(link.string(), tm::buildFactoryKit(2), &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  ASSERT_TRUE(tm::loadKitFile(path.string(), &loaded, &error)) << error;
+  EXPECT_STREQ(loaded.kitName, "Lo-fi Hip-hop");
 }
 
 TEST(KitFiles, Delete) {
