@@ -141,6 +141,20 @@ TEST(ClipDocument, BadMembersAreReportedAndKeptAsWritten) {
     EXPECT_EQ(toPrettyJson(writeClip(*clip)), text);
 }
 
+// No check relates entries to one another: a negative clip length and note lengths, maps out
+// of order with repeated positions, notes out of time order and lanes sharing an id all read
+// without a word and write back as they stand.
+constexpr const char* kUnrelatedEntries =
+    R"("extensions":["com.orvandell.voices/1"],"length":-4,"grid":"1/16",)"
+    R"("tempo":[{"at":4,"bpm":100},{"at":0,"bpm":90},{"at":4,"bpm":110}],)"
+    R"("meter":[{"at":8,"num":3,"den":4},{"at":0,"num":4,"den":4},{"at":8,"num":5,"den":4}],)"
+    R"("swing":[{"bar":2,"grid":"1/16","amount":0.6},{"bar":0,"grid":"1/8","amount":0.55},)"
+    R"({"bar":2,"grid":"1/16","amount":0.5}],)"
+    R"("notes":[{"at":3,"voice":"k","len":-0.5,"vel":1},{"at":1,"voice":"k","len":-2,"vel":0.5},)"
+    R"({"at":1,"voice":"k","vel":0.25}],)"
+    R"("lanes":[{"id":"a","target":"t","points":[{"at":2,"v":1},{"at":0,"v":0}]},)"
+    R"({"id":"a","target":"u","points":[]}])";
+
 struct TopLevelCase {
     const char* members;  // after "kind" and "spec"
     std::vector<std::string> diagnostics;
@@ -186,6 +200,7 @@ TEST(ClipDocument, TopLevelMembers) {
         {R"("extensions":["com.orvandell.voices/2"],"length":4,"grid":"1/16","voices":{"k":"K"},"notes":[])",
          {},
          R"("extensions":["com.orvandell.voices/2"],"length":4,"grid":"1/16","voices":{"k":"K"},"notes":[])"},
+        {kUnrelatedEntries, {}, kUnrelatedEntries},
     };
     for (const TopLevelCase& c : cases) {
         const std::string text = std::string(R"({"kind":"clip","spec":"1.0",)") + c.members + "}";

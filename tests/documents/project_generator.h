@@ -49,6 +49,13 @@ public:
         copyToField(part.name, chance(0.5) ? text(10) : "");
         part.length = static_cast<std::uint16_t>(between(1, 16));
         part.swing = chance(0.5) ? 50.0f : real(50, 75);
+        part.grooveEdited = static_cast<std::uint8_t>(between(0, 1));
+        // Every and curve travel only with an accent; without one they keep a fresh part's values.
+        if (chance(0.5)) {
+            part.accentAmount = real(0.01f, 1);
+            part.accentEvery = static_cast<std::uint8_t>(between(1, 16));
+            part.accentCurve = real(0, 1);
+        }
         part.bpm = real(60, 200);
         part.seed = chance(0.3) ? 0 : word();
         copyToField(p.name, text(20));
@@ -179,11 +186,44 @@ private:
         const std::vector<int> rands = params(sound, track.trackRandCount);
         for (int i = 0; i < track.trackRandCount; ++i)
             track.trackRands[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(rands[static_cast<std::size_t>(i)]), real(0.01f, 1)};
+        const double density = chance(0.1) ? 0.0 : real(0.2f, 1.0f);  // some tracks stay empty
         for (Step& step : track.steps) {
-            if (chance(0.5)) continue;
-            step.on = 1;
-            step.velocity = static_cast<std::uint8_t>(between(1, 127));
-            step.note = static_cast<std::uint8_t>(between(0, 127));
+            if (chance(density)) makeStep(p, sound, step);
+        }
+    }
+
+    // A step switched on, with the settings an edit can give it. What the format leaves out
+    // stays at the defaults: the pan of an unlocked step, retrig spacing and curve without a
+    // count, randomness of 0. Velocity 0 and muted steps give no note but stay in the grid.
+    void makeStep(const Project& p, const Sound& sound, Step& step) {
+        step.on = 1;
+        step.velocity = static_cast<std::uint8_t>(between(0, 127));
+        step.note = static_cast<std::uint8_t>(chance(0.5) ? 60 : between(0, 127));
+        step.micro = static_cast<std::int8_t>(chance(0.5) ? 0 : between(-64, 63));
+        step.lengthTicks = static_cast<std::uint16_t>(chance(0.5) ? 1 : between(1, 1536));
+        step.muted = static_cast<std::uint8_t>(chance(0.1) ? 1 : 0);
+        step.slide = static_cast<std::uint8_t>(chance(0.2) ? 1 : 0);
+        step.lockCount = static_cast<std::uint8_t>(chance(0.5) ? 0 : between(1, 8));
+        const std::vector<int> locks = params(sound, step.lockCount);
+        for (int i = 0; i < step.lockCount; ++i) {
+            const int param = locks[static_cast<std::size_t>(i)];
+            step.locks[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(param), value(p, sound, param)};
+        }
+        step.randCount = static_cast<std::uint8_t>(chance(0.6) ? 0 : between(1, 8));
+        const std::vector<int> rands = params(sound, step.randCount);
+        for (int i = 0; i < step.randCount; ++i)
+            step.rands[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(rands[static_cast<std::size_t>(i)]), real(0.01f, 1)};
+        step.randVel = chance(0.7) ? 0.0f : real(0.01f, 1);
+        step.randTime = chance(0.7) ? 0.0f : real(0.01f, 1);
+        step.randPan = chance(0.7) ? 0.0f : real(0.01f, 1);
+        if (chance(0.3)) {
+            step.panLocked = 1;
+            step.panValue = real(-1, 1);
+        }
+        if (chance(0.3)) {
+            step.retrigCount = static_cast<std::uint8_t>(between(1, 32));
+            step.rateTicks = static_cast<std::uint16_t>(between(0, 192));  // 0: never edited, repeats coincide
+            step.velCurve = static_cast<std::int8_t>(between(-128, 127));
         }
     }
 

@@ -39,6 +39,28 @@ void expectRoundTrip(const Project& project, const std::vector<std::string>& ref
     EXPECT_EQ(writeJson(writeProjectState(*read.project, read.refs, kind, "0.0.6", "")), text);
 }
 
+bool anyStepOn(const Part& part) {
+    for (int t = 0; t < part.numTracks; ++t)
+        for (const Step& step : part.tracks[static_cast<std::size_t>(t)].steps)
+            if (step.on != 0) return true;
+    return false;
+}
+
+// A kit without a step on is written without its audition, so the part's timing and the
+// tracks' lengths read back as a fresh record's.
+void clearGroove(Part& part) {
+    const Part fresh = makeProjectRecord()->part;
+    part.length = fresh.length;
+    part.swing = fresh.swing;
+    part.bpm = fresh.bpm;
+    part.seed = fresh.seed;
+    part.grooveEdited = fresh.grooveEdited;
+    part.accentAmount = fresh.accentAmount;
+    part.accentEvery = fresh.accentEvery;
+    part.accentCurve = fresh.accentCurve;
+    for (Track& track : part.tracks) track.length = fresh.tracks[0].length;
+}
+
 TEST(ProjectStateRoundTrip, DemoProject) {
     std::unique_ptr<Project> demo = makeProjectRecord();
     *demo = buildDemoProject();
@@ -51,7 +73,7 @@ TEST(ProjectStateRoundTrip, DemoProject) {
 }
 
 TEST(ProjectStateRoundTrip, RandomProjects) {
-    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         testing::ProjectGenerator generator(seed);
         std::vector<std::string> refs;
@@ -61,6 +83,7 @@ TEST(ProjectStateRoundTrip, RandomProjects) {
             // A kit file carries no project block.
             project->name[0] = project->author[0] = project->part.name[0] = '\0';
             project->version = 1;
+            if (!anyStepOn(project->part)) clearGroove(project->part);
         }
         expectRoundTrip(*project, refs, kind);
         if (::testing::Test::HasFailure()) break;  // one seed's findings are enough to read

@@ -9,6 +9,7 @@
 
 #include "engine/demo_project.h"
 #include "groove_test_support.h"
+#include "tests/engine/edit_command_cases.h"
 
 namespace tavi {
 namespace {
@@ -117,29 +118,16 @@ void expectInvariants(const tm::Project& project) {
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kHuge = 0xFFFFFFFFu;
 
 // Every kind (and some past the last) with valid, boundary and garbage
 // selectors and values, applied one after another to the demo project.
 TEST(ApplyEditCommand, EveryKindKeepsTheProjectWithinItsInvariants) {
-  const std::uint32_t selectors[] = {0, 1, 3, 7, 8, 15, 16, 63, 64, 255, 256, 300, 0x7FFFFFFFu, kHuge};
-  const float values[] = {0.0f, 0.4f, 0.6f, 1.0f, -1.0f, 2.9f, 60.0f, 127.5f, 1e9f, -1e9f, kNaN, kInf, -kInf};
   tm::Project project = tm::buildDemoProject();
-  for (int kind = 0; kind <= 55; ++kind) {
+  for (int kind = 0; kind <= testing::kLastKindTried; ++kind) {
     SCOPED_TRACE(kind);
-    for (std::uint32_t track : {0u, 5u, 7u, 8u, kHuge}) {
-      for (std::uint32_t selector : selectors) {
-        for (float value : values) {
-          tm::EditCommand cmd = command(static_cast<std::uint8_t>(kind), track, selector, selector, value);
-          std::memset(cmd.text, 'n', sizeof cmd.text);  // unterminated garbage text
-          cmd.part = static_cast<std::uint8_t>(selector);
-          tm::applyEditCommand(project, cmd);
-          cmd.step = selector % 16;  // and once with a step that fits
-          tm::applyEditCommand(project, cmd);
-        }
-      }
-    }
+    testing::forEachCommandOfKind(static_cast<std::uint8_t>(kind),
+                                  [&](const tm::EditCommand& cmd) { tm::applyEditCommand(project, cmd); });
     expectInvariants(project);
     if (::testing::Test::HasFailure()) return;
   }

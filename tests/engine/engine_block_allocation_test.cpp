@@ -9,27 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "tests/allocation_counter.h"
 #include "tests/engine/engine_stress_support.h"
-
-namespace {
-
-thread_local bool countHere = false;  // set only around the audio thread's blocks
-std::atomic<long> audioAllocations{0};
-
-void* allocate(std::size_t size) {
-  if (countHere) audioAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) { return allocate(size); }
-[[gnu::noinline]] void* operator new[](std::size_t size) { return allocate(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tavi {
 namespace {
@@ -37,10 +18,9 @@ namespace {
 TEST(EngineBlockAllocation, TheAudioThreadNeverAllocates) {
   auto host = std::make_unique<EngineHost>();
   long blocks = 0;
+  std::atomic<long> audioAllocations{0};
   testing::runStress(*host, 2000, [&](const std::function<void()>& block) {
-    countHere = true;
-    block();
-    countHere = false;
+    audioAllocations += tm::test::allocationsDuring(block);
     ++blocks;
   });
   host->retiredPools.clear();
@@ -48,11 +28,9 @@ TEST(EngineBlockAllocation, TheAudioThreadNeverAllocates) {
   EXPECT_EQ(audioAllocations.load(), 0);
 
   // The guard itself works: an allocation inside it is counted.
-  countHere = true;
-  int* volatile probe = new int(1);  // volatile: the pair must not be optimised away
-  countHere = false;
+  int* volatile probe = nullptr;  // volatile: the pair must not be optimised away
+  EXPECT_EQ(tm::test::allocationsDuring([&] { probe = new int(1); }), 1);
   delete probe;
-  EXPECT_EQ(audioAllocations.load(), 1);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/dsp/drum_param.h"
-#include "tests/engine/dsp/allocation_counter.h"
+#include "tests/allocation_counter.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {

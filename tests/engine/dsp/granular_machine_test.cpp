@@ -10,7 +10,7 @@
 
 #include "engine/dsp/grain_window.h"
 #include "engine/dsp/xorshift32.h"
-#include "tests/engine/dsp/allocation_counter.h"
+#include "tests/allocation_counter.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/dsp/allocation_counter.h"
+#include "tests/allocation_counter.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {

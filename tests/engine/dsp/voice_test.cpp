@@ -10,7 +10,7 @@
 // replaced operator new once both are inlined; they do match.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#include "tests/engine/dsp/allocation_counter.h"
+#include "tests/allocation_counter.h"
 #pragma GCC diagnostic pop
 #include "tests/engine/dsp/voice_test_support.h"
 
