@@ -116,6 +116,10 @@ void DrumBody::trigger() noexcept {
 }
 
 void DrumBody::beginBlock(const ParamLayers& params, const Shared& shared) noexcept {
+  beginBlock(params.values<drumParamCount>(0), shared);
+}
+
+void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const Shared& shared) noexcept {
   const double rate = shared.rate;
   if (type < typeSine || type > typeWavetable) {
     startBlock(rate);  // no body: nothing to read, but a sine switched in later must not hold
@@ -123,26 +127,35 @@ void DrumBody::beginBlock(const ParamLayers& params, const Shared& shared) noexc
   }
   const float rateF = static_cast<float>(rate);
   Block& b = block;
-  const std::array<float, 8> inputs{static_cast<float>(type),   params.value(drumResTune), params.value(drumResTone),
-                                    params.value(drumResAux1),  params.value(drumResAux2), params.value(drumResDecay),
-                                    params.value(drumResRev),   shared.note};
+  const float tune = values[drumResTune];
+  const float tone = values[drumResTone];
+  const float aux1 = values[drumResAux1];
+  const float aux2 = values[drumResAux2];
+  const float decayParam = values[drumResDecay];
+  const float rev = values[drumResRev];
+  const std::array<float, 8> inputs{static_cast<float>(type), tune, tone, aux1, aux2, decayParam, rev, shared.note};
+  // The modal rotation only needs seeding afresh when the phases it follows
+  // may have been moved by another body type (or the rate changed); a retune
+  // simply rotates on from where it is.
+  const bool retyped = !blockInputs.valid || blockInputs.values[0] != inputs[0] || blockInputs.rate != rate;
   // A recorded body reads its sample's rate from the table, which can change
   // under the same slot, so it is always worked out afresh.
   if (blockInputs.unchanged(inputs, rate) && type != typeRecorded) {
     startBlock(rate);
     return;
   }
-  rotationSeeded = 0;
+  if (retyped) rotationSeeded = 0;
   const float transpose = std::exp2((shared.note - 60.0f) / 12.0f);
-  b.hz = params.value(drumResTune) * transpose;
-  b.tone = clamp01(params.value(drumResTone));
-  b.aux1 = clamp01(params.value(drumResAux1));
-  b.aux2 = clamp01(params.value(drumResAux2));
-  const float decay = std::max(params.value(drumResDecay), static_cast<float>(shortestDecaySeconds));
+  b.hz = tune * transpose;
+  b.tone = clamp01(tone);
+  b.aux1 = clamp01(aux1);
+  b.aux2 = clamp01(aux2);
+  const float decay = std::max(decayParam, static_cast<float>(shortestDecaySeconds));
   b.decayCoef = decayFactor(decay, rate);
-  b.reverse = params.value(drumResRev) >= 0.5f;
+  b.reverse = rev >= 0.5f;
 
   const double radiansPerHz = twoPi / rate;
+  b.radiansPerHz = radiansPerHz;
   switch (type) {
     case typeSine:
       b.sweepSemitones = b.aux1 * sineSweepSemitones;
@@ -238,7 +251,6 @@ float DrumBody::sample(float input, const Shared& shared) noexcept {
   const DrumDistortion& shaper = *shared.distortion;
   const bool shape = shared.inBodyDistortion;
   const auto distort = [&](float v) noexcept { return shape ? shaper.apply(v) : v; };
-  const double rate = shared.rate;
   float v = 0.0f;
 
   switch (type) {
@@ -247,7 +259,7 @@ float DrumBody::sample(float input, const Shared& shared) noexcept {
       const double hz = b.sweepSemitones != 0.0f
                             ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
                             : b.hz;
-      advance(phases[0], twoPi * hz / rate);
+      advance(phases[0], hz * b.radiansPerHz);
       const float out = v * envelope;
       envelope = decayed(envelope, b.decayCoef);
       if (holdCount > 0) {
@@ -263,8 +275,9 @@ float DrumBody::sample(float input, const Shared& shared) noexcept {
                           static_cast<float>(fastSine(phases[1])) * (b.tone * 0.7f + 0.3f)));
       const float out = v * envelope;
       const float hz = b.hz * m;
-      advance(phases[0], twoPi * hz / rate);
-      advance(phases[1], twoPi * ((b.tone * shellRatioStretch + 1.0f) * shellPartialRatio * hz) / rate);
+      advance(phases[0], static_cast<double>(hz) * b.radiansPerHz);
+      const float upperHz = (b.tone * shellRatioStretch + 1.0f) * shellPartialRatio * hz;
+      advance(phases[1], static_cast<double>(upperHz) * b.radiansPerHz);
       envelope = decayed(envelope, b.decayCoef);
       pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
       return out;

@@ -7,6 +7,7 @@
 #include "engine/dsp/drum_distortion.h"
 #include "engine/dsp/drum_string.h"
 #include "engine/dsp/drum_svf.h"
+#include "engine/dsp/machine_params.h"
 #include "engine/dsp/param_layers.h"
 #include "engine/dsp/wavetable_bank.h"
 #include "engine/model/sample_table.h"
@@ -54,6 +55,7 @@ struct DrumBody {
     double decayCoef = 1.0;
     double pitchDecayCoef = 1.0;
     float sweepSemitones = 0.0f;                     // sine body: aux1 x 48
+    double radiansPerHz = 0.0;                       // 2 pi / rate: a per-sample multiply, not a divide
     std::array<double, metalPartials> increments{};  // radians per sample
     std::array<double, modes> modeDecay{};
     std::array<double, modes> modeSin{};  // modal: sin and cos of each mode's phase, rotated
@@ -94,6 +96,8 @@ struct DrumBody {
   void trigger() noexcept;
   // Reads the body's parameters for one block; `type` must be set.
   void beginBlock(const ParamLayers& params, const Shared& shared) noexcept;
+  // The same from the drum machine's live values (indexed by the drum rows).
+  void beginBlock(const std::array<float, drumParamCount>& values, const Shared& shared) noexcept;
   // One body sample (before "res_level"); `input` is the exciter sum.
   float sample(float input, const Shared& shared) noexcept;
   // True while the body is still audible.

@@ -16,6 +16,7 @@ namespace tavi::tm {
 
 namespace {
 
+constexpr double twoPi = 2.0 * std::numbers::pi;
 constexpr float silence = 0.0001f;        // -80 dB: the layer has died away
 constexpr float maxCutoffOfRate = 0.45f;  // keeps the filters' tan() away from Nyquist
 constexpr float lowPassFloor = 0.02f;     // tone 0 still lets the click through, dull
@@ -77,34 +78,40 @@ void DrumExciterLayer::clearRunningState() noexcept {
 }
 
 void DrumExciterLayer::beginBlock(const ParamLayers& params, int base, float width, const Shared& shared) noexcept {
+  beginBlock(params.values<paramsPerLayer>(base), width, shared);
+}
+
+void DrumExciterLayer::beginBlock(const Values& values, float width, const Shared& shared) noexcept {
   // A silent layer reads nothing: its block would never be used, and the
   // next type change makes the inputs differ anyway.
   if (type < typeClick || type > typeHiss) return;
   const double rate = shared.rate;
   Block& b = block;
-  const std::array<float, 8> inputs{static_cast<float>(type),        params.value(base + offsetLevel),
-                                    params.value(base + offsetTone),  params.value(base + offsetDecay),
-                                    params.value(base + offsetAux1),  params.value(base + offsetAux2),
-                                    params.value(base + offsetRev),   width};
+  const float level = values[offsetLevel];
+  const float tone = values[offsetTone];
+  const float decayParam = values[offsetDecay];
+  const float aux1 = values[offsetAux1];
+  const float aux2 = values[offsetAux2];
+  const float rev = values[offsetRev];
+  const std::array<float, 8> inputs{static_cast<float>(type), level, tone, decayParam, aux1, aux2, rev, width};
   // A recorded hit reads its sample's rate from the table, which can change
   // under the same slot, so it is always worked out afresh.
   if (blockInputs.unchanged(inputs, rate) && type != typeRecordedHit) return;
-  b.level = params.value(base + offsetLevel);
-  b.tone = clamp01(params.value(base + offsetTone));
+  b.level = level;
+  b.tone = clamp01(tone);
   b.width = width;
   b.widthNorm = 1.0f / std::sqrt(1.0f + width * width);
-  const float decay = std::max(params.value(base + offsetDecay), static_cast<float>(shortestDecaySeconds));
+  const float decay = std::max(decayParam, static_cast<float>(shortestDecaySeconds));
   b.decayCoef = decayFactor(decay, rate);
   b.decaySamples = static_cast<double>(decay) * rate;
-  const float aux1 = params.value(base + offsetAux1);
-  const float aux2 = params.value(base + offsetAux2);
-  b.reverse = params.value(base + offsetRev) >= 0.5f;
+  b.reverse = rev >= 0.5f;
 
   switch (type) {
     case typeClick:
       b.lowPassCoef = b.tone * lowPassRange + lowPassFloor;
       break;
     case typeKnock:
+      b.radiansPerHz = twoPi / rate;
       b.knockBaseHz = b.tone * knockRangeHz + knockLowestHz;
       b.knockSweep = clamp01(aux1) * knockSweepSemitones;
       b.pitchDecayCoef = decayFactor(decay / (clamp01(aux2) * 3.0f + 1.0f), rate);
@@ -178,8 +185,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
     case typeKnock: {
       m = static_cast<float>(fastSine(phase)) * envelope;
       const double hz = b.knockBaseHz * std::exp2(static_cast<double>(b.knockSweep * pitchEnvelope / 12.0f));
-      constexpr double twoPi = 2.0 * std::numbers::pi;
-      phase += twoPi * hz / shared.rate;
+      phase += hz * b.radiansPerHz;
       if (phase >= twoPi) phase -= twoPi;
       envelope = decayed(envelope, b.decayCoef);
       pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);

@@ -38,7 +38,11 @@ struct DrumExciterLayer {
     offsetAux1,
     offsetAux2,
     offsetRev,
+    paramsPerLayer,
   };
+
+  // A layer's live parameter values, in ParamOffset order.
+  using Values = std::array<float, paramsPerLayer>;
 
   // What a layer shares with the machine during a block.
   struct Shared {
@@ -60,6 +64,7 @@ struct DrumExciterLayer {
     float knockBaseHz = 40.0f;
     float knockSweep = 0.0f;      // aux1 x 24: semitones at the strike
     double pitchDecayCoef = 1.0;  // knock
+    double radiansPerHz = 0.0;    // knock: 2 pi / rate, multiplied per sample instead of divided
     float burstGain = 1.0f;       // noise burst attack gain
     float burstAttackStep = 1.0f;
     const SampleTableEntry* entry = nullptr;  // recorded hit, or null when nothing plays
@@ -95,6 +100,8 @@ struct DrumExciterLayer {
   void trigger() noexcept;
   // Reads the layer's parameters at `base` for one block; `type` must be set.
   void beginBlock(const ParamLayers& params, int base, float width, const Shared& shared) noexcept;
+  // The same from values the machine has already read; `type` must be set.
+  void beginBlock(const Values& values, float width, const Shared& shared) noexcept;
   // The layer's mono sample with the level applied. With `left` and `right`
   // (a stereo block) it also writes the two sides.
   float sample(const Shared& shared, float* left, float* right) noexcept;

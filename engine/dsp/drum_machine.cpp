@@ -44,16 +44,23 @@ void DrumMachine::trigger(float newNote, float newVelocity) noexcept {
 }
 
 void DrumMachine::beginBlock(const ParamLayers& params) noexcept {
-  body.type = choiceIndex(params.value(drumResType));
-  layers[0].type = choiceIndex(params.value(drumExc1Base + DrumExciterLayer::offsetType));
-  layers[1].type = choiceIndex(params.value(drumExc2Base + DrumExciterLayer::offsetType));
-  bleed = std::clamp(params.value(drumBleed), 0.0f, 1.0f);
-  distortionPosition = choiceIndex(params.value(drumDistPos));
-  levelRamp.update(params.value(drumLevel), params);
-  bodyLevelRamp.update(params.value(drumResLevel), params);
-  driveRamp.update(params.value(drumDistAmt), params);
-  biasRamp.update(params.value(drumDistBias), params);
-  foldRamp.update(params.value(drumDistFold), params);
+  live = params.values<drumParamCount>(0);
+  body.type = choiceIndex(live[drumResType]);
+  layers[0].type = choiceIndex(live[drumExc1Base + DrumExciterLayer::offsetType]);
+  layers[1].type = choiceIndex(live[drumExc2Base + DrumExciterLayer::offsetType]);
+  bleed = std::clamp(live[drumBleed], 0.0f, 1.0f);
+  distortionPosition = choiceIndex(live[drumDistPos]);
+  levelRamp.update(live[drumLevel], params);
+  bodyLevelRamp.update(live[drumResLevel], params);
+  driveRamp.update(live[drumDistAmt], params);
+  biasRamp.update(live[drumDistBias], params);
+  foldRamp.update(live[drumDistFold], params);
+}
+
+DrumExciterLayer::Values DrumMachine::layerValues(int base) const noexcept {
+  DrumExciterLayer::Values values;
+  std::copy_n(live.begin() + base, values.size(), values.begin());
+  return values;
 }
 
 bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0].sounding() || layers[1].sounding(); }
@@ -61,14 +68,13 @@ bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0
 // After a narrow block the right blocker takes the left one's state, so a
 // later wide block carries on from the shared signal without a step.
 template <DrumMachine::Channels Mode>
-void DrumMachine::renderBlock(float* left, float* right, int frames, const ParamLayers& params, float w1,
-                              float w2) noexcept {
+void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, float w2) noexcept {
   constexpr bool wide = Mode == Channels::wide;
   const DrumExciterLayer::Shared layerShared{sampleRate, sampleTable, &noiseA, &noiseB};
-  layers[0].beginBlock(params, drumExc1Base, w1, layerShared);
-  layers[1].beginBlock(params, drumExc2Base, w2, layerShared);
+  layers[0].beginBlock(layerValues(drumExc1Base), w1, layerShared);
+  layers[1].beginBlock(layerValues(drumExc2Base), w2, layerShared);
   const DrumBody::Shared bodyShared{sampleRate, note, sampleTable, &noiseA, &shaper, distortionPosition == 0};
-  body.beginBlock(params, bodyShared);
+  body.beginBlock(live, bodyShared);
   const bool postMix = distortionPosition == distortAfterMix;
 
   // Ramps are restarted on every control block, but mostly towards the value
@@ -127,20 +133,20 @@ void DrumMachine::renderBlock(float* left, float* right, int frames, const Param
 void DrumMachine::render(float* out, int frames, const ParamLayers& params) noexcept {
   if (active == 0) return;
   beginBlock(params);
-  renderBlock<Channels::mono>(out, nullptr, frames, params, 0.0f, 0.0f);
+  renderBlock<Channels::mono>(out, nullptr, frames, 0.0f, 0.0f);
   dcRight = dcLeft;
 }
 
 void DrumMachine::renderStereo(float* left, float* right, int frames, const ParamLayers& params) noexcept {
   if (active == 0) return;
   beginBlock(params);
-  const float w1 = std::clamp(params.value(drumExc1Width), 0.0f, 1.0f);
-  const float w2 = std::clamp(params.value(drumExc2Width), 0.0f, 1.0f);
+  const float w1 = std::clamp(live[drumExc1Width], 0.0f, 1.0f);
+  const float w2 = std::clamp(live[drumExc2Width], 0.0f, 1.0f);
   if (w1 > 0.0f || w2 > 0.0f) {
-    renderBlock<Channels::wide>(left, right, frames, params, w1, w2);
+    renderBlock<Channels::wide>(left, right, frames, w1, w2);
     return;
   }
-  renderBlock<Channels::narrow>(left, right, frames, params, 0.0f, 0.0f);
+  renderBlock<Channels::narrow>(left, right, frames, 0.0f, 0.0f);
   dcRight = dcLeft;
 }
 

@@ -62,12 +62,15 @@ class DrumMachine final : public Machine {
   enum class Channels { mono, narrow, wide };  // narrow: the mono note added to both sides
 
   template <Channels Mode>
-  void renderBlock(float* left, float* right, int frames, const ParamLayers& params, float w1, float w2) noexcept;
-  // Per-block set-up shared by both render paths.
+  void renderBlock(float* left, float* right, int frames, float w1, float w2) noexcept;
+  // Per-block set-up shared by both render paths; reads every row into `live`.
   void beginBlock(const ParamLayers& params) noexcept;
+  // Exciter layer `base`'s rows of `live`.
+  DrumExciterLayer::Values layerValues(int base) const noexcept;
   bool sounding() const noexcept;
 
   DrumDistortion shaper;
+  std::array<float, drumParamCount> live{};  // this block's parameter values
   float bleed = 0.0f;
   int distortionPosition = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tavi::tm {
@@ -22,6 +23,19 @@ struct ParamLayers {
     float sum = 0.0f;
     for (int r = 0; r < rowCount; ++r) sum += rows[r][p];
     return sum;
+  }
+
+  // Live values of the N parameters from `first` on (first + N at most
+  // slotCount), for per-block set-ups that read all their rows once instead
+  // of one value() call per use. One float at a time on purpose: the voice
+  // has just written single entries of the rows, and wider loads spanning
+  // those stores would stall on them instead of taking the values straight
+  // from the store buffer.
+  template <int N>
+  std::array<float, N> values(int first) const noexcept {
+    std::array<float, N> sums;
+    for (int p = 0; p < N; ++p) sums[p] = value(first + p);
+    return sums;
   }
 };
 

@@ -167,7 +167,8 @@ void VoiceChain::processStereo(float* left, float* right, int frames, const Para
 template <int Channels>
 void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params, int base) noexcept {
   if (frames < 1) return;
-  const auto param = [&](int row) { return params.value(base + row); };
+  const auto live = params.values<chainParamCount()>(base);
+  const auto param = [&](int row) { return live[static_cast<std::size_t>(row)]; };
 
   // 1. Parameters, once per block.
   const float tsAttack = param(chainTsAttack);
@@ -252,8 +253,8 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
     ParamRamp ramp = driveRamp;
     float countdown = holdCounter;
     float held[2] = {heldLeft, heldRight};
-    float lastDrive = -1.0f;  // tanh(d) is recomputed only when the drive moves
-    float tanhOfD = 0.0f;
+    float lastDrive = tanhDrive;  // tanh(d) is recomputed only when the drive moves
+    float tanhOfD = tanhOfDrive;
 
     // A level that has arrived stays put (the glide adds exactly 0), so its
     // reciprocal is worked out once for the block.
@@ -321,6 +322,8 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
     holdCounter = countdown;
     heldLeft = held[0];
     heldRight = held[1];
+    tanhDrive = lastDrive;
+    tanhOfDrive = tanhOfD;
   }
 
   // 5-6. The two filters in series, run in one pass over plain local copies so

@@ -76,6 +76,10 @@ struct VoiceChain {
   float decayCoefTime = -1.0f;
   double decayCoefRate = 0.0;
   float decayCoefValue = 1.0f;
+  // tanh of the drive as last worked out, kept across blocks: a held drive
+  // would otherwise cost a tanh on every control block.
+  float tanhDrive = -1.0f;
+  float tanhOfDrive = 0.0f;
 
   template <int Channels>
   void process(float* const* channels, int frames, const ParamLayers& params, int base) noexcept;
