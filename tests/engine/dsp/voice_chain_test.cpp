@@ -308,6 +308,58 @@ TEST(VoiceChain, StereoDetectorFollowsTheLouderSideAndShapesBothAlike) {
   }
 }
 
+// Without the shaper and the room nothing links the two sides, so each side
+// of a stereo run must come out exactly as a mono run of it does: for every
+// drive curve, with the other per-sample stages on or off, through a note
+// level that glides and a drive that is turned down and fades out.
+TEST(VoiceChain, StereoSidesMatchMonoRunsForEveryStageSet) {
+  struct Stages {
+    bool envelope;
+    bool crush;
+    bool srr;
+  };
+  const Stages stageSets[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                              {false, false, true},  {true, true, true}};
+  const std::vector<float> left = noise(3000, 3);
+  const std::vector<float> right = noise(3000, 4);
+  for (const float shape : {0.0f, 1.0f, 2.0f}) {
+    for (const Stages& s : stageSets) {
+      Rig rigs[3];  // stereo, mono left, mono right
+      for (Rig& rig : rigs) {
+        rig.set(chainFxDrive, 3.0f);
+        rig.set(chainFxShape, shape);
+        if (s.envelope) rig.set(chainAmpDecay, 0.02f);
+        if (s.crush) rig.set(chainFxCrush, 6.0f);
+        if (s.srr) rig.set(chainFxSrr, 0.1f);
+        rig.chain->levelCurrent = 0.2f;
+        rig.chain->levelTarget = 0.7f;
+      }
+      std::vector<float> l = left;
+      std::vector<float> r = right;
+      std::vector<float> monoLeft = left;
+      std::vector<float> monoRight = right;
+      const auto run = [&](int from, int to) {
+        for (int start = from; start < to; start += block) {
+          const int n = std::min(block, to - start);
+          ++rigs[0].layers.stamp;
+          rigs[1].layers.stamp = rigs[2].layers.stamp = rigs[0].layers.stamp;
+          rigs[0].chain->processStereo(&l[start], &r[start], n, rigs[0].layers, base);
+          rigs[1].chain->processMono(&monoLeft[start], n, rigs[1].layers, base);
+          rigs[2].chain->processMono(&monoRight[start], n, rigs[2].layers, base);
+        }
+      };
+      run(0, 1024);
+      for (Rig& rig : rigs) rig.set(chainFxDrive, 1.0f);  // the wet blend now fades out
+      run(1024, 3000);
+      ASSERT_GT(rigs[0].chain->driveBlend, 0.0f) << "the fade should still be running";
+      for (int n = 0; n < 3000; ++n) {
+        ASSERT_EQ(l[n], monoLeft[n]) << "shape " << shape << " frame " << n;
+        ASSERT_EQ(r[n], monoRight[n]) << "shape " << shape << " frame " << n;
+      }
+    }
+  }
+}
+
 TEST(VoiceChain, TailRingsForTheHoldoffAfterThePeakFalls) {
   Rig rig;
   rig.set(chainFltCutoff, 19000.0f);
