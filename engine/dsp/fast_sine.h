@@ -15,23 +15,24 @@ inline double fastSine(double x) noexcept {
   constexpr double halfPi = 0.5 * pi;
   constexpr double turnsPerRadian = 1.0 / twoPi;
   constexpr double largestTurns = 1.0e12;  // beyond this the reduction itself loses precision
+  constexpr double roundingShift = 6755399441055744.0;  // 1.5 x 2^52: adding it rounds to a whole number
   const double turns = x * turnsPerRadian;
   if (!(std::fabs(turns) < largestTurns)) return std::sin(x);  // also NaN and infinity
-  // Into [-pi, pi] by the nearest whole turn (a conversion, not a floor call),
-  // then folded into [-pi/2, pi/2] by sin(pi - r) = sin(r).
-  const auto whole = static_cast<std::int64_t>(turns + (turns < 0.0 ? -0.5 : 0.5));
-  double r = x - static_cast<double>(whole) * twoPi;
+  // Into [-pi, pi] by the nearest whole turn (rounded by the shift, no
+  // conversion to an integer and back), then folded into [-pi/2, pi/2] by
+  // sin(pi - r) = sin(r).
+  const double whole = (turns + roundingShift) - roundingShift;
+  double r = x - whole * twoPi;
   if (r > halfPi) r = pi - r;
   if (r < -halfPi) r = -pi - r;
-  // Taylor series to the 15th power; the first term left out is below 7e-12
-  // at pi/2 and positive, so the result never passes 1. Evaluated in pairs so
-  // the multiplications overlap.
+  // Odd polynomial to the 13th power fitted to sin over [-pi/2, pi/2]; its
+  // largest error there is under 5e-12 and its top stays below 1. Evaluated
+  // in pairs so the multiplications overlap.
   const double z = r * r;
   const double z2 = z * z;
-  const double p =
-      (-1.0 / 6.0 + 1.0 / 120.0 * z) +
-      z2 * ((-1.0 / 5040.0 + 1.0 / 362880.0 * z) +
-            z2 * ((-1.0 / 39916800.0 + 1.0 / 6227020800.0 * z) + z2 * (-1.0 / 1307674368000.0)));
+  const double p = (-0.16666666656176654 + 0.00833333279321431 * z) +
+                   z2 * ((-0.00019841174966443438 + 2.754983232352496e-06 * z) +
+                         z2 * (-2.4776123197985917e-08 + 1.200977483735188e-10 * z));
   return r + r * z * p;
 }
 
