@@ -10,14 +10,16 @@ inline float crushLevels(float bits) noexcept { return std::exp2(std::clamp(bits
 
 // Rounds to the nearest whole number, halves away from zero: the same result
 // as std::round, but inline, because the crusher calls it for every sample.
+// Float arithmetic only: conversions to an integer and back would cost more
+// than everything else here.
 inline float roundHalfAway(float v) noexcept {
   constexpr float allWhole = 8388608.0f;  // 2^23: every float this large is whole
-  if (!(std::fabs(v) < allWhole)) return v;
-  const float t = static_cast<float>(static_cast<int>(v));
-  const float fraction = v - t;  // exact for |v| < 2^23
-  // 2 x fraction truncated is -1, 0 or 1: a step away from zero for halves and
-  // above, without a branch that audio would make unpredictable.
-  const float r = t + static_cast<float>(static_cast<int>(fraction * 2.0f));
+  const float a = std::fabs(v);
+  if (!(a < allWhole)) return v;
+  // Adding 2^23 rounds to a whole number, halves to even; the only results
+  // that differ from halves away are the halves that went down.
+  const float nearest = (a + allWhole) - allWhole;
+  const float r = nearest + (a - nearest == 0.5f ? 1.0f : 0.0f);
   return std::copysign(r, v);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tavi::tm {
 namespace {
@@ -37,6 +39,15 @@ TEST(CrushQuantise, InlineRoundingMatchesStdRound) {
     EXPECT_EQ(std::signbit(ours), std::signbit(std::round(v))) << v;
   }
   EXPECT_TRUE(std::isnan(roundHalfAway(std::nanf(""))));
+  // A sweep over float bit patterns from the smallest up to 2^24, both signs.
+  int wrong = 0;
+  for (std::uint32_t bits = 0; bits < 0x4b800000u; bits += 331) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      const float v = std::bit_cast<float>(bits | sign);
+      if (std::bit_cast<std::uint32_t>(roundHalfAway(v)) != std::bit_cast<std::uint32_t>(std::round(v))) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
