@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/dsp/denormal_guard.h"
@@ -21,6 +22,20 @@ inline double decayFactor(double seconds, double rate) noexcept {
 // hear settle to 0, so a long note never runs its envelopes on denormals.
 inline float decayed(float value, double factor) noexcept {
   return settleTiny(static_cast<float>(static_cast<double>(value) * factor));
+}
+
+// How many more steps of a decay by `factor` are certain to leave `value`
+// above `floor`, with every step's rounding to float counted in; 0 when none
+// are, or when the numbers cannot be trusted. At most 65536.
+inline int stepsSurelyAbove(float value, double factor, float floor) noexcept {
+  constexpr double most = 65536.0;
+  // Each step rounds down by at most 2^-24 of the value: over the most steps
+  // that is under 0.4 %, so a 1 % margin over the floor covers it.
+  constexpr double margin = 1.01;
+  if (!(value > floor) || !(factor > 0.0 && factor < 1.0)) return 0;
+  const double steps = std::log(floor * margin / value) / std::log(factor);
+  if (!(steps > 0.0)) return 0;
+  return static_cast<int>(std::min(steps, most));
 }
 
 }  // namespace tavi::tm

@@ -388,4 +388,19 @@ bool DrumBody::sounding() const noexcept {
   return (type == typeModal ? modeEnvelopes[0] : envelope) > silence;
 }
 
+int DrumBody::framesSurelySounding() const noexcept {
+  switch (type) {
+    case typeSine:
+    case typeShell:
+    case typeMetal:
+    case typeFm:
+    case typeWavetable:
+      return stepsSurelyAbove(envelope, block.decayCoef, silence);
+    case typeModal:
+      return stepsSurelyAbove(modeEnvelopes[0], block.modeDecay[0], silence);
+    default:
+      return 0;  // a recorded body ends with its sample, a string follows its own output
+  }
+}
+
 }  // namespace tavi::tm

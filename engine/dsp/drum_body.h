@@ -102,6 +102,9 @@ struct DrumBody {
   float sample(float input, const Shared& shared) noexcept;
   // True while the body is still audible.
   bool sounding() const noexcept;
+  // Samples the body is certain to stay audible for at this block's settings;
+  // 0 for the bodies that can stop at any moment.
+  int framesSurelySounding() const noexcept;
 
  private:
   // The part of a block's set-up that follows the running state, not the parameters.

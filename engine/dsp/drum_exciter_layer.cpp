@@ -300,4 +300,19 @@ bool DrumExciterLayer::sounding() const noexcept {
   return (type == typeNoiseBurst || type == typeClap) && done == 0;
 }
 
+int DrumExciterLayer::framesSurelySounding() const noexcept {
+  if (!(block.level > 0.0f)) return 0;
+  switch (type) {
+    case typeClick:
+    case typeKnock:
+    case typeHiss:
+    case typeNoiseBurst:
+      // A burst still rising reaches 1 before it decays, so it is never below
+      // where a decay from now would take it.
+      return stepsSurelyAbove(envelope, block.decayCoef, silence);
+    default:
+      return 0;  // a recorded hit ends with its sample; a clap follows its own timing
+  }
+}
+
 }  // namespace tavi::tm

@@ -107,6 +107,9 @@ struct DrumExciterLayer {
   float sample(const Shared& shared, float* left, float* right) noexcept;
   // True while the layer still makes or will make sound.
   bool sounding() const noexcept;
+  // Samples the layer is certain to keep sounding for at this block's
+  // settings; 0 for the types that can stop at any moment.
+  int framesSurelySounding() const noexcept;
 
  private:
   void clearRunningState() noexcept;

@@ -63,6 +63,11 @@ DrumExciterLayer::Values DrumMachine::layerValues(int base) const noexcept {
   return values;
 }
 
+int DrumMachine::framesSurelySounding() const noexcept {
+  if (active == 0) return 0;
+  return std::max({body.framesSurelySounding(), layers[0].framesSurelySounding(), layers[1].framesSurelySounding()});
+}
+
 bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0].sounding() || layers[1].sounding(); }
 
 // After a narrow block the right blocker takes the left one's state, so a

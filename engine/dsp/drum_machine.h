@@ -34,6 +34,8 @@ class DrumMachine final : public Machine {
   void render(float* out, int frames, const ParamLayers& params) noexcept override;
   // True until body and exciters have all died away.
   bool isActive() const noexcept override { return active != 0; }
+  // As long as the body or an exciter is certain to sound.
+  int framesSurelySounding() const noexcept override;
   // Adds the note into both channels, the exciters widened by their width.
   void renderStereo(float* left, float* right, int frames, const ParamLayers& params) noexcept override;
 

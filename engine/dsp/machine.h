@@ -26,6 +26,9 @@ class Machine {
   virtual bool isActive() const noexcept = 0;
   // Adds `frames` samples into both channels.
   virtual void renderStereo(float* left, float* right, int frames, const ParamLayers& params) noexcept = 0;
+  // How many more samples the note is certain to go on sounding with the
+  // parameters of its last render; 0 when the machine cannot tell.
+  virtual int framesSurelySounding() const noexcept { return 0; }
 };
 
 }  // namespace tavi::tm

@@ -192,6 +192,11 @@ void Voice::renderSubBlock(float* left, float* right, int frames) noexcept {
   } else {
     machine.render(left, frames, params);
   }
+  shapeSubBlock<Stereo>(left, right, frames, quiet);
+}
+
+template <bool Stereo>
+void Voice::shapeSubBlock(float* left, float* right, int frames, bool quiet) noexcept {
   if (declickLeft != 0.0f || declickRight != 0.0f) {
     addDeclick(left, frames, declickLeft, declickCoef);
     addDeclick(Stereo ? right : nullptr, frames, declickRight, declickCoef);
@@ -201,7 +206,7 @@ void Voice::renderSubBlock(float* left, float* right, int frames) noexcept {
     lastOutLeft = left[frames - 1];
     lastOutRight = Stereo ? right[frames - 1] : lastOutLeft;
   }
-  const int base = machine.paramCount();
+  const int base = activeMachine().paramCount();
   if constexpr (Stereo) {
     chain.processStereo(left, right, frames, params, base);
   } else {
@@ -209,6 +214,41 @@ void Voice::renderSubBlock(float* left, float* right, int frames) noexcept {
   }
   idleSamples = quiet ? idleSamples + static_cast<std::uint32_t>(frames) : 0;
   if (silenceFade.active != 0) rampGain(silenceFade, left, Stereo ? right : nullptr, frames);
+}
+
+bool Voice::steady() const noexcept {
+  // A sounding note and nothing that the end of a control block would move:
+  // no modulation running, no de-zipper, no fade, no reversed note.
+  if (idle != 0 || machineDone != 0 || silent != 0) return false;
+  if (chokeFading != 0 || silenceFade.active != 0 || smoothingActive != 0 || glideActive != 0) return false;
+  if (reverseRequested != 0 || reversePlaying != 0 || reverseDeclickLeft != 0.0f || reverseDeclickRight != 0.0f)
+    return false;
+  return !hasActiveLfo() && !hasActiveModEnv();
+}
+
+template <bool Stereo>
+void Voice::renderSteadyBlocks(float* left, float* right, int blocks) noexcept {
+  const int block = static_cast<int>(controlBlock);
+  const int frames = blocks * block;
+  Machine& machine = activeMachine();
+  if constexpr (Stereo) {
+    machine.renderStereo(left, right, frames, params);
+  } else {
+    machine.render(left, frames, params);
+  }
+  // The note sounds on past the span, so every control block in it would
+  // have seen the same: the chain runs over the span at once, and only the
+  // tail detector still looks at each control block on its own.
+  const float peak = chain.blockPeak;
+  const std::uint32_t measured = chain.blockSamples;
+  shapeSubBlock<Stereo>(left, right, frames, false);
+  chain.blockPeak = peak;
+  chain.blockSamples = measured;
+  for (int b = 0; b < blocks; ++b) {
+    chain.measureTail(left + b * block, Stereo ? right + b * block : nullptr, block);
+    pendingSamples += controlBlock;
+    finishBlock();
+  }
 }
 
 void Voice::renderMonoBlock(float* buffer, int frames) noexcept { renderSubBlock<false>(buffer, nullptr, frames); }
@@ -265,13 +305,30 @@ void Voice::finishBlock() noexcept {
 template <bool Stereo>
 void Voice::renderBlock(float* left, float* right, int frames) noexcept {
   updateLiveParams();
+  // True once a sub-block has set the machine up from the parameters that
+  // hold for the rest of this block: its word on how long the note will
+  // still sound is then worth something.
+  bool primed = false;
   int done = 0;
   while (done < frames) {
     params.stamp = blockCounter;
     params.rampLength = controlPos < controlBlock ? controlBlock - controlPos : 1;
-    const int sub = std::min(frames - done, static_cast<int>(params.rampLength));
     float* l = left + done;
     float* r = Stereo ? right + done : nullptr;
+    const bool still = steady();
+    // A run of control blocks in which nothing moves, and which the note is
+    // sure to outlast, is rendered in one go: the same audio, without setting
+    // the machine and the chain up again for every eight frames.
+    if (primed && still && controlPos == 0) {
+      const int block = static_cast<int>(controlBlock);
+      const int blocks = std::min(frames - done, activeMachine().framesSurelySounding()) / block;
+      if (blocks > 1) {
+        renderSteadyBlocks<Stereo>(l, r, blocks);
+        done += blocks * block;
+        continue;
+      }
+    }
+    const int sub = std::min(frames - done, static_cast<int>(params.rampLength));
     if (reverseRequested != 0) renderReversed(Stereo);
     renderSubBlock<Stereo>(l, r, sub);
     mixReversed(l, r, sub);
@@ -281,6 +338,7 @@ void Voice::renderBlock(float* left, float* right, int frames) noexcept {
       controlPos = 0;
       finishBlock();
     }
+    primed = still;
     done += sub;
   }
 }

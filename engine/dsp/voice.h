@@ -186,6 +186,17 @@ struct Voice {
  private:
   template <bool Stereo>
   void renderSubBlock(float* left, float* right, int frames) noexcept;
+  // Everything after the machine in a sub-block: declick, choke fade, chain,
+  // idle count and silence fade.
+  template <bool Stereo>
+  void shapeSubBlock(float* left, float* right, int frames, bool quiet) noexcept;
+  // Nothing would move at the end of a control block: the note sounds, no
+  // modulation or de-zipper runs, no fade and no reversed note.
+  bool steady() const noexcept;
+  // Renders `blocks` control blocks from a grid line as one span, the note
+  // sure to sound through it, and ends each of them.
+  template <bool Stereo>
+  void renderSteadyBlocks(float* left, float* right, int blocks) noexcept;
   template <bool Stereo>
   void renderBlock(float* left, float* right, int frames) noexcept;
   // Table row of combined slot `p` on the current machine; null past the chain's rows.

@@ -413,12 +413,16 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
   }
 
   // 8. Tail bookkeeping for the voice's idle detector.
-  blockSamples += static_cast<std::uint32_t>(frames);
   hasTail = (run1 || run2 || spaceMix > 0.0f) ? 1 : 0;
-  if (hasTail != 0) {
-    for (int c = 0; c < Channels; ++c) {
-      for (int n = 0; n < frames; ++n) blockPeak = std::max(blockPeak, std::fabs(ch[c][n]));
-    }
+  measureTail(ch[0], Channels == 2 ? ch[1] : nullptr, frames);
+}
+
+void VoiceChain::measureTail(const float* left, const float* right, int frames) noexcept {
+  blockSamples += static_cast<std::uint32_t>(frames);
+  if (hasTail == 0) return;
+  for (const float* channel : {left, right}) {
+    if (channel == nullptr) continue;
+    for (int n = 0; n < frames; ++n) blockPeak = std::max(blockPeak, std::fabs(channel[n]));
   }
 }
 

@@ -27,6 +27,9 @@ struct VoiceChain {
   void processStereo(float* left, float* right, int frames, const ParamLayers& params, int base) noexcept;
   // Once per control block: decides from the peaks seen whether the chain still rings.
   void updateTail() noexcept;
+  // Counts `frames` of output (right null for mono) towards the control
+  // block's peak, when a filter or the room can ring.
+  void measureTail(const float* left, const float* right, int frames) noexcept;
   // Silences filter states and room lines, keeping every flag.
   void clearTails() noexcept;
 
