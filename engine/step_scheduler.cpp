@@ -50,6 +50,29 @@ void releaseDueEvents(StepScheduler& s, std::int32_t frame, std::vector<StepEven
   s.pendingCount = kept;
 }
 
+// How many of the next `limit` frames pass with nothing to do: no clock
+// reaching its next step and no queued event coming due. Those frames only
+// count the clocks and delays down, which one subtraction each does exactly
+// as well as one per frame (the values are whole frames apart and far below
+// where a double loses whole numbers).
+std::int32_t quietFrames(const StepScheduler& s, int tracks, std::int32_t limit) noexcept {
+  double quiet = std::ceil(s.countdown);  // a clock acts on the frame where it is at or below 0
+  for (int t = 0; t < tracks; ++t) quiet = std::min(quiet, std::ceil(s.trackCountdown[static_cast<std::size_t>(t)]));
+  for (int i = 0; i < s.pendingCount; ++i) {
+    // An event goes out on the frame where its delay is below a half.
+    quiet = std::min(quiet, std::floor(s.pending[static_cast<std::size_t>(i)].delay - 0.5) + 1.0);
+  }
+  if (!(quiet > 0.0)) return 0;
+  return quiet < static_cast<double>(limit) ? static_cast<std::int32_t>(quiet) : limit;
+}
+
+void countDown(StepScheduler& s, int tracks, std::int32_t frames) noexcept {
+  const auto k = static_cast<double>(frames);
+  s.countdown -= k;
+  for (int t = 0; t < tracks; ++t) s.trackCountdown[static_cast<std::size_t>(t)] -= k;
+  for (int i = 0; i < s.pendingCount; ++i) s.pending[static_cast<std::size_t>(i)].delay -= k;
+}
+
 }  // namespace
 
 void StepScheduler::setSampleRate(double rate) noexcept {
@@ -132,6 +155,11 @@ void scheduleBlock(StepScheduler& s, std::int32_t frames, std::vector<StepEvent>
   const Part& part = *s.part;
   const int n = tracksInUse(part);
   for (std::int32_t f = 0; f < frames; ++f) {
+    if (const std::int32_t quiet = quietFrames(s, n, frames - f); quiet > 0) {
+      countDown(s, n, quiet);
+      f += quiet - 1;
+      continue;
+    }
     if (s.countdown <= 0.0) {
       if (part.length != 0) s.stepInPart = static_cast<std::int32_t>(s.counter % part.length);
       s.countdown += s.samplesPerStep;
