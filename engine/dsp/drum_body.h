@@ -100,6 +100,9 @@ struct DrumBody {
   void beginBlock(const std::array<float, drumParamCount>& values, const Shared& shared) noexcept;
   // One body sample (before "res_level"); `input` is the exciter sum.
   float sample(float input, const Shared& shared) noexcept;
+  // The same for a body known to be of type `Type` (drum_body_sample.h).
+  template <int Type>
+  float sampleAs(float input, const Shared& shared) noexcept;
   // True while the body is still audible.
   bool sounding() const noexcept;
   // Samples the body is certain to stay audible for at this block's settings;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/dsp/drum_body_sample.h"
+
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/param_info.h"
 
@@ -74,6 +76,31 @@ bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0
 // later wide block carries on from the shared signal without a step.
 template <DrumMachine::Channels Mode>
 void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, float w2) noexcept {
+  // One loop per body type, so the body's sample code runs inline.
+  switch (body.type) {
+    case DrumBody::typeSine:
+      return renderBlockWith<Mode, DrumBody::typeSine>(left, right, frames, w1, w2);
+    case DrumBody::typeShell:
+      return renderBlockWith<Mode, DrumBody::typeShell>(left, right, frames, w1, w2);
+    case DrumBody::typeModal:
+      return renderBlockWith<Mode, DrumBody::typeModal>(left, right, frames, w1, w2);
+    case DrumBody::typeRecorded:
+      return renderBlockWith<Mode, DrumBody::typeRecorded>(left, right, frames, w1, w2);
+    case DrumBody::typeMetal:
+      return renderBlockWith<Mode, DrumBody::typeMetal>(left, right, frames, w1, w2);
+    case DrumBody::typeString:
+      return renderBlockWith<Mode, DrumBody::typeString>(left, right, frames, w1, w2);
+    case DrumBody::typeFm:
+      return renderBlockWith<Mode, DrumBody::typeFm>(left, right, frames, w1, w2);
+    case DrumBody::typeWavetable:
+      return renderBlockWith<Mode, DrumBody::typeWavetable>(left, right, frames, w1, w2);
+    default:
+      return renderBlockWith<Mode, DrumBody::typeNone>(left, right, frames, w1, w2);
+  }
+}
+
+template <DrumMachine::Channels Mode, int BodyType>
+void DrumMachine::renderBlockWith(float* left, float* right, int frames, float w1, float w2) noexcept {
   constexpr bool wide = Mode == Channels::wide;
   const DrumExciterLayer::Shared layerShared{sampleRate, sampleTable, &noiseA, &noiseB};
   layers[0].beginBlock(layerValues(drumExc1Base), w1, layerShared);
@@ -106,7 +133,7 @@ void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, f
     const float e1 = wide ? layers[0].sample(layerShared, &l1, &r1) : layers[0].sample(layerShared, nullptr, nullptr);
     const float e2 = wide ? layers[1].sample(layerShared, &l2, &r2) : layers[1].sample(layerShared, nullptr, nullptr);
     const float e = e1 + e2;
-    const float b = body.sample(e, bodyShared) * bodyLevelRamp.current;
+    const float b = body.sampleAs<BodyType>(e, bodyShared) * bodyLevelRamp.current;
     const float gain = levelRamp.current * velocity;
 
     float l = (wide ? l1 + l2 : e) * bleed + b;

@@ -65,6 +65,8 @@ class DrumMachine final : public Machine {
 
   template <Channels Mode>
   void renderBlock(float* left, float* right, int frames, float w1, float w2) noexcept;
+  template <Channels Mode, int BodyType>
+  void renderBlockWith(float* left, float* right, int frames, float w1, float w2) noexcept;
   // Per-block set-up shared by both render paths; reads every row into `live`.
   void beginBlock(const ParamLayers& params) noexcept;
   // Exciter layer `base`'s rows of `live`.
