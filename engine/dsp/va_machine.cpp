@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dsp/decay_factor.h"
 #include "engine/dsp/filter_tan.h"
 
 namespace tavi::tm {
@@ -118,6 +119,7 @@ void VaMachine::render(float* out, int frames, const ParamLayers& params) noexce
   const float decayCoef =
       static_cast<float>(std::exp(-1.0 / (static_cast<double>(std::max(params.value(paramDecay), 0.001f)) * rate)));
   const float sweepCoef = static_cast<float>(std::exp(-1.0 / (rate * pitchSweepSeconds)));
+  decayPerSample = decayCoef;
   levelRamp.update(params.value(paramLevel), params);
   float lastCutoff = -1.0f;
 
@@ -192,6 +194,12 @@ void VaMachine::renderStereo(float* left, float* right, int frames, const ParamL
       right[start + n] += scratch[n];
     }
   }
+}
+
+int VaMachine::framesSurelySounding() const noexcept {
+  // An attack still rising reaches 1 before the decay starts, so the decay
+  // from where the envelope is now is the least it can do.
+  return active != 0 ? stepsSurelyAbove(envelope, decayPerSample, silence) : 0;
 }
 
 }  // namespace tavi::tm

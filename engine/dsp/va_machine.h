@@ -45,6 +45,8 @@ class VaMachine final : public Machine {
   bool isActive() const noexcept override { return active != 0; }
   // Adds the same mono signal into both channels.
   void renderStereo(float* left, float* right, int frames, const ParamLayers& params) noexcept override;
+  // As long as the envelope is certain to stay above silence.
+  int framesSurelySounding() const noexcept override;
 
   double sampleRate = 44100.0;
   double phase1 = 0.0;  // cycles, 0..1
@@ -53,6 +55,7 @@ class VaMachine final : public Machine {
   float envelope = 0.0f;
   float pitchEnvelope = 0.0f;
   std::uint32_t attackDone = 0;
+  float decayPerSample = 1.0f;  // the envelope's decay factor in the last render
   ParamRamp levelRamp;
   float velocity = 1.0f;
   float note = 60.0f;

@@ -57,10 +57,8 @@ Project everythingProject() {
   const auto track = [&](int t) -> Track& { return part.tracks[static_cast<std::size_t>(t)]; };
 
   Sound& va = sound(0, MachineKind::Va);
-  setParam(va, "decay", 0.3f);
-  setParam(va, "flt_cutoff", 1500.0f);
-  setParam(va, "flt_reso", 0.6f);
-  setParam(va, "space_mix", 0.4f);
+  setParam(va, "decay", 0.02f);
+  setParam(va, "fx_srr", 0.5f);
   track(0).chromatic = 1;
   playEvery(track(0), 3);
   track(0).steps[3].slide = 1;
