@@ -20,7 +20,6 @@ namespace tavi::tm {
 namespace {
 
 using drum_body_detail::twoPi;
-constexpr float silence = 0.0001f;           // -80 dB: the body has died away
 constexpr float maxFrequencyOfRate = 0.45f;  // oscillators and filters stay below Nyquist
 constexpr double longestHold = 0.05;         // sine body: res_tone 1 holds the top 50 ms
 constexpr float sineSweepSemitones = 48.0f;  // sine body: aux1 1 strikes four octaves up
@@ -227,11 +226,6 @@ float DrumBody::sample(float input, const Shared& shared) noexcept {
     default:
       return 0.0f;  // no body, or a type this machine does not have: states untouched
   }
-}
-
-bool DrumBody::sounding() const noexcept {
-  if (type < typeSine || type > typeWavetable) return false;
-  return (type == typeModal ? modeEnvelopes[0] : envelope) > silence;
 }
 
 int DrumBody::framesSurelySounding() const noexcept {

@@ -34,6 +34,7 @@ struct DrumBody {
   };
 
   static constexpr int modes = 5;
+  static constexpr float silence = 0.0001f;  // -80 dB: the body has died away
   static constexpr int metalPartials = 6;
 
   // What the body shares with the machine during a block.
@@ -103,8 +104,11 @@ struct DrumBody {
   // The same for a body known to be of type `Type` (drum_body_sample.h).
   template <int Type>
   float sampleAs(float input, const Shared& shared) noexcept;
-  // True while the body is still audible.
-  bool sounding() const noexcept;
+  // True while the body is still audible. Inline: the drum loops ask every sample.
+  bool sounding() const noexcept {
+    if (type < typeSine || type > typeWavetable) return false;
+    return (type == typeModal ? modeEnvelopes[0] : envelope) > silence;
+  }
   // Samples the body is certain to stay audible for at this block's settings;
   // 0 for the bodies that can stop at any moment.
   int framesSurelySounding() const noexcept;

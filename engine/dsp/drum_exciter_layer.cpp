@@ -17,7 +17,6 @@ namespace tavi::tm {
 namespace {
 
 constexpr double twoPi = 2.0 * std::numbers::pi;
-constexpr float silence = 0.0001f;        // -80 dB: the layer has died away
 constexpr float maxCutoffOfRate = 0.45f;  // keeps the filters' tan() away from Nyquist
 constexpr float lowPassFloor = 0.02f;     // tone 0 still lets the click through, dull
 constexpr float lowPassRange = 0.98f;

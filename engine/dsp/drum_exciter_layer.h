@@ -18,6 +18,8 @@ namespace tavi::tm {
 // types can be widened to stereo. Parameters are read once per block by
 // beginBlock; sample() then runs with what the block fixed.
 struct DrumExciterLayer {
+  static constexpr float silence = 0.0001f;  // -80 dB: the layer has died away
+
   // Exciter types, the rounded "excN_type" values.
   enum Type : int {
     typeSilent = 0,
@@ -107,6 +109,13 @@ struct DrumExciterLayer {
   float sample(const Shared& shared, float* left, float* right) noexcept;
   // True while the layer still makes or will make sound.
   bool sounding() const noexcept;
+  // True when sample() would give 0 at once and change nothing, which stays
+  // so for the rest of the block: no type, no level, or a decayed type that
+  // draws no more noise.
+  bool inert() const noexcept {
+    if (type < typeClick || type > typeHiss || block.level <= 0.0f) return true;
+    return envelope < silence && type != typeNoiseBurst && type != typeClap;
+  }
   // Samples the layer is certain to keep sounding for at this block's
   // settings; 0 for the types that can stop at any moment.
   int framesSurelySounding() const noexcept;

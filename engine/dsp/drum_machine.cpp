@@ -76,37 +76,48 @@ bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0
 // later wide block carries on from the shared signal without a step.
 template <DrumMachine::Channels Mode>
 void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, float w2) noexcept {
-  // One loop per body type, so the body's sample code runs inline.
-  switch (body.type) {
-    case DrumBody::typeSine:
-      return renderBlockWith<Mode, DrumBody::typeSine>(left, right, frames, w1, w2);
-    case DrumBody::typeShell:
-      return renderBlockWith<Mode, DrumBody::typeShell>(left, right, frames, w1, w2);
-    case DrumBody::typeModal:
-      return renderBlockWith<Mode, DrumBody::typeModal>(left, right, frames, w1, w2);
-    case DrumBody::typeRecorded:
-      return renderBlockWith<Mode, DrumBody::typeRecorded>(left, right, frames, w1, w2);
-    case DrumBody::typeMetal:
-      return renderBlockWith<Mode, DrumBody::typeMetal>(left, right, frames, w1, w2);
-    case DrumBody::typeString:
-      return renderBlockWith<Mode, DrumBody::typeString>(left, right, frames, w1, w2);
-    case DrumBody::typeFm:
-      return renderBlockWith<Mode, DrumBody::typeFm>(left, right, frames, w1, w2);
-    case DrumBody::typeWavetable:
-      return renderBlockWith<Mode, DrumBody::typeWavetable>(left, right, frames, w1, w2);
-    default:
-      return renderBlockWith<Mode, DrumBody::typeNone>(left, right, frames, w1, w2);
-  }
-}
-
-template <DrumMachine::Channels Mode, int BodyType>
-void DrumMachine::renderBlockWith(float* left, float* right, int frames, float w1, float w2) noexcept {
-  constexpr bool wide = Mode == Channels::wide;
   const DrumExciterLayer::Shared layerShared{sampleRate, sampleTable, &noiseA, &noiseB};
   layers[0].beginBlock(layerValues(drumExc1Base), w1, layerShared);
   layers[1].beginBlock(layerValues(drumExc2Base), w2, layerShared);
   const DrumBody::Shared bodyShared{sampleRate, note, sampleTable, &noiseA, &shaper, distortionPosition == 0};
   body.beginBlock(live, bodyShared);
+
+  // One loop per body type, so the body's sample code runs inline; and one
+  // without the exciters for the (long) stretches in which both are spent.
+  const bool excited = !layers[0].inert() || !layers[1].inert();
+  const auto run = [&]<int BodyType>() noexcept {
+    if (excited) {
+      runBlock<Mode, BodyType, true>(left, right, frames, layerShared, bodyShared);
+    } else {
+      runBlock<Mode, BodyType, false>(left, right, frames, layerShared, bodyShared);
+    }
+  };
+  switch (body.type) {
+    case DrumBody::typeSine:
+      return run.template operator()<DrumBody::typeSine>();
+    case DrumBody::typeShell:
+      return run.template operator()<DrumBody::typeShell>();
+    case DrumBody::typeModal:
+      return run.template operator()<DrumBody::typeModal>();
+    case DrumBody::typeRecorded:
+      return run.template operator()<DrumBody::typeRecorded>();
+    case DrumBody::typeMetal:
+      return run.template operator()<DrumBody::typeMetal>();
+    case DrumBody::typeString:
+      return run.template operator()<DrumBody::typeString>();
+    case DrumBody::typeFm:
+      return run.template operator()<DrumBody::typeFm>();
+    case DrumBody::typeWavetable:
+      return run.template operator()<DrumBody::typeWavetable>();
+    default:
+      return run.template operator()<DrumBody::typeNone>();
+  }
+}
+
+template <DrumMachine::Channels Mode, int BodyType, bool Excited>
+void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int frames,
+                           const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept {
+  constexpr bool wide = Mode == Channels::wide;
   const bool postMix = distortionPosition == distortAfterMix;
 
   // Ramps are restarted on every control block, but mostly towards the value
@@ -129,10 +140,14 @@ void DrumMachine::renderBlockWith(float* left, float* right, int frames, float w
       follow();
     }
 
+    // Spent exciters add nothing and change nothing, so they are not asked.
     float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
-    const float e1 = wide ? layers[0].sample(layerShared, &l1, &r1) : layers[0].sample(layerShared, nullptr, nullptr);
-    const float e2 = wide ? layers[1].sample(layerShared, &l2, &r2) : layers[1].sample(layerShared, nullptr, nullptr);
-    const float e = e1 + e2;
+    float e = 0.0f;
+    if constexpr (Excited) {
+      const float e1 = wide ? layers[0].sample(layerShared, &l1, &r1) : layers[0].sample(layerShared, nullptr, nullptr);
+      const float e2 = wide ? layers[1].sample(layerShared, &l2, &r2) : layers[1].sample(layerShared, nullptr, nullptr);
+      e = e1 + e2;
+    }
     const float b = body.sampleAs<BodyType>(e, bodyShared) * bodyLevelRamp.current;
     const float gain = levelRamp.current * velocity;
 
@@ -148,7 +163,7 @@ void DrumMachine::renderBlockWith(float* left, float* right, int frames, float w
       right[n] += outLeft;
     }
 
-    if (!sounding()) {
+    if (Excited ? !sounding() : !body.sounding()) {
       active = 0;
       ++n;
       break;

@@ -65,8 +65,10 @@ class DrumMachine final : public Machine {
 
   template <Channels Mode>
   void renderBlock(float* left, float* right, int frames, float w1, float w2) noexcept;
-  template <Channels Mode, int BodyType>
-  void renderBlockWith(float* left, float* right, int frames, float w1, float w2) noexcept;
+  // The sample loop of one block, its set-up done.
+  template <Channels Mode, int BodyType, bool Excited>
+  void runBlock(float* __restrict left, float* __restrict right, int frames,
+                const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
   // Per-block set-up shared by both render paths; reads every row into `live`.
   void beginBlock(const ParamLayers& params) noexcept;
   // Exciter layer `base`'s rows of `live`.
