@@ -59,6 +59,7 @@ void DrumBody::prepare(double rate) {
   stringReady = 0;
   rotationSeeded = 0;
   blockInputs.forget();
+  decayInputs.forget();
 }
 
 void DrumBody::trigger() noexcept {
@@ -104,13 +105,23 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
     return;
   }
   if (retyped) rotationSeeded = 0;
-  const float transpose = std::exp2((shared.note - 60.0f) / 12.0f);
+  if (shared.note != transposedNote) {
+    transposedNote = shared.note;
+    transpose = std::exp2((shared.note - 60.0f) / 12.0f);
+  }
   b.hz = tune * transpose;
   b.tone = clamp01(tone);
   b.aux1 = clamp01(aux1);
   b.aux2 = clamp01(aux2);
   const float decay = std::max(decayParam, static_cast<float>(shortestDecaySeconds));
-  b.decayCoef = decayFactor(decay, rate);
+  // The decay factors follow the type and the decay alone: a moving tuning
+  // (an LFO on the tune or the mode spread) leaves their exp calls out.
+  if (!decayInputs.unchanged({static_cast<float>(type), decayParam}, rate)) {
+    b.decayCoef = type == typeShell ? decayFactor(decay * shellDecayScale, rate) : decayFactor(decay, rate);
+    if (type == typeModal) {
+      for (int k = 0; k < modes; ++k) b.modeDecay[k] = decayFactor((1.0f - modeShortening * k) * decay, rate);
+    }
+  }
   b.reverse = rev >= 0.5f;
 
   const double radiansPerHz = twoPi / rate;
@@ -121,13 +132,11 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
       b.pitchDecayCoef = decayFactor(b.aux2 * sineSweepRange + sineSweepShortest, rate);
       break;
     case typeShell:
-      b.decayCoef = decayFactor(decay * shellDecayScale, rate);
       b.pitchDecayCoef = decayFactor(b.aux2 * shellSweepRange + shellSweepShortest, rate);
       break;
     case typeModal:
       for (int k = 0; k < modes; ++k) {
         b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * radiansPerHz;
-        b.modeDecay[k] = decayFactor((1.0f - modeShortening * k) * decay, rate);
         b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
         b.rotateSin[k] = std::sin(b.increments[k]);
         b.rotateCos[k] = std::cos(b.increments[k]);

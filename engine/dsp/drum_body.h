@@ -118,6 +118,9 @@ struct DrumBody {
   void startBlock(double rate) noexcept;
 
   BlockInputs<8> blockInputs;  // type, tune, tone, aux1, aux2, decay, rev, note
+  BlockInputs<2> decayInputs;  // type, decay
+  float transposedNote = 60.0f;  // the note `transpose` was worked out for
+  float transpose = 1.0f;        // frequency ratio of that note to note 60
   std::uint8_t rotationSeeded = 0;  // modal: sin and cos of the phases are current
 };
 

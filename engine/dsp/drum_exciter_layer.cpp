@@ -55,6 +55,7 @@ void DrumExciterLayer::prepare(double rate) noexcept {
   clearRunningState();
   envelope = 0.0f;
   blockInputs.forget();
+  decayInputs.forget();
 }
 
 void DrumExciterLayer::trigger() noexcept {
@@ -101,8 +102,11 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
   b.width = width;
   b.widthNorm = 1.0f / std::sqrt(1.0f + width * width);
   const float decay = std::max(decayParam, static_cast<float>(shortestDecaySeconds));
-  b.decayCoef = decayFactor(decay, rate);
-  b.decaySamples = static_cast<double>(decay) * rate;
+  // The decay follows its own parameter alone: a moving tone leaves its exp out.
+  if (!decayInputs.unchanged({decayParam}, rate)) {
+    b.decayCoef = decayFactor(decay, rate);
+    b.decaySamples = static_cast<double>(decay) * rate;
+  }
   b.reverse = rev >= 0.5f;
 
   switch (type) {

@@ -124,6 +124,7 @@ struct DrumExciterLayer {
   void clearRunningState() noexcept;
 
   BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
+  BlockInputs<1> decayInputs;  // decay
 };
 
 }  // namespace tavi::tm
