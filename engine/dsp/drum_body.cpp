@@ -215,26 +215,8 @@ void DrumBody::startBlock(double rate) noexcept {
 }
 
 float DrumBody::sample(float input, const Shared& shared) noexcept {
-  switch (type) {
-    case typeSine:
-      return sampleAs<typeSine>(input, shared);
-    case typeShell:
-      return sampleAs<typeShell>(input, shared);
-    case typeModal:
-      return sampleAs<typeModal>(input, shared);
-    case typeRecorded:
-      return sampleAs<typeRecorded>(input, shared);
-    case typeMetal:
-      return sampleAs<typeMetal>(input, shared);
-    case typeString:
-      return sampleAs<typeString>(input, shared);
-    case typeFm:
-      return sampleAs<typeFm>(input, shared);
-    case typeWavetable:
-      return sampleAs<typeWavetable>(input, shared);
-    default:
-      return 0.0f;  // no body, or a type this machine does not have: states untouched
-  }
+  // No body, or a type this machine does not have, gives 0 and leaves the states alone.
+  return withBodyType(type, [&]<int Type>() noexcept { return sampleAs<Type>(input, shared); });
 }
 
 int DrumBody::framesSurelySounding() const noexcept {

@@ -64,6 +64,33 @@ inline float readTable(const float* table, double phase) noexcept {
 
 }  // namespace drum_body_detail
 
+// Calls `f.template operator()<T>()` with the body type `type` as the constant
+// T, so one loop or sample step can be written once for every type; a type
+// outside the eight comes as typeNone.
+template <class F>
+decltype(auto) withBodyType(int type, F&& f) {
+  switch (type) {
+    case DrumBody::typeSine:
+      return f.template operator()<DrumBody::typeSine>();
+    case DrumBody::typeShell:
+      return f.template operator()<DrumBody::typeShell>();
+    case DrumBody::typeModal:
+      return f.template operator()<DrumBody::typeModal>();
+    case DrumBody::typeRecorded:
+      return f.template operator()<DrumBody::typeRecorded>();
+    case DrumBody::typeMetal:
+      return f.template operator()<DrumBody::typeMetal>();
+    case DrumBody::typeString:
+      return f.template operator()<DrumBody::typeString>();
+    case DrumBody::typeFm:
+      return f.template operator()<DrumBody::typeFm>();
+    case DrumBody::typeWavetable:
+      return f.template operator()<DrumBody::typeWavetable>();
+    default:
+      return f.template operator()<DrumBody::typeNone>();
+  }
+}
+
 template <int Type>
 [[gnu::always_inline]] inline float DrumBody::sampleAs(float input, const Shared& shared) noexcept {
   using namespace drum_body_detail;

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "engine/dsp/drum_body_sample.h"
-
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/param_info.h"
 
@@ -92,26 +91,7 @@ void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, f
       runBlock<Mode, BodyType, false>(left, right, frames, layerShared, bodyShared);
     }
   };
-  switch (body.type) {
-    case DrumBody::typeSine:
-      return run.template operator()<DrumBody::typeSine>();
-    case DrumBody::typeShell:
-      return run.template operator()<DrumBody::typeShell>();
-    case DrumBody::typeModal:
-      return run.template operator()<DrumBody::typeModal>();
-    case DrumBody::typeRecorded:
-      return run.template operator()<DrumBody::typeRecorded>();
-    case DrumBody::typeMetal:
-      return run.template operator()<DrumBody::typeMetal>();
-    case DrumBody::typeString:
-      return run.template operator()<DrumBody::typeString>();
-    case DrumBody::typeFm:
-      return run.template operator()<DrumBody::typeFm>();
-    case DrumBody::typeWavetable:
-      return run.template operator()<DrumBody::typeWavetable>();
-    default:
-      return run.template operator()<DrumBody::typeNone>();
-  }
+  withBodyType(body.type, run);
 }
 
 template <DrumMachine::Channels Mode, int BodyType, bool Excited>
