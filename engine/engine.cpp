@@ -33,6 +33,7 @@ bool Engine::queueCommand(const EditCommand& cmd) noexcept {
 
 void Engine::postProjectSnapshot(Project* block, bool keep) {
   keepPart.store(keep ? 1 : 0, std::memory_order_relaxed);
+  snapshotCommandEnd.store(commandWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
   // A copy the audio thread never took is simply superseded.
   delete snapshot.exchange(block);
 }
@@ -75,8 +76,11 @@ void Engine::takeSnapshot() noexcept {
   if (p == nullptr) return;
   const bool keep = keepPart.load(std::memory_order_relaxed) != 0;
   project = *p;
-  // The snapshot already holds every edit queued before it was posted.
-  commandRead.store(commandWrite.load(std::memory_order_acquire), std::memory_order_release);
+  // The snapshot already holds every edit queued before it was posted; those
+  // queued since come after it. Should a newer post have moved the end on
+  // meanwhile, the commands skipped are in that newer copy, which the next
+  // block takes.
+  commandRead.store(snapshotCommandEnd.load(std::memory_order_relaxed), std::memory_order_release);
   adoptSnapshot(keep);
   retired[write] = p;
   retiredWrite.store(next, std::memory_order_release);

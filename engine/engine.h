@@ -37,6 +37,9 @@ struct Engine {
   std::atomic<const SampleTable*> sampleTable{nullptr};
   std::atomic<std::int32_t> currentStep{0};
   std::atomic<Project*> snapshot{nullptr};
+  // The command write index when the pending snapshot was posted: commands
+  // queued after it are not in the snapshot and must still be applied.
+  std::atomic<std::uint32_t> snapshotCommandEnd{0};
   std::array<Project*, retireCapacity> retired{};
   std::atomic<std::uint32_t> retiredWrite{0};
   std::atomic<std::uint32_t> retiredRead{0};

@@ -5,8 +5,4 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/release" --parallel "$(nproc)"
-program="$root/build/release/app/tavimorra"
-if [ -x "$program" ]; then
-  exec "$program" "$@"
-fi
-echo "run: everything is built; there is no program to start yet"
+exec "$root/build/release/app/tavimorra" "$@"

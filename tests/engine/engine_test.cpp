@@ -56,15 +56,15 @@ TEST(EngineCommandRing, HoldsAtMost1023CommandsAndAppliesThemInOrder) {
   EXPECT_TRUE(engine->queueCommand(soundParam(0, 3, 1.0f)));  // room again
 }
 
-TEST(EngineSnapshot, SecondPostReplacesTheFirstAndQueuedCommandsAreDiscarded) {
+TEST(EngineSnapshot, SecondPostReplacesTheFirstAndDiscardsOnlyWhatItHolds) {
   auto engine = preparedEngine();
   engine->postProjectSnapshot(heapProject(90.0f), false);
   engine->queueCommand(tempoCommand(200.0f));
   engine->postProjectSnapshot(heapProject(100.0f), false);  // frees the first
-  engine->queueCommand(tempoCommand(210.0f));
+  engine->queueCommand(tempoCommand(210.0f));  // an edit made after the post
 
   runBlock(*engine);
-  EXPECT_EQ(engine->project.part.bpm, 100.0f);
+  EXPECT_EQ(engine->project.part.bpm, 210.0f) << "the later edit applies on top of the copy";
   EXPECT_EQ(engine->project.part.numTracks, 2);
   EXPECT_EQ(engine->commandRead.load(), engine->commandWrite.load());
   EXPECT_EQ(engine->snapshot.load(), nullptr);
@@ -73,7 +73,7 @@ TEST(EngineSnapshot, SecondPostReplacesTheFirstAndQueuedCommandsAreDiscarded) {
   engine->drainRetiredBlocks();
   EXPECT_EQ(engine->retiredRead.load(), 1u);
   runBlock(*engine);
-  EXPECT_EQ(engine->project.part.bpm, 100.0f);  // nothing new to take
+  EXPECT_EQ(engine->project.part.bpm, 210.0f);  // nothing new to take
 }
 
 TEST(EngineSnapshot, KeepPartKeepsTheSequencerClockAndAFreshPostRestartsIt) {

@@ -14,6 +14,7 @@
 #include "ui/dropped_files.h"
 #include "ui/file_dialog.h"
 #include "ui/interaction.h"
+#include "tests/ui/window_grab.h"
 #include "ui/ui_context.h"
 
 // Last: Xlib's macros (None, Bool) would clash with the headers above.
@@ -63,28 +64,6 @@ X11Window x11Of(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   return {info.info.x11.display, info.info.x11.window};
-}
-
-// The window's pixels as the X server shows them, RGBA, top row first.
-std::vector<unsigned char> grabWindow(SDL_Window* window, int& w, int& h) {
-  X11Window x = x11Of(window);
-  if (!x) return {};
-  SDL_GetWindowSize(window, &w, &h);
-  XImage* image = XGetImage(x.display, x.window, 0, 0, static_cast<unsigned>(w),
-                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  if (image == nullptr) return {};
-  std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      unsigned long p = XGetPixel(image, x, y);
-      unsigned char* out = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-      out[0] = static_cast<unsigned char>((p & image->red_mask) >> 16);
-      out[1] = static_cast<unsigned char>((p & image->green_mask) >> 8);
-      out[2] = static_cast<unsigned char>(p & image->blue_mask);
-      out[3] = 255;
-    }
-  XDestroyImage(image);
-  return rgba;
 }
 
 // The X11 class the desktop sees for the window.
@@ -196,8 +175,7 @@ class ScriptedView : public View {
   bool enteredFullScreen = false;
   std::string windowClass;
   int minW = 0, minH = 0;
-  std::vector<unsigned char> screenshot;
-  int shotW = 0, shotH = 0;
+  testing::Screenshot screenshot;
   void attach(StandaloneWindow* window) { window_ = window; }
 
  private:
@@ -345,7 +323,7 @@ class ScriptedView : public View {
         break;
       case Step::Screenshot:
         // The marked frame is on screen now; take it from the X server.
-        screenshot = grabWindow(window_->window(), shotW, shotH);
+        screenshot = testing::grabWindow(window_->window());
         step = Step::Rescale;
         break;
       case Step::Rescale:
@@ -428,13 +406,10 @@ TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
   EXPECT_EQ(view.minH, 540);
 
   // The screenshot is kept for review whatever the outcome.
-  ASSERT_FALSE(view.screenshot.empty());
-  const int w = view.shotW, h = view.shotH;
-  std::filesystem::path png = std::filesystem::path(TAVI_TEST_OUTPUT_DIR) / "standalone_window.png";
-  std::filesystem::create_directories(png.parent_path());
-  EXPECT_TRUE(stbi_write_png(png.c_str(), w, h, 4, view.screenshot.data(), w * 4));
-  const int mx = static_cast<int>(kMarker.x) + 20, my = static_cast<int>(kMarker.y) + 20;
-  const unsigned char* marker = view.screenshot.data() + (static_cast<std::size_t>(my) * w + mx) * 4;
+  ASSERT_FALSE(view.screenshot.rgba.empty());
+  EXPECT_TRUE(testing::saveScreenshot(view.screenshot, "standalone_window"));
+  const unsigned char* marker =
+      view.screenshot.at(static_cast<int>(kMarker.x) + 20, static_cast<int>(kMarker.y) + 20);
   EXPECT_EQ(marker[0], 255);
   EXPECT_EQ(marker[1], 0);
   EXPECT_EQ(marker[2], 255);

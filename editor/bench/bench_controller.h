@@ -1,0 +1,28 @@
+#pragma once
+
+#include "editor/bench/bench_page.h"
+#include "editor/editor_context.h"
+
+namespace tavi {
+
+// Binds the bench page's callbacks to edits through the context and pushes
+// the project back into the page's views after every change.
+class BenchController {
+ public:
+  BenchController(EditorContext* context, BenchPage* page) : context_(context), page_(page) {}
+
+  /// Installs every view callback; once, from the editor view's constructor.
+  void wire();
+  /// Re-reads the selection and the current part into every bench view.
+  void refresh();
+  /// Hands the drum graphs a source of the engine's live parameter values.
+  void tickLive();
+  /// The add-track picker, the track menu and the pool-full dialog.
+  void drawTrackPopups();
+
+ private:
+  EditorContext* context_;
+  BenchPage* page_;
+};
+
+}  // namespace tavi

@@ -1,0 +1,131 @@
+// The editor view as the editor context: edits, undo snapshots and their
+// coalescing, undo and redo, whole-project hand-overs and auditions.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "editor/editor_view.h"
+#include "engine/dsp/offline_render.h"
+#include "engine/edit_command_apply.h"
+
+namespace tavi {
+namespace {
+
+bool sameSlots(const tm::Project& a, const tm::Project& b) {
+  return a.slotCount == b.slotCount && std::memcmp(&a.slots, &b.slots, sizeof a.slots) == 0;
+}
+
+}  // namespace
+
+int EditorView::currentSound() {
+  const tm::Part& part = host_.project.part;
+  if (track_ < 0 || track_ >= static_cast<int>(part.tracks.size())) return -1;
+  return part.tracks[static_cast<std::size_t>(track_)].soundIndex;
+}
+
+void EditorView::selectPart(int part) {
+  if (part < 0 || part >= host_.project.partCount) return;
+  part_ = part;
+  macros_.selectedMacro = -1;
+  const int tracks = host_.project.part.numTracks;
+  if (track_ >= tracks) track_ = std::max(tracks - 1, 0);
+  step_ = -1;
+  bench_.refresh();
+}
+
+void EditorView::takeSnapshot() {
+  undoHistory_.push_back(host_.project);
+  if (undoHistory_.size() > kUndoLimit) undoHistory_.pop_front();
+  redoHistory_.clear();
+}
+
+void EditorView::applyEdit(tm::EditCommand& cmd) {
+  cmd.part = static_cast<std::uint8_t>(part_);
+  switch (undoClassFor(cmd.kind, cmd.index)) {
+    case UndoClass::None:
+      break;
+    case UndoClass::Coalesced:
+      pushUndoCoalesced();
+      break;
+    case UndoClass::Always:
+      takeSnapshot();
+      break;
+  }
+  tm::applyEditCommand(host_.project, cmd);
+  // A full ring drops the command; the engine catches up with the next whole-project post.
+  host_.engine.queueCommand(cmd);
+  ++editCounter;
+}
+
+void EditorView::pushUndo() { takeSnapshot(); }
+
+void EditorView::pushUndoCoalesced() {
+  if (undoHistory_.empty() || now_ - lastSnapshotTime_ >= kCoalesceMs) takeSnapshot();
+  lastSnapshotTime_ = now_;
+}
+
+void EditorView::postProject(bool keepPosition) {
+  host_.engine.postProjectSnapshot(new tm::Project(host_.project), keepPosition);
+}
+
+void EditorView::commitProject(bool keepPosition) {
+  postProject(keepPosition);
+  ++editCounter;
+}
+
+void EditorView::publishSampleTable() { host_.publishSampleTable(); }
+
+void EditorView::toggleTrackMute(int track) {
+  const tm::Part& part = host_.project.part;
+  if (track < 0 || track >= part.numTracks) return;
+  tm::EditCommand cmd;
+  cmd.kind = tm::EditKind::MuteTrack;
+  cmd.track = static_cast<std::uint32_t>(track);
+  cmd.value = (part.muteMask >> track & 1u) != 0 ? 0.0f : 1.0f;
+  applyEdit(cmd);
+}
+
+void EditorView::undo() { restoreFrom(undoHistory_, redoHistory_); }
+
+void EditorView::redo() { restoreFrom(redoHistory_, undoHistory_); }
+
+void EditorView::restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to) {
+  if (from.empty()) return;
+  const bool slotsMove = !sameSlots(host_.project, from.back());
+  to.push_back(host_.project);
+  host_.project = from.back();
+  from.pop_back();
+  if (slotsMove) host_.publishSampleTable();
+  postProject(true);
+  ++editCounter;
+  revalidateSelection();
+}
+
+void EditorView::revalidateSelection() {
+  const int parts = host_.project.partCount;
+  if (part_ >= parts) part_ = parts - 1;
+  if (part_ < 0) part_ = 0;
+  const int tracks = host_.project.part.numTracks;
+  if (track_ >= tracks) track_ = std::max(tracks - 1, 0);
+  if (step_ >= 16) step_ = -1;
+  bench_.refresh();
+}
+
+void EditorView::audition(const tm::Sound& sound, float velocity, float gain) {
+  auditionToggle_ ^= 1u;
+  std::vector<float>& buffer = auditionBuffers_[auditionToggle_];
+  tm::renderSoundOffline(sound, host_.engine.sampleTable.load(std::memory_order_acquire), kAuditionRate,
+                         kAuditionFrames, buffer, velocity);
+  // Anything but a number from 0 to 2 (a NaN above all) plays silence rather than passing through.
+  const float g = gain >= 0.0f ? std::min(gain, 2.0f) : 0.0f;
+  if (g != 1.0f)
+    for (float& x : buffer) x *= g;
+  if (buffer.empty()) return;
+  host_.previewStep.store(kAuditionRate / host_.sampleRate, std::memory_order_relaxed);
+  host_.previewLength.store(static_cast<std::uint32_t>(buffer.size()), std::memory_order_relaxed);
+  host_.previewBuffer.store(buffer.data(), std::memory_order_relaxed);
+  host_.previewRequest.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace tavi

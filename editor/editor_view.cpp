@@ -1,0 +1,201 @@
+// The editor view's frame: time base, housekeeping of what the audio thread
+// hands back, the playhead, the lights, the header and its commands, the edit
+// shortcuts and the page layout, in that order.
+#include "editor/editor_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/friday_lights.h"
+#include "editor/layout_rects.h"
+#include "ui/panels.h"
+#include "ui/shortcuts.h"
+#include "ui/ui_context.h"
+
+namespace tavi {
+
+EditorView::EditorView(EngineHost& host, tm::FridayJam* jam, std::uint32_t displayOption)
+    : host_(host),
+      jam_(jam),
+      displayOption_(displayOption),
+      clipboardCommands_{this},
+      header_(*this, host),
+      macros_(this),
+      bench_(this, &benchPage_),
+      samples_(this),
+      kitBrowser_(*this) {
+  bench_.wire();
+}
+
+void EditorView::draw(const ui::FrameInfo& frame) {
+  now_ = frame.time * 1000.0;
+  if (!firstFrameDone_) {
+    bench_.refresh();
+    kitBrowser_.markSaved();
+    firstFrameDone_ = true;
+  }
+  housekeeping(frame);
+
+  const float previousPosition = playheadPosition_;
+  updatePlayhead();
+  if (stepChange_ >= 0) benchPage_.groove.playingStep = stepChange_;
+  if (playheadPosition_ < 0.0f && previousPosition >= 0.0f) benchPage_.groove.playingStep = -1;
+
+  const tm::Part& part = host_.project.part;
+  const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
+  if (jam_ != nullptr) {
+    const auto engineStep = static_cast<std::uint32_t>(host_.engine.currentStep.load(std::memory_order_relaxed));
+    updateFridayLights(*jam_, frame, playing, engineStep, part.bpm);
+    drawDiscoLights(*jam_, ImGui::GetWindowDrawList(), frame.viewport);
+  }
+
+  if (kitBrowser_.status) {
+    setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError);
+    kitBrowser_.status.reset();
+  }
+
+  HeaderBar::Input input;
+  input.page = page_;
+  input.canUndo = !undoHistory_.empty();
+  input.canRedo = !redoHistory_.empty();
+  input.kitName = std::string_view(part.kitName, strnlen(part.kitName, sizeof part.kitName));
+  input.modified = kitBrowser_.isModified(editCounter);
+  input.statusText = statusText_;
+  input.statusTone = statusIsError_ ? ui::StatusTone::Error : ui::StatusTone::Normal;
+  input.audioStatusText = audioStatus;
+  input.jam = jam_;
+  input.showSwing = displayOption_ == 0;
+  HeaderBar::Result commands;
+  ui::Rect content = frame.content;
+  header_.draw(commands, frame, content, input);
+
+  const ui::MenuChoice shortcut = ui::pollShortcuts();
+  if (shortcut.chosen) {
+    switch (shortcut.command) {
+      case ui::ShortcutCommand_Copy:
+        copy();
+        break;
+      case ui::ShortcutCommand_Paste:
+        paste();
+        break;
+      case ui::ShortcutCommand_Delete:
+        if (step_ >= 0) clearStep();
+        else clearTrack();
+        break;
+      default:  // undo, redo, save and open belong to the header
+        break;
+    }
+  }
+
+  if (commands.page) {
+    page_ = *commands.page;
+    if (page_ == 0) bench_.refresh();
+  }
+  if (commands.undo) undo();
+  if (commands.redo) redo();
+
+  if (commands.newKit) kitBrowser_.newKit();
+  if (commands.saveKit) {
+    kitPopupAnchor_ = commands.kitAnchor;
+    kitBrowser_.openSavePopup();
+  }
+  if (commands.browseKits) {
+    kitPopupAnchor_ = commands.kitAnchor;
+    kitBrowser_.openBrowser();
+  }
+  if (commands.kitStep != 0) kitBrowser_.stepKit(commands.kitStep);
+  kitBrowser_.draw(kitPopupAnchor_);
+
+  // Paths are bytes: a file name that is not valid UTF-8 must still open.
+  if (commands.projectToOpen) openProject(std::filesystem::path(*commands.projectToOpen));
+  if (commands.projectToSave) saveProject(std::filesystem::path(*commands.projectToSave));
+
+  layoutPage(content);
+
+  if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
+}
+
+void EditorView::housekeeping(const ui::FrameInfo& frame) {
+  if (nextHousekeeping_ > frame.time) return;
+  // At most one run per frame: a slow frame does not bring a burst of them.
+  nextHousekeeping_ += housekeepingPeriod_;
+  if (nextHousekeeping_ <= frame.time) nextHousekeeping_ = frame.time + housekeepingPeriod_;
+  host_.engine.drainRetiredBlocks();
+  agePools();
+}
+
+void EditorView::agePools() {
+  const std::uint32_t acknowledged = host_.engine.releaseAcknowledged.load(std::memory_order_acquire);
+  for (tm::RetiredPool& retired : host_.retiredPools) {
+    if (retired.countdown < 0 && static_cast<std::int32_t>(acknowledged - retired.releaseTicket) >= 0)
+      retired.countdown = kRetiredPoolFrames;
+    if (retired.countdown > 0) --retired.countdown;
+  }
+  std::erase_if(host_.retiredPools, [](const tm::RetiredPool& r) { return r.countdown == 0; });
+}
+
+void EditorView::updatePlayhead() {
+  if (host_.running.load(std::memory_order_relaxed) == 0) {
+    displayedStep_ = lastEngineStep_ = previousEngineStep_ = -1;
+    playheadPosition_ = -1.0f;
+    stepChange_ = -1;
+    return;
+  }
+  const double bpm = std::max(static_cast<double>(host_.project.part.bpm), 20.0);
+  const double stepMs = std::max(60000.0 / bpm * 0.25, 1.0);
+  const double latency = std::max(host_.outputLatencyMs, 0.0);
+  const std::int32_t counter = host_.engine.currentStep.load(std::memory_order_relaxed);
+  if (counter != lastEngineStep_) {
+    previousEngineStep_ = lastEngineStep_;
+    previousStepSeenAt_ = lastStepSeenAt_;
+    lastEngineStep_ = counter;
+    lastStepSeenAt_ = now_;
+  }
+  // What is heard lags what was scheduled by the output latency: until the
+  // newest step reaches the output, the playhead runs on in the one before.
+  const double t = now_ - latency;
+  std::int32_t step = lastEngineStep_;
+  double fraction = (t - lastStepSeenAt_) / stepMs;
+  if (t < lastStepSeenAt_ && previousEngineStep_ >= 0) {
+    step = previousEngineStep_;
+    fraction = (t - previousStepSeenAt_) / stepMs;
+  }
+  playheadPosition_ = static_cast<float>(step + std::clamp(fraction, 0.0, 1.0));
+  if (step != displayedStep_) {
+    displayedStep_ = step;
+    stepChange_ = step;
+  } else {
+    stepChange_ = -1;
+  }
+}
+
+void EditorView::layoutPage(ui::Rect content) {
+  const float s = ui::currentScale();
+  takeTop(content, 10 * s);
+  const ui::Rect creditsStrip = takeBottom(content, 20 * s);
+  credits_.draw(creditsStrip, host_.project);
+  takeBottom(content, 10 * s);
+  const ui::Rect macrosStrip = takeBottom(content, 118 * s);
+  {
+    ui::Panel panel(macrosStrip, "Macros", false);
+    macros_.draw(panel.content);
+  }
+  takeBottom(content, 10 * s);
+  if (page_ == 0) {
+    bench_.tickLive();
+    benchPage_.draw(content);
+    bench_.drawTrackPopups();
+  } else {
+    ui::Panel panel(content, "Samples", false);
+    samples_.draw(panel.content);
+  }
+}
+
+void EditorView::setStatus(std::string text, bool isError) {
+  statusText_ = std::move(text);
+  statusIsError_ = isError;
+}
+
+}  // namespace tavi

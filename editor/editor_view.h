@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/bench/bench_controller.h"
+#include "editor/bench/bench_page.h"
+#include "editor/editor_context.h"
+#include "editor/header_bar.h"
+#include "editor/macros_view.h"
+#include "editor/pages/kit_browser.h"
+#include "editor/pages/sample_credits.h"
+#include "editor/pages/samples_view.h"
+#include "engine/friday_jam.h"
+#include "ui/view.h"
+
+namespace tavi {
+
+class EditorView;
+
+// Paste and clear of the clipboard, working only through the context.
+struct ClipboardCommands {
+  EditorContext* context = nullptr;
+};
+
+// The one view the window draws: it owns every editor component, ties them
+// together in one frame and is the editor context through which every edit
+// passes, with undo. Constructing it calls no Dear ImGui function, so it may
+// exist before the window does.
+class EditorView : public ui::View, public EditorContext {
+ public:
+  /// `jam` may be null; a non-zero `displayOption` hides the header's swing.
+  EditorView(EngineHost& host, tm::FridayJam* jam, std::uint32_t displayOption);
+  ~EditorView() override = default;
+  EditorView(const EditorView&) = delete;
+  EditorView& operator=(const EditorView&) = delete;
+
+  void draw(const ui::FrameInfo& frame) override;
+
+  // --- EditorContext ---
+  tm::Project& project() override { return host_.project; }
+  EngineHost& host() override { return host_; }
+  tm::SamplePool& pool() override { return host_.pool; }
+  StepClipboard& clipboard() override { return clipboard_; }
+  std::deque<tm::Project>& undoHistory() override { return undoHistory_; }
+  int currentPart() override { return part_; }
+  int currentTrack() override { return track_; }
+  int currentStep() override { return step_; }
+  int currentSound() override;
+  void setCurrentTrack(int track) override { track_ = track; }
+  void setCurrentStep(int step) override { step_ = step; }
+  void selectPart(int part) override;
+  void applyEdit(tm::EditCommand& cmd) override;
+  void pushUndo() override;
+  void pushUndoCoalesced() override;
+  void commitProject(bool keepPosition) override;
+  void publishSampleTable() override;
+  void toggleTrackMute(int track) override;
+  void audition(const tm::Sound& sound, float velocity, float gain) override;
+  void revalidateSelection() override;
+  void onEdited() override {}
+  void spareHook() override {}
+
+  /// Steps back through the undo history; nothing when it is empty.
+  void undo();
+  /// Steps forward again; nothing when the redo history is empty.
+  void redo();
+  /// Replaces the status line.
+  void setStatus(std::string text, bool isError);
+
+  // --- Project files and clipboard ---
+  void openProject(const std::filesystem::path& path);
+  void saveProject(const std::filesystem::path& path);
+  void copy();
+  void paste();
+  void clearTrack();
+  void clearStep();
+
+  // Read by tests and the frame's helpers.
+  const std::deque<tm::Project>& redoHistory() const { return redoHistory_; }
+  double now() const { return now_; }
+  std::int32_t page() const { return page_; }
+  float playheadPosition() const { return playheadPosition_; }
+  std::int32_t displayedStep() const { return displayedStep_; }
+  std::int32_t stepChange() const { return stepChange_; }
+  const std::string& statusText() const { return statusText_; }
+  bool statusIsError() const { return statusIsError_; }
+  BenchPage& benchPage() { return benchPage_; }
+
+  std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
+  std::string audioStatus;        // set by the program when audio failed to start
+
+ private:
+  static constexpr std::size_t kUndoLimit = 32;
+  static constexpr double kCoalesceMs = 450.0;
+  static constexpr double kHousekeepingPeriod = 1.0 / 30.0;
+  static constexpr std::int32_t kRetiredPoolFrames = 60;
+  static constexpr std::int32_t kAuditionFrames = 88200;  // two seconds at the audition rate
+  static constexpr double kAuditionRate = 44100.0;
+
+  void takeSnapshot();
+  // Moves the newest project of `from` in and the current one onto `to`.
+  void restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to);
+  void postProject(bool keepPosition);
+  void housekeeping(const ui::FrameInfo& frame);
+  void agePools();
+  void updatePlayhead();
+  void layoutPage(ui::Rect content);
+
+  EngineHost& host_;
+  tm::FridayJam* jam_;
+  std::uint32_t displayOption_;
+  double now_ = 0.0;
+  bool firstFrameDone_ = false;
+  std::int32_t page_ = 0;
+  std::int32_t part_ = 0;
+  std::int32_t track_ = 0;
+  std::int32_t step_ = -1;
+  double housekeepingPeriod_ = kHousekeepingPeriod;
+  double nextHousekeeping_ = 0.0;
+  std::int32_t lastEngineStep_ = -1;
+  std::int32_t previousEngineStep_ = -1;
+  double lastStepSeenAt_ = 0.0;
+  double previousStepSeenAt_ = 0.0;
+  std::int32_t displayedStep_ = -1;
+  float playheadPosition_ = -1.0f;
+  std::int32_t stepChange_ = -1;
+  std::deque<tm::Project> undoHistory_;
+  std::deque<tm::Project> redoHistory_;
+  double lastSnapshotTime_ = 0.0;
+  StepClipboard clipboard_;
+  ClipboardCommands clipboardCommands_;
+  HeaderBar header_;
+  MacrosView macros_;
+  SampleCredits credits_;
+  BenchPage benchPage_;
+  BenchController bench_;
+  SamplesView samples_;
+  KitBrowser kitBrowser_;
+  ui::Rect kitPopupAnchor_{};
+  std::string statusText_;
+  bool statusIsError_ = false;
+  std::vector<float> auditionBuffers_[2];
+  std::uint32_t auditionToggle_ = 0;
+};
+
+}  // namespace tavi

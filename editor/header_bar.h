@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/editor_context.h"
+#include "engine/friday_jam.h"
+#include "ui/header_options.h"
+#include "ui/rect.h"
+#include "ui/view.h"
+
+namespace tavi {
+
+// The editor's part of the window header: product, kit box, undo and redo,
+// status, the two pages, the transport with tempo and swing, the project
+// actions and the Friday switch. It turns what the header reports into
+// commands for the frame.
+class HeaderBar {
+ public:
+  // What the frame tells the header every frame.
+  struct Input {
+    std::int32_t page = 0;
+    bool canUndo = false;
+    bool canRedo = false;
+    std::string_view kitName;
+    bool modified = false;
+    std::string_view statusText;
+    std::string_view statusDetail;
+    ui::StatusTone statusTone = ui::StatusTone::Normal;
+    std::string_view audioStatusText;
+    std::string_view audioStatusDetail;
+    ui::StatusTone audioStatusTone = ui::StatusTone::Warning;
+    ui::Align statusAlign = ui::Align::End;
+    tm::FridayJam* jam = nullptr;
+    bool showSwing = true;
+  };
+
+  // What the user asked for this frame.
+  struct Result {
+    std::optional<std::int32_t> page;
+    bool undo = false;
+    bool redo = false;
+    bool newKit = false;
+    bool saveKit = false;
+    bool browseKits = false;
+    std::int32_t kitStep = 0;  // -1 previous, +1 next
+    std::optional<std::string> projectToOpen;  // UTF-8 path
+    std::optional<std::string> projectToSave;  // UTF-8 path
+    ui::Rect kitAnchor;  // where the kit box is, for the kit popups
+  };
+
+  HeaderBar(EditorContext& context, EngineHost& host) : context_(&context), host_(&host) {}
+
+  /// Takes the header's height off the top of `area`, draws it and reports.
+  void draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, const Input& in);
+
+ private:
+  EditorContext* context_;
+  EngineHost* host_;
+};
+
+}  // namespace tavi

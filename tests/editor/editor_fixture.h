@@ -1,0 +1,49 @@
+#pragma once
+
+// An editor view over an engine host with no audio device, drawn in frames
+// without a window whose clock the test sets: the ring and the snapshot slot
+// keep what the editor handed over, since nothing takes it.
+#include <memory>
+
+#include "editor/editor_view.h"
+#include "engine/demo_project.h"
+#include "engine/engine_host.h"
+#include "tests/ui/headless_ui.h"
+
+namespace tavi::testing {
+
+struct EditorFixture {
+  EditorFixture() {
+    host->project = tm::buildDemoProject();
+    view = std::make_unique<EditorView>(*host, nullptr, 0);
+  }
+
+  /// One frame at `ms` milliseconds.
+  void frameAt(double ms) {
+    ui.begin();
+    ui::FrameInfo info;
+    info.time = ms / 1000.0;
+    info.viewport = ui::Rect{0, 0, 960, 940};
+    info.content = ui::Rect{20, 20, 920, 900};
+    view->draw(info);
+    ui.end();
+  }
+
+  /// A command of `kind` on track 0, step 0.
+  static tm::EditCommand command(std::uint8_t kind, std::uint32_t index = 0, float value = 0.0f,
+                                 std::uint32_t step = 0) {
+    tm::EditCommand cmd;
+    cmd.kind = kind;
+    cmd.index = index;
+    cmd.value = value;
+    cmd.step = step;
+    return cmd;
+  }
+  void edit(tm::EditCommand cmd) { view->applyEdit(cmd); }
+
+  ui::testing::HeadlessUi ui;
+  std::unique_ptr<EngineHost> host = std::make_unique<EngineHost>();
+  std::unique_ptr<EditorView> view;
+};
+
+}  // namespace tavi::testing

@@ -1,0 +1,221 @@
+#include "tests/editor/editor_harness.h"
+
+#include <imgui.h>
+#include <miniaudio.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace tavi::testing {
+namespace {
+
+// Frames to wait for the pointer before moving it there again: windows of
+// other tests come and go on the same X server, and a crossing can leave the
+// pointer unknown to the window until it moves once more.
+constexpr int kNudgeFrames = 5;
+
+}  // namespace
+
+bool failingAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam) {
+  // No back end at all: the output fails the way it does without a device.
+  return output.open(host, jam, std::span<const ma_backend>());
+}
+
+bool nullBackendAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam) {
+  static constexpr std::array<ma_backend, 1> kNull = {ma_backend_null};
+  return output.open(host, jam, kNull);
+}
+
+EditorHarness::EditorHarness(Options options) : options_(std::move(options)) {
+  // The display's own scale would make sizes differ between machines.
+  setenv("TAVI_UI_SCALE", "1", 1);
+  std::vector<const char*> argv = {"tavimorra"};
+  for (const std::string& a : options_.args) argv.push_back(a.c_str());
+  startProgram(program, static_cast<int>(argv.size()), argv.data(), options_.audio);
+}
+
+EditorHarness::~EditorHarness() = default;
+
+SDL_Window* EditorHarness::window() const { return window_ != nullptr ? window_->window() : nullptr; }
+
+EditorHarness& EditorHarness::then(std::function<void(EditorHarness&)> action) {
+  steps_.push_back([action = std::move(action)](EditorHarness& h) {
+    action(h);
+    return true;
+  });
+  return *this;
+}
+
+EditorHarness& EditorHarness::until(Step step) {
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+EditorHarness& EditorHarness::wait(int frames) {
+  steps_.push_back([left = frames](EditorHarness&) mutable { return --left <= 0; });
+  return *this;
+}
+
+bool EditorHarness::pointerAt(float x, float y) {
+  const ImVec2 p = ImGui::GetIO().MousePos;
+  if (std::fabs(p.x - x) < 1.5f && std::fabs(p.y - y) < 1.5f) {
+    waited_ = 0;
+    return true;
+  }
+  if (waited_++ % kNudgeFrames == 0) {
+    SDL_WarpMouseInWindow(window(), static_cast<int>(std::lround(x)) + 1, static_cast<int>(std::lround(y)));
+    SDL_WarpMouseInWindow(window(), static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  }
+  return false;
+}
+
+EditorHarness& EditorHarness::pointAt(float x, float y) {
+  return until([x, y](EditorHarness& h) { return h.pointerAt(x, y); });
+}
+
+EditorHarness& EditorHarness::click(float x, float y, int button) {
+  pointAt(x, y);
+  then([=](EditorHarness& h) { h.pushButton(true, x, y, button, 1); });
+  wait(2);
+  then([=](EditorHarness& h) { h.pushButton(false, x, y, button, 1); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::doubleClick(float x, float y) {
+  pointAt(x, y);
+  for (int clicks = 1; clicks <= 2; ++clicks) {
+    then([=](EditorHarness& h) { h.pushButton(true, x, y, SDL_BUTTON_LEFT, clicks); });
+    wait(1);
+    then([=](EditorHarness& h) { h.pushButton(false, x, y, SDL_BUTTON_LEFT, clicks); });
+    wait(1);
+  }
+  return wait(1);
+}
+
+EditorHarness& EditorHarness::drag(float x, float y, float dx, float dy, int frames) {
+  pointAt(x, y);
+  then([=](EditorHarness& h) { h.pushButton(true, x, y, SDL_BUTTON_LEFT, 1); });
+  wait(2);
+  for (int i = 1; i <= frames; ++i) pointAt(x + dx * i / frames, y + dy * i / frames);
+  then([=](EditorHarness& h) { h.pushButton(false, x + dx, y + dy, SDL_BUTTON_LEFT, 1); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::chord(SDL_Scancode key, Uint16 modifiers) {
+  then([=](EditorHarness& h) { h.pushKey(true, key, modifiers); });
+  wait(2);
+  then([=](EditorHarness& h) { h.pushKey(false, key, modifiers); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::drop(std::vector<std::string> paths) {
+  then([paths = std::move(paths)](EditorHarness& h) {
+    const Uint32 id = SDL_GetWindowID(h.window());
+    SDL_Event e{};
+    e.drop.windowID = id;
+    e.type = SDL_DROPBEGIN;
+    SDL_PushEvent(&e);
+    for (const std::string& path : paths) {
+      e.type = SDL_DROPFILE;
+      e.drop.file = SDL_strdup(path.c_str());
+      SDL_PushEvent(&e);
+    }
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.file = nullptr;
+    SDL_PushEvent(&e);
+  });
+  return wait(3);
+}
+
+EditorHarness& EditorHarness::shoot(const std::string& name) {
+  // A frame more, so what the last step changed is on screen.
+  wait(2);
+  return then([name](EditorHarness& h) {
+    h.lastShot = ui::testing::grabWindow(h.window());
+    ui::testing::saveScreenshot(h.lastShot, name);
+  });
+}
+
+void EditorHarness::pushButton(bool down, float x, float y, int button, int clicks) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(window());
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = static_cast<Uint8>(clicks);
+  e.button.x = static_cast<Sint32>(std::lround(x));
+  e.button.y = static_cast<Sint32>(std::lround(y));
+  SDL_PushEvent(&e);
+}
+
+void EditorHarness::pushKey(bool down, SDL_Scancode key, Uint16 modifiers) {
+  struct Modifier {
+    Uint16 mod;
+    SDL_Scancode code;
+  };
+  static constexpr Modifier kModifiers[] = {
+      {KMOD_CTRL, SDL_SCANCODE_LCTRL}, {KMOD_SHIFT, SDL_SCANCODE_LSHIFT}, {KMOD_ALT, SDL_SCANCODE_LALT}};
+  const Uint32 id = SDL_GetWindowID(window());
+  const auto push = [id](bool press, SDL_Scancode code, Uint16 mod) {
+    SDL_Event e{};
+    e.type = press ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.state = press ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  const Uint16 held = modifiers & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT);
+  if (down) {
+    Uint16 mod = 0;
+    for (const Modifier& m : kModifiers)
+      if (held & m.mod) {
+        mod |= m.mod & (KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT);
+        push(true, m.code, mod);
+      }
+    push(true, key, mod);
+  } else {
+    Uint16 mod = held & (KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT);
+    push(false, key, mod);
+    for (const Modifier& m : kModifiers)
+      if (held & m.mod) {
+        mod &= static_cast<Uint16>(~m.mod);
+        push(false, m.code, mod);
+      }
+  }
+}
+
+int EditorHarness::run(int frameLimit) {
+  ui::StandaloneOptions options = programWindowOptions();
+  options.width = options_.width;
+  options.height = options_.height;
+  options.uiScale = options_.scale;
+  ui::StandaloneWindow window(this, options);
+  window_ = &window;
+  frameLimit_ = frameLimit;
+  const int code = window.run();
+  window_ = nullptr;
+  return code;
+}
+
+void EditorHarness::draw(const ui::FrameInfo& frame) {
+  ++frameNumber;
+  lastFrame = frame;
+  program.view->draw(frame);
+  if (!steps_.empty() && steps_.front()(*this)) steps_.pop_front();
+  if (steps_.empty() || frameNumber >= frameLimit_) frame.window->close();
+}
+
+std::vector<tm::EditCommand> EditorHarness::queuedCommands() const {
+  const tm::Engine& engine = program.host->engine;
+  std::vector<tm::EditCommand> out;
+  const std::uint32_t write = engine.commandWrite.load(std::memory_order_acquire);
+  for (std::uint32_t i = engine.commandRead.load(std::memory_order_acquire); i != write;
+       i = (i + 1) % tm::Engine::commandCapacity)
+    out.push_back(engine.commands[i]);
+  return out;
+}
+
+}  // namespace tavi::testing

@@ -1,0 +1,93 @@
+#pragma once
+
+// The real program in its real window for editor tests: the program's own
+// start-up with a chosen audio opener, its window under the test's X server,
+// a script of pushed SDL input run frame by frame, the commands the editor
+// queued for the engine, and screenshots under the test output folder.
+#include <SDL.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "engine/model/edit_command.h"
+#include "tests/ui/window_grab.h"
+#include "ui/standalone_window.h"
+
+namespace tavi::testing {
+
+/// An opener that finds no device, as on a machine without sound.
+bool failingAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
+/// An opener on miniaudio's null back end: the engine runs on its own clock, silently.
+bool nullBackendAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
+
+class EditorHarness : public ui::View {
+ public:
+  struct Options {
+    AudioOpener audio = failingAudio;
+    std::vector<std::string> args;  // after the program name
+    float scale = 1.0f;             // the interface size factor
+    int width = 960;                // at 100 %
+    int height = 940;
+  };
+  // A script step runs once per frame, after the editor drew, until it
+  // answers true; input it pushes reaches the next frame.
+  using Step = std::function<bool(EditorHarness&)>;
+
+  explicit EditorHarness(Options options);
+  ~EditorHarness() override;
+  EditorHarness(const EditorHarness&) = delete;
+  EditorHarness& operator=(const EditorHarness&) = delete;
+
+  // --- Script ---
+  EditorHarness& then(std::function<void(EditorHarness&)> action);
+  EditorHarness& until(Step step);
+  EditorHarness& wait(int frames);
+  /// Moves the pointer until the editor sees it at (x, y).
+  EditorHarness& pointAt(float x, float y);
+  /// Press and release of a mouse button at (x, y) (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT).
+  EditorHarness& click(float x, float y, int button = SDL_BUTTON_LEFT);
+  EditorHarness& doubleClick(float x, float y);
+  /// Presses at (x, y), moves by (dx, dy) over `frames` frames, releases.
+  EditorHarness& drag(float x, float y, float dx, float dy, int frames);
+  /// A key with modifiers held (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT), pressed and released.
+  EditorHarness& chord(SDL_Scancode key, Uint16 modifiers);
+  /// Files dropped on the window at the pointer.
+  EditorHarness& drop(std::vector<std::string> paths);
+  /// Saves a screenshot of the window as <name>.png under the test output.
+  EditorHarness& shoot(const std::string& name);
+
+  /// Opens the window and runs the script; the window closes after the last
+  /// step or after `frameLimit` frames. Returns the window's exit code.
+  int run(int frameLimit = 1200);
+  /// Whether the script ran to its end.
+  bool finished() const { return steps_.empty(); }
+
+  // --- What the test reads ---
+  Program program;
+  EditorView& view() { return *program.view; }
+  EngineHost& host() { return *program.host; }
+  /// Commands still in the engine's ring, oldest first (nothing takes them without sound).
+  std::vector<tm::EditCommand> queuedCommands() const;
+  ui::testing::Screenshot lastShot;
+  ui::FrameInfo lastFrame;
+  int frameNumber = 0;
+  SDL_Window* window() const;
+
+  void draw(const ui::FrameInfo& frame) override;
+
+ private:
+  void pushButton(bool down, float x, float y, int button, int clicks);
+  void pushKey(bool down, SDL_Scancode key, Uint16 modifiers);
+  bool pointerAt(float x, float y);
+
+  Options options_;
+  ui::StandaloneWindow* window_ = nullptr;
+  std::deque<Step> steps_;
+  int waited_ = 0;
+  int frameLimit_ = 1200;
+};
+
+}  // namespace tavi::testing

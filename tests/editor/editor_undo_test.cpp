@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/dsp/offline_render.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace tavi {
+namespace {
+
+using testing::EditorFixture;
+using K = tm::EditKind;
+
+bool sameProject(const tm::Project& a, const tm::Project& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(UndoClass, KindsAndStepFieldsFallIntoTheirClasses) {
+  struct Case {
+    std::uint8_t kind;
+    std::uint32_t sub;
+    UndoClass expected;
+  };
+  const Case cases[] = {
+      {K::MuteTrack, 0, UndoClass::None},          {K::MuteMask, 0, UndoClass::None},
+      {K::SoundParam, 0, UndoClass::Coalesced},    {K::SetStepLock, 5, UndoClass::Coalesced},
+      {K::TrackGain, 0, UndoClass::Coalesced},     {K::TrackPan, 0, UndoClass::Coalesced},
+      {K::Tempo, 0, UndoClass::Coalesced},         {K::Swing, 0, UndoClass::Coalesced},
+      {K::MacroValue, 3, UndoClass::Coalesced},    {K::SetStepRand, 0, UndoClass::Coalesced},
+      {K::LfoRate, 1, UndoClass::Coalesced},       {K::LfoDepth, 0, UndoClass::Coalesced},
+      {K::Accent, 2, UndoClass::Coalesced},        {K::TrackSwing, 0, UndoClass::Coalesced},
+      {K::ToggleStep, 0, UndoClass::Always},       {K::ClearStepLock, 0, UndoClass::Always},
+      {K::SoundMachine, 0, UndoClass::Always},     {K::LfoOn, 0, UndoClass::Always},
+      {K::LfoRateDiv, 0, UndoClass::Always},       {K::EnvOn, 0, UndoClass::Always},
+      {K::EnvDecayDiv, 0, UndoClass::Always},      {K::EnvDepth, 0, UndoClass::Always},
+      {K::TrackChromatic, 0, UndoClass::Always},   {K::SpreadHits, 0, UndoClass::Always},
+      {K::VelocityRoute, 0, UndoClass::Always},    {200, 0, UndoClass::Always},
+      {K::StepField, 0, UndoClass::Coalesced},     {K::StepField, 1, UndoClass::Coalesced},
+      {K::StepField, 2, UndoClass::Coalesced},     {K::StepField, 3, UndoClass::Coalesced},
+      {K::StepField, 4, UndoClass::Always},        {K::StepField, 5, UndoClass::Coalesced},
+      {K::StepField, 6, UndoClass::Always},        {K::StepField, 7, UndoClass::Coalesced},
+      {K::StepField, 8, UndoClass::Always},        {K::StepField, 9, UndoClass::Coalesced},
+      {K::StepField, 10, UndoClass::Coalesced},    {K::StepField, 11, UndoClass::Coalesced},
+      {K::StepField, 12, UndoClass::Always},       {K::StepField, 13, UndoClass::Coalesced},
+      {K::StepField, 14, UndoClass::Always},       {K::StepField, 1000, UndoClass::Always},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(undoClassFor(c.kind, c.sub), c.expected) << "kind " << int(c.kind) << " sub " << c.sub;
+}
+
+TEST(EditorUndo, AGestureIsOneStepAndAPauseStartsAnother) {
+  EditorFixture f;
+  // Two seconds of a knob drag at 60 frames a second.
+  for (int i = 0; i < 120; ++i) {
+    f.frameAt(i * 1000.0 / 60.0);
+    f.edit(EditorFixture::command(K::SoundParam, 3, 0.01f * i));
+  }
+  EXPECT_EQ(f.view->undoHistory().size(), 1u);
+  // A pause just short of 450 ms continues the step; 450 ms or more starts another.
+  double t = 119 * 1000.0 / 60.0;
+  f.frameAt(t += 449.5);
+  f.edit(EditorFixture::command(K::SoundParam, 3, 0.5f));
+  EXPECT_EQ(f.view->undoHistory().size(), 1u);
+  f.frameAt(t += 450.5);
+  f.edit(EditorFixture::command(K::SoundParam, 3, 0.6f));
+  EXPECT_EQ(f.view->undoHistory().size(), 2u);
+  // Two edits of class Always in one frame are two steps.
+  f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 1));
+  f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 2));
+  EXPECT_EQ(f.view->undoHistory().size(), 4u);
+}
+
+TEST(EditorUndo, AMuteTakesNoStepAndKeepsRedo) {
+  EditorFixture f;
+  f.frameAt(0);
+  f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 3));
+  f.view->undo();
+  ASSERT_EQ(f.view->redoHistory().size(), 1u);
+  f.view->toggleTrackMute(1);
+  EXPECT_EQ(f.host->project.part.muteMask, 0b10);
+  EXPECT_EQ(f.view->undoHistory().size(), 0u);
+  EXPECT_EQ(f.view->redoHistory().size(), 1u);
+  f.view->toggleTrackMute(1);
+  EXPECT_EQ(f.host->project.part.muteMask, 0);
+  f.view->toggleTrackMute(7);  // not a track in use
+  EXPECT_EQ(f.host->project.part.muteMask, 0);
+}
+
+TEST(EditorUndo, TheHistoryKeepsThe32NewestSteps) {
+  EditorFixture f;
+  f.frameAt(0);
+  std::vector<tm::Project> states = {f.host->project};
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    tm::EditCommand cmd = EditorFixture::command(K::ToggleStep, 0, 0, i % 16);
+    cmd.track = i / 16;
+    f.edit(cmd);
+    states.push_back(f.host->project);
+  }
+  EXPECT_EQ(f.view->undoHistory().size(), 32u);
+  for (int i = 0; i < 32; ++i) f.view->undo();
+  EXPECT_TRUE(sameProject(f.host->project, states[8]));
+  const std::uint64_t counter = f.view->editCounter;
+  f.view->undo();
+  EXPECT_TRUE(sameProject(f.host->project, states[8])) << "a 33rd undo does nothing";
+  EXPECT_EQ(f.view->editCounter, counter);
+  for (int i = 0; i < 32; ++i) f.view->redo();
+  EXPECT_TRUE(sameProject(f.host->project, states[40]));
+}
+
+TEST(EditorUndo, UndoAndRedoRestoreTheProjectByteForByteAndPostIt) {
+  EditorFixture f;
+  f.frameAt(0);
+  const tm::Project before = f.host->project;
+  f.edit(EditorFixture::command(K::Tempo, 0, 97.0f));
+  const tm::Project after = f.host->project;
+  f.view->undo();
+  EXPECT_TRUE(sameProject(f.host->project, before));
+  tm::Project* posted = f.host->engine.snapshot.load();
+  ASSERT_NE(posted, nullptr);
+  EXPECT_TRUE(sameProject(*posted, before));
+  f.view->redo();
+  EXPECT_TRUE(sameProject(f.host->project, after));
+  posted = f.host->engine.snapshot.load();
+  ASSERT_NE(posted, nullptr);
+  EXPECT_TRUE(sameProject(*posted, after));
+  EXPECT_EQ(f.host->engine.keepPart.load(), 1);
+}
+
+TEST(EditorUndo, ACoalescedEditRightAfterUndoKeepsRedoUnlessUndoIsEmpty) {
+  EditorFixture f;
+  f.frameAt(0);
+  f.edit(EditorFixture::command(K::SoundParam, 2, 0.3f));  // snapshot at 0 ms
+  f.frameAt(10);
+  f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 3));
+  f.frameAt(100);
+  f.view->undo();
+  f.edit(EditorFixture::command(K::SoundParam, 2, 0.4f));
+  EXPECT_EQ(f.view->undoHistory().size(), 1u);
+  EXPECT_EQ(f.view->redoHistory().size(), 1u) << "within 450 ms of the last snapshot: no snapshot";
+
+  f.view->undo();
+  ASSERT_TRUE(f.view->undoHistory().empty());
+  f.frameAt(200);
+  f.edit(EditorFixture::command(K::SoundParam, 2, 0.5f));
+  EXPECT_EQ(f.view->undoHistory().size(), 1u);
+  EXPECT_TRUE(f.view->redoHistory().empty());
+}
+
+TEST(EditorUndo, UndoRepublishesTheSampleTableOnlyWhenSlotsDiffer) {
+  EditorFixture f;
+  f.frameAt(0);
+  f.view->pushUndo();
+  f.host->project.part.bpm = 133.0f;
+  std::uint32_t index = f.host->tableIndex;
+  f.view->undo();
+  EXPECT_EQ(f.host->tableIndex, index) << "same slots: the table stays";
+  f.view->pushUndo();
+  f.host->project.slotCount = 5;
+  f.view->undo();
+  EXPECT_NE(f.host->tableIndex, index);
+  EXPECT_EQ(f.host->engine.sampleTable.load(), &f.host->tables[f.host->tableIndex]);
+}
+
+TEST(EditorUndo, AFullRingDropsCommandsTheEditorStillApplies) {
+  EditorFixture f;
+  f.frameAt(0);
+  for (int i = 0; i < 1025; ++i) f.edit(EditorFixture::command(K::Tempo, 0, 40.0f + i % 200));
+  const tm::Engine& e = f.host->engine;
+  const std::uint32_t queued = (e.commandWrite.load() + tm::Engine::commandCapacity - e.commandRead.load()) %
+                               tm::Engine::commandCapacity;
+  EXPECT_EQ(queued, 1023u);
+  EXPECT_EQ(f.host->project.part.bpm, 40.0f + 1024 % 200);
+  EXPECT_EQ(f.view->editCounter, 1025u);
+}
+
+TEST(EditorUndo, SelectionFollowsTheProject) {
+  EditorFixture f;
+  f.view->setCurrentTrack(7);
+  f.view->setCurrentStep(16);
+  f.view->revalidateSelection();
+  EXPECT_EQ(f.view->currentTrack(), f.host->project.part.numTracks - 1);
+  EXPECT_EQ(f.view->currentStep(), -1);
+  f.view->setCurrentStep(4);
+  f.view->selectPart(1);
+  EXPECT_EQ(f.view->currentStep(), 4) << "a project holds one part";
+  f.view->selectPart(0);
+  EXPECT_EQ(f.view->currentStep(), -1);
+  f.host->project.part.numTracks = 0;
+  f.view->revalidateSelection();
+  EXPECT_EQ(f.view->currentTrack(), 0);
+}
+
+TEST(EditorAudition, GainIsHeldToZeroToTwoAndANanPlaysSilence) {
+  EditorFixture f;
+  f.host->sampleRate = 48000.0;
+  const tm::Sound& sound = f.host->project.part.sounds[0];
+  std::vector<float> reference;
+  tm::renderSoundOffline(sound, nullptr, 44100.0, 88200, reference, 0.8f);
+  float loudest = 0.0f;
+  for (float x : reference) loudest = std::max(loudest, std::fabs(x));
+  ASSERT_GT(loudest, 0.01f);
+
+  struct Case {
+    float gain;
+    float expected;
+  };
+  const Case cases[] = {{1.0f, 1.0f}, {3.0f, 2.0f}, {0.5f, 0.5f}, {-1.0f, 0.0f}, {NAN, 0.0f}};
+  std::uint32_t requests = f.host->previewRequest.load();
+  for (const Case& c : cases) {
+    f.view->audition(sound, 0.8f, c.gain);
+    EXPECT_EQ(f.host->previewRequest.load(), ++requests);
+    ASSERT_EQ(f.host->previewLength.load(), 88200u);
+    EXPECT_DOUBLE_EQ(f.host->previewStep.load(), 44100.0 / 48000.0);
+    const float* played = f.host->previewBuffer.load();
+    bool same = true;
+    for (std::size_t i = 0; i < reference.size() && same; ++i) same = played[i] == reference[i] * c.expected;
+    EXPECT_TRUE(same) << "gain " << c.gain;
+  }
+}
+
+}  // namespace
+}  // namespace tavi
