@@ -266,10 +266,14 @@ TEST(BuiltinKits, EveryParameterLiesWithinItsRange) {
   }
 }
 
-// Every sound of every kit, rendered as a voice plays it, is heard and stays
-// finite; the sample kits play over the first-run factory samples.
-TEST(BuiltinKits, EverySoundRendersFiniteAndAudible) {
+// Every sound of every kit, rendered as a voice plays it, is heard, stays
+// finite and leaves its track's gain a sane level to work with (one full hit
+// peaks at most +3 dBFS); the sample kits play over the first-run factory
+// samples.
+TEST(BuiltinKits, EverySoundRendersFiniteAudibleAndInLevel) {
   constexpr double kRate = 48000.0;
+  const float kHitCeiling = std::pow(10.0f, 3.0f / 20.0f);
+  const float kAcidCeiling = std::pow(10.0f, 9.0f / 20.0f);
   for (int k = 0; k < tm::factoryKitCount(); ++k) {
     tm::Project project;
     project.part = tm::buildFactoryKit(k);
@@ -292,6 +296,11 @@ TEST(BuiltinKits, EverySoundRendersFiniteAndAudible) {
       }
       EXPECT_TRUE(finite);
       EXPECT_GT(peak, 1e-3f);
+      // The acid line is defined value for value, its drive into a resonant
+      // filter included: the filter rings past full scale and the track's
+      // gain takes it back, so only that sound is held to a looser ceiling.
+      const bool acidLine = k == 1 && std::strcmp(sound.name, "Acid") == 0;
+      EXPECT_LE(peak, acidLine ? kAcidCeiling : kHitCeiling) << 20.0f * std::log10(peak) << " dBFS";
     }
   }
 }
