@@ -41,6 +41,9 @@ struct Engine {
   std::atomic<std::uint32_t> retiredWrite{0};
   std::atomic<std::uint32_t> retiredRead{0};
   std::atomic<std::uint8_t> keepPart{0};
+  // The ring's write index when the pending project was posted: it holds the
+  // commands queued before that, and those queued after still apply on top.
+  std::atomic<std::uint32_t> snapshotWrite{0};
   std::atomic<std::uint32_t> releaseRequests{0};
   std::atomic<std::uint32_t> releaseAcknowledged{0};
   // The table the block in progress reads; null between blocks. A table that
@@ -98,9 +101,9 @@ struct Engine {
 
   // --- Audio thread: hand-over (engine.cpp) ---
 
-  /// Takes a posted project, if any: copy, discard queued commands, adopt, retire.
+  /// Takes a posted project, if any: copy, discard the queued commands it holds, adopt, retire.
   void takeSnapshot() noexcept;
-  /// Applies every queued command in order.
+  /// Applies every queued command in order, up to those a pending project already holds.
   void drainCommands() noexcept;
   /// Acknowledges release requests once no voice that sounded at the request still does.
   void updateReleaseHandshake() noexcept;
@@ -147,6 +150,8 @@ struct Engine {
   void renderSegment(float* left, float* right, std::int32_t from, std::int32_t to) noexcept;
   std::int32_t scheduleChunk(std::int32_t frames) noexcept;
   void handTableToVoices() noexcept;
+  // Where draining stops: the write index, or where a pending project was posted.
+  std::uint32_t drainEnd(std::uint32_t read) const noexcept;
   void publishLiveValues() noexcept;
 };
 
