@@ -33,7 +33,7 @@ bool Engine::queueCommand(const EditCommand& cmd) noexcept {
 
 void Engine::postProjectSnapshot(Project* block, bool keep) {
   keepPart.store(keep ? 1 : 0, std::memory_order_relaxed);
-  snapshotCommandEnd.store(commandWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  snapshotWrite.store(commandWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
   // A copy the audio thread never took is simply superseded.
   delete snapshot.exchange(block);
 }
@@ -76,19 +76,30 @@ void Engine::takeSnapshot() noexcept {
   if (p == nullptr) return;
   const bool keep = keepPart.load(std::memory_order_relaxed) != 0;
   project = *p;
-  // The snapshot already holds every edit queued before it was posted; those
-  // queued since come after it. Should a newer post have moved the end on
-  // meanwhile, the commands skipped are in that newer copy, which the next
-  // block takes.
-  commandRead.store(snapshotCommandEnd.load(std::memory_order_relaxed), std::memory_order_release);
+  // The snapshot already holds every edit queued before it was posted; the
+  // edits queued since then are still in the ring and apply on top of it.
+  commandRead.store(snapshotWrite.load(std::memory_order_relaxed), std::memory_order_release);
   adoptSnapshot(keep);
   retired[write] = p;
   retiredWrite.store(next, std::memory_order_release);
 }
 
+std::uint32_t Engine::drainEnd(std::uint32_t read) const noexcept {
+  // The write index first: a command seen here was queued after any post
+  // that came before it, so that post is seen below.
+  const std::uint32_t write = commandWrite.load(std::memory_order_acquire);
+  if (snapshot.load() == nullptr) return write;
+  // A project waits (posted during this block, or the retire ring is full):
+  // the commands queued after it was posted must wait for it, since applied
+  // now, to the project it replaces, they would be lost.
+  const std::uint32_t posted = snapshotWrite.load(std::memory_order_relaxed);
+  const auto ahead = [read](std::uint32_t index) { return (index + commandCapacity - read) % commandCapacity; };
+  return ahead(posted) < ahead(write) ? posted : write;
+}
+
 void Engine::drainCommands() noexcept {
   std::uint32_t read = commandRead.load(std::memory_order_relaxed);
-  while (read != commandWrite.load(std::memory_order_acquire)) {
+  while (read != drainEnd(read)) {
     const EditCommand cmd = commands[read];
     read = (read + 1) % commandCapacity;
     commandRead.store(read, std::memory_order_release);

@@ -37,13 +37,13 @@ struct Engine {
   std::atomic<const SampleTable*> sampleTable{nullptr};
   std::atomic<std::int32_t> currentStep{0};
   std::atomic<Project*> snapshot{nullptr};
-  // The command write index when the pending snapshot was posted: commands
-  // queued after it are not in the snapshot and must still be applied.
-  std::atomic<std::uint32_t> snapshotCommandEnd{0};
   std::array<Project*, retireCapacity> retired{};
   std::atomic<std::uint32_t> retiredWrite{0};
   std::atomic<std::uint32_t> retiredRead{0};
   std::atomic<std::uint8_t> keepPart{0};
+  // The ring's write index when the pending project was posted: it holds the
+  // commands queued before that, and those queued after still apply on top.
+  std::atomic<std::uint32_t> snapshotWrite{0};
   std::atomic<std::uint32_t> releaseRequests{0};
   std::atomic<std::uint32_t> releaseAcknowledged{0};
   // The table the block in progress reads; null between blocks. A table that
@@ -101,9 +101,9 @@ struct Engine {
 
   // --- Audio thread: hand-over (engine.cpp) ---
 
-  /// Takes a posted project, if any: copy, discard queued commands, adopt, retire.
+  /// Takes a posted project, if any: copy, discard the queued commands it holds, adopt, retire.
   void takeSnapshot() noexcept;
-  /// Applies every queued command in order.
+  /// Applies every queued command in order, up to those a pending project already holds.
   void drainCommands() noexcept;
   /// Acknowledges release requests once no voice that sounded at the request still does.
   void updateReleaseHandshake() noexcept;
@@ -150,6 +150,8 @@ struct Engine {
   void renderSegment(float* left, float* right, std::int32_t from, std::int32_t to) noexcept;
   std::int32_t scheduleChunk(std::int32_t frames) noexcept;
   void handTableToVoices() noexcept;
+  // Where draining stops: the write index, or where a pending project was posted.
+  std::uint32_t drainEnd(std::uint32_t read) const noexcept;
   void publishLiveValues() noexcept;
 };
 

@@ -241,13 +241,17 @@ void Engine::applyCommand(const EditCommand& cmd) noexcept {
   const auto t = static_cast<std::size_t>(cmd.track);
   // The LFO and envelope kinds each form one run of numbers.
   if (cmd.kind >= EditKind::LfoOn && cmd.kind <= EditKind::LfoRateDiv) {
-    if (trackOk && cmd.index < kLfosPerTrack)
+    if (trackOk && cmd.index < kLfosPerTrack) {
       voiceA[t]->setLfo(static_cast<int>(cmd.index), part.tracks[t].lfos[cmd.index]);
+      voiceA[t]->applyLfos();  // an LFO switched off leaves its destination now, not at the next note
+    }
     return;
   }
   if (cmd.kind >= EditKind::EnvOn && cmd.kind <= EditKind::EnvDecayDiv) {
-    if (trackOk && cmd.index < kModEnvsPerTrack)
+    if (trackOk && cmd.index < kModEnvsPerTrack) {
       voiceA[t]->setModEnv(static_cast<int>(cmd.index), part.tracks[t].modEnvs[cmd.index]);
+      voiceA[t]->advanceModEnvs(0);  // the same for an envelope
+    }
     return;
   }
   switch (cmd.kind) {

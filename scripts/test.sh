@@ -27,7 +27,7 @@ if [ -n "${CI:-}" ] || [ -n "${TAVI_TSAN:-}" ]; then
   tsan="$root/build/tsan"
   cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_TSAN=ON -DTAVI_BENCH=OFF >/dev/null
   cmake --build "$tsan" --parallel "$jobs" --target engine_engine_host_test engine_engine_test \
-      engine_sample_table_race_test editor_threads_test
+      engine_sample_table_race_test engine_engine_command_stream_test editor_threads_test
   (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure --timeout 600 \
-      -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads)\.')
+      -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineCommandStream|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads)\.')
 fi

@@ -14,19 +14,10 @@
 namespace tavi {
 namespace {
 
+using testing::command;
 using testing::grooveProject;
 using Kind = tm::EditKind;
 
-tm::EditCommand command(std::uint8_t kind, std::uint32_t track = 0, std::uint32_t step = 0, std::uint32_t index = 0,
-                        float value = 0.0f) {
-  tm::EditCommand cmd;
-  cmd.kind = kind;
-  cmd.track = track;
-  cmd.step = step;
-  cmd.index = index;
-  cmd.value = value;
-  return cmd;
-}
 
 tm::Project applied(tm::Project project, const tm::EditCommand& cmd) {
   tm::applyEditCommand(project, cmd);

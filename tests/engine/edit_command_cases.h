@@ -13,6 +13,18 @@ namespace tavi::testing {
 
 inline constexpr int kLastKindTried = 55;
 
+/// A command of `kind` with the given selectors and value, part 0 and no text.
+inline tm::EditCommand command(std::uint8_t kind, std::uint32_t track = 0, std::uint32_t step = 0,
+                               std::uint32_t index = 0, float value = 0.0f) {
+  tm::EditCommand cmd;
+  cmd.kind = kind;
+  cmd.track = track;
+  cmd.step = step;
+  cmd.index = index;
+  cmd.value = value;
+  return cmd;
+}
+
 /// Calls `apply` with each command of `kind`: every track, selector (used as
 /// step, index and part) and value, first with an unterminated text and the
 /// step as given, then with an empty text and a step that fits.
@@ -27,12 +39,7 @@ void forEachCommandOfKind(std::uint8_t kind, Apply&& apply) {
   for (std::uint32_t track : tracks) {
     for (std::uint32_t selector : selectors) {
       for (float value : values) {
-        tm::EditCommand cmd;
-        cmd.kind = kind;
-        cmd.track = track;
-        cmd.step = selector;
-        cmd.index = selector;
-        cmd.value = value;
+        tm::EditCommand cmd = command(kind, track, selector, selector, value);
         cmd.part = static_cast<std::uint8_t>(selector);
         std::memset(cmd.text, 'n', sizeof cmd.text);
         apply(cmd);

@@ -56,15 +56,17 @@ TEST(EngineCommandRing, HoldsAtMost1023CommandsAndAppliesThemInOrder) {
   EXPECT_TRUE(engine->queueCommand(soundParam(0, 3, 1.0f)));  // room again
 }
 
-TEST(EngineSnapshot, SecondPostReplacesTheFirstAndDiscardsOnlyWhatItHolds) {
+TEST(EngineSnapshot, SecondPostReplacesTheFirstAndOnlyLaterCommandsApplyOnTop) {
   auto engine = preparedEngine();
   engine->postProjectSnapshot(heapProject(90.0f), false);
-  engine->queueCommand(tempoCommand(200.0f));
+  engine->queueCommand(tempoCommand(200.0f));               // held by the second project
   engine->postProjectSnapshot(heapProject(100.0f), false);  // frees the first
-  engine->queueCommand(tempoCommand(210.0f));  // an edit made after the post
+  engine->queueCommand(soundParam(1, 2, 0.5f));             // an edit made after the post
 
   runBlock(*engine);
-  EXPECT_EQ(engine->project.part.bpm, 210.0f) << "the later edit applies on top of the copy";
+  EXPECT_EQ(engine->project.part.bpm, 100.0f);
+  EXPECT_EQ(engine->project.part.sounds[1].params[2], 0.5f);
+  EXPECT_EQ(engine->voiceA[1]->params.rows[0][2], 0.5f);
   EXPECT_EQ(engine->project.part.numTracks, 2);
   EXPECT_EQ(engine->commandRead.load(), engine->commandWrite.load());
   EXPECT_EQ(engine->snapshot.load(), nullptr);
@@ -73,7 +75,28 @@ TEST(EngineSnapshot, SecondPostReplacesTheFirstAndDiscardsOnlyWhatItHolds) {
   engine->drainRetiredBlocks();
   EXPECT_EQ(engine->retiredRead.load(), 1u);
   runBlock(*engine);
-  EXPECT_EQ(engine->project.part.bpm, 210.0f);  // nothing new to take
+  EXPECT_EQ(engine->project.part.bpm, 100.0f);  // nothing new to take
+}
+
+// A project posted while a block is under way (after the block looked for
+// one) waits for the next block; an edit queued after the post must wait
+// with it rather than go to the project about to be replaced.
+TEST(EngineSnapshot, AnEditQueuedAfterAPostWaitsForThePostedProject) {
+  auto engine = preparedEngine();
+  engine->loadProject(vaProject(2));
+  const float before = engine->project.part.sounds[1].params[2];
+  ASSERT_NE(before, 0.5f);
+  engine->queueCommand(tempoCommand(200.0f));  // before the post: the posted project holds it
+  engine->postProjectSnapshot(heapProject(100.0f), false);
+  engine->queueCommand(soundParam(1, 2, 0.5f));
+  engine->drainCommands();  // the rest of the block in progress
+  EXPECT_EQ(engine->project.part.sounds[1].params[2], before);
+
+  runBlock(*engine);
+  EXPECT_EQ(engine->project.part.bpm, 100.0f);
+  EXPECT_EQ(engine->project.part.sounds[1].params[2], 0.5f);
+  EXPECT_EQ(engine->commandRead.load(), engine->commandWrite.load());
+  engine->drainRetiredBlocks();
 }
 
 TEST(EngineSnapshot, KeepPartKeepsTheSequencerClockAndAFreshPostRestartsIt) {

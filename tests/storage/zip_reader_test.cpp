@@ -251,6 +251,25 @@ TEST(ZipReader, EndRecordSignatureInsideTheComment) {
     EXPECT_EQ(namesOf(o.result), std::vector<std::string>{"a"});
 }
 
+// The longest comment a 16-bit length allows keeps the end record within
+// the search; one more byte behind it is no archive.
+TEST(ZipReader, LongestCommentReadsAndOneByteMoreIsRefused) {
+    Archive a = archiveOf({entry("a", bytesOf("abc"))});
+    a.put16(a.endRecord() + 20, 0xFFFF);
+    a.bytes.resize(a.bytes.size() + 0xFFFF, 'c');
+    const ReadOutcome longest = read(a.bytes);
+    ASSERT_TRUE(longest.result.ok);
+    EXPECT_EQ(namesOf(longest.result), std::vector<std::string>{"a"});
+    EXPECT_TRUE(longest.diagnostics.empty());
+
+    a.bytes.push_back('c');
+    const ReadOutcome longer = read(a.bytes);
+    EXPECT_FALSE(longer.result.ok);
+    ASSERT_EQ(longer.diagnostics.size(), 1u);
+    EXPECT_EQ(longer.diagnostics[0].code, "zip-unreadable");
+    EXPECT_EQ(longer.diagnostics[0].message, "No end-of-archive record");
+}
+
 TEST(ZipReader, EmptyArchiveAndMagic) {
     const Archive a = archiveOf({});
     EXPECT_EQ(a.bytes.size(), 22u);

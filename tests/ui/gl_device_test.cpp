@@ -23,7 +23,7 @@ TEST(GlDevice, AnEmptyDeviceDoesNothing) {
 
 TEST(GlDevice, FramesClearToTheBackdropColour) {
   TestWindow window(64, 48);
-  if (!window.error().empty()) GTEST_SKIP() << window.error();
+  TAVI_REQUIRE_WINDOW(window);
   EXPECT_TRUE(window.device());
   FramePixels frame = window.render([](ImDrawList*) {});
   for (auto [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{30, 20}}) {
@@ -37,7 +37,7 @@ TEST(GlDevice, FramesClearToTheBackdropColour) {
 
 TEST(GlDevice, UnsyncedPresentsArePacedToAboutSixtyFramesASecond) {
   TestWindow window(64, 48);
-  if (!window.error().empty()) GTEST_SKIP() << window.error();
+  TAVI_REQUIRE_WINDOW(window);
   if (window.device().synced()) GTEST_SKIP() << "swaps wait for the display here";
   window.device().present(1);
   auto start = std::chrono::steady_clock::now();

@@ -501,7 +501,7 @@ void savePng(const testing::FramePixels& frame, const std::string& name) {
 
 TEST(HeaderWindow, FullHeaderDirtyAndPlaying) {
   testing::TestWindow window(960, 120);
-  if (!window.error().empty()) GTEST_SKIP() << window.error();
+  TAVI_REQUIRE_WINDOW(window);
   RecordingControls controls;
   controls.maximised = true;
   testing::RecordingParam tempo(testing::wholeRange("BPM", 40, 240), 120);

@@ -160,12 +160,9 @@ TEST(Painters, GradientRowsFollowTheStopsAndTheCorners) {
 // ---------------------------------------------------------------------------
 // Rendered, read back from a window
 
-#define REQUIRE_WINDOW(window) \
-  if (!(window).error().empty()) GTEST_SKIP() << (window).error()
-
 TEST(PaintersWindow, BackdropShowsTheSkinTile) {
   TestWindow window(240, 180);
-  REQUIRE_WINDOW(window);
+  TAVI_REQUIRE_WINDOW(window);
   FramePixels frame = window.render([](ImDrawList* dl) { drawBackdrop(dl, Rect{0, 0, 240, 180}); });
   EmbeddedData png = uiSkinPng();
   PngImage skin(png.data, png.size);
@@ -183,7 +180,7 @@ TEST(PaintersWindow, BackdropShowsTheSkinTile) {
 
 TEST(PaintersWindow, FrameGlowAddsLightAndBlendingReturnsAfterIt) {
   TestWindow window(300, 200);
-  REQUIRE_WINDOW(window);
+  TAVI_REQUIRE_WINDOW(window);
   const std::uint32_t light = 0xFFC8C8C8;
   auto scene = [&](ImDrawList* dl) {
     fillRect(dl, Rect{0, 0, 300, 200}, light, 0);

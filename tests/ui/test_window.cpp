@@ -16,7 +16,7 @@
 namespace tavi::ui::testing {
 
 TestWindow::TestWindow(int width, int height, float scale) : width_(width), height_(height) {
-  if (std::getenv("DISPLAY") == nullptr) {
+  if (!haveDisplay()) {
     error_ = "no display: run the tests through the test command";
     return;
   }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,8 +52,23 @@ class TestWindow {
   std::string error_;
 };
 
+// Whether a display is set. The test command runs every test under an X
+// server of its own, so only a bare run of a test program lacks one.
+inline bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+
 // Writes the frame to <test output>/<name>.png when the running test has
 // failed, so a broken picture can be looked at.
 void savePngOnFailure(const FramePixels& frame, const std::string& name);
 
 }  // namespace tavi::ui::testing
+
+// Ends the running test when its window is not usable: skipped without a
+// display, failed with one, where a window or OpenGL device that does not
+// come up is a fault to see rather than a test that quietly did not run.
+#define TAVI_REQUIRE_WINDOW(window)                                                  \
+  do {                                                                               \
+    if (!(window).error().empty()) {                                                 \
+      if (!::tavi::ui::testing::haveDisplay()) GTEST_SKIP() << (window).error();     \
+      GTEST_FAIL() << "a display is set, but: " << (window).error();                 \
+    }                                                                                \
+  } while (false)

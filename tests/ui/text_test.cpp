@@ -175,12 +175,9 @@ Ink inkOf(const FramePixels& frame, int x0 = 0, int y0 = 0, int x1 = -1, int y1 
   return ink;
 }
 
-#define REQUIRE_WINDOW(window) \
-  if (!(window).error().empty()) GTEST_SKIP() << (window).error()
-
 TEST(TextWindow, EachRoleDrawsInItsFaceAndSize) {
   TestWindow window(400, 120);
-  REQUIRE_WINDOW(window);
+  TAVI_REQUIRE_WINDOW(window);
   const char* sample = "Hamburgefonts 42";
   for (std::uint32_t role = 0; role <= 8; ++role) {
     TextStyle style = textStyle(static_cast<TextRole>(role));
@@ -216,7 +213,7 @@ TEST(TextWindow, EachRoleDrawsInItsFaceAndSize) {
 
 TEST(TextWindow, AnEllipsisedLabelStaysInsideItsBox) {
   TestWindow window(300, 80);
-  REQUIRE_WINDOW(window);
+  TAVI_REQUIRE_WINDOW(window);
   const Rect box{20, 20, 120, 30};
   const char* label = "Very long sample name that cannot fit.wav";
   FramePixels frame = window.render([&](ImDrawList* dl) {
@@ -238,7 +235,7 @@ TEST(TextWindow, DrawnSizesDoubleAtTwiceTheScale) {
   float strokes[2];
   for (int i = 0; i < 2; ++i) {
     TestWindow window(500, 160, i == 0 ? 1.0f : 2.0f);
-    REQUIRE_WINDOW(window);
+    TAVI_REQUIRE_WINDOW(window);
     FramePixels frame = window.render([&](ImDrawList* dl) {
       drawTextAt(dl, ImVec2(10, 10), "Tavimorra", TextRole::Body, kWhite);
       strokeRect(dl, Rect{10, 100, 200, 40}, kWhite, 0, 1);

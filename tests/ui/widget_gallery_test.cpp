@@ -239,7 +239,7 @@ void savePng(const std::vector<unsigned char>& rgba, int w, int h, const std::st
 
 TEST(WidgetGallery, RendersEveryWidgetKindIntoOnePicture) {
   TestWindow window(kWidth, kHeight);
-  if (!window.error().empty()) GTEST_SKIP() << window.error();
+  TAVI_REQUIRE_WINDOW(window);
   Gallery g;
   std::vector<FramePixels> sheets;
 
