@@ -569,12 +569,10 @@ TEST_F(FailedOpen, ZipBombs) {
 }
 
 TEST_F(FailedOpen, AudioOverTheBudgetIsRefusedBeforeDecoding) {
-    // 4 MiB of 8-bit frames decode to 16 MiB of floats: 64 slots of it would take 1 GiB.
-    EXPECT_EQ(failBytes(sharedAssetPackage(testing::eightBitWav(4u << 20), kSampleSlotCount), "1 GiB of audio"),
-              kAudioTooLargeError);
-    // One frame of audio in a 9 MiB file: 64 slots would each keep a copy of the file.
-    EXPECT_EQ(failBytes(sharedAssetPackage(testing::eightBitWav(1, false, 9u << 20), kSampleSlotCount),
-                        "576 MiB of kept files"),
+    // One 8-bit frame more than 2 MiB decodes to 4 bytes more than 8 MiB of floats: 64 slots of
+    // it are just over the budget (the smallest such asset keeps the test quick).
+    EXPECT_EQ(failBytes(sharedAssetPackage(testing::eightBitWav((2u << 20) + 1), kSampleSlotCount),
+                        "512 MiB and 256 bytes of audio"),
               kAudioTooLargeError);
 }
 

@@ -179,20 +179,8 @@ TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
 // skipped before their data is touched, so the stream is unpacked once however many point at it.
 TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
     const Bytes zeros(4 << 20, 0);
-    Archive a = archiveOf({entry("e0", zeros, true)});
+    Archive a{test::recordsSharingOneEntry(archiveOf({entry("e0", zeros, true)}).bytes, 8)};
     ASSERT_LT(a.bytes.size(), zeros.size() / 100);
-    const std::size_t directory = a.central(0);
-    const Bytes record(a.bytes.begin() + std::ptrdiff_t(directory), a.bytes.end() - 22);
-    Bytes end(a.bytes.end() - 22, a.bytes.end());
-    a.bytes.resize(a.bytes.size() - 22);
-    for (char i = '1'; i <= '7'; ++i) {
-        a.bytes.insert(a.bytes.end(), record.begin(), record.end());
-        a.bytes[a.bytes.size() - 1] = std::uint8_t(i);  // the name "e0" becomes "e1" ... "e7"
-    }
-    a.bytes.insert(a.bytes.end(), end.begin(), end.end());
-    a.put16(a.endRecord() + 8, 8);
-    a.put16(a.endRecord() + 10, 8);
-    a.put32(a.endRecord() + 12, std::uint32_t(8 * record.size()));
 
     const ReadOutcome o = read(a.bytes);
     ASSERT_TRUE(o.result.ok);
