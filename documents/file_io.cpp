@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <system_error>
 
 namespace tavi::tm {
@@ -72,14 +70,7 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxWholeFileBytes) return false;
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
 
-    std::vector<std::uint8_t> data;
-    try {
-        data.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
     if (size > 0 && std::fread(data.data(), 1, data.size(), file.get()) != data.size()) return false;
     bytes = std::move(data);
     return true;

@@ -11,7 +11,8 @@ namespace tavi::tm {
 inline constexpr std::uint64_t kMaxWholeFileBytes = 0xFFFFFFFFull;
 
 /// Reads a regular file whole. False, with `bytes` untouched, when it cannot be opened, is not a
-/// regular file, is larger than kMaxWholeFileBytes, does not fit in memory or reads short.
+/// regular file, is larger than kMaxWholeFileBytes or reads short; std::bad_alloc, with `bytes`
+/// untouched, when it does not fit in memory, so the caller can say so.
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 /// Replaces the file at `path` (or the file a symbolic link there points to) with the bytes,

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/unique_ids.h"
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
+#include "storage/out_of_memory.h"
 
 namespace tavi::tm {
 namespace {
@@ -61,20 +63,7 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error) {
   return true;
 }
 
-}  // namespace
-
-bool loadKitRef(const std::string& ref, Part* out, std::string* error) {
-  if (!ref.starts_with(kBuiltinPrefix)) return loadKitFile(ref, out, error);
-  const int index = builtinIndex(std::string_view(ref).substr(kBuiltinPrefix.size()));
-  if (index < 0) {
-    setError(error, "no such built-in kit: " + ref);
-    return false;
-  }
-  if (out != nullptr) *out = buildFactoryKit(index);
-  return true;
-}
-
-bool loadKitFile(const std::string& path, Part* out, std::string* error) {
+bool readKitFile(const std::string& path, Part* out, std::string* error) {
   std::string text;
   if (!readWholeFile(path, text)) {
     setError(error, "cannot open " + path);
@@ -94,7 +83,7 @@ bool loadKitFile(const std::string& path, Part* out, std::string* error) {
   return loaded;
 }
 
-bool saveKitFile(const std::string& path, const Part& part, std::string* error) {
+bool writeKitFile(const std::string& path, const Part& part, std::string* error) {
   std::unique_ptr<Project> project = makeProjectRecord();
   project->part = part;
   // A kit file never carries a groove.
@@ -111,6 +100,43 @@ bool saveKitFile(const std::string& path, const Part& part, std::string* error) 
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool loadKitRef(const std::string& ref, Part* out, std::string* error) {
+  if (!ref.starts_with(kBuiltinPrefix)) return loadKitFile(ref, out, error);
+  try {
+    const int index = builtinIndex(std::string_view(ref).substr(kBuiltinPrefix.size()));
+    if (index < 0) {
+      setError(error, "no such built-in kit: " + ref);
+      return false;
+    }
+    if (out != nullptr) *out = buildFactoryKit(index);
+    return true;
+  } catch (const std::bad_alloc&) {
+    setError(error, notEnoughMemoryToOpen(ref));
+    return false;
+  }
+}
+
+bool loadKitFile(const std::string& path, Part* out, std::string* error) {
+  try {
+    return readKitFile(path, out, error);
+  } catch (const std::bad_alloc&) {
+    setError(error, notEnoughMemoryToOpen(path));
+    return false;
+  }
+}
+
+bool saveKitFile(const std::string& path, const Part& part, std::string* error) {
+  try {
+    return writeKitFile(path, part, error);
+  } catch (const std::bad_alloc&) {
+    // The kit is written beside the old one and renamed over it only once complete.
+    setError(error, kNotEnoughMemoryToSave);
+    return false;
+  }
 }
 
 bool deleteKitFile(const std::string& path, std::string* error) {

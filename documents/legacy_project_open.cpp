@@ -1,5 +1,7 @@
 #include "documents/legacy_project_open.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "documents/legacy_reader.h"
 #include "documents/project_loader.h"
 #include "documents/project_writer.h"
+#include "documents/slot_audio.h"
 #include "documents/text_field.h"
 #include "engine/sample_loading.h"
 #include "storage/json_parser.h"
@@ -37,17 +40,34 @@ bool refuseOtherKind(const std::string& text, Diagnostics* sink) {
 }
 
 // Each slot's audio is the archive entry named after the slot; a slot without one plays silent.
-void loadSampleAudio(const Project& project, const std::vector<ZipEntry>& entries, SamplePool& pool,
+// False, with nothing decoded, when the audio would not fit the open's budget.
+bool loadSampleAudio(const Project& project, const std::vector<ZipEntry>& entries, SamplePool& pool,
                      Diagnostics* sink) {
-    for (std::size_t i = 0; i < project.slotCount && i < kSampleSlotCount; ++i) {
-        const auto index = static_cast<std::int32_t>(i);
-        const std::string name(fieldText(project.slots[i].name));
-        const ZipEntry* entry = name.empty() ? nullptr : findZipEntry(entries, std::string(kSampleFolder) + name);
-        if (entry != nullptr && loadSlotFromWavBytes(pool, index, entry->data)) continue;
-        ensurePoolSlot(pool, index);
-        addWarning(sink, "missing-asset", "/samples/" + std::to_string(i),
-                   "No readable audio for " + name + "; the sample plays silent");
+    const std::size_t slots = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
+    SlotFiles files{};
+    for (std::size_t i = 0; i < slots; ++i) {
+        const std::string_view name = fieldText(project.slots[i].name);
+        const ZipEntry* entry = name.empty() ? nullptr : findZipEntry(entries, std::string(kSampleFolder).append(name));
+        if (entry != nullptr) files[i] = &entry->data;
     }
+    if (!slotAudioFitsBudget(files)) return false;
+    const std::array<bool, kSampleSlotCount> loaded = loadSlotFiles(pool, files, slots);
+    for (std::size_t i = 0; i < slots; ++i) {
+        if (loaded[i]) continue;
+        addWarning(sink, "missing-asset", "/samples/" + std::to_string(i),
+                   "No readable audio for " + std::string(fieldText(project.slots[i].name)) +
+                       "; the sample plays silent");
+    }
+    return true;
+}
+
+// What every road ends with: the seed comes from the file, and nothing of it is kept.
+void finishLegacyOpen(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool) {
+    project.seed = fnv1aBytes(bytes.data(), bytes.size());
+    // An older project carries nothing over: the next save writes a plain current project.
+    pool.openedDocument = JsonValue{};
+    pool.preservedFields.clear();
+    pool.keptEntries.clear();
 }
 
 }  // namespace
@@ -57,35 +77,41 @@ bool loadLegacyProject(std::span<const std::uint8_t> bytes, Project& project, Sa
     Diagnostics own;
     Diagnostics* sink = diagnostics != nullptr ? diagnostics : &own;
 
-    if (!isZipMagic(bytes.data(), bytes.size())) {
-        // No byte-order mark is skipped here: older projects were written without one.
-        const std::string text(bytes.begin(), bytes.end());
-        if (refuseOtherKind(text, sink)) {
-            error = joinDiagnosticMessages(*sink);
-            return false;
-        }
-        if (!readLegacyProject(text, project, &error, sink)) return false;
-    } else {
+    if (isZipMagic(bytes.data(), bytes.size())) {
         const ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, kProjectZipLimits);
         if (!archive.ok) {
             error = joinDiagnosticMessages(*sink);
             return false;
         }
-        const ZipEntry* document = findZipEntry(archive.entries, kDocumentEntry);
-        if (document == nullptr) {
-            error = "package is missing project.json";
-            return false;
-        }
-        const std::string text(document->data.begin(), document->data.end());
-        if (!readLegacyProject(text, project, &error, sink)) return false;
-        loadSampleAudio(project, archive.entries, pool, sink);
+        return loadLegacyArchive(archive.entries, bytes, project, pool, sink, error);
     }
+    // No byte-order mark is skipped here: older projects were written without one.
+    const std::string text(bytes.begin(), bytes.end());
+    if (refuseOtherKind(text, sink)) {
+        error = joinDiagnosticMessages(*sink);
+        return false;
+    }
+    if (!readLegacyProject(text, project, &error, sink)) return false;
+    finishLegacyOpen(bytes, project, pool);
+    return true;
+}
 
-    project.seed = fnv1aBytes(bytes.data(), bytes.size());
-    // An older project carries nothing over: the next save writes a plain current project.
-    pool.openedDocument = JsonValue{};
-    pool.preservedFields.clear();
-    pool.keptEntries.clear();
+bool loadLegacyArchive(const std::vector<ZipEntry>& entries, std::span<const std::uint8_t> bytes, Project& project,
+                       SamplePool& pool, Diagnostics* diagnostics, std::string& error) {
+    Diagnostics own;
+    Diagnostics* sink = diagnostics != nullptr ? diagnostics : &own;
+    const ZipEntry* document = findZipEntry(entries, kDocumentEntry);
+    if (document == nullptr) {
+        error = "package is missing project.json";
+        return false;
+    }
+    const std::string text(document->data.begin(), document->data.end());
+    if (!readLegacyProject(text, project, &error, sink)) return false;
+    if (!loadSampleAudio(project, entries, pool, sink)) {
+        error = kAudioTooLargeError;
+        return false;
+    }
+    finishLegacyOpen(bytes, project, pool);
     return true;
 }
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
+#include "storage/zip_entry.h"
 
 namespace tavi::tm {
 
@@ -15,5 +17,10 @@ namespace tavi::tm {
 /// nothing of the file is kept for the next save. On failure `error` says why.
 bool loadLegacyProject(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
                        Diagnostics* diagnostics, std::string& error);
+
+/// As loadLegacyProject, for an archive the caller has already read from `bytes` (which give
+/// the seed), so no entry is unpacked twice.
+bool loadLegacyArchive(const std::vector<ZipEntry>& entries, std::span<const std::uint8_t> bytes, Project& project,
+                       SamplePool& pool, Diagnostics* diagnostics, std::string& error);
 
 }  // namespace tavi::tm

@@ -24,15 +24,14 @@ bool isJsonBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || 
 
 std::string hashOf(const std::vector<std::uint8_t>& bytes) { return sha256Hex(bytes.data(), bytes.size()); }
 
-std::optional<Package> readArchive(std::span<const std::uint8_t> bytes, const std::string& documentName,
-                                   Diagnostics* sink, const ZipLimits& limits) {
-    ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, limits);
-    if (!archive.ok) return std::nullopt;
+}  // namespace
 
+std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const std::string& documentName,
+                                          Diagnostics* sink) {
     Package package;
     package.documentName = documentName;
     bool haveDocument = false;
-    for (ZipEntry& entry : archive.entries) {
+    for (ZipEntry& entry : entries) {
         const std::string pointer = "/" + entry.name;
         if (entry.name == documentName) {
             std::optional<JsonValue> document = parseDocumentText(entry.data, pointer, sink);
@@ -62,8 +61,6 @@ std::optional<Package> readArchive(std::span<const std::uint8_t> bytes, const st
     return package;
 }
 
-}  // namespace
-
 bool isSha256Name(std::string_view text) {
     return text.size() == kSha256HexLength && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -86,7 +83,11 @@ std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, 
 
 std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const std::string& documentName,
                                    Diagnostics* sink, const ZipLimits& limits) {
-    if (isZipMagic(bytes.data(), bytes.size())) return readArchive(bytes, documentName, sink, limits);
+    if (isZipMagic(bytes.data(), bytes.size())) {
+        ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, limits);
+        if (!archive.ok) return std::nullopt;
+        return packageFromEntries(std::move(archive.entries), documentName, sink);
+    }
 
     const std::span<const std::uint8_t> body = skipByteOrderMark(bytes);
     const auto first = std::find_if_not(body.begin(), body.end(), isJsonBlank);

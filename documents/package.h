@@ -34,6 +34,12 @@ std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, 
 std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const std::string& documentName,
                                    Diagnostics* sink, const ZipLimits& limits);
 
+/// The package of an archive already read: the entry named `documentName` parsed, assets
+/// checked against their names, the rest carried along; nothing when the document is missing or
+/// not JSON.
+std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const std::string& documentName,
+                                          Diagnostics* sink);
+
 /// The file's bytes: indented JSON alone when there is nothing else, else a zip; nothing on failure.
 std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Diagnostics* sink);
 

@@ -1,8 +1,11 @@
 #include "documents/project_loader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "documents/file_io.h"
@@ -11,6 +14,7 @@
 #include "documents/package.h"
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
+#include "documents/slot_audio.h"
 #include "engine/factory_sample_source.h"
 #include "engine/factory_samples.h"
 #include "engine/factory_slots.h"
@@ -19,6 +23,7 @@
 #include "engine/unique_ids.h"
 #include "storage/asset_ref.h"
 #include "storage/json_parser.h"
+#include "storage/out_of_memory.h"
 #include "storage/zip_reader.h"
 
 namespace tavi::tm {
@@ -26,36 +31,62 @@ namespace {
 
 constexpr const char* kDocumentEntry = "instance.json";
 constexpr std::string_view kFactoryPrefix = "factory:";
+// What an open of bytes without a file behind them calls them when it runs out of memory.
+constexpr std::string_view kUnnamedProject = "the project";
+
+// What one slot's reference leads to: the audio file it names, and the warning the slot gets
+// when it ends up without audio (none for a slot that names nothing).
+struct SlotSource {
+    const std::vector<std::uint8_t>* file = nullptr;
+    const char* code = nullptr;
+    std::string message;
+};
+
+SlotSource resolveSlotRef(const std::string& ref, const Package& package,
+                          std::map<std::string, std::vector<std::uint8_t>>& factoryFiles) {
+    if (ref.empty()) return {};
+    const std::optional<AssetRef> parsed = parseAssetRef(ref);
+    if (!parsed) return {nullptr, "bad-asset-ref", "Not an asset reference; the sample plays silent"};
+    if (parsed->kind == AssetRef::Kind::Factory) {
+        SlotSource source{nullptr, "missing-factory-sample",
+                          "This build has no bundled sample \"" + ref.substr(kFactoryPrefix.size()) +
+                              "\"; the sample plays silent"};
+        std::string key;
+        if (parseFactoryRef(ref, key) && !key.empty()) {
+            // Each factory sample is fetched once, however many slots name it.
+            auto [at, fresh] = factoryFiles.try_emplace(key);
+            if (fresh) at->second = fetchFactorySample(key);
+            if (!at->second.empty()) source.file = &at->second;
+        }
+        return source;
+    }
+    if (const std::vector<std::uint8_t>* bytes = findPackageAsset(package, parsed->name))
+        return {bytes, "asset-unreadable", "Not audio this build reads; the sample plays silent"};
+    return {nullptr, "missing-asset", "The archive has no such asset; the sample plays silent"};
+}
 
 // Puts each slot's audio into the fresh pool. A slot whose audio cannot be had keeps its
-// settings, plays silent and is reported; the load goes on.
-void loadSlotAudio(const Project& project, const std::vector<std::string>& refs, const Package& package,
+// settings, plays silent and is reported; the load goes on. False, with nothing decoded, when the
+// audio would not fit the open's budget.
+bool loadSlotAudio(const Project& project, const std::vector<std::string>& refs, const Package& package,
                    SamplePool& pool, Diagnostics* diagnostics) {
-    for (std::size_t i = 0; i < project.slotCount && i < kSampleSlotCount; ++i) {
-        const auto index = static_cast<std::int32_t>(i);
-        const std::string& ref = i < refs.size() ? refs[i] : std::string();
-        // The slot's member of "assets", its id taken as it stands: these pointers are not escaped.
-        const std::string pointer = "/assets/" + std::string(project.slots[i].id);
-        ensurePoolSlot(pool, index);
-        if (ref.empty()) continue;
-
-        const std::optional<AssetRef> parsed = parseAssetRef(ref);
-        if (!parsed) {
-            addWarning(diagnostics, "bad-asset-ref", pointer, "Not an asset reference; the sample plays silent");
-        } else if (parsed->kind == AssetRef::Kind::Factory) {
-            std::string key;
-            const std::vector<std::uint8_t> bytes =
-                parseFactoryRef(ref, key) && !key.empty() ? fetchFactorySample(key) : std::vector<std::uint8_t>();
-            if (bytes.empty() || !loadSlotFromWavBytes(pool, index, bytes))
-                addWarning(diagnostics, "missing-factory-sample", pointer,
-                           "This build has no bundled sample \"" + ref.substr(kFactoryPrefix.size()) +
-                               "\"; the sample plays silent");
-        } else if (const std::vector<std::uint8_t>* bytes = findPackageAsset(package, parsed->name); !bytes) {
-            addWarning(diagnostics, "missing-asset", pointer, "The archive has no such asset; the sample plays silent");
-        } else if (!loadSlotFromWavBytes(pool, index, *bytes)) {
-            addWarning(diagnostics, "asset-unreadable", pointer, "Not audio this build reads; the sample plays silent");
-        }
+    const std::size_t slots = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
+    std::map<std::string, std::vector<std::uint8_t>> factoryFiles;
+    std::vector<SlotSource> sources(slots);
+    SlotFiles files{};
+    for (std::size_t i = 0; i < slots; ++i) {
+        sources[i] = resolveSlotRef(i < refs.size() ? refs[i] : std::string(), package, factoryFiles);
+        files[i] = sources[i].file;
     }
+    if (!slotAudioFitsBudget(files)) return false;
+    const std::array<bool, kSampleSlotCount> loaded = loadSlotFiles(pool, files, slots);
+    for (std::size_t i = 0; i < slots; ++i) {
+        if (loaded[i] || sources[i].code == nullptr) continue;
+        // The slot's member of "assets", its id taken as it stands: these pointers are not escaped.
+        addWarning(diagnostics, sources[i].code, "/assets/" + std::string(project.slots[i].id),
+                   std::move(sources[i].message));
+    }
+    return true;
 }
 
 // Tries the variants of one factory row against the slot. The first variant whose name matches
@@ -72,59 +103,130 @@ void matchFactoryRow(std::uint32_t row, SampleSlot& slot, const std::vector<std:
     }
 }
 
-}  // namespace
-
-bool loadProjectFile(const std::string& path, Project& project, SamplePool& pool, std::string* error,
-                     Diagnostics* diagnostics) {
-    std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) {
-        if (error != nullptr) *error = "cannot open " + path;
-        return false;
-    }
-    return loadProjectBytes(bytes, project, pool, error, diagnostics);
-}
-
-bool loadProjectBytes(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool, std::string* error,
-                      Diagnostics* diagnostics) {
-    std::unique_ptr<Project> fresh = makeProjectRecord();
-    SamplePool freshPool;
-    Diagnostics own;
-    Diagnostics* sink = diagnostics != nullptr ? diagnostics : &own;
-    std::string failure;
-
-    const bool loaded = isInstanceDocument(bytes)
-                            ? loadInstanceProject(bytes, *fresh, freshPool, project.seed, sink, failure)
-                            : loadLegacyProject(bytes, *fresh, freshPool, sink, failure);
-    if (!loaded) {
-        if (error != nullptr) *error = !failure.empty() ? failure : joinDiagnosticMessages(*sink);
-        return false;
-    }
-
-    assignUniqueSampleIds(*fresh);
-    fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);
-    // Nothing below can fail, so the caller never sees half a project.
-    project = *fresh;
-    pool.openedDocument = std::move(freshPool.openedDocument);
-    pool.preservedFields = std::move(freshPool.preservedFields);
-    pool.keptEntries = std::move(freshPool.keptEntries);
-    pool.samples = std::move(freshPool.samples);
-    return true;
-}
-
-bool isInstanceDocument(std::span<const std::uint8_t> bytes) {
-    if (isZipMagic(bytes.data(), bytes.size())) {
-        Diagnostics dropped;
-        const ZipReadResult archive = readZip(bytes.data(), bytes.size(), &dropped, kProjectZipLimits);
-        return archive.ok && std::any_of(archive.entries.begin(), archive.entries.end(),
-                                         [](const ZipEntry& entry) { return entry.name == kDocumentEntry; });
-    }
+// The instance document of JSON text (a leading byte order mark skipped), or nothing when the
+// text is not one and so belongs to the older format.
+std::optional<JsonValue> parseInstanceText(std::span<const std::uint8_t> bytes) {
     std::span<const std::uint8_t> body = bytes;
     if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF) body = body.subspan(3);
     const std::string text(body.begin(), body.end());
     JsonParser parser(text);
     JsonValue document;
     std::string message;
-    return parseJsonDocument(parser, document, message) && isInstanceKind(document);
+    if (!parseJsonDocument(parser, document, message) || !isInstanceKind(document)) return std::nullopt;
+    return document;
+}
+
+bool holdsDocumentEntry(const ZipReadResult& archive) {
+    return archive.ok && std::any_of(archive.entries.begin(), archive.entries.end(),
+                                     [](const ZipEntry& entry) { return entry.name == kDocumentEntry; });
+}
+
+// Everything after the package is read: the document into the fresh project, the audio into the
+// fresh pool, and what the next save needs.
+bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
+                         std::uint64_t replacedSeed, Diagnostics* sink, std::string& error) {
+    std::vector<std::string> refs;
+    if (!readInstanceDocument(package.document, project, refs, sink)) {
+        error = joinDiagnosticMessages(*sink);
+        return false;
+    }
+    if (!loadSlotAudio(project, refs, package, pool, sink)) {
+        error = kAudioTooLargeError;
+        return false;
+    }
+
+    if (project.seed == 0) project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(bytes.data(), bytes.size());
+
+    const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
+    collectUnknownFields(pool.preservedFields, package.document, rewrite, {});
+    pool.openedDocument = std::move(package.document);
+    pool.keptEntries = std::move(package.otherEntries);
+    return true;
+}
+
+// Reads the bytes once and takes the road they belong to: an archive is unpacked a single time
+// and handed on, a JSON instance document parsed a single time.
+bool loadFresh(std::span<const std::uint8_t> bytes, Project& fresh, SamplePool& freshPool, std::uint64_t replacedSeed,
+               Diagnostics* sink, std::string& failure) {
+    if (!isZipMagic(bytes.data(), bytes.size())) {
+        if (std::optional<JsonValue> document = parseInstanceText(bytes)) {
+            Package package;
+            package.documentName = kDocumentEntry;
+            package.document = std::move(*document);
+            return loadInstancePackage(std::move(package), bytes, fresh, freshPool, replacedSeed, sink, failure);
+        }
+        return loadLegacyProject(bytes, fresh, freshPool, sink, failure);
+    }
+    ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, kProjectZipLimits);
+    if (!archive.ok) {
+        failure = joinDiagnosticMessages(*sink);
+        return false;
+    }
+    if (!holdsDocumentEntry(archive)) return loadLegacyArchive(archive.entries, bytes, fresh, freshPool, sink, failure);
+    std::optional<Package> package = packageFromEntries(std::move(archive.entries), kDocumentEntry, sink);
+    if (!package) {
+        failure = joinDiagnosticMessages(*sink);
+        return false;
+    }
+    return loadInstancePackage(std::move(*package), bytes, fresh, freshPool, replacedSeed, sink, failure);
+}
+
+// Opens the bytes of the file called `name` (the name only says which file ran out of memory).
+bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name, Project& project, SamplePool& pool,
+                      std::string* error, Diagnostics* diagnostics) {
+    try {
+        std::unique_ptr<Project> fresh = makeProjectRecord();
+        SamplePool freshPool;
+        Diagnostics own;
+        Diagnostics* sink = diagnostics != nullptr ? diagnostics : &own;
+        std::string failure;
+        if (!loadFresh(bytes, *fresh, freshPool, project.seed, sink, failure)) {
+            if (error != nullptr) *error = !failure.empty() ? failure : joinDiagnosticMessages(*sink);
+            return false;
+        }
+        assignUniqueSampleIds(*fresh);
+        fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);
+        // Nothing below allocates or can fail, so the caller never sees half a project.
+        project = *fresh;
+        pool.openedDocument = std::move(freshPool.openedDocument);
+        pool.preservedFields = std::move(freshPool.preservedFields);
+        pool.keptEntries = std::move(freshPool.keptEntries);
+        pool.samples = std::move(freshPool.samples);
+        return true;
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) *error = notEnoughMemoryToOpen(name);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool loadProjectFile(const std::string& path, Project& project, SamplePool& pool, std::string* error,
+                     Diagnostics* diagnostics) {
+    try {
+        std::vector<std::uint8_t> bytes;
+        if (!readWholeFile(path, bytes)) {
+            if (error != nullptr) *error = "cannot open " + path;
+            return false;
+        }
+        return openProjectBytes(bytes, path, project, pool, error, diagnostics);
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) *error = notEnoughMemoryToOpen(path);
+        return false;
+    }
+}
+
+bool loadProjectBytes(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool, std::string* error,
+                      Diagnostics* diagnostics) {
+    return openProjectBytes(bytes, kUnnamedProject, project, pool, error, diagnostics);
+}
+
+bool isInstanceDocument(std::span<const std::uint8_t> bytes) {
+    if (isZipMagic(bytes.data(), bytes.size())) {
+        Diagnostics dropped;
+        return holdsDocumentEntry(readZip(bytes.data(), bytes.size(), &dropped, kProjectZipLimits));
+    }
+    return parseInstanceText(bytes).has_value();
 }
 
 bool loadInstanceProject(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
@@ -136,21 +238,7 @@ bool loadInstanceProject(std::span<const std::uint8_t> bytes, Project& project, 
         error = joinDiagnosticMessages(*sink);
         return false;
     }
-    std::vector<std::string> refs;
-    if (!readInstanceDocument(package->document, project, refs, sink)) {
-        error = joinDiagnosticMessages(*sink);
-        return false;
-    }
-    loadSlotAudio(project, refs, *package, pool, sink);
-
-    if (project.seed == 0) project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(bytes.data(), bytes.size());
-
-    const JsonValue rewrite =
-        writeProjectState(project, refs, stateKindOf(package->document), kPluginVersion, "");
-    collectUnknownFields(pool.preservedFields, package->document, rewrite, {});
-    pool.openedDocument = std::move(package->document);
-    pool.keptEntries = std::move(package->otherEntries);
-    return true;
+    return loadInstancePackage(std::move(*package), bytes, project, pool, replacedSeed, sink, error);
 }
 
 void collectUnknownFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,

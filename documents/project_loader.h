@@ -19,11 +19,13 @@ namespace tavi::tm {
 inline constexpr ZipLimits kProjectZipLimits{10000, 0x40000000, 0x80000000};
 
 /// Opens the project file at `path`. Only on success are the project and the whole pool record
-/// replaced; on failure both stay as they were and `error` (when given) says why.
+/// replaced; on failure both stay as they were and `error` (when given) says why: also when the
+/// file's audio would exceed the open's budget (kAudioTooLargeError) or memory runs out ("not
+/// enough memory to open " and the path). The file is read once, each archive entry unpacked once.
 bool loadProjectFile(const std::string& path, Project& project, SamplePool& pool, std::string* error = nullptr,
                      Diagnostics* diagnostics = nullptr);
 
-/// As loadProjectFile, from the file's bytes.
+/// As loadProjectFile, from the file's bytes; out of memory it names them "the project".
 bool loadProjectBytes(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
                       std::string* error = nullptr, Diagnostics* diagnostics = nullptr);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "documents/file_io.h"
@@ -14,6 +15,7 @@
 #include "engine/unique_ids.h"
 #include "storage/json_number_text.h"
 #include "storage/json_writer.h"
+#include "storage/out_of_memory.h"
 
 namespace tavi::tm {
 namespace {
@@ -88,14 +90,20 @@ std::vector<std::uint8_t> serialiseProjectPackage(const Project& project, const 
 }
 
 bool writeProjectFile(const std::string& path, const Project& project, const SamplePool& pool, std::string* error) {
-    Diagnostics diagnostics;
-    const std::optional<std::vector<std::uint8_t>> bytes = buildProjectFile(project, pool, diagnostics);
-    if (!bytes) {
-        // Without a package the file at the path stays as it was.
-        if (error != nullptr) *error = joinDiagnosticMessages(diagnostics);
+    try {
+        Diagnostics diagnostics;
+        const std::optional<std::vector<std::uint8_t>> bytes = buildProjectFile(project, pool, diagnostics);
+        if (!bytes) {
+            // Without a package the file at the path stays as it was.
+            if (error != nullptr) *error = joinDiagnosticMessages(diagnostics);
+            return false;
+        }
+        return replaceFileContents(path, *bytes, error);
+    } catch (const std::bad_alloc&) {
+        // The new file is written beside the old one, so the old one is still whole.
+        if (error != nullptr) *error = kNotEnoughMemoryToSave;
         return false;
     }
-    return replaceFileContents(path, *bytes, error);
 }
 
 void mergePreservedFields(JsonValue& document, const PreservedField& field) {

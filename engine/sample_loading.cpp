@@ -94,4 +94,21 @@ bool loadSlotFromWavBytes(SamplePool& pool, std::int32_t index,
   return true;
 }
 
+bool copyPoolSlot(SamplePool& pool, std::int32_t from, std::int32_t to) {
+  if (from < 0 || from > kLastSlotIndex || to < 0 || to > kLastSlotIndex) return false;
+  if (static_cast<std::size_t>(from) >= pool.samples.size() || !pool.samples[static_cast<std::size_t>(from)])
+    return false;
+  ensurePoolSlot(pool, to);
+  const Sample& source = *pool.samples[static_cast<std::size_t>(from)];
+  Sample& sample = sampleAt(pool, static_cast<std::size_t>(to));
+  if (&sample == &source) return true;
+  sample.left = source.left;
+  sample.right = source.right;
+  sample.sampleRate = source.sampleRate;
+  sample.frames = source.frames;
+  sample.fileBytes = source.fileBytes;
+  sample.peak = source.peak;
+  return true;
+}
+
 }  // namespace tavi::tm

@@ -32,4 +32,9 @@ std::int32_t replacePoolSampleFromWav(SamplePool& pool, std::uint32_t index,
 bool loadSlotFromWavBytes(SamplePool& pool, std::int32_t index,
                           const std::vector<std::uint8_t>& bytes);
 
+/// Gives slot `to` a copy of the audio and file bytes of slot `from`, as if the same file had
+/// been loaded there, without decoding it again; false when either index is not a slot or
+/// `from` holds no sample.
+bool copyPoolSlot(SamplePool& pool, std::int32_t from, std::int32_t to);
+
 }  // namespace tavi::tm

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/model/model_limits.h"
 #include "engine/sample_loading.h"
 #include "engine/utf8_prefix.h"
+#include "storage/out_of_memory.h"
 
 namespace tavi::tm {
 namespace {
@@ -47,10 +49,9 @@ std::string_view slotNameFromPath(std::string_view path) {
   return name.substr(0, utf8PrefixLength(name, kLongTextBytes - 1));
 }
 
-}  // namespace
-
-std::int32_t importWavToSlot(SamplePool& pool, Project& project, const std::string& utf8Path,
-                             std::string* error) {
+// The import itself; an allocation that fails throws.
+std::int32_t importWav(SamplePool& pool, Project& project, const std::string& utf8Path,
+                       std::string* error) {
   std::vector<std::uint8_t> bytes;
   if (!readWholeFile(utf8Path, bytes)) {
     fail(error, "cannot open the file");
@@ -75,6 +76,20 @@ std::int32_t importWavToSlot(SamplePool& pool, Project& project, const std::stri
   std::memcpy(slot.name, name.data(), name.size());
   if (project.slotCount < index + 1) project.slotCount = static_cast<std::uint8_t>(index + 1);
   return index;
+}
+
+}  // namespace
+
+std::int32_t importWavToSlot(SamplePool& pool, Project& project, const std::string& utf8Path,
+                             std::string* error) {
+  // The pool gains its sample in one step at the end, so a file too big for memory leaves the
+  // pool and the project as they were.
+  try {
+    return importWav(pool, project, utf8Path, error);
+  } catch (const std::bad_alloc&) {
+    if (error != nullptr) *error = notEnoughMemoryToOpen(utf8Path);
+    return -1;
+  }
 }
 
 }  // namespace tavi::tm

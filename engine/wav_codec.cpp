@@ -172,18 +172,20 @@ void decodeFrames(const std::uint8_t* data, std::size_t frameBytes, std::size_t 
   }
 }
 
-}  // namespace
+// Where a file's audio lies and how it is laid out.
+struct Layout {
+  Format fmt;
+  const std::uint8_t* data = nullptr;
+  std::size_t frameBytes = 0;
+  std::size_t sampleBytes = 0;
+  std::size_t frames = 0;
+};
 
-float decodeWavSample(const std::uint8_t* bytes, int bitsPerSample, bool isFloat) noexcept {
-  float value = 0.0f;
-  withDecoder(bitsPerSample, isFloat, [&](auto decode) { value = decode(bytes); });
-  return value;
-}
-
-bool readWav(const std::uint8_t* bytes, std::size_t size, WavData& out, std::string* error) {
+// Walks the chunks; null with `layout` filled, or the reason the file cannot be read.
+const char* locateAudio(const std::uint8_t* bytes, std::size_t size, Layout& layout) noexcept {
   if (bytes == nullptr || size < kMinWavBytes || std::memcmp(bytes, "RIFF", 4) != 0 ||
       std::memcmp(bytes + 8, "WAVE", 4) != 0) {
-    return fail(error, kNotRiffWave);
+    return kNotRiffWave;
   }
 
   Format fmt;
@@ -205,16 +207,40 @@ bool readWav(const std::uint8_t* bytes, std::size_t size, WavData& out, std::str
     pos = bodyPos + chunkSize + (chunkSize & 1u);  // odd chunks carry a pad byte
   }
 
-  if (data == nullptr || !fmt.found || fmt.channels < 1 || fmt.bits < 8) {
-    return fail(error, kBadChunks);
-  }
+  if (data == nullptr || !fmt.found || fmt.channels < 1 || fmt.bits < 8) return kBadChunks;
 
+  layout.fmt = fmt;
+  layout.data = data;
+  layout.sampleBytes = fmt.bits / 8u;
+  layout.frameBytes = layout.sampleBytes * fmt.channels;
+  layout.frames = std::min<std::size_t>(
+      dataSize / layout.frameBytes, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+  return nullptr;
+}
+
+}  // namespace
+
+float decodeWavSample(const std::uint8_t* bytes, int bitsPerSample, bool isFloat) noexcept {
+  float value = 0.0f;
+  withDecoder(bitsPerSample, isFloat, [&](auto decode) { value = decode(bytes); });
+  return value;
+}
+
+bool readWavShape(const std::uint8_t* bytes, std::size_t size, WavShape& out) noexcept {
+  Layout layout;
+  if (locateAudio(bytes, size, layout) != nullptr) return false;
+  out.frames = layout.frames;
+  out.stereo = layout.fmt.channels != 1;
+  return true;
+}
+
+bool readWav(const std::uint8_t* bytes, std::size_t size, WavData& out, std::string* error) {
+  Layout layout;
+  if (const char* message = locateAudio(bytes, size, layout)) return fail(error, message);
+
+  const Format& fmt = layout.fmt;
   const std::size_t channels = fmt.channels;
-  const std::size_t sampleBytes = fmt.bits / 8u;
-  const std::size_t frameBytes = sampleBytes * channels;
-  const std::size_t frames = std::min<std::size_t>(
-      dataSize / frameBytes, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
-
+  const std::size_t frames = layout.frames;
   out.sampleRate = static_cast<double>(fmt.sampleRate);
   out.frames = static_cast<std::int32_t>(frames);
   out.left.assign(frames, 0.0f);
@@ -225,7 +251,7 @@ bool readWav(const std::uint8_t* bytes, std::size_t size, WavData& out, std::str
   }
 
   withDecoder(fmt.bits, fmt.isFloat, [&]<typename Decode>(Decode) {
-    decodeFrames<Decode>(data, frameBytes, sampleBytes, channels, frames, out);
+    decodeFrames<Decode>(layout.data, layout.frameBytes, layout.sampleBytes, channels, frames, out);
   });
   return true;
 }

@@ -16,6 +16,15 @@ struct WavData {
   std::int32_t frames = 0;
 };
 
+// What readWav would decode, told from the headers alone: nothing is decoded or allocated.
+struct WavShape {
+  std::size_t frames = 0;
+  bool stereo = false;  // decodes to two channels
+};
+
+/// The shape of the audio readWav would give for these bytes; false where readWav would fail.
+bool readWavShape(const std::uint8_t* bytes, std::size_t size, WavShape& out) noexcept;
+
 /// Decodes a whole WAV file held in memory; on false `error` (when given) says why.
 bool readWav(const std::uint8_t* bytes, std::size_t size, WavData& out,
              std::string* error = nullptr);

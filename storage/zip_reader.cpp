@@ -1,5 +1,6 @@
 #include "storage/zip_reader.h"
 
+#include <map>
 #include <string>
 #include <unordered_set>
 
@@ -56,15 +57,38 @@ struct CentralRecord {
     std::string name;
 };
 
+/// Where an entry lies in the archive: its local header through its compressed data.
+struct ByteRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// The ranges of the entries accepted so far. Archives that ordinary tools write never overlap;
+// a hostile one points many records at one small stream that unpacks to a gigabyte, and each
+// further record would unpack it again.
+class AcceptedRanges {
+public:
+    bool overlaps(const ByteRange& range) const {
+        const auto next = ends_.upper_bound(range.begin);  // the first range ending after it begins
+        return next != ends_.end() && next->second < range.end;
+    }
+    void add(const ByteRange& range) { ends_.emplace(range.end, range.begin); }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin; accepted ranges never overlap
+};
+
 // Everything about one entry that can go wrong without spoiling the others. Returns the reason
-// to skip it, or an empty text with `data` filled.
+// to skip it, or an empty text with `data` and `range` filled.
 std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
-                          std::vector<std::uint8_t>& data) {
+                          const AcceptedRanges& accepted, std::vector<std::uint8_t>& data, ByteRange& range) {
     if (r.localOffset + kLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
         return "The entry's header is damaged; skipped";
     const std::uint64_t start = r.localOffset + kLocalHeaderSize + readU16LE(bytes, r.localOffset + 26) +
                                 readU16LE(bytes, r.localOffset + 28);
     if (start > n || r.compressedSize > n - start) return "The entry runs past the archive; skipped";
+    range = {r.localOffset, start + r.compressedSize};
+    if (accepted.overlaps(range)) return "The entry overlaps another; skipped";
     const std::uint8_t* payload = bytes + start;
     if (r.method == kMethodStored) {
         if (r.compressedSize != r.size) return "Stored sizes disagree; skipped";
@@ -106,6 +130,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     ZipReadResult result;
     result.entries.reserve(entryCount);
     std::unordered_set<std::string> seen;
+    AcceptedRanges accepted;
     std::uint64_t total = 0;
     std::uint64_t q = directoryOffset;
     for (std::uint32_t i = 0; i < entryCount; ++i) {
@@ -155,7 +180,8 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             continue;
         }
         ZipEntry entry;
-        if (std::string skip = readEntryData(bytes, n, r, entry.data); !skip.empty()) {
+        ByteRange range;
+        if (std::string skip = readEntryData(bytes, n, r, accepted, entry.data, range); !skip.empty()) {
             addWarning(diagnostics, kDamagedEntry, pointer, std::move(skip));
             continue;
         }
@@ -163,6 +189,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             addWarning(diagnostics, "zip-checksum", pointer, "Checksum mismatch; skipped");
             continue;
         }
+        accepted.add(range);
         entry.name = std::move(r.name);
         entry.deflate = r.method == kMethodDeflated;
         result.entries.push_back(std::move(entry));

@@ -19,7 +19,8 @@ struct ZipReadResult {
 bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 
 /// Reads every usable entry of a single-file archive without Zip64. An entry that is unsafe,
-/// duplicated, encrypted, damaged or fails its checksum is skipped with a Warning; an archive that
+/// duplicated, encrypted, damaged, overlaps the bytes of an entry already read (so no stream is
+/// unpacked twice) or fails its checksum is skipped with a Warning; an archive that
 /// is unreadable, unsupported or larger than the limits fails with an Error.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);

@@ -185,6 +185,37 @@ TEST(LegacyProjectOpen, SlotsWithoutReadableAudioPlaySilent) {
     }
 }
 
+// An archive whose 64 slots all name its one sample.
+Bytes sharedSampleArchive(const Bytes& wav) {
+    std::string names;
+    for (std::size_t i = 0; i < tm::kSampleSlotCount; ++i) names += i == 0 ? "\"one.wav\"" : ", \"one.wav\"";
+    return zipOf({{"project.json", bytesOf("{\"samples\": [" + names + "]}"), true}, {"samples/one.wav", wav, false}});
+}
+
+TEST(LegacyProjectOpen, SlotsNamingOneSampleAllGetItsAudio) {
+    const Bytes wav = testWav(4, 500, true);
+    Editor editor;
+    std::string error;
+    tm::Diagnostics diagnostics;
+    ASSERT_TRUE(editor.open(sharedSampleArchive(wav), error, &diagnostics)) << error;
+    EXPECT_TRUE(diagnostics.empty()) << tm::joinDiagnosticMessages(diagnostics);
+    ASSERT_EQ(editor.pool.samples.size(), tm::kSampleSlotCount);
+    for (const auto& sample : editor.pool.samples) {
+        EXPECT_EQ(sample->frames, 500);
+        EXPECT_EQ(sample->fileBytes, wav);
+        EXPECT_EQ(sample->left, editor.pool.samples[0]->left);
+    }
+}
+
+TEST(LegacyProjectOpen, AudioOverTheBudgetIsRefusedBeforeDecoding) {
+    // 4 MiB of 8-bit frames decode to 16 MiB of floats: 64 slots of it would take 1 GiB.
+    Editor editor;
+    std::string error;
+    EXPECT_FALSE(editor.open(sharedSampleArchive(tm::testing::eightBitWav(4u << 20)), error));
+    EXPECT_EQ(error, "the project's audio is larger than 512 MiB");
+    editor.expectUntouched();
+}
+
 // An archive made by another zip program, opened from a file like the editor does; then saved.
 TEST(LegacyProjectOpen, ArchiveOfAnotherZipProgramOpensAndSavesAsCurrentFormat) {
     if (tm::testing::run("zip -v > /dev/null") != 0) GTEST_SKIP() << "zip is not installed";

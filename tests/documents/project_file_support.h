@@ -16,6 +16,7 @@
 #include "engine/wav_codec.h"
 #include "storage/json_parser.h"
 #include "storage/json_value.h"
+#include "storage/zip_bytes.h"
 #include "storage/zip_writer.h"
 
 namespace tavi::tm::testing {
@@ -30,6 +31,25 @@ inline Bytes testWav(int seed, std::int32_t frames = 64, bool stereo = false) {
             0.5f * std::sin(0.05f * static_cast<float>((seed + 1) * i)) * std::exp(-0.01f * static_cast<float>(i));
     if (stereo) right.assign(left.rbegin(), left.rend());
     return writeWav(left.data(), stereo ? right.data() : nullptr, frames, 44100.0);
+}
+
+/// An 8-bit WAV of `frames` silent frames, mono or stereo, with a "junk" chunk of `junkBytes`
+/// before its audio: large audio, or a large file, from a few lines.
+inline Bytes eightBitWav(std::uint32_t frames, bool stereo = false, std::uint32_t junkBytes = 0) {
+    const std::uint32_t channels = stereo ? 2 : 1;
+    const std::uint32_t dataBytes = frames * channels;
+    Bytes wav;
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i) wav.push_back(std::uint8_t(text[i]));
+    };
+    auto u16 = [&](std::uint32_t v) { appendU16LE(wav, std::uint16_t(v)); };
+    auto u32 = [&](std::uint32_t v) { appendU32LE(wav, v); };
+    tag("RIFF"), u32(36 + (junkBytes ? 8 + junkBytes : 0) + dataBytes), tag("WAVE");
+    tag("fmt "), u32(16), u16(1), u16(channels), u32(44100), u32(44100 * channels), u16(channels), u16(8);
+    if (junkBytes != 0) tag("junk"), u32(junkBytes), wav.resize(wav.size() + junkBytes, 0);
+    tag("data"), u32(dataBytes);
+    wav.resize(wav.size() + dataBytes, 128);
+    return wav;
 }
 
 /// A folder of its own under the test output folder, removed with everything in it afterwards.

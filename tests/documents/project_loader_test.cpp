@@ -11,6 +11,7 @@
 #include "documents/fnv1a_bytes.h"
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
+#include "documents/slot_audio.h"
 #include "documents/text_field.h"
 #include "engine/demo_project.h"
 #include "engine/factory_sample_source.h"
@@ -107,6 +108,26 @@ void declareSize(Bytes& zip, const std::string& name, std::uint32_t size) {
         const std::size_t at = p + (central ? 24 : 22);
         for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
     }
+}
+
+// A package whose first `slots` sample slots all name one asset holding `wav`. The project is
+// saved with a small stand-in, whose hash is then swapped for the asset's.
+Bytes sharedAssetPackage(const Bytes& wav, std::size_t slots) {
+    auto project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    const Bytes standIn = testWav(5);
+    for (std::size_t i = 0; i < slots; ++i) {
+        project->slots[i] = SampleSlot{};
+        copyToField(project->slots[i].name, "Shared " + std::to_string(i));
+        EXPECT_TRUE(loadSlotFromWavBytes(pool, static_cast<std::int32_t>(i), standIn));
+    }
+    project->slotCount = static_cast<std::uint8_t>(slots);
+    project->seed = 1;
+    std::string document = textOf(entriesOf(serialiseProjectPackage(*project, pool))[0].data);
+    const std::string from = hashOf(standIn), to = hashOf(wav);
+    for (std::size_t at = document.find(from); at != std::string::npos; at = document.find(from, at))
+        document.replace(at, from.size(), to);
+    return zipOf({{"instance.json", bytesOf(document), true}, {"assets/" + to, wav, false}});
 }
 
 class ProjectLoad : public ::testing::Test {
@@ -377,6 +398,24 @@ TEST_F(ProjectLoad, UnusableAudioLeavesTheSlotSilent) {
     }
 }
 
+TEST_F(ProjectLoad, SlotsSharingOneAssetAllGetItsAudio) {
+    const Bytes wav = testWav(6, 2000, true);
+    Opened o = openBytes(sharedAssetPackage(wav, kSampleSlotCount));
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(findCode(o.diagnostics, "asset-unreadable"), nullptr);
+    ASSERT_EQ(o.pool.samples.size(), kSampleSlotCount);
+    const Sample& first = *o.pool.samples[0];
+    EXPECT_EQ(first.frames, 2000);
+    for (std::size_t i = 0; i < kSampleSlotCount; ++i) {
+        SCOPED_TRACE(i);
+        const Sample& s = *o.pool.samples[i];
+        EXPECT_EQ(s.fileBytes, wav);
+        EXPECT_EQ(s.left, first.left);
+        EXPECT_EQ(s.right, first.right);
+        EXPECT_EQ(s.peak, first.peak);
+    }
+}
+
 TEST_F(ProjectLoad, DamagedAssetsAreReportedWhereTheyAre) {
     HatProject hat;
     const std::string hash = hashOf(hat.wav);
@@ -527,6 +566,14 @@ TEST_F(FailedOpen, ZipBombs) {
     Bytes total = packageOf(hat.document(), {{"a.bin", zeros, true}, {"b.bin", zeros, true}, {"c.bin", zeros, true}});
     for (const char* name : {"a.bin", "b.bin", "c.bin"}) declareSize(total, name, 0x30000000);
     failBytes(total, "entries over 2 GiB together");
+}
+
+TEST_F(FailedOpen, AudioOverTheBudgetIsRefusedBeforeDecoding) {
+    // One 8-bit frame more than 2 MiB decodes to 4 bytes more than 8 MiB of floats: 64 slots of
+    // it are just over the budget (the smallest such asset keeps the test quick).
+    EXPECT_EQ(failBytes(sharedAssetPackage(testing::eightBitWav((2u << 20) + 1), kSampleSlotCount),
+                        "512 MiB and 256 bytes of audio"),
+              kAudioTooLargeError);
 }
 
 TEST_F(ProjectLoad, ZipBombEntriesWithinTheLimitsOrLyingAboutTheirSize) {

@@ -151,5 +151,27 @@ TEST(SampleLoading, LoadSlotRefusesIndicesOutsideTheSlots) {
   EXPECT_EQ(pool.samples.size(), 64u);
 }
 
+TEST(SampleLoading, CopySlotGivesAnotherSlotTheSameAudioAndFile) {
+  tm::SamplePool pool;
+  const Bytes wav = stereoWav({0.5f, -0.75f}, {0.25f, 0.0f});
+  ASSERT_TRUE(tm::loadSlotFromWavBytes(pool, 1, wav));
+  ASSERT_TRUE(tm::copyPoolSlot(pool, 1, 5));
+  ASSERT_EQ(pool.samples.size(), 6u);
+  const tm::Sample& copy = *pool.samples[5];
+  EXPECT_EQ(copy.left, pool.samples[1]->left);
+  EXPECT_EQ(copy.right, pool.samples[1]->right);
+  EXPECT_EQ(copy.frames, 2);
+  EXPECT_EQ(copy.sampleRate, pool.samples[1]->sampleRate);
+  EXPECT_EQ(copy.peak, 0.75f);
+  EXPECT_EQ(copy.fileBytes, wav);
+  EXPECT_TRUE(tm::copyPoolSlot(pool, 1, 1));
+
+  // Nothing to copy from, or no slot to copy to: the pool is left alone.
+  for (const auto& [from, to] : {std::pair{7, 2}, {-1, 2}, {1, 64}, {64, 2}, {1, -1}}) {
+    EXPECT_FALSE(tm::copyPoolSlot(pool, from, to)) << from << " -> " << to;
+    EXPECT_EQ(pool.samples.size(), 6u);
+  }
+}
+
 }  // namespace
 }  // namespace tavi

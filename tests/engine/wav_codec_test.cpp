@@ -74,8 +74,18 @@ Bytes samples(std::initializer_list<std::uint64_t> codes, int bytesEach) {
   return out;
 }
 
+// Decodes, and checks on the way that the headers alone told the same shape: opens budget
+// their audio by it before decoding anything.
 bool read(const Bytes& file, tm::WavData& out, std::string& error) {
-  return tm::readWav(file.data(), file.size(), out, &error);
+  const bool ok = tm::readWav(file.data(), file.size(), out, &error);
+  tm::WavShape shape;
+  EXPECT_EQ(tm::readWavShape(file.data(), file.size(), shape), ok);
+  if (ok) {
+    EXPECT_EQ(shape.frames, static_cast<std::size_t>(out.frames));
+    EXPECT_EQ(out.left.size(), shape.frames);
+    EXPECT_EQ(out.right.size(), shape.stereo ? shape.frames : 0u);
+  }
+  return ok;
 }
 
 constexpr char kNotWave[] = "not a RIFF/WAVE file";

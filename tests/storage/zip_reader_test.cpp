@@ -133,6 +133,8 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "Cannot decompress: stream ends early; skipped", "/deflat"},
         {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, "zip-checksum",
          "Checksum mismatch; skipped", "/deflat"},
+        {"shares the first entry's bytes", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.local(0))); },
+         "zip-damaged-entry", "The entry overlaps another; skipped", "/stored"},
     };
     for (const Case& c : cases) {
         Bytes middle(1000);
@@ -170,6 +172,26 @@ TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
         EXPECT_EQ(o.diagnostics.back().code, "zip-duplicate-name");
         EXPECT_EQ(o.diagnostics.back().message, "A second entry of the same name; skipped");
         EXPECT_EQ(o.diagnostics.back().pointer, "/x");
+    }
+}
+
+// Eight records naming one deflated stream of zeros: the first is read, the other seven are
+// skipped before their data is touched, so the stream is unpacked once however many point at it.
+TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
+    const Bytes zeros(4 << 20, 0);
+    Archive a{test::recordsSharingOneEntry(archiveOf({entry("e0", zeros, true)}).bytes, 8)};
+    ASSERT_LT(a.bytes.size(), zeros.size() / 100);
+
+    const ReadOutcome o = read(a.bytes);
+    ASSERT_TRUE(o.result.ok);
+    ASSERT_EQ(namesOf(o.result), std::vector<std::string>{"e0"});
+    EXPECT_EQ(o.result.entries[0].data, zeros);
+    ASSERT_EQ(o.diagnostics.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(o.diagnostics[i].severity, Severity::Warning);
+        EXPECT_EQ(o.diagnostics[i].code, "zip-damaged-entry");
+        EXPECT_EQ(o.diagnostics[i].message, "The entry overlaps another; skipped");
+        EXPECT_EQ(o.diagnostics[i].pointer, "/e" + std::to_string(i + 1));
     }
 }
 
@@ -338,6 +360,39 @@ TEST(ZipReader, ReadsArchivesOfTheZipTool) {
         for (const ZipEntry& e : o.result.entries) got[e.name] = e.data;
         EXPECT_TRUE(got == files) << level;  // the "sub/" directory entry is left out
     }
+}
+
+TEST(ZipReader, ReadsArchivesOfPythonsZipfile) {
+    if (!test::haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const auto archive = test::outputPath("python-zipfile.zip");
+    std::filesystem::remove(archive);
+    // Stored and deflated entries, an empty one and a directory, as Python writes them.
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr('instance.json', '{\"kind\": \"instance\"}' * 500, zipfile.ZIP_DEFLATED)\n"
+        "    z.writestr('assets/raw', bytes(range(256)) * 40, zipfile.ZIP_STORED)\n"
+        "    z.writestr('sub/', '')\n"
+        "    z.writestr('empty', b'', zipfile.ZIP_DEFLATED)\n";
+    const auto program = test::outputPath("python-zipfile.py");
+    test::writeFile(program, bytesOf(script));
+    int status = 0;
+    const std::string log = test::runCommand("python3 '" + program.string() + "' '" + archive.string() + "'", &status);
+    ASSERT_EQ(status, 0) << log;
+    const ReadOutcome o = read(test::readFile(archive));
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_TRUE(o.diagnostics.empty()) << o.diagnostics[0].message;
+    ASSERT_EQ(namesOf(o.result), (std::vector<std::string>{"instance.json", "assets/raw", "empty"}));
+    std::string json;
+    for (int i = 0; i < 500; ++i) json += "{\"kind\": \"instance\"}";
+    EXPECT_EQ(o.result.entries[0].data, bytesOf(json));
+    EXPECT_TRUE(o.result.entries[0].deflate);
+    Bytes raw;
+    for (int i = 0; i < 40; ++i)
+        for (int b = 0; b < 256; ++b) raw.push_back(std::uint8_t(b));
+    EXPECT_EQ(o.result.entries[1].data, raw);
+    EXPECT_FALSE(o.result.entries[1].deflate);
+    EXPECT_TRUE(o.result.entries[2].data.empty());
 }
 
 }  // namespace

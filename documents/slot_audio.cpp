@@ -1,0 +1,46 @@
+#include "documents/slot_audio.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/sample_loading.h"
+#include "engine/wav_codec.h"
+
+namespace tavi::tm {
+
+bool slotAudioFitsBudget(const SlotFiles& files) {
+    std::uint64_t decoded = 0;
+    std::uint64_t kept = 0;
+    for (const std::vector<std::uint8_t>* file : files) {
+        if (file == nullptr) continue;
+        WavShape shape;
+        // A file that does not decode costs nothing: its slot stays silent.
+        if (!readWavShape(file->data(), file->size(), shape)) continue;
+        decoded += std::uint64_t(shape.frames) * (shape.stereo ? 2u : 1u) * sizeof(float);
+        kept += file->size();
+        if (decoded > kOpenAudioBudgetBytes || kept > kOpenAudioBudgetBytes) return false;
+    }
+    return true;
+}
+
+std::array<bool, kSampleSlotCount> loadSlotFiles(SamplePool& pool, const SlotFiles& files, std::size_t slotCount) {
+    std::array<bool, kSampleSlotCount> loaded{};
+    if (slotCount > 0) ensurePoolSlot(pool, static_cast<std::int32_t>(std::min(slotCount, kSampleSlotCount) - 1));
+    // The slot that first decoded each file, or -1 where it did not decode.
+    std::unordered_map<const std::vector<std::uint8_t>*, std::int32_t> decodedAt;
+    for (std::size_t i = 0; i < slotCount && i < kSampleSlotCount; ++i) {
+        const std::vector<std::uint8_t>* file = files[i];
+        if (file == nullptr) continue;
+        const auto index = static_cast<std::int32_t>(i);
+        const auto [at, first] = decodedAt.try_emplace(file, -1);
+        if (first) {
+            if (loadSlotFromWavBytes(pool, index, *file)) at->second = index;
+            loaded[i] = at->second >= 0;
+        } else {
+            loaded[i] = at->second >= 0 && copyPoolSlot(pool, at->second, index);
+        }
+    }
+    return loaded;
+}
+
+}  // namespace tavi::tm
