@@ -99,10 +99,12 @@ const std::array<FactoryKit, kFactoryKitCount> factoryKits = {{
           {{"exc1_type", kExcHpNoise}, {"exc1_tone", 0.49438202f}, {"exc1_decay", 0.04f}, {"exc1_level", 0.7f},
            {"exc1_aux1", 1}, {"exc1_aux2", 0.1f}, {"res_type", kBodyNone}, {"res_level", 0}, {"level", 0.8f}},
           {}},
+         // Fed in low: the resonant filter after the drive rings far past the
+         // wave's own peak.
          {"Acid", kDrum, 0.85f, -0.05f, true, "X-x-o-x-X-x-o-x-",
           {{"exc1_type", kExcNone}, {"res_type", kBodyWave}, {"res_decay", 0.3f}, {"res_tone", 0.667f},
            {"res_aux1", 0}, {"res_aux2", 0}, {"flt_cutoff", 500}, {"flt_reso", 0.85f}, {"fx_drive", 4},
-           {"fx_shape", kShapeTanh}},
+           {"fx_shape", kShapeTanh}, {"level", 0.16f}},
           {}},
          {"Open Hat", kDrum, 0.45f, -0.3f, false, "--------------x-",
           {{"exc1_type", kExcHpNoise}, {"exc1_tone", 0.49438202f}, {"exc1_decay", 0.4f}, {"exc1_level", 0.7f},

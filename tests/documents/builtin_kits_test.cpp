@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -273,7 +272,6 @@ TEST(BuiltinKits, EveryParameterLiesWithinItsRange) {
 TEST(BuiltinKits, EverySoundRendersFiniteAudibleAndInLevel) {
   constexpr double kRate = 48000.0;
   const float kHitCeiling = std::pow(10.0f, 3.0f / 20.0f);
-  const float kAcidCeiling = std::pow(10.0f, 9.0f / 20.0f);
   for (int k = 0; k < tm::factoryKitCount(); ++k) {
     tm::Project project;
     project.part = tm::buildFactoryKit(k);
@@ -296,11 +294,7 @@ TEST(BuiltinKits, EverySoundRendersFiniteAudibleAndInLevel) {
       }
       EXPECT_TRUE(finite);
       EXPECT_GT(peak, 1e-3f);
-      // The acid line is defined value for value, its drive into a resonant
-      // filter included: the filter rings past full scale and the track's
-      // gain takes it back, so only that sound is held to a looser ceiling.
-      const bool acidLine = k == 1 && std::strcmp(sound.name, "Acid") == 0;
-      EXPECT_LE(peak, acidLine ? kAcidCeiling : kHitCeiling) << 20.0f * std::log10(peak) << " dBFS";
+      EXPECT_LE(peak, kHitCeiling) << 20.0f * std::log10(peak) << " dBFS";
     }
   }
 }
