@@ -89,6 +89,11 @@ class EditorView : public ui::View, public EditorContext {
   const std::string& statusText() const { return statusText_; }
   bool statusIsError() const { return statusIsError_; }
   BenchPage& benchPage() { return benchPage_; }
+  BenchController& benchController() { return bench_; }
+  KitBrowser& kitBrowser() { return kitBrowser_; }
+  SamplesView& samplesView() { return samples_; }
+  MacrosView& macrosView() { return macros_; }
+  SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
   std::string audioStatus;        // set by the program when audio failed to start
