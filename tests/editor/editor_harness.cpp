@@ -1,11 +1,13 @@
 #include "tests/editor/editor_harness.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <miniaudio.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace tavi::testing {
 namespace {
@@ -25,6 +27,21 @@ bool failingAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam)
 bool nullBackendAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam) {
   static constexpr std::array<ma_backend, 1> kNull = {ma_backend_null};
   return output.open(host, jam, kNull);
+}
+
+void ScriptedDialogs::start(const ui::FileDialogRequest& request, unsigned long) {
+  requests.push_back(request);
+  running_ = true;
+  polls_ = 0;
+}
+
+std::optional<ui::FileDialogResult> ScriptedDialogs::poll() {
+  if (!running_ || ++polls_ < 3) return std::nullopt;
+  running_ = false;
+  if (answers.empty()) return ui::FileDialogResult{ui::FileDialogStatus::Cancelled, {}};
+  ui::FileDialogResult result{ui::FileDialogStatus::Chosen, std::move(answers.front())};
+  answers.pop_front();
+  return result;
 }
 
 EditorHarness::EditorHarness(Options options) : options_(std::move(options)) {
@@ -57,6 +74,14 @@ EditorHarness& EditorHarness::wait(int frames) {
   return *this;
 }
 
+EditorHarness& EditorHarness::pause(double ms) {
+  auto start = std::make_shared<double>(-1.0);
+  return until([ms, start](EditorHarness& h) {
+    if (*start < 0) *start = h.lastFrame.time;
+    return (h.lastFrame.time - *start) * 1000.0 >= ms;
+  });
+}
+
 bool EditorHarness::pointerAt(float x, float y) {
   const ImVec2 p = ImGui::GetIO().MousePos;
   if (std::fabs(p.x - x) < 1.5f && std::fabs(p.y - y) < 1.5f) {
@@ -84,13 +109,21 @@ EditorHarness& EditorHarness::click(float x, float y, int button) {
 
 EditorHarness& EditorHarness::doubleClick(float x, float y) {
   pointAt(x, y);
+  // On a loaded machine three frames can outlast the double-click time; the
+  // user's two clicks are quick, whatever the frame rate.
+  auto usual = std::make_shared<float>(0.0f);
+  then([usual](EditorHarness&) {
+    *usual = ImGui::GetIO().MouseDoubleClickTime;
+    ImGui::GetIO().MouseDoubleClickTime = 2.0f;
+  });
   for (int clicks = 1; clicks <= 2; ++clicks) {
     then([=](EditorHarness& h) { h.pushButton(true, x, y, SDL_BUTTON_LEFT, clicks); });
     wait(1);
     then([=](EditorHarness& h) { h.pushButton(false, x, y, SDL_BUTTON_LEFT, clicks); });
     wait(1);
   }
-  return wait(1);
+  wait(1);
+  return then([usual](EditorHarness&) { ImGui::GetIO().MouseDoubleClickTime = *usual; });
 }
 
 EditorHarness& EditorHarness::drag(float x, float y, float dx, float dy, int frames) {
@@ -106,6 +139,17 @@ EditorHarness& EditorHarness::chord(SDL_Scancode key, Uint16 modifiers) {
   then([=](EditorHarness& h) { h.pushKey(true, key, modifiers); });
   wait(2);
   then([=](EditorHarness& h) { h.pushKey(false, key, modifiers); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::type(const std::string& text) {
+  then([text](EditorHarness& h) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(h.window());
+    SDL_strlcpy(e.text.text, text.c_str(), sizeof e.text.text);
+    SDL_PushEvent(&e);
+  });
   return wait(2);
 }
 
@@ -126,6 +170,34 @@ EditorHarness& EditorHarness::drop(std::vector<std::string> paths) {
     SDL_PushEvent(&e);
   });
   return wait(3);
+}
+
+EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
+  // Walks the pointer down the open popup, a few pixels a frame, until the
+  // entry is hovered, then clicks there.
+  auto at = std::make_shared<ImVec2>(-1.0f, -1.0f);
+  until([label, at, y = -1.0f](EditorHarness& h) mutable {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    // The newest popup that is not a submenu: passing over one opens it.
+    ImGuiWindow* popup = nullptr;
+    for (int i = g.OpenPopupStack.Size - 1; i >= 0 && popup == nullptr; --i) {
+      ImGuiWindow* w = g.OpenPopupStack[i].Window;
+      if (w != nullptr && (w->Flags & ImGuiWindowFlags_ChildMenu) == 0) popup = w;
+    }
+    if (popup == nullptr) return false;
+    if (g.HoveredId != 0 && g.HoveredId == ImHashStr(label.c_str(), 0, popup->ID)) {
+      *at = ImGui::GetIO().MousePos;
+      return true;
+    }
+    y = y < popup->Pos.y ? popup->Pos.y + 2.0f : y + 5.0f;
+    if (y > popup->Pos.y + popup->Size.y) y = popup->Pos.y + 2.0f;
+    SDL_WarpMouseInWindow(h.window(), static_cast<int>(popup->Pos.x + popup->Size.x * 0.3f), static_cast<int>(y));
+    return false;
+  });
+  then([at](EditorHarness& h) { h.pushButton(true, at->x, at->y, SDL_BUTTON_LEFT, 1); });
+  wait(2);
+  then([at](EditorHarness& h) { h.pushButton(false, at->x, at->y, SDL_BUTTON_LEFT, 1); });
+  return wait(2);
 }
 
 EditorHarness& EditorHarness::shoot(const std::string& name) {
@@ -194,9 +266,15 @@ int EditorHarness::run(int frameLimit) {
   options.uiScale = options_.scale;
   ui::StandaloneWindow window(this, options);
   window_ = &window;
+  auto scripted = std::make_unique<ScriptedDialogs>();
+  scripted->answers = std::move(dialogAnswers);
+  dialogs = scripted.get();
+  window.host().useFileDialogs(std::move(scripted));
   frameLimit_ = frameLimit;
   const int code = window.run();
+  dialogRequests = dialogs->requests;
   window_ = nullptr;
+  dialogs = nullptr;
   return code;
 }
 

@@ -6,6 +6,7 @@
 // queued for the engine, and screenshots under the test output folder.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/program.h"
 #include "engine/model/edit_command.h"
 #include "tests/ui/window_grab.h"
+#include "ui/linux/file_dialog_runner.h"
 #include "ui/standalone_window.h"
 
 namespace tavi::testing {
@@ -22,6 +24,25 @@ namespace tavi::testing {
 bool failingAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
 /// An opener on miniaudio's null back end: the engine runs on its own clock, silently.
 bool nullBackendAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
+
+// File dialogs answered by the test: each request takes the next answer
+// (cancelled when none is left) a few frames later.
+class ScriptedDialogs final : public ui::sdl::FileDialogRunner {
+ public:
+  void start(const ui::FileDialogRequest& request, unsigned long) override;
+  std::optional<ui::FileDialogResult> poll() override;
+  void cancel() override { running_ = false; }
+
+  std::deque<std::vector<std::string>> answers;  // paths chosen, one list per dialog
+  std::vector<ui::FileDialogRequest> requests;   // what was asked, in order
+
+ private:
+  bool running_ = false;
+  int polls_ = 0;
+};
+
+/// Whether there is an X server to open windows on.
+inline bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
 class EditorHarness : public ui::View {
  public:
@@ -45,6 +66,8 @@ class EditorHarness : public ui::View {
   EditorHarness& then(std::function<void(EditorHarness&)> action);
   EditorHarness& until(Step step);
   EditorHarness& wait(int frames);
+  /// Waits until `ms` milliseconds of frame time have passed (an undo gesture's pause, a double-click's timeout).
+  EditorHarness& pause(double ms);
   /// Moves the pointer until the editor sees it at (x, y).
   EditorHarness& pointAt(float x, float y);
   /// Press and release of a mouse button at (x, y) (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT).
@@ -54,8 +77,12 @@ class EditorHarness : public ui::View {
   EditorHarness& drag(float x, float y, float dx, float dy, int frames);
   /// A key with modifiers held (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT), pressed and released.
   EditorHarness& chord(SDL_Scancode key, Uint16 modifiers);
+  /// Text typed into the focused field.
+  EditorHarness& type(const std::string& text);
   /// Files dropped on the window at the pointer.
   EditorHarness& drop(std::vector<std::string> paths);
+  /// Points at the entry with this label in the open popup menu and clicks it.
+  EditorHarness& chooseMenuEntry(const std::string& label);
   /// Saves a screenshot of the window as <name>.png under the test output.
   EditorHarness& shoot(const std::string& name);
 
@@ -71,6 +98,9 @@ class EditorHarness : public ui::View {
   EngineHost& host() { return *program.host; }
   /// Commands still in the engine's ring, oldest first (nothing takes them without sound).
   std::vector<tm::EditCommand> queuedCommands() const;
+  ScriptedDialogs* dialogs = nullptr;  // answers the window's file dialogs while it runs
+  std::deque<std::vector<std::string>> dialogAnswers;  // handed to `dialogs` when the window opens
+  std::vector<ui::FileDialogRequest> dialogRequests;   // what the dialogs were asked, once the window closed
   ui::testing::Screenshot lastShot;
   ui::FrameInfo lastFrame;
   int frameNumber = 0;
