@@ -132,7 +132,7 @@ void drawDiscoLights(const tm::FridayJam& jam, ImDrawList* drawList, const ui::R
   const ImVec2 uv = drawList->_Data->TexUvWhitePixel;
   const auto edge = [&](float angle) { return ImVec2(c.x + reach * std::cos(angle), c.y + reach * std::sin(angle)); };
 
-  // Each beam fades from the centre to the window's edge: the centre vertex
+  // Each beam fades out from the centre towards the far corners: the centre vertex
   // carries the colour, the two far ones the same colour fully transparent.
   drawList->PrimReserve(3 * kBeamCount, 3 * kBeamCount);
   for (int i = 0; i < kBeamCount; ++i) {
