@@ -254,7 +254,9 @@ TEST(FridayLights, ThePlayingProgramShowsBeamsAndBulbs) {
   testing::EditorHarness h({.audio = testing::nullBackendAudio, .args = {"--friday-anytime"}});
   tm::FridayJam& jam = *h.program.jam;
   EXPECT_EQ(jam.anytime, 1);
-  h.then([](testing::EditorHarness& e) { e.program.jam->enabled = 1; });
+  // The header's FRI switch, at the right end of its second row, left of the transport.
+  h.wait(3).click(632, 87);
+  h.then([](testing::EditorHarness& e) { EXPECT_EQ(e.program.jam->enabled, 1) << "the switch turned the jam on"; });
   // Wait for a beat's flash, so the bulbs are near full brightness.
   h.until([](testing::EditorHarness& e) { return e.program.jam->lastStep > 0 && e.program.jam->flash > 0.6f; });
   h.shoot("editor_friday_lights");
