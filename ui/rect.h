@@ -11,4 +11,9 @@ struct Rect {
   float h = 0.0f;
 };
 
+// Whether the point lies inside the rectangle, edges included.
+inline bool contains(const Rect& r, float px, float py) {
+  return px >= r.x && px <= r.x + r.w && py >= r.y && py <= r.y + r.h;
+}
+
 }  // namespace tavi::ui
