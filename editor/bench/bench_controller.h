@@ -2,6 +2,8 @@
 
 #include "editor/bench/bench_page.h"
 #include "editor/editor_context.h"
+#include "engine/model/part.h"
+#include "engine/model/sound.h"
 
 namespace tavi {
 
@@ -19,6 +21,17 @@ class BenchController {
   void tickLive();
   /// The add-track picker, the track menu and the pool-full dialog.
   void drawTrackPopups();
+
+  /// The track's sound with the selected hit's locks over it when that hit is on.
+  tm::Sound effectiveSound(const tm::Part& part, int track) const;
+  /// The current track's gain; 1 without a current track.
+  float trackGain() const;
+  /// The selected hit's velocity / 127 when it is on and above 0, else 1.
+  float auditionVelocity() const;
+  /// Plays the effective sound as the selected hit would.
+  void auditionSound();
+  /// Plays one half of the effective sound.
+  void auditionHalf(int half);
 
  private:
   EditorContext* context_;
