@@ -33,6 +33,17 @@ class BenchController {
   /// Plays one half of the effective sound.
   void auditionHalf(int half);
 
+  // Slice markers of the current sample slot; nothing unless the current
+  // sound is a sample sound in slices mode. Marker 0 never moves.
+  /// Drags marker i to a position between its neighbours (a drag is one undo step).
+  void moveSlice(int marker, float position);
+  void removeSlice(int marker);
+  void clearChops();
+  /// Markers at n even positions (1..64).
+  void divideSlices(int n);
+  /// Markers at the onsets of the slot's audio.
+  void detectSlices();
+
  private:
   EditorContext* context_;
   BenchPage* page_;
