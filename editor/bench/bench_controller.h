@@ -5,6 +5,8 @@
 
 namespace tavi {
 
+struct ParamHelp;
+
 // Binds the bench page's callbacks to edits through the context and pushes
 // the project back into the page's views after every change.
 class BenchController {
@@ -19,6 +21,9 @@ class BenchController {
   void tickLive();
   /// The add-track picker, the track menu and the pool-full dialog.
   void drawTrackPopups();
+  /// The help row of a sound's parameter by combined index; null when the
+  /// catalogue has no id there or no table names it. Reads only static tables.
+  static const ParamHelp* paramHelp(std::uint8_t machineKind, std::uint32_t index) noexcept;
 
  private:
   EditorContext* context_;
