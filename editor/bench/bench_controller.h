@@ -7,6 +7,8 @@
 
 namespace tavi {
 
+struct ParamHelp;
+
 // Binds the bench page's callbacks to edits through the context and pushes
 // the project back into the page's views after every change.
 class BenchController {
@@ -21,6 +23,9 @@ class BenchController {
   void tickLive();
   /// The add-track picker, the track menu and the pool-full dialog.
   void drawTrackPopups();
+  /// The help row of a sound's parameter by combined index; null when the
+  /// catalogue has no id there or no table names it. Reads only static tables.
+  static const ParamHelp* paramHelp(std::uint8_t machineKind, std::uint32_t index) noexcept;
 
   /// The track's sound with the selected hit's locks over it when that hit is on.
   tm::Sound effectiveSound(const tm::Part& part, int track) const;

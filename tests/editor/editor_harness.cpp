@@ -107,6 +107,16 @@ EditorHarness& EditorHarness::click(float x, float y, int button) {
   return wait(2);
 }
 
+EditorHarness& EditorHarness::clickWhere(std::function<ImVec2(EditorHarness&)> where, int button) {
+  auto at = std::make_shared<ImVec2>();
+  then([at, where = std::move(where)](EditorHarness& h) { *at = where(h); });
+  until([at](EditorHarness& h) { return h.pointerAt(at->x, at->y); });
+  then([at, button](EditorHarness& h) { h.pushButton(true, at->x, at->y, button, 1); });
+  wait(2);
+  then([at, button](EditorHarness& h) { h.pushButton(false, at->x, at->y, button, 1); });
+  return wait(2);
+}
+
 EditorHarness& EditorHarness::doubleClick(float x, float y) {
   pointAt(x, y);
   // On a loaded machine three frames can outlast the double-click time; the

@@ -5,6 +5,7 @@
 // a script of pushed SDL input run frame by frame, the commands the editor
 // queued for the engine, and screenshots under the test output folder.
 #include <SDL.h>
+#include <imgui.h>
 
 #include <cstdlib>
 #include <deque>
@@ -73,6 +74,8 @@ class EditorHarness : public ui::View {
   /// Press and release of a mouse button at (x, y) (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT).
   EditorHarness& click(float x, float y, int button = SDL_BUTTON_LEFT);
   EditorHarness& doubleClick(float x, float y);
+  /// A click at a point found when the step runs (inside a popup, say), from what the editor drew.
+  EditorHarness& clickWhere(std::function<ImVec2(EditorHarness&)> where, int button = SDL_BUTTON_LEFT);
   /// Presses at (x, y), moves by (dx, dy) over `frames` frames, releases.
   EditorHarness& drag(float x, float y, float dx, float dy, int frames);
   /// A key with modifiers held (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT), pressed and released.
