@@ -8,14 +8,19 @@ namespace tavi::tm {
 // sections, one per octave from 5 Hz up; each zero sits half an octave above
 // its pole. The input gain puts 1 kHz at unity and keeps the loudness the same
 // at every sample rate.
+//
+// The sections are run side by side, not in series: the cascade is expanded
+// into partial fractions (one one-pole per section, each weighted by its
+// residue, plus a direct path), so the 14 states update independently and
+// four at a time. The response is the cascade's to within float rounding.
 struct PinkFilter {
   static constexpr int sections = 14;
+  static constexpr int lanes = 16;  // sections padded to whole groups of four
 
-  std::array<float, sections> poles{};
-  std::array<float, sections> zeros{};
-  std::array<float, sections> previousIn{};
-  std::array<float, sections> previousOut{};
-  float gain = 1.0f;
+  alignas(16) std::array<float, lanes> poles{};
+  alignas(16) std::array<float, lanes> residues{};  // the input gain folded in
+  alignas(16) std::array<float, lanes> states{};
+  float direct = 0.0f;  // the part of the input heard at once, the gain folded in
 
   // Works out the sections and the gain for `rate` and clears the states.
   void setUp(double rate) noexcept;
@@ -23,16 +28,16 @@ struct PinkFilter {
   void clearState() noexcept;
   // Filters one sample.
   float tick(float x) noexcept {
-    float v = x * gain;
-    for (int k = 0; k < sections; ++k) {
-      // The two state terms are summed first: they do not wait for this
-      // sample's input, so the cascade costs one addition per section, not two.
-      const float y = v + (poles[k] * previousOut[k] - zeros[k] * previousIn[k]);
-      previousIn[k] = v;
-      previousOut[k] = y;
-      v = y;
+    // Fixed summation order (four partial sums, then pairs), so the result
+    // does not depend on how the compiler lays the loops out.
+    alignas(16) std::array<float, lanes> weighted;
+    for (int k = 0; k < lanes; ++k) {
+      states[k] = x + poles[k] * states[k];
+      weighted[k] = residues[k] * states[k];
     }
-    return v;
+    std::array<float, 4> partial;
+    for (int k = 0; k < 4; ++k) partial[k] = (weighted[k] + weighted[k + 4]) + (weighted[k + 8] + weighted[k + 12]);
+    return direct * x + ((partial[0] + partial[1]) + (partial[2] + partial[3]));
   }
 };
 
