@@ -427,14 +427,33 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       if (run2) v = f2.tick(v, mode2);
       return v;
     };
-    float between0 = before2[0];
-    float between1 = before2[1];
-    for (int n = 0; n < frames; ++n) {
-      x0[n] = lane(a0, b0, between0, x0[n]);
-      if constexpr (Channels == 2) x1[n] = lane(a1, b1, between1, x1[n]);
+    if constexpr (Channels == 2) {
+      // Left and right side by side, one lane each.
+      DrumSvf* const firsts[2] = {&a0, &a1};
+      DrumSvf* const seconds[2] = {&b0, &b1};
+      DrumSvfLanes first;
+      DrumSvfLanes second;
+      first.load(firsts, 2);
+      second.load(seconds, 2);
+      const auto pick = [](const DrumSvfLanes::Out& y, int mode) { return mode == 0 ? y.lp : (mode == 1 ? y.hp : y.bp); };
+      FloatLanes between = {before2[0], before2[1], 0.0f, 0.0f};
+      for (int n = 0; n < frames; ++n) {
+        FloatLanes v = {x0[n], x1[n], 0.0f, 0.0f};
+        if (run1) v = pick(first.tick(v), mode1);
+        between = v;
+        if (run2) v = pick(second.tick(v), mode2);
+        x0[n] = v[0];
+        x1[n] = v[1];
+      }
+      first.store(firsts, 2);
+      second.store(seconds, 2);
+      before2[0] = between[0];
+      before2[1] = between[1];
+    } else {
+      float between0 = before2[0];
+      for (int n = 0; n < frames; ++n) x0[n] = lane(a0, b0, between0, x0[n]);
+      before2[0] = between0;
     }
-    before2[0] = between0;
-    before2[1] = between1;
     filter1Left = a0;
     filter2Left = b0;
     if constexpr (Channels == 2) {
