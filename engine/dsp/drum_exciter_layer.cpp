@@ -164,6 +164,20 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
   sideFilter.a3 = midFilter.a3;
 }
 
+float DrumExciterLayer::stepBurst() noexcept {
+  const Block& b = block;
+  if (done != 0) {
+    envelope = decayed(envelope, b.decayCoef);
+    return 1.0f;
+  }
+  envelope += b.burstAttackStep;
+  if (envelope >= 1.0f) {
+    envelope = 1.0f;
+    done = 1;
+  }
+  return b.burstGain;
+}
+
 float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) noexcept {
   const Block& b = block;
   if (left != nullptr) *left = *right = 0.0f;
@@ -196,17 +210,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
     }
     case typeNoiseBurst: {
       const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
-      float gain = 1.0f;
-      if (done == 0) {
-        gain = b.burstGain;
-        envelope += b.burstAttackStep;
-        if (envelope >= 1.0f) {
-          envelope = 1.0f;
-          done = 1;
-        }
-      } else {
-        envelope = decayed(envelope, b.decayCoef);
-      }
+      const float gain = stepBurst();
       m = envelope * band * gain;
       if (side) s = sideFilter.tick(whiteNoise(*shared.noiseB)).bp * envelope * gain;
       break;
@@ -315,6 +319,106 @@ int DrumExciterLayer::framesSurelySounding() const noexcept {
       return stepsSurelyAbove(envelope, block.decayCoef, silence);
     default:
       return 0;  // a recorded hit ends with its sample; a clap follows its own timing
+  }
+}
+
+void DrumExciterLayer::drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept {
+  const Block& b = block;
+  if (n == 0) drawn.live = 0;
+  // The same checks as sample(), in its order: a silent frame draws nothing.
+  if (type < typeClick || type > typeHiss || b.level <= 0.0f) return;
+  if (envelope < silence && type != typeNoiseBurst && type != typeClap) return;
+  drawn.live = n + 1;
+  drawn.mid[n] = whiteNoise(*shared.noiseA);
+  if (stereo && b.width > 0.0f) drawn.side[n] = whiteNoise(*shared.noiseB);
+  if (type == typeNoiseBurst) {
+    drawn.gain[n] = stepBurst();
+    drawn.envelope[n] = envelope;
+  } else {
+    drawn.envelope[n] = envelope;
+    envelope = decayed(envelope, b.decayCoef);
+  }
+}
+
+void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept {
+  const Block& b = block;
+  const int live = drawn.live;
+  const bool stereo = left != nullptr;
+  const bool side = stereo && b.width > 0.0f;
+  // Centre m and side s of frame n to the outputs, as sample() mixes them.
+  const auto emit = [&](int n, float m, float s) noexcept {
+    const float out = m * b.level;
+    mono[n] = out;
+    if (!stereo) return;
+    if (side) {
+      left[n] = (m + b.width * s) * b.widthNorm * b.level;
+      right[n] = (m - b.width * s) * b.widthNorm * b.level;
+    } else {
+      left[n] = right[n] = out;
+    }
+  };
+  // Centre and side through their band filters in one tick, one lane each.
+  DrumSvf* const pair[2] = {&midFilter, &sideFilter};
+  DrumSvfLanes lanes;
+  switch (live > 0 ? type : typeSilent) {
+    case typeClick:
+      for (int n = 0; n < live; ++n) {
+        midLowPass += (drawn.mid[n] - midLowPass) * b.lowPassCoef;
+        float s = 0.0f;
+        if (side) {
+          sideLowPass += (drawn.side[n] - sideLowPass) * b.lowPassCoef;
+          s = sideLowPass * drawn.envelope[n];
+        }
+        emit(n, midLowPass * drawn.envelope[n], s);
+      }
+      break;
+    case typeNoiseBurst:
+      if (side) {
+        lanes.load(pair, 2);
+        for (int n = 0; n < live; ++n) {
+          const DrumSvfLanes::Out y = lanes.tick(FloatLanes{drawn.mid[n], drawn.side[n], 0.0f, 0.0f});
+          const float e = drawn.envelope[n];
+          const float g = drawn.gain[n];
+          emit(n, e * y.bp[0] * g, y.bp[1] * e * g);
+        }
+        lanes.store(pair, 2);
+      } else {
+        for (int n = 0; n < live; ++n) {
+          const float band = midFilter.tick(drawn.mid[n]).bp;
+          emit(n, drawn.envelope[n] * band * drawn.gain[n], 0.0f);
+        }
+      }
+      break;
+    case typeHiss: {
+      const auto colour = [&](float x, PinkFilter& pink, DrumComb& comb) noexcept {
+        if (b.hissColour == 1) x = pink.tick(x) * pinkTrim;
+        if (b.hissColour == 2) x = comb.tick(x) * combTrim;
+        return x;
+      };
+      if (side) {
+        lanes.load(pair, 2);
+        for (int n = 0; n < live; ++n) {
+          const float x = colour(drawn.mid[n], midPink, midComb);
+          const float y = colour(drawn.side[n], sidePink, sideComb);
+          const DrumSvfLanes::Out out = lanes.tick(FloatLanes{x, y, 0.0f, 0.0f});
+          emit(n, out.hp[0] * drawn.envelope[n], out.hp[1] * drawn.envelope[n]);
+        }
+        lanes.store(pair, 2);
+      } else {
+        for (int n = 0; n < live; ++n) {
+          const float x = colour(drawn.mid[n], midPink, midComb);
+          emit(n, midFilter.tick(x).hp * drawn.envelope[n], 0.0f);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  // Frames the layer does not sound are exactly 0, as sample() gives them.
+  for (int n = live; n < count; ++n) {
+    mono[n] = 0.0f;
+    if (stereo) left[n] = right[n] = 0.0f;
   }
 }
 

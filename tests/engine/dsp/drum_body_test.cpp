@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/dsp/drum_body_sample.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/machine_params.h"
 #include "tests/engine/dsp/dsp_test_support.h"
@@ -171,6 +172,36 @@ TEST(DrumBody, UnknownTypesAreSilentAndLeaveTheStateAlone) {
     EXPECT_EQ(rig.body.phases, phases);
     EXPECT_EQ(rig.body.envelope, envelope);
     EXPECT_FALSE(rig.body.sounding()) << type << ": must not hold the note open";
+  }
+}
+
+// The drum machine shapes a run of body samples in one pass: the value before
+// the shaper and its scale, shaped together, must give the shaped sample.
+TEST(DrumBody, ShapingARunMatchesShapingEachSample) {
+  for (int type : {DrumBody::typeSine, DrumBody::typeShell, DrumBody::typeModal, DrumBody::typeRecorded,
+                   DrumBody::typeFm, DrumBody::typeWavetable, DrumBody::typeNone}) {
+    for (float fold : {0.0f, 0.4f}) {
+      const test::SlotTones tones(2000, false);
+      BodyRig each(type), inRun(type);
+      for (BodyRig* rig : {&each, &inRun}) {
+        rig->table = &tones.table;
+        rig->set(drumResDecay, 0.05f);  // ends inside: the silent frames count too
+        rig->set(drumResAux1, type == DrumBody::typeRecorded ? 0.0f : 0.5f);  // slot 0 holds the tone
+        rig->shaper.set(0.7f, 0.2f, fold);
+        rig->body.type = type;
+        rig->body.beginBlock(rig->params, DrumBody::Shared{test::rate, 60.0f, &tones.table, &rig->noise, &rig->shaper, true});
+      }
+      const DrumBody::Shared s1{test::rate, 60.0f, &tones.table, &each.noise, &each.shaper, true};
+      const DrumBody::Shared s2{test::rate, 60.0f, &tones.table, &inRun.noise, &inRun.shaper, true};
+      std::vector<float> expected(12000), got(12000), scale(12000);
+      for (float& x : expected) x = each.body.sample(0.0f, s1);
+      for (std::size_t n = 0; n < got.size(); ++n) {
+        got[n] = withBodyType(type, [&]<int T>() noexcept { return inRun.body.sampleAs<T, true>(0.0f, s2, &scale[n]); });
+      }
+      inRun.shaper.applyRun(got.data(), static_cast<int>(got.size()));
+      for (std::size_t n = 0; n < got.size(); ++n) got[n] *= scale[n];
+      EXPECT_EQ(got, expected) << type << " fold " << fold;
+    }
   }
 }
 
