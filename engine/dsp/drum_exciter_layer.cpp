@@ -164,20 +164,6 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
   sideFilter.a3 = midFilter.a3;
 }
 
-float DrumExciterLayer::stepBurst() noexcept {
-  const Block& b = block;
-  if (done != 0) {
-    envelope = decayed(envelope, b.decayCoef);
-    return 1.0f;
-  }
-  envelope += b.burstAttackStep;
-  if (envelope >= 1.0f) {
-    envelope = 1.0f;
-    done = 1;
-  }
-  return b.burstGain;
-}
-
 float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) noexcept {
   const Block& b = block;
   if (left != nullptr) *left = *right = 0.0f;
@@ -322,24 +308,6 @@ int DrumExciterLayer::framesSurelySounding() const noexcept {
   }
 }
 
-void DrumExciterLayer::drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept {
-  const Block& b = block;
-  if (n == 0) drawn.live = 0;
-  // The same checks as sample(), in its order: a silent frame draws nothing.
-  if (type < typeClick || type > typeHiss || b.level <= 0.0f) return;
-  if (envelope < silence && type != typeNoiseBurst && type != typeClap) return;
-  drawn.live = n + 1;
-  drawn.mid[n] = whiteNoise(*shared.noiseA);
-  if (stereo && b.width > 0.0f) drawn.side[n] = whiteNoise(*shared.noiseB);
-  if (type == typeNoiseBurst) {
-    drawn.gain[n] = stepBurst();
-    drawn.envelope[n] = envelope;
-  } else {
-    drawn.envelope[n] = envelope;
-    envelope = decayed(envelope, b.decayCoef);
-  }
-}
-
 void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept {
   const Block& b = block;
   const int live = drawn.live;
@@ -390,25 +358,30 @@ void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, f
       }
       break;
     case typeHiss: {
-      const auto colour = [&](float x, PinkFilter& pink, DrumComb& comb) noexcept {
-        if (b.hissColour == 1) x = pink.tick(x) * pinkTrim;
-        if (b.hissColour == 2) x = comb.tick(x) * combTrim;
-        return x;
+      // The colour first, a whole run of each side at a time.
+      const auto colour = [&](const float* in, float* out, PinkFilter& pink, DrumComb& comb) noexcept {
+        if (b.hissColour == 1) {
+          pink.process(in, out, live);
+          for (int n = 0; n < live; ++n) out[n] *= pinkTrim;
+        } else if (b.hissColour == 2) {
+          for (int n = 0; n < live; ++n) out[n] = comb.tick(in[n]) * combTrim;
+        } else {
+          std::copy_n(in, live, out);
+        }
       };
+      float mid[runFrames];
+      float sideIn[runFrames];
+      colour(drawn.mid, mid, midPink, midComb);
       if (side) {
+        colour(drawn.side, sideIn, sidePink, sideComb);
         lanes.load(pair, 2);
         for (int n = 0; n < live; ++n) {
-          const float x = colour(drawn.mid[n], midPink, midComb);
-          const float y = colour(drawn.side[n], sidePink, sideComb);
-          const DrumSvfLanes::Out out = lanes.tick(FloatLanes{x, y, 0.0f, 0.0f});
+          const DrumSvfLanes::Out out = lanes.tick(FloatLanes{mid[n], sideIn[n], 0.0f, 0.0f});
           emit(n, out.hp[0] * drawn.envelope[n], out.hp[1] * drawn.envelope[n]);
         }
         lanes.store(pair, 2);
       } else {
-        for (int n = 0; n < live; ++n) {
-          const float x = colour(drawn.mid[n], midPink, midComb);
-          emit(n, midFilter.tick(x).hp * drawn.envelope[n], 0.0f);
-        }
+        for (int n = 0; n < live; ++n) emit(n, midFilter.tick(mid[n]).hp * drawn.envelope[n], 0.0f);
       }
       break;
     }

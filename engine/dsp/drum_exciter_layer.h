@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "engine/dsp/block_inputs.h"
+#include "engine/dsp/decay_factor.h"
 #include "engine/dsp/drum_comb.h"
 #include "engine/dsp/drum_svf.h"
 #include "engine/dsp/param_layers.h"
 #include "engine/dsp/pink_filter.h"
+#include "engine/dsp/xorshift32.h"
 #include "engine/model/sample_table.h"
 
 namespace tavi::tm {
@@ -157,5 +159,39 @@ struct DrumExciterLayer {
   BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
   BlockInputs<1> decayInputs;  // decay
 };
+
+// Inline: the drum machine calls these for every frame of a run.
+
+inline float DrumExciterLayer::stepBurst() noexcept {
+  const Block& b = block;
+  if (done != 0) {
+    envelope = decayed(envelope, b.decayCoef);
+    return 1.0f;
+  }
+  envelope += b.burstAttackStep;
+  if (envelope >= 1.0f) {
+    envelope = 1.0f;
+    done = 1;
+  }
+  return b.burstGain;
+}
+
+inline void DrumExciterLayer::drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept {
+  const Block& b = block;
+  if (n == 0) drawn.live = 0;
+  // The same checks as sample(), in its order: a silent frame draws nothing.
+  if (type < typeClick || type > typeHiss || b.level <= 0.0f) return;
+  if (envelope < silence && type != typeNoiseBurst && type != typeClap) return;
+  drawn.live = n + 1;
+  drawn.mid[n] = whiteNoise(*shared.noiseA);
+  if (stereo && b.width > 0.0f) drawn.side[n] = whiteNoise(*shared.noiseB);
+  if (type == typeNoiseBurst) {
+    drawn.gain[n] = stepBurst();
+    drawn.envelope[n] = envelope;
+  } else {
+    drawn.envelope[n] = envelope;
+    envelope = decayed(envelope, b.decayCoef);
+  }
+}
 
 }  // namespace tavi::tm

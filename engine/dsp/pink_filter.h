@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstring>
+
+#include "engine/dsp/float_lanes.h"
 
 namespace tavi::tm {
 
@@ -28,16 +31,43 @@ struct PinkFilter {
   void clearState() noexcept;
   // Filters one sample.
   float tick(float x) noexcept {
-    // Fixed summation order (four partial sums, then pairs), so the result
-    // does not depend on how the compiler lays the loops out.
-    alignas(16) std::array<float, lanes> weighted;
-    for (int k = 0; k < lanes; ++k) {
-      states[k] = x + poles[k] * states[k];
-      weighted[k] = residues[k] * states[k];
+    float y;
+    process(&x, &y, 1);
+    return y;
+  }
+
+  // Filters `count` samples from `in` to `out` (which may be the same).
+  void process(const float* in, float* out, int count) noexcept {
+    FloatLanes p[groups], r[groups], s[groups];
+    for (int g = 0; g < groups; ++g) {
+      p[g] = lanesAt(poles, g);
+      r[g] = lanesAt(residues, g);
+      s[g] = lanesAt(states, g);
     }
-    std::array<float, 4> partial;
-    for (int k = 0; k < 4; ++k) partial[k] = (weighted[k] + weighted[k + 4]) + (weighted[k + 8] + weighted[k + 12]);
-    return direct * x + ((partial[0] + partial[1]) + (partial[2] + partial[3]));
+    for (int n = 0; n < count; ++n) {
+      const float x = in[n];
+      FloatLanes w[groups];
+      for (int g = 0; g < groups; ++g) {
+        s[g] = x + p[g] * s[g];
+        w[g] = r[g] * s[g];
+      }
+      // Fixed summation order (lane by lane across the groups, then the
+      // lanes in pairs), so the result never depends on the loop layout.
+      const FloatLanes partial = (w[0] + w[1]) + (w[2] + w[3]);
+      out[n] = direct * x + ((partial[0] + partial[1]) + (partial[2] + partial[3]));
+    }
+    for (int g = 0; g < groups; ++g) {
+      for (int k = 0; k < 4; ++k) states[g * 4 + k] = s[g][k];
+    }
+  }
+
+ private:
+  static constexpr int groups = lanes / 4;
+
+  static FloatLanes lanesAt(const std::array<float, lanes>& a, int group) noexcept {
+    FloatLanes v;
+    std::memcpy(&v, a.data() + group * 4, sizeof v);
+    return v;
   }
 };
 
