@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/dsp/chain_params.h"
 #include "engine/dsp/crush_quantise.h"
 #include "engine/dsp/drive_tanh.h"
+#include "engine/dsp/float_lanes.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/tempo_division.h"
 
@@ -221,20 +223,34 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
   // registers across a store to the buffer.
 
   // 2. Transient shaper; the followers stand still while it is off.
+  // The followers run frame by frame; the gains they give then go over the
+  // frames a pass at a time.
   if (tsAttack != 0.0f || tsSustain != 0.0f) {
     float fast = fastEnvelope;
     float slow = slowEnvelope;
-    for (int n = 0; n < frames; ++n) {
-      float a = std::fabs(ch[0][n]);
-      if constexpr (Channels == 2) a = std::max(a, std::fabs(ch[1][n]));
-      fast += (a - fast) * (a > fast ? fastAttack : fastRelease);
-      slow += (a - slow) * (a > slow ? slowAttack : slowRelease);
-      if (fast < followerFlush) fast = 0.0f;
-      if (slow < followerFlush) slow = 0.0f;
-      const float d = (fast - slow) / (slow + fast + 1e-9f);
-      const float gain =
-          std::clamp(1.0f + std::max(d, 0.0f) * tsAttack + std::max(-d, 0.0f) * tsSustain, 0.0f, maxShaperGain);
-      for (int c = 0; c < Channels; ++c) ch[c][n] *= gain;
+    for (int start = 0; start < frames; start += shapeChunk) {
+      const int count = std::min(shapeChunk, frames - start);
+      float fastAt[shapeChunk];
+      float slowAt[shapeChunk];
+      for (int n = 0; n < count; ++n) {
+        float a = std::fabs(ch[0][start + n]);
+        if constexpr (Channels == 2) a = std::max(a, std::fabs(ch[1][start + n]));
+        fast += (a - fast) * (a > fast ? fastAttack : fastRelease);
+        slow += (a - slow) * (a > slow ? slowAttack : slowRelease);
+        if (fast < followerFlush) fast = 0.0f;
+        if (slow < followerFlush) slow = 0.0f;
+        fastAt[n] = fast;
+        slowAt[n] = slow;
+      }
+      for (int c = 0; c < Channels; ++c) {
+        float* const y = ch[c] + start;
+        for (int n = 0; n < count; ++n) {
+          const float d = (fastAt[n] - slowAt[n]) / (slowAt[n] + fastAt[n] + 1e-9f);
+          const float gain =
+              std::clamp(1.0f + std::max(d, 0.0f) * tsAttack + std::max(-d, 0.0f) * tsSustain, 0.0f, maxShaperGain);
+          y[n] *= gain;
+        }
+      }
     }
     fastEnvelope = fast;
     slowEnvelope = slow;
@@ -298,9 +314,34 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
     for (int start = 0; start < frames; start += shapeChunk) {
       const int count = std::min(shapeChunk, frames - start);
       // The running state first, frame by frame: envelope, level glide,
-      // drive blend and ramp.
+      // drive blend and ramp. Often none of it moves (no envelope, the level
+      // and the drive arrived, the blend where its next step leaves it):
+      // then every frame sees the same values.
       int driven = 0;
-      for (int n = 0; n < count; ++n) {
+      float nextBlend = blend + (blendTarget - blend) * blendCoef;
+      if (blendTarget == 0.0f && nextBlend < blendFlush) nextBlend = 0.0f;
+      const bool driveStill = drive > 1.0f ? nextBlend == blend : blend == 0.0f;
+      const bool still = !envelopeOn && levelSettled && ramp.remaining <= 0 && driveStill;
+      if (still) {
+        const bool driveRan = drive > 1.0f || blend > 0.0f;
+        float d = 1.0f;
+        if (driveRan) {
+          d = std::clamp(ramp.current, 1.0f, maxDrive);
+          if (shape == shapeTanh && d != lastDrive) {
+            tanhOfD = std::tanh(d);
+            lastDrive = d;
+          }
+        }
+        std::fill_n(rows.gain, count, 1.0f);
+        std::fill_n(rows.levelScale, count, levelScale);
+        std::fill_n(rows.level, count, level);
+        std::fill_n(rows.drive, count, d);
+        std::fill_n(rows.tanhOfDrive, count, tanhOfD);
+        std::fill_n(rows.blend, count, blend);
+        std::fill_n(rows.driveOn, count, driveRan);
+        driven = driveRan ? count : 0;
+      }
+      for (int n = still ? count : 0; n < count; ++n) {
         float gain = 1.0f;
         if (envelopeOn) {
           if (counter < attackEnd) {
@@ -501,10 +542,22 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
 void VoiceChain::measureTail(const float* left, const float* right, int frames) noexcept {
   blockSamples += static_cast<std::uint32_t>(frames);
   if (hasTail == 0) return;
+  // Four running peaks, one per lane, then the largest of them: the largest
+  // magnitude is the same in whatever order it is looked for (a NaN never
+  // wins, as it never did).
+  const auto larger = [](auto peak, auto v) { return peak < v ? v : peak; };
+  FloatLanes peaks = {blockPeak, blockPeak, blockPeak, blockPeak};
   for (const float* channel : {left, right}) {
     if (channel == nullptr) continue;
-    for (int n = 0; n < frames; ++n) blockPeak = std::max(blockPeak, std::fabs(channel[n]));
+    int n = 0;
+    for (; n + 4 <= frames; n += 4) {
+      FloatLanes v;
+      std::memcpy(&v, channel + n, sizeof v);
+      peaks = larger(peaks, lanesAbs(v));
+    }
+    for (; n < frames; ++n) peaks[0] = larger(peaks[0], std::fabs(channel[n]));
   }
+  blockPeak = larger(larger(peaks[0], peaks[1]), larger(peaks[2], peaks[3]));
 }
 
 }  // namespace tavi::tm
