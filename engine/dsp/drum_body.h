@@ -107,6 +107,11 @@ struct DrumBody {
   // a run of samples can be shaped in one pass.
   template <int Type, bool DeferShape = false>
   float sampleAs(float input, const Shared& shared, float* scale = nullptr) noexcept;
+  // The FM body over `count` frames (at most 64), as sampleAs<typeFm, true>
+  // frame by frame: values before the shaper into `raw`, their levels into
+  // `scale`, and whether the body still sounds after each frame into
+  // `soundingAfter`. The two sines go over the run in vector lanes.
+  void fmRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
   // True while the body is still audible. Inline: the drum loops ask every sample.
   bool sounding() const noexcept {
     if (type < typeSine || type > typeWavetable) return false;

@@ -243,4 +243,27 @@ template <int Type, bool DeferShape>
   }
 }
 
+inline void DrumBody::fmRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+  using namespace drum_body_detail;
+  const Block& b = block;
+  double carrier[64];
+  double modulator[64];
+  float index[64];
+  for (int n = 0; n < count; ++n) {
+    index[n] = b.tone * fmTopIndex * pitchEnvelope;
+    carrier[n] = phases[0];
+    modulator[n] = phases[1];
+    scale[n] = envelope;
+    advance(phases[0], b.increments[0]);
+    advance(phases[1], b.increments[1]);
+    envelope = decayed(envelope, b.decayCoef);
+    pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+    soundingAfter[n] = sounding();
+  }
+  fastSineRun(modulator, count);
+  for (int n = 0; n < count; ++n) carrier[n] = carrier[n] + modulator[n] * index[n];
+  fastSineRun(carrier, count);
+  for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(carrier[n]);
+}
+
 }  // namespace tavi::tm

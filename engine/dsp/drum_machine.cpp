@@ -189,7 +189,11 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     float bodyOut[run];
     float bodyScale[run];
     bool bodySounding[run];
-    if (shapeBody) {
+    if constexpr (BodyType == DrumBody::typeFm) {
+      body.fmRun(bodyOut, bodyScale, bodySounding, count);
+      if (shapeBody) shaper.applyRun(bodyOut, count);
+      for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
+    } else if (shapeBody) {
       for (int i = 0; i < count; ++i) {
         bodyOut[i] = body.sampleAs<BodyType, true>(0.0f, bodyShared, &bodyScale[i]);
         bodySounding[i] = body.sounding();

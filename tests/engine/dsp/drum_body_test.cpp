@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -201,6 +202,23 @@ TEST(DrumBody, ShapingARunMatchesShapingEachSample) {
       inRun.shaper.applyRun(got.data(), static_cast<int>(got.size()));
       for (std::size_t n = 0; n < got.size(); ++n) got[n] *= scale[n];
       EXPECT_EQ(got, expected) << type << " fold " << fold;
+      if (type != DrumBody::typeFm) continue;
+      // The FM body's own run, sines in lanes.
+      BodyRig fm(type);
+      fm.set(drumResDecay, 0.05f);
+      fm.set(drumResAux1, 0.5f);
+      fm.shaper.set(0.7f, 0.2f, fold);
+      fm.body.type = type;
+      fm.body.beginBlock(fm.params, DrumBody::Shared{test::rate, 60.0f, &tones.table, &fm.noise, &fm.shaper, true});
+      std::vector<float> fromRuns(expected.size());
+      for (std::size_t start = 0; start < fromRuns.size(); start += 64) {
+        bool sounding[64];
+        const int count = static_cast<int>(std::min<std::size_t>(64, fromRuns.size() - start));
+        fm.body.fmRun(fromRuns.data() + start, scale.data() + start, sounding, count);
+      }
+      fm.shaper.applyRun(fromRuns.data(), static_cast<int>(fromRuns.size()));
+      for (std::size_t n = 0; n < fromRuns.size(); ++n) fromRuns[n] *= scale[n];
+      EXPECT_EQ(fromRuns, expected) << "FM run, fold " << fold;
     }
   }
 }
