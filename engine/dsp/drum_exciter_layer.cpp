@@ -313,17 +313,13 @@ void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, f
   const int live = drawn.live;
   const bool stereo = left != nullptr;
   const bool side = stereo && b.width > 0.0f;
-  // Centre m and side s of frame n to the outputs, as sample() mixes them.
+  // The filters leave each frame's centre and side here; the outputs are
+  // mixed from them afterwards in one pass, as sample() mixes them.
+  float centre[runFrames];
+  float sides[runFrames];
   const auto emit = [&](int n, float m, float s) noexcept {
-    const float out = m * b.level;
-    mono[n] = out;
-    if (!stereo) return;
-    if (side) {
-      left[n] = (m + b.width * s) * b.widthNorm * b.level;
-      right[n] = (m - b.width * s) * b.widthNorm * b.level;
-    } else {
-      left[n] = right[n] = out;
-    }
+    centre[n] = m;
+    sides[n] = s;
   };
   // Centre and side through their band filters in one tick, one lane each.
   DrumSvf* const pair[2] = {&midFilter, &sideFilter};
@@ -387,6 +383,16 @@ void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, f
     }
     default:
       break;
+  }
+  const int sounding = std::min(live, count);
+  for (int n = 0; n < sounding; ++n) mono[n] = centre[n] * b.level;
+  if (side) {
+    for (int n = 0; n < sounding; ++n) {
+      left[n] = (centre[n] + b.width * sides[n]) * b.widthNorm * b.level;
+      right[n] = (centre[n] - b.width * sides[n]) * b.widthNorm * b.level;
+    }
+  } else if (stereo) {
+    for (int n = 0; n < sounding; ++n) left[n] = right[n] = mono[n];
   }
   // Frames the layer does not sound are exactly 0, as sample() gives them.
   for (int n = live; n < count; ++n) {
