@@ -5,7 +5,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include "ui/linux/file_dialog_runner.h"
 
 namespace tavi::testing {
 namespace {
@@ -14,6 +18,29 @@ namespace {
 // other tests come and go on the same X server, and a crossing can leave the
 // pointer unknown to the window until it moves once more.
 constexpr int kNudgeFrames = 5;
+
+// Answers the window's dialogs from a test's script, at once.
+class ScriptedDialogs final : public ui::sdl::FileDialogRunner {
+ public:
+  explicit ScriptedDialogs(DialogScript* script) : script_(script) {}
+  void start(const ui::FileDialogRequest& request, unsigned long) override {
+    script_->requests.push_back(request);
+    answered_ = false;
+  }
+  std::optional<ui::FileDialogResult> poll() override {
+    if (answered_) return std::nullopt;
+    answered_ = true;
+    if (script_->answers.empty()) return ui::FileDialogResult{ui::FileDialogStatus::Cancelled, {}};
+    ui::FileDialogResult answer = std::move(script_->answers.front());
+    script_->answers.pop_front();
+    return answer;
+  }
+  void cancel() override {}
+
+ private:
+  DialogScript* script_;
+  bool answered_ = true;
+};
 
 }  // namespace
 
@@ -82,6 +109,16 @@ EditorHarness& EditorHarness::click(float x, float y, int button) {
   return wait(2);
 }
 
+EditorHarness& EditorHarness::clickAt(std::function<ImVec2(EditorHarness&)> where) {
+  auto at = std::make_shared<ImVec2>();
+  then([at, where = std::move(where)](EditorHarness& h) { *at = where(h); });
+  until([at](EditorHarness& h) { return h.pointerAt(at->x, at->y); });
+  then([at](EditorHarness& h) { h.pushButton(true, at->x, at->y, SDL_BUTTON_LEFT, 1); });
+  wait(2);
+  then([at](EditorHarness& h) { h.pushButton(false, at->x, at->y, SDL_BUTTON_LEFT, 1); });
+  return wait(2);
+}
+
 EditorHarness& EditorHarness::doubleClick(float x, float y) {
   pointAt(x, y);
   for (int clicks = 1; clicks <= 2; ++clicks) {
@@ -135,6 +172,18 @@ EditorHarness& EditorHarness::shoot(const std::string& name) {
     h.lastShot = ui::testing::grabWindow(h.window());
     ui::testing::saveScreenshot(h.lastShot, name);
   });
+}
+
+EditorHarness& EditorHarness::type(const std::string& text) {
+  then([text](EditorHarness& h) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(h.window());
+    // One event holds at most 31 bytes; tests type short ASCII words.
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+    SDL_PushEvent(&e);
+  });
+  return wait(2);
 }
 
 void EditorHarness::pushButton(bool down, float x, float y, int button, int clicks) {
@@ -193,6 +242,7 @@ int EditorHarness::run(int frameLimit) {
   options.height = options_.height;
   options.uiScale = options_.scale;
   ui::StandaloneWindow window(this, options);
+  if (dialogScript_ != nullptr) window.host().useFileDialogs(std::make_unique<ScriptedDialogs>(dialogScript_));
   window_ = &window;
   frameLimit_ = frameLimit;
   const int code = window.run();

@@ -5,6 +5,7 @@
 // a script of pushed SDL input run frame by frame, the commands the editor
 // queued for the engine, and screenshots under the test output folder.
 #include <SDL.h>
+#include <imgui.h>
 
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "app/program.h"
 #include "engine/model/edit_command.h"
 #include "tests/ui/window_grab.h"
+#include "ui/file_dialog.h"
 #include "ui/standalone_window.h"
 
 namespace tavi::testing {
@@ -22,6 +24,14 @@ namespace tavi::testing {
 bool failingAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
 /// An opener on miniaudio's null back end: the engine runs on its own clock, silently.
 bool nullBackendAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
+
+// What the window's file dialogs answer when a test scripts them: each
+// request takes the next answer (cancelled when none is left), and every
+// request is kept for the test to read.
+struct DialogScript {
+  std::deque<ui::FileDialogResult> answers;
+  std::vector<ui::FileDialogRequest> requests;
+};
 
 class EditorHarness : public ui::View {
  public:
@@ -50,6 +60,9 @@ class EditorHarness : public ui::View {
   /// Press and release of a mouse button at (x, y) (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT).
   EditorHarness& click(float x, float y, int button = SDL_BUTTON_LEFT);
   EditorHarness& doubleClick(float x, float y);
+  /// A left click where `where` answers when the step is reached, for
+  /// targets whose place is known only once the window draws them.
+  EditorHarness& clickAt(std::function<ImVec2(EditorHarness&)> where);
   /// Presses at (x, y), moves by (dx, dy) over `frames` frames, releases.
   EditorHarness& drag(float x, float y, float dx, float dy, int frames);
   /// A key with modifiers held (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT), pressed and released.
@@ -58,6 +71,12 @@ class EditorHarness : public ui::View {
   EditorHarness& drop(std::vector<std::string> paths);
   /// Saves a screenshot of the window as <name>.png under the test output.
   EditorHarness& shoot(const std::string& name);
+  /// Text typed into whatever holds the keyboard.
+  EditorHarness& type(const std::string& text);
+
+  /// Answers the window's file dialogs from `script` instead of the system's;
+  /// call before run. The script must outlive the run.
+  void scriptDialogs(DialogScript* script) { dialogScript_ = script; }
 
   /// Opens the window and runs the script; the window closes after the last
   /// step or after `frameLimit` frames. Returns the window's exit code.
@@ -86,6 +105,7 @@ class EditorHarness : public ui::View {
   Options options_;
   ui::StandaloneWindow* window_ = nullptr;
   std::deque<Step> steps_;
+  DialogScript* dialogScript_ = nullptr;
   int waited_ = 0;
   int frameLimit_ = 1200;
 };
