@@ -20,7 +20,6 @@ EditorView::EditorView(EngineHost& host, tm::FridayJam* jam, std::uint32_t displ
     : host_(host),
       jam_(jam),
       displayOption_(displayOption),
-      clipboardCommands_{this},
       header_(*this, host),
       macros_(this),
       bench_(this, &benchPage_),

@@ -21,10 +21,9 @@ namespace tavi {
 
 class EditorView;
 
-// Paste and clear of the clipboard, working only through the context.
-struct ClipboardCommands {
-  EditorContext* context = nullptr;
-};
+/// The path with ".project.tavi" appended unless its file name already ends
+/// with it (letter case counts).
+std::filesystem::path withProjectExtension(const std::filesystem::path& path);
 
 // The one view the window draws: it owns every editor component, ties them
 // together in one frame and is the editor context through which every edit
@@ -78,6 +77,8 @@ class EditorView : public ui::View, public EditorContext {
   void paste();
   void clearTrack();
   void clearStep();
+  static void copyTrack(StepClipboard& clipboard, const tm::Track& track);
+  static void pasteTrack(const StepClipboard& clipboard, tm::Track& track);
 
   // Read by tests and the frame's helpers.
   const std::deque<tm::Project>& redoHistory() const { return redoHistory_; }
@@ -107,6 +108,8 @@ class EditorView : public ui::View, public EditorContext {
   static constexpr double kAuditionRate = 44100.0;
 
   void takeSnapshot();
+  // The current track of the current part; null when the selection names none.
+  tm::Track* selectedTrack();
   // Moves the newest project of `from` in and the current one onto `to`.
   void restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to);
   void postProject(bool keepPosition);
@@ -137,7 +140,6 @@ class EditorView : public ui::View, public EditorContext {
   std::deque<tm::Project> redoHistory_;
   double lastSnapshotTime_ = 0.0;
   StepClipboard clipboard_;
-  ClipboardCommands clipboardCommands_;
   HeaderBar header_;
   MacrosView macros_;
   SampleCredits credits_;

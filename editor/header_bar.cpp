@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/embedded_assets.h"
+#include "editor/friday_lights.h"
+#include "ui/buttons.h"
 #include "ui/header.h"
 
 namespace tavi {
@@ -11,14 +14,66 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kPages = {"BENCH", "SAMPLES"};
 
+constexpr ui::ShortcutRow kEditingRows[] = {
+    {"Ctrl+C", "Copy the selected hit or track"},
+    {"Ctrl+V", "Paste onto the selected hit or track"},
+    {"Delete", "Clear the selected hit or track"},
+};
+constexpr ui::ShortcutGroup kShortcutGroups[] = {{"Editing", kEditingRows}};
+
+// "Open project..." and "Save project..." in the product's own menu section.
+const std::vector<ui::HeaderItem>& projectItems() {
+  static const std::vector<ui::HeaderItem> items = [] {
+    const ui::FileFilter project{"Tavi project", {"project.tavi"}};
+    const ui::FileFilter legacy{"Legacy project", {"tvp", "json"}};
+    std::vector<ui::HeaderItem> out(2);
+    out[0].section = ui::MenuSection::Product;
+    out[0].item = ui::MenuItem("Open project...", HeaderBar::kOpenProject, false, true, "");
+    out[0].dialog = 1;
+    out[0].filters = {project, legacy};
+    out[1].section = ui::MenuSection::Product;
+    out[1].item = ui::MenuItem("Save project...", HeaderBar::kSaveProject, false, true, "");
+    out[1].dialog = 2;
+    out[1].filters = {project};
+    return out;
+  }();
+  return items;
+}
+
+tm::EditCommand partCommand(std::uint8_t kind, float value) {
+  tm::EditCommand cmd;
+  cmd.kind = kind;
+  cmd.value = value;
+  return cmd;
+}
+
 }  // namespace
 
+HeaderBar::HeaderBar(EditorContext& context, EngineHost& host)
+    : context_(&context),
+      host_(&host),
+      tempo_(
+          context, makeTempoParamSpec(), [](const tm::Project& p, int) { return p.part.bpm; },
+          [](float v) { return partCommand(tm::EditKind::Tempo, v); }),
+      swing_(
+          context, makeSwingParamSpec(), [](const tm::Project& p, int) { return p.part.swing; },
+          [](float v) { return partCommand(tm::EditKind::Swing, v); }) {}
+
 void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, const Input& in) {
-  (void)context_, (void)host_;
   ui::HeaderOptions options;
   const EmbeddedData logo = tm::findLogoAsset();
   options.about = {"Tavimorra", "0.0.6", "https://tavimorra.example/manual",
                    std::span<const unsigned char>(logo.data, logo.size)};
+
+  ui::HeaderDocument kit;
+  kit.kind = 1;  // the editor runs every kit action itself
+  kit.title = "Kit";
+  kit.name = in.kitName;
+  kit.dirty = in.modified;
+  kit.showPreviousNext = kit.browsable = kit.showSave = true;
+  options.document = std::move(kit);
+  options.undo = ui::HeaderUndo{in.canUndo, in.canRedo, {}, {}};
+
   options.status.text = in.statusText;
   options.status.detail = in.statusDetail;
   options.status.tone = in.statusTone;
@@ -29,6 +84,22 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   options.pageLabels = kPages;
   options.selectedPage = static_cast<std::uint32_t>(std::max(in.page, 0));
 
+  const bool playing = host_->running.load(std::memory_order_relaxed) != 0;
+  options.transportState.playing = playing;
+  options.transportState.position =
+      playing ? host_->engine.currentStep.load(std::memory_order_relaxed) * 0.25 : 0.0;
+  options.transportState.beatsPerBar = 4;
+  options.transportState.beatUnit = 4;
+  options.tempo = &tempo_;
+  options.transportOptions.swing = in.showSwing ? &swing_ : nullptr;
+  options.transportOptions.spaceToggles = true;
+  options.showTransport = true;
+  options.reserveContentRow = in.jam != nullptr;
+  options.items = projectItems();
+  options.shortcutGroups = kShortcutGroups;
+  options.uiScale = uiScale_;
+  options.showUiSize = true;
+
   const float height = std::clamp(ui::headerHeight(options), 0.0f, std::max(area.h, 0.0f));
   const ui::Rect strip{area.x, area.y, area.w, height};
   area.y += height;
@@ -38,6 +109,51 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   out = Result{};
   if (header.page) out.page = static_cast<std::int32_t>(*header.page);
   out.kitAnchor = header.presetRect;
+  if (header.transport.playToggled) host_->running.store(playing ? 0 : 1, std::memory_order_relaxed);
+  if (header.command) {
+    switch (*header.command) {
+      case ui::HeaderCommand::New:
+        out.newKit = true;
+        break;
+      case ui::HeaderCommand::Save:
+      case ui::HeaderCommand::SaveAs:
+        out.saveKit = true;
+        break;
+      case ui::HeaderCommand::Undo:
+        out.undo = true;
+        break;
+      case ui::HeaderCommand::Redo:
+        out.redo = true;
+        break;
+      case ui::HeaderCommand::Previous:
+        out.kitStep = -1;
+        break;
+      case ui::HeaderCommand::Next:
+        out.kitStep = 1;
+        break;
+      case ui::HeaderCommand::Browse:
+        out.browseKits = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (header.itemFile) {
+    if (header.itemFile->command == kOpenProject) out.projectToOpen = header.itemFile->path;
+    if (header.itemFile->command == kSaveProject) out.projectToSave = header.itemFile->path;
+  }
+  if (header.uiScale && frame.window != nullptr) {
+    uiScale_ = *header.uiScale;
+    frame.window->requestScale(uiScale_);
+  }
+
+  if (in.jam != nullptr) {
+    const ui::Rect extra = header.contentRect;
+    const ImVec2 size = ui::buttonSize("FRI", ui::ButtonStyle{});
+    const float w = std::clamp(size.x, 0.0f, std::max(extra.w, 0.0f));
+    const float h = std::clamp(size.y, 0.0f, std::max(extra.h, 0.0f));
+    drawFridayToggle(*in.jam, ui::Rect{extra.x + extra.w - w, extra.y + (extra.h - h) / 2, w, h});
+  }
 }
 
 }  // namespace tavi

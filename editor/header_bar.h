@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/edit_param.h"
 #include "editor/editor_context.h"
 #include "engine/friday_jam.h"
 #include "ui/header_options.h"
@@ -51,14 +52,23 @@ class HeaderBar {
     ui::Rect kitAnchor;  // where the kit box is, for the kit popups
   };
 
-  HeaderBar(EditorContext& context, EngineHost& host) : context_(&context), host_(&host) {}
+  HeaderBar(EditorContext& context, EngineHost& host);
+  HeaderBar(const HeaderBar&) = delete;
+  HeaderBar& operator=(const HeaderBar&) = delete;
 
   /// Takes the header's height off the top of `area`, draws it and reports.
   void draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, const Input& in);
 
+  /// The project actions of the main menu.
+  static constexpr std::uint32_t kOpenProject = 1;
+  static constexpr std::uint32_t kSaveProject = 2;
+
  private:
   EditorContext* context_;
   EngineHost* host_;
+  EditParam tempo_;
+  EditParam swing_;
+  float uiScale_ = 1.0f;  // the interface size the user chose in the menu
 };
 
 }  // namespace tavi

@@ -1,18 +1,126 @@
-// Opening and saving whole projects, and the step clipboard.
+// Opening and saving whole projects, and the step clipboard. All of these
+// replace the project at once: they change it directly and hand a copy to the
+// engine, instead of sending edit commands.
+#include <cstring>
+
+#include "documents/project_loader.h"
+#include "documents/project_writer.h"
 #include "editor/editor_view.h"
+#include "engine/factory_slots.h"
 
 namespace tavi {
+namespace {
 
-void EditorView::openProject(const std::filesystem::path&) {}
+constexpr char kProjectEnding[] = ".project.tavi";
 
-void EditorView::saveProject(const std::filesystem::path&) {}
+}  // namespace
 
-void EditorView::copy() {}
+std::filesystem::path withProjectExtension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::size_t n = sizeof kProjectEnding - 1;
+  if (name.size() >= n && name.compare(name.size() - n, n, kProjectEnding) == 0) return path;
+  std::filesystem::path out = path;
+  out += kProjectEnding;
+  return out;
+}
 
-void EditorView::paste() {}
+void EditorView::openProject(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  tm::SamplePool loaded;
+  std::string error;
+  if (!tm::loadProjectFile(path.string(), host_.project, loaded, &error, nullptr)) {
+    setStatus("Could not open " + name + ": " + error, true);
+    return;
+  }
+  tm::loadFactorySamples(host_.project, loaded);
+  // The old pool stays alive until the audio thread is known to be done with it.
+  host_.retiredPools.push_back(tm::RetiredPool{std::move(host_.pool), 0, -1});
+  host_.pool = std::move(loaded);
+  host_.publishSampleTable();
+  const std::uint32_t ticket = host_.raiseReleaseRequest();
+  host_.retiredPools.back().releaseTicket = ticket;
+  // Without sound no audio thread will ever acknowledge, and nothing reads the old pool.
+  if (!audioStatus.empty()) host_.engine.releaseAcknowledged.store(ticket, std::memory_order_release);
+  undoHistory_.clear();
+  redoHistory_.clear();
+  part_ = 0;
+  track_ = 0;
+  step_ = -1;
+  macros_.selectedMacro = -1;
+  commitProject(false);
+  revalidateSelection();
+  kitBrowser_.markSaved();
+  setStatus("Opened " + name, false);
+}
 
-void EditorView::clearTrack() {}
+void EditorView::saveProject(const std::filesystem::path& path) {
+  const std::filesystem::path target = withProjectExtension(path);
+  const std::string name = target.filename().string();
+  std::string error;
+  if (tm::writeProjectFile(target.string(), host_.project, host_.pool, &error))
+    setStatus("Saved " + name, false);
+  else
+    setStatus("Could not save " + name + ": " + error, true);
+}
 
-void EditorView::clearStep() {}
+tm::Track* EditorView::selectedTrack() {
+  tm::Part& part = host_.project.part;
+  if (track_ < 0 || track_ >= static_cast<int>(part.tracks.size())) return nullptr;
+  return &part.tracks[static_cast<std::size_t>(track_)];
+}
+
+void EditorView::copy() {
+  const tm::Track* track = selectedTrack();
+  if (track == nullptr) return;
+  if (step_ < 0) {
+    copyTrack(clipboard_, *track);
+  } else if (step_ < 16) {
+    clipboard_.step = track->steps[static_cast<std::size_t>(step_)];
+    clipboard_.kind = 1;
+  }
+}
+
+void EditorView::copyTrack(StepClipboard& clipboard, const tm::Track& track) {
+  std::copy(track.steps.begin(), track.steps.end(), clipboard.steps.begin());
+  clipboard.kind = 2;
+}
+
+void EditorView::pasteTrack(const StepClipboard& clipboard, tm::Track& track) {
+  std::copy(clipboard.steps.begin(), clipboard.steps.end(), track.steps.begin());
+}
+
+void EditorView::paste() {
+  tm::Track* track = selectedTrack();
+  if (track == nullptr || clipboard_.kind == 0) return;
+  if (clipboard_.kind == 1) {
+    // A single step needs a step to land on.
+    if (step_ < 0 || step_ >= 16) return;
+    pushUndo();
+    track->steps[static_cast<std::size_t>(step_)] = clipboard_.step;
+  } else {
+    pushUndo();
+    pasteTrack(clipboard_, *track);
+  }
+  commitProject(true);
+  revalidateSelection();
+}
+
+void EditorView::clearTrack() {
+  tm::Track* track = selectedTrack();
+  if (track == nullptr) return;
+  pushUndo();
+  track->steps.fill(tm::Step{});
+  commitProject(true);
+  revalidateSelection();
+}
+
+void EditorView::clearStep() {
+  tm::Track* track = selectedTrack();
+  if (track == nullptr || step_ < 0 || step_ >= 16) return;
+  pushUndo();
+  track->steps[static_cast<std::size_t>(step_)] = tm::Step{};
+  commitProject(true);
+  revalidateSelection();
+}
 
 }  // namespace tavi

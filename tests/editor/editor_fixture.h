@@ -3,6 +3,7 @@
 // An editor view over an engine host with no audio device, drawn in frames
 // without a window whose clock the test sets: the ring and the snapshot slot
 // keep what the editor handed over, since nothing takes it.
+#include <cstring>
 #include <memory>
 
 #include "editor/editor_view.h"
@@ -12,10 +13,13 @@
 
 namespace tavi::testing {
 
+/// Two projects equal byte for byte.
+inline bool sameProject(const tm::Project& a, const tm::Project& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 struct EditorFixture {
-  EditorFixture() {
+  explicit EditorFixture(std::uint32_t displayOption = 0) {
     host->project = tm::buildDemoProject();
-    view = std::make_unique<EditorView>(*host, nullptr, 0);
+    view = std::make_unique<EditorView>(*host, nullptr, displayOption);
   }
 
   /// One frame at `ms` milliseconds.

@@ -1,15 +1,13 @@
 #include "tests/editor/editor_harness.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <miniaudio.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include "ui/linux/file_dialog_runner.h"
 
 namespace tavi::testing {
 namespace {
@@ -18,29 +16,6 @@ namespace {
 // other tests come and go on the same X server, and a crossing can leave the
 // pointer unknown to the window until it moves once more.
 constexpr int kNudgeFrames = 5;
-
-// Answers the window's dialogs from a test's script, at once.
-class ScriptedDialogs final : public ui::sdl::FileDialogRunner {
- public:
-  explicit ScriptedDialogs(DialogScript* script) : script_(script) {}
-  void start(const ui::FileDialogRequest& request, unsigned long) override {
-    script_->requests.push_back(request);
-    answered_ = false;
-  }
-  std::optional<ui::FileDialogResult> poll() override {
-    if (answered_) return std::nullopt;
-    answered_ = true;
-    if (script_->answers.empty()) return ui::FileDialogResult{ui::FileDialogStatus::Cancelled, {}};
-    ui::FileDialogResult answer = std::move(script_->answers.front());
-    script_->answers.pop_front();
-    return answer;
-  }
-  void cancel() override {}
-
- private:
-  DialogScript* script_;
-  bool answered_ = true;
-};
 
 }  // namespace
 
@@ -52,6 +27,21 @@ bool failingAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam)
 bool nullBackendAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam) {
   static constexpr std::array<ma_backend, 1> kNull = {ma_backend_null};
   return output.open(host, jam, kNull);
+}
+
+void ScriptedDialogs::start(const ui::FileDialogRequest& request, unsigned long) {
+  requests.push_back(request);
+  running_ = true;
+  polls_ = 0;
+}
+
+std::optional<ui::FileDialogResult> ScriptedDialogs::poll() {
+  if (!running_ || ++polls_ < 3) return std::nullopt;
+  running_ = false;
+  if (answers.empty()) return ui::FileDialogResult{ui::FileDialogStatus::Cancelled, {}};
+  ui::FileDialogResult result{ui::FileDialogStatus::Chosen, std::move(answers.front())};
+  answers.pop_front();
+  return result;
 }
 
 EditorHarness::EditorHarness(Options options) : options_(std::move(options)) {
@@ -82,6 +72,14 @@ EditorHarness& EditorHarness::until(Step step) {
 EditorHarness& EditorHarness::wait(int frames) {
   steps_.push_back([left = frames](EditorHarness&) mutable { return --left <= 0; });
   return *this;
+}
+
+EditorHarness& EditorHarness::pause(double ms) {
+  auto start = std::make_shared<double>(-1.0);
+  return until([ms, start](EditorHarness& h) {
+    if (*start < 0) *start = h.lastFrame.time;
+    return (h.lastFrame.time - *start) * 1000.0 >= ms;
+  });
 }
 
 bool EditorHarness::pointerAt(float x, float y) {
@@ -126,13 +124,21 @@ EditorHarness& EditorHarness::clickAt(std::function<ImVec2(EditorHarness&)> wher
 
 EditorHarness& EditorHarness::doubleClick(float x, float y) {
   pointAt(x, y);
+  // On a loaded machine three frames can outlast the double-click time; the
+  // user's two clicks are quick, whatever the frame rate.
+  auto usual = std::make_shared<float>(0.0f);
+  then([usual](EditorHarness&) {
+    *usual = ImGui::GetIO().MouseDoubleClickTime;
+    ImGui::GetIO().MouseDoubleClickTime = 2.0f;
+  });
   for (int clicks = 1; clicks <= 2; ++clicks) {
     then([=](EditorHarness& h) { h.pushButton(true, x, y, SDL_BUTTON_LEFT, clicks); });
     wait(1);
     then([=](EditorHarness& h) { h.pushButton(false, x, y, SDL_BUTTON_LEFT, clicks); });
     wait(1);
   }
-  return wait(1);
+  wait(1);
+  return then([usual](EditorHarness&) { ImGui::GetIO().MouseDoubleClickTime = *usual; });
 }
 
 EditorHarness& EditorHarness::drag(float x, float y, float dx, float dy, int frames) {
@@ -148,6 +154,17 @@ EditorHarness& EditorHarness::chord(SDL_Scancode key, Uint16 modifiers) {
   then([=](EditorHarness& h) { h.pushKey(true, key, modifiers); });
   wait(2);
   then([=](EditorHarness& h) { h.pushKey(false, key, modifiers); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::type(const std::string& text) {
+  then([text](EditorHarness& h) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(h.window());
+    SDL_strlcpy(e.text.text, text.c_str(), sizeof e.text.text);
+    SDL_PushEvent(&e);
+  });
   return wait(2);
 }
 
@@ -170,6 +187,34 @@ EditorHarness& EditorHarness::drop(std::vector<std::string> paths) {
   return wait(3);
 }
 
+EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
+  // Walks the pointer down the open popup, a few pixels a frame, until the
+  // entry is hovered, then clicks there.
+  auto at = std::make_shared<ImVec2>(-1.0f, -1.0f);
+  until([label, at, y = -1.0f](EditorHarness& h) mutable {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    // The newest popup that is not a submenu: passing over one opens it.
+    ImGuiWindow* popup = nullptr;
+    for (int i = g.OpenPopupStack.Size - 1; i >= 0 && popup == nullptr; --i) {
+      ImGuiWindow* w = g.OpenPopupStack[i].Window;
+      if (w != nullptr && (w->Flags & ImGuiWindowFlags_ChildMenu) == 0) popup = w;
+    }
+    if (popup == nullptr) return false;
+    if (g.HoveredId != 0 && g.HoveredId == ImHashStr(label.c_str(), 0, popup->ID)) {
+      *at = ImGui::GetIO().MousePos;
+      return true;
+    }
+    y = y < popup->Pos.y ? popup->Pos.y + 2.0f : y + 5.0f;
+    if (y > popup->Pos.y + popup->Size.y) y = popup->Pos.y + 2.0f;
+    SDL_WarpMouseInWindow(h.window(), static_cast<int>(popup->Pos.x + popup->Size.x * 0.3f), static_cast<int>(y));
+    return false;
+  });
+  then([at](EditorHarness& h) { h.pushButton(true, at->x, at->y, SDL_BUTTON_LEFT, 1); });
+  wait(2);
+  then([at](EditorHarness& h) { h.pushButton(false, at->x, at->y, SDL_BUTTON_LEFT, 1); });
+  return wait(2);
+}
+
 EditorHarness& EditorHarness::shoot(const std::string& name) {
   // A frame more, so what the last step changed is on screen.
   wait(2);
@@ -177,18 +222,6 @@ EditorHarness& EditorHarness::shoot(const std::string& name) {
     h.lastShot = ui::testing::grabWindow(h.window());
     ui::testing::saveScreenshot(h.lastShot, name);
   });
-}
-
-EditorHarness& EditorHarness::type(const std::string& text) {
-  then([text](EditorHarness& h) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(h.window());
-    // One event holds at most 31 bytes; tests type short ASCII words.
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
-    SDL_PushEvent(&e);
-  });
-  return wait(2);
 }
 
 void EditorHarness::pushButton(bool down, float x, float y, int button, int clicks) {
@@ -247,11 +280,16 @@ int EditorHarness::run(int frameLimit) {
   options.height = options_.height;
   options.uiScale = options_.scale;
   ui::StandaloneWindow window(this, options);
-  if (dialogScript_ != nullptr) window.host().useFileDialogs(std::make_unique<ScriptedDialogs>(dialogScript_));
   window_ = &window;
+  auto scripted = std::make_unique<ScriptedDialogs>();
+  scripted->answers = std::move(dialogAnswers);
+  dialogs = scripted.get();
+  window.host().useFileDialogs(std::move(scripted));
   frameLimit_ = frameLimit;
   const int code = window.run();
+  dialogRequests = dialogs->requests;
   window_ = nullptr;
+  dialogs = nullptr;
   return code;
 }
 

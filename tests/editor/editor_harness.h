@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -15,7 +16,7 @@
 #include "app/program.h"
 #include "engine/model/edit_command.h"
 #include "tests/ui/window_grab.h"
-#include "ui/file_dialog.h"
+#include "ui/linux/file_dialog_runner.h"
 #include "ui/standalone_window.h"
 
 namespace tavi::testing {
@@ -25,13 +26,24 @@ bool failingAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam)
 /// An opener on miniaudio's null back end: the engine runs on its own clock, silently.
 bool nullBackendAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
 
-// What the window's file dialogs answer when a test scripts them: each
-// request takes the next answer (cancelled when none is left), and every
-// request is kept for the test to read.
-struct DialogScript {
-  std::deque<ui::FileDialogResult> answers;
-  std::vector<ui::FileDialogRequest> requests;
+// File dialogs answered by the test: each request takes the next answer
+// (cancelled when none is left) a few frames later.
+class ScriptedDialogs final : public ui::sdl::FileDialogRunner {
+ public:
+  void start(const ui::FileDialogRequest& request, unsigned long) override;
+  std::optional<ui::FileDialogResult> poll() override;
+  void cancel() override { running_ = false; }
+
+  std::deque<std::vector<std::string>> answers;  // paths chosen, one list per dialog
+  std::vector<ui::FileDialogRequest> requests;   // what was asked, in order
+
+ private:
+  bool running_ = false;
+  int polls_ = 0;
 };
+
+/// Whether there is an X server to open windows on.
+inline bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
 class EditorHarness : public ui::View {
  public:
@@ -55,6 +67,8 @@ class EditorHarness : public ui::View {
   EditorHarness& then(std::function<void(EditorHarness&)> action);
   EditorHarness& until(Step step);
   EditorHarness& wait(int frames);
+  /// Waits until `ms` milliseconds of frame time have passed (an undo gesture's pause, a double-click's timeout).
+  EditorHarness& pause(double ms);
   /// Moves the pointer until the editor sees it at (x, y).
   EditorHarness& pointAt(float x, float y);
   /// Press and release of a mouse button at (x, y) (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT).
@@ -69,16 +83,14 @@ class EditorHarness : public ui::View {
   EditorHarness& drag(float x, float y, float dx, float dy, int frames);
   /// A key with modifiers held (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT), pressed and released.
   EditorHarness& chord(SDL_Scancode key, Uint16 modifiers);
+  /// Text typed into the focused field.
+  EditorHarness& type(const std::string& text);
   /// Files dropped on the window at the pointer.
   EditorHarness& drop(std::vector<std::string> paths);
+  /// Points at the entry with this label in the open popup menu and clicks it.
+  EditorHarness& chooseMenuEntry(const std::string& label);
   /// Saves a screenshot of the window as <name>.png under the test output.
   EditorHarness& shoot(const std::string& name);
-  /// Text typed into whatever holds the keyboard.
-  EditorHarness& type(const std::string& text);
-
-  /// Answers the window's file dialogs from `script` instead of the system's;
-  /// call before run. The script must outlive the run.
-  void scriptDialogs(DialogScript* script) { dialogScript_ = script; }
 
   /// Opens the window and runs the script; the window closes after the last
   /// step or after `frameLimit` frames. Returns the window's exit code.
@@ -92,6 +104,9 @@ class EditorHarness : public ui::View {
   EngineHost& host() { return *program.host; }
   /// Commands still in the engine's ring, oldest first (nothing takes them without sound).
   std::vector<tm::EditCommand> queuedCommands() const;
+  ScriptedDialogs* dialogs = nullptr;  // answers the window's file dialogs while it runs
+  std::deque<std::vector<std::string>> dialogAnswers;  // handed to `dialogs` when the window opens
+  std::vector<ui::FileDialogRequest> dialogRequests;   // what the dialogs were asked, once the window closed
   ui::testing::Screenshot lastShot;
   ui::FrameInfo lastFrame;
   int frameNumber = 0;
@@ -107,7 +122,6 @@ class EditorHarness : public ui::View {
   Options options_;
   ui::StandaloneWindow* window_ = nullptr;
   std::deque<Step> steps_;
-  DialogScript* dialogScript_ = nullptr;
   int waited_ = 0;
   int frameLimit_ = 1200;
 };

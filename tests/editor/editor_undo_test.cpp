@@ -10,9 +10,8 @@ namespace tavi {
 namespace {
 
 using testing::EditorFixture;
+using testing::sameProject;
 using K = tm::EditKind;
-
-bool sameProject(const tm::Project& a, const tm::Project& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(UndoClass, KindsAndStepFieldsFallIntoTheirClasses) {
   struct Case {

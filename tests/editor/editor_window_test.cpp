@@ -8,8 +8,7 @@ namespace tavi {
 namespace {
 
 using testing::EditorHarness;
-
-bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+using testing::haveDisplay;
 
 int loadedEntries(const tm::SampleTable* table) {
   int n = 0;

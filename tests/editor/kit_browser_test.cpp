@@ -20,8 +20,6 @@ using testing::openPopupCount;
 using testing::ScratchFolder;
 using testing::topPopupContent;
 
-bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
 std::string kitName(EditorHarness& h) {
   const tm::Part& part = h.host().project.part;
   return std::string(part.kitName, strnlen(part.kitName, sizeof part.kitName));
@@ -89,7 +87,7 @@ TEST(KitFileName, RefusedCharactersAndControlBytesBecomeUnderscores) {
 }
 
 TEST(KitBrowserWindow, OneClickLoadsABuiltInKitAndKeepsTheEditedGroove) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   EditorHarness h({});
   tm::Part before{};
@@ -136,7 +134,7 @@ TEST(KitBrowserWindow, OneClickLoadsABuiltInKitAndKeepsTheEditedGroove) {
 }
 
 TEST(KitBrowserWindow, TheModifiedMarkFollowsSoundEditsUndoAndMutes) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   EditorHarness h({});
   std::vector<bool> marks;
@@ -171,7 +169,7 @@ TEST(KitBrowserWindow, TheModifiedMarkFollowsSoundEditsUndoAndMutes) {
 }
 
 TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   const std::filesystem::path kits = scratch.path() / "kits";
   EditorHarness h({});
@@ -181,7 +179,7 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
   std::size_t entriesBefore = 0, entriesAfter = 0;
 
   const auto saveAs = [&h](bool clear, const char* text) {
-    h.then([](EditorHarness& e) { e.view().kitBrowser().openSavePopup(); });
+    h.chord(SDL_SCANCODE_S, KMOD_CTRL);  // the header's shortcut for the save popup
     h.wait(4).clickAt([](EditorHarness&) { return nameField(); });
     h.chord(SDL_SCANCODE_A, KMOD_CTRL);
     if (clear) h.chord(SDL_SCANCODE_BACKSPACE, 0);
@@ -211,7 +209,7 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
     selectedAfterDelete = e.view().kitBrowser().selectedRow();
     popupsAfterDelete = openPopupCount();
   });
-  h.chord(SDL_SCANCODE_ESCAPE, 0);
+  h.click(700, 600);  // outside the browser, which closes it
   saveAs(true, nullptr);
   h.wait(2).then([&](EditorHarness& e) {
     emptyStatus = e.view().statusText();
@@ -237,7 +235,7 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
 }
 
 TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTag) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   writeKit(scratch.path() / "kits" / "mine.kit.tavi", "Garage Set", "rockish, dusty");
   EditorHarness h({});
@@ -256,7 +254,7 @@ TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTag) {
 }
 
 TEST(KitBrowserWindow, SteppingWrapsAroundTheLibrary) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   writeKit(scratch.path() / "kits" / "last.kit.tavi", "Zed", "");
   EditorHarness h({});
@@ -276,16 +274,14 @@ TEST(KitBrowserWindow, SteppingWrapsAroundTheLibrary) {
 }
 
 TEST(KitBrowserWindow, AFolderChosenInTheDialogIsScanned) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   const std::filesystem::path other = scratch.path() / "elsewhere";
   writeKit(other / "found.kit.tavi", "Found Kit", "dusty, tape");
-  testing::DialogScript dialogs;
-  dialogs.answers.push_back(ui::FileDialogResult{ui::FileDialogStatus::Chosen, {other.string()}});
   EditorHarness h({});
-  h.scriptDialogs(&dialogs);
+  h.dialogAnswers.push_back({other.string()});
   std::filesystem::path scanned;
-  h.wait(3).then([](EditorHarness& e) { e.view().kitBrowser().openBrowser(); });
+  h.wait(3).chord(SDL_SCANCODE_O, KMOD_CTRL);  // the header's shortcut for the kit list
   h.wait(4).clickAt([](EditorHarness&) { return folderButton(); });
   h.until([](EditorHarness& e) { return e.view().kitBrowser().entries().size() == 10; });
   h.then([&](EditorHarness& e) { scanned = e.view().kitBrowser().libraryFolder(); });
@@ -293,10 +289,10 @@ TEST(KitBrowserWindow, AFolderChosenInTheDialogIsScanned) {
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
 
-  ASSERT_EQ(dialogs.requests.size(), 1u);
-  EXPECT_EQ(dialogs.requests[0].mode, ui::FileDialogMode::Folder);
-  EXPECT_EQ(dialogs.requests[0].title, "Select kit library folder");
-  EXPECT_EQ(dialogs.requests[0].folder, (scratch.path() / "kits").string());
+  ASSERT_EQ(h.dialogRequests.size(), 1u);
+  EXPECT_EQ(h.dialogRequests[0].mode, ui::FileDialogMode::Folder);
+  EXPECT_EQ(h.dialogRequests[0].title, "Select kit library folder");
+  EXPECT_EQ(h.dialogRequests[0].folder, (scratch.path() / "kits").string());
   EXPECT_EQ(scanned, other);
 }
 

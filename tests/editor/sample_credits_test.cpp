@@ -16,8 +16,6 @@
 namespace tavi {
 namespace {
 
-bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
 struct SlotSpec {
   const char* name;
   std::uint8_t src;
@@ -147,7 +145,7 @@ TEST_F(CreditsStrip, UserImportsAloneDrawNothing) {
 }
 
 TEST(CreditsWindow, TheStripCreditsTheCollectionsInUse) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   testing::EditorHarness h({});
   // A second collection in use beside the first.
   h.wait(2).then([](testing::EditorHarness& e) { e.host().project.slots[1].src = 4; });
@@ -159,7 +157,7 @@ TEST(CreditsWindow, TheStripCreditsTheCollectionsInUse) {
 }
 
 TEST(CreditsWindow, ANarrowWindowShowsTheShortForm) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   testing::EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = 1.0f, .width = 560, .height = 700});
   h.wait(2).then([](testing::EditorHarness& e) {
     e.host().project.slots[1].src = 4;

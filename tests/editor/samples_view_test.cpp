@@ -16,10 +16,7 @@ namespace {
 
 using testing::EditorHarness;
 using testing::ScratchFolder;
-using testing::topPopupContent;
 using testing::writeToneWav;
-
-bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
 
 void setSlot(tm::Project& project, int i, const char* name, std::initializer_list<const char*> tags) {
   tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(i)];
@@ -87,17 +84,11 @@ ImVec2 toolbarButton(EditorHarness& h, int index) {
   return ImVec2(slot.x + slot.w / 2, slot.y + slot.h / 2);
 }
 
-// The first entry of the open menu.
-ImVec2 firstMenuEntry() {
-  const ui::Rect c = topPopupContent();
-  return ImVec2(c.x + 30, c.y + 6);
-}
-
 // The page rail's second tab at 100 %.
 void openSamplesPage(EditorHarness& h) { h.wait(3).click(131, 87).wait(2); }
 
 TEST(SamplesWindow, DroppedWavsLoadThePlayableOnesAndTheLastIsHeard) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   const std::string first = writeToneWav(scratch.path() / "first.wav");
   const std::string broken = testing::writeTextFile(scratch.path() / "broken.WAV", "not audio at all");
@@ -138,21 +129,18 @@ TEST(SamplesWindow, DroppedWavsLoadThePlayableOnesAndTheLastIsHeard) {
 }
 
 TEST(SamplesWindow, AnEmptyCellAsksForAFileAndLoadsTheAnswer) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
-  testing::DialogScript dialogs;
-  dialogs.answers.push_back(
-      ui::FileDialogResult{ui::FileDialogStatus::Chosen, {writeToneWav(scratch.path() / "picked.wav")}});
   EditorHarness h({});
-  h.scriptDialogs(&dialogs);
+  h.dialogAnswers.push_back({writeToneWav(scratch.path() / "picked.wav")});
   openSamplesPage(h);
   h.clickAt([](EditorHarness& e) { return cellCentre(e, 60); });
   h.until([](EditorHarness& e) { return e.view().samplesView().selectedSlot() == 33; });
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
 
-  ASSERT_EQ(dialogs.requests.size(), 1u);
-  const ui::FileDialogRequest& request = dialogs.requests[0];
+  ASSERT_EQ(h.dialogRequests.size(), 1u);
+  const ui::FileDialogRequest& request = h.dialogRequests[0];
   EXPECT_EQ(request.mode, ui::FileDialogMode::Open);
   EXPECT_EQ(request.title, "Load a WAV sample");
   ASSERT_EQ(request.filters.size(), 1u);
@@ -162,13 +150,13 @@ TEST(SamplesWindow, AnEmptyCellAsksForAFileAndLoadsTheAnswer) {
 }
 
 TEST(SamplesWindow, AssigningASlotMakesTheTracksDrumASampleSoundOfTheSameName) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
   openSamplesPage(h);
   h.then([](EditorHarness& e) { e.view().setCurrentTrack(3); });
   h.clickAt([](EditorHarness& e) { return cellCentre(e, 5); });
   h.clickAt([](EditorHarness& e) { return toolbarButton(e, 1); });
-  h.wait(3).clickAt([](EditorHarness&) { return firstMenuEntry(); });
+  h.wait(3).chooseMenuEntry("Track 1:  Kick");
   h.wait(2);
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
@@ -187,7 +175,7 @@ TEST(SamplesWindow, AssigningASlotMakesTheTracksDrumASampleSoundOfTheSameName) {
 }
 
 TEST(SamplesWindow, TagsAreAddedAndRemovedThroughTheMenuWithUndo) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   const std::string wav = writeToneWav(scratch.path() / "tom.wav");
   EditorHarness h({});
@@ -199,7 +187,7 @@ TEST(SamplesWindow, TagsAreAddedAndRemovedThroughTheMenuWithUndo) {
   };
   const auto addTag = [&h](const char* text) {
     h.clickAt([](EditorHarness& e) { return toolbarButton(e, 3); });
-    h.wait(3).clickAt([](EditorHarness&) { return firstMenuEntry(); });  // "Add tag..." leads an empty list
+    h.wait(3).chooseMenuEntry("Add tag...");
     h.wait(3).type(text).chord(SDL_SCANCODE_RETURN, 0).wait(2);
   };
   openSamplesPage(h);
@@ -211,7 +199,7 @@ TEST(SamplesWindow, TagsAreAddedAndRemovedThroughTheMenuWithUndo) {
   h.then(record);  // 2: trimmed and added
   h.clickAt([](EditorHarness& e) { return toolbarButton(e, 3); });
   h.wait(3).shoot("samples_tag_menu");
-  h.clickAt([](EditorHarness&) { return firstMenuEntry(); });  // "Remove  ×  snare"
+  h.chooseMenuEntry("Remove  \u00D7  snare");
   h.wait(2).then(record);                                       // 3: removed
   h.then([](EditorHarness& e) { e.view().undo(); }).wait(1).then(record);  // 4: back
   EXPECT_EQ(h.run(), 0);
@@ -227,7 +215,7 @@ TEST(SamplesWindow, TagsAreAddedAndRemovedThroughTheMenuWithUndo) {
 }
 
 TEST(SamplesWindow, ASplitSelectsTheNewHit) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
   std::string source;
   openSamplesPage(h);
@@ -245,7 +233,7 @@ TEST(SamplesWindow, ASplitSelectsTheNewHit) {
 }
 
 TEST(SamplesWindow, UndoingAnEditMadeBeforeAnImportKeepsTheImportedSlot) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   const std::string wav = writeToneWav(scratch.path() / "clap.wav");
   EditorHarness h({});

@@ -1,0 +1,236 @@
+// Project open and save, and the step clipboard, in the program's window and
+// in frames without one.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "documents/project_writer.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_harness.h"
+
+namespace tavi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EditorFixture;
+using testing::sameProject;
+using testing::EditorHarness;
+using testing::haveDisplay;
+
+// A folder of its own under the test output, emptied first.
+fs::path scratchFolder(const std::string& name) {
+  const fs::path dir = fs::path(TAVI_TEST_OUTPUT_DIR) / (name + "_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(ProjectFiles, TheProjectEndingIsAddedUnlessTheNameHasIt) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/songs/kit", "/songs/kit.project.tavi"},
+      {"/songs/drums.json", "/songs/drums.json.project.tavi"},
+      {"/songs/kit.project.tavi", "/songs/kit.project.tavi"},
+      {"/songs/kit.PROJECT.TAVI", "/songs/kit.PROJECT.TAVI.project.tavi"},
+      {"/songs.project.tavi/kit", "/songs.project.tavi/kit.project.tavi"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(withProjectExtension(c.path).string(), c.expected);
+}
+
+TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const fs::path dir = scratchFolder("project_files");
+  EditorHarness h({});
+  h.dialogAnswers = {{(dir / "kit").string()}, {(dir / "kit.project.tavi").string()}};
+  tm::Project saved{};
+  std::string savedStatus;
+  bool histories = false;
+  h.wait(3);
+  h.click(49, 43).chooseMenuEntry("Save project...").until([](EditorHarness& e) {
+    return !e.view().statusText().empty();
+  });
+  h.then([&](EditorHarness& e) {
+    savedStatus = e.view().statusText();
+    saved = e.host().project;
+    // Edits after the save, and a selection, which the open must undo.
+    tm::EditCommand tempo;
+    tempo.kind = tm::EditKind::Tempo;
+    tempo.value = 77.0f;
+    e.view().applyEdit(tempo);
+    e.view().setCurrentTrack(3);
+    e.view().setCurrentStep(5);
+    e.view().undo();
+    e.view().applyEdit(tempo);
+  });
+  h.click(49, 43).chooseMenuEntry("Open project...").until([](EditorHarness& e) {
+    return e.view().statusText().rfind("Opened", 0) == 0;
+  });
+  h.then([&](EditorHarness& e) {
+    histories = e.view().undoHistory().empty() && e.view().redoHistory().empty();
+  });
+  h.shoot("project_opened");
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+
+  EXPECT_EQ(savedStatus, "Saved kit.project.tavi");
+  EXPECT_TRUE(fs::exists(dir / "kit.project.tavi"));
+  ASSERT_EQ(h.dialogRequests.size(), 2u);
+  EXPECT_EQ(h.view().statusText(), "Opened kit.project.tavi");
+  EXPECT_FALSE(h.view().statusIsError());
+  EXPECT_EQ(h.host().project.part.bpm, saved.part.bpm);
+  EXPECT_EQ(std::memcmp(&h.host().project.part.tracks, &saved.part.tracks, sizeof saved.part.tracks), 0);
+  EXPECT_TRUE(histories);
+  EXPECT_EQ(h.view().currentTrack(), 0);
+  EXPECT_EQ(h.view().currentStep(), -1);
+  const tm::Project* posted = h.host().engine.snapshot.load();
+  ASSERT_NE(posted, nullptr) << "nothing takes the post without sound";
+  EXPECT_TRUE(sameProject(*posted, h.host().project));
+  EXPECT_EQ(h.host().engine.keepPart.load(), 0) << "an open restarts the sequencer";
+}
+
+TEST(ProjectFilesWindow, AFileThatIsNotAProjectChangesNothing) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const fs::path dir = scratchFolder("not_a_project");
+  // A Latin-1 name, not valid UTF-8, must neither throw nor end the program.
+  const fs::path notes = dir / "notes\xe9.txt";
+  std::ofstream(notes) << "just some words";
+  EditorHarness h({});
+  tm::Project before{};
+  h.wait(3).then([&](EditorHarness& e) {
+    before = e.host().project;
+    e.view().openProject(notes);
+    e.view().openProject(dir / "missing\xe9.project.tavi");
+  });
+  h.shoot("project_open_failed");
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(sameProject(h.host().project, before));
+  EXPECT_TRUE(h.view().statusIsError());
+  EXPECT_EQ(h.view().statusText().rfind("Could not open missing\xe9.project.tavi: ", 0), 0u)
+      << h.view().statusText();
+  EXPECT_TRUE(h.host().retiredPools.empty());
+}
+
+TEST(ProjectFilesWindow, AProjectWithoutSamplesGetsTheFactorySlotsAndOldPoolsGoLater) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const fs::path dir = scratchFolder("no_samples");
+  tm::Project bare = tm::buildDemoProject();
+  bare.part.bpm = 99.0f;
+  std::string error;
+  ASSERT_TRUE(tm::writeProjectFile((dir / "bare.project.tavi").string(), bare, tm::SamplePool{}, &error)) << error;
+
+  EditorHarness h({});
+  double firstOpenAt = -1, firstFreedAt = -1;
+  std::size_t retiredAfterTwo = 0;
+  h.wait(3).then([&](EditorHarness& e) {
+    e.view().openProject(dir / "bare.project.tavi");
+    firstOpenAt = e.lastFrame.time;
+    e.view().openProject(dir / "bare.project.tavi");
+    retiredAfterTwo = e.host().retiredPools.size();
+  });
+  h.until([&](EditorHarness& e) {
+    if (e.host().retiredPools.size() < 2 && firstFreedAt < 0) firstFreedAt = e.lastFrame.time;
+    return e.host().retiredPools.empty() || e.lastFrame.time - firstOpenAt > 10.0;
+  });
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_EQ(h.host().project.part.bpm, 99.0f);
+  EXPECT_EQ(h.host().project.slotCount, 33);
+  EXPECT_EQ(h.host().pool.samples.size(), 33u);
+  EXPECT_EQ(retiredAfterTwo, 2u);
+  EXPECT_TRUE(h.host().retiredPools.empty());
+  // Sixty housekeeping ticks at 30 a second.
+  EXPECT_GE(firstFreedAt - firstOpenAt, 1.9);
+}
+
+TEST(ProjectFilesWindow, OpeningWhileTheEngineRunsKeepsItsSamplesAlive) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const fs::path dir = scratchFolder("open_playing");
+  EditorHarness h({.audio = testing::nullBackendAudio, .args = {}, .scale = 1.0f, .width = 960, .height = 940});
+  std::string error;
+  h.wait(10).then([&](EditorHarness& e) {
+    ASSERT_TRUE(tm::writeProjectFile((dir / "a.project.tavi").string(), e.host().project, e.host().pool, &error));
+    for (int i = 0; i < 3; ++i) e.view().openProject(dir / "a.project.tavi");
+  });
+  h.until([](EditorHarness& e) { return e.host().retiredPools.empty(); });
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(h.view().statusText(), "Opened a.project.tavi");
+}
+
+// --- Clipboard ---
+
+void setStep(tm::Project& p, int track, int step, std::uint8_t velocity) {
+  tm::Step& s = p.part.tracks[static_cast<std::size_t>(track)].steps[static_cast<std::size_t>(step)];
+  s.on = 1;
+  s.velocity = velocity;
+}
+
+TEST(StepClipboard, CopyPasteAndClearByWhatIsSelected) {
+  struct Case {
+    const char* what;
+    int copyStep;   // -1: the whole track
+    int pasteStep;  // selection on track 2 when pasting
+    bool changes;
+  };
+  const Case cases[] = {
+      {"a track onto another track", -1, -1, true},
+      {"a track onto a selected step of another", -1, 7, true},
+      {"a step with no step selected", 3, -1, false},
+      {"a step onto a step", 3, 9, true},
+  };
+  for (const Case& c : cases) {
+    EditorFixture f;
+    f.frameAt(0);
+    setStep(f.host->project, 0, 3, 33);
+    f.view->setCurrentTrack(0);
+    f.view->setCurrentStep(c.copyStep);
+    f.view->copy();
+    f.view->setCurrentTrack(2);
+    f.view->setCurrentStep(c.pasteStep);
+    const tm::Project before = f.host->project;
+    f.view->paste();
+    const auto& target = f.host->project.part.tracks[2].steps;
+    const auto& source = f.host->project.part.tracks[0].steps;
+    if (!c.changes) {
+      EXPECT_TRUE(sameProject(f.host->project, before)) << c.what;
+      EXPECT_TRUE(f.view->undoHistory().empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(f.view->undoHistory().size(), 1u) << c.what;
+    if (c.copyStep < 0) {
+      EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0) << c.what;
+    } else {
+      EXPECT_EQ(target[static_cast<std::size_t>(c.pasteStep)].velocity, 33) << c.what;
+    }
+  }
+}
+
+TEST(StepClipboard, DeleteClearsTheSelectedStepOrTheWholeTrack) {
+  EditorFixture f;
+  f.frameAt(0);
+  setStep(f.host->project, 1, 2, 90);
+  setStep(f.host->project, 1, 6, 91);
+  f.view->setCurrentTrack(1);
+  f.view->setCurrentStep(2);
+  f.view->clearStep();
+  EXPECT_EQ(f.view->undoHistory().size(), 1u);
+  EXPECT_EQ(f.host->project.part.tracks[1].steps[2].on, 0);
+  EXPECT_EQ(f.host->project.part.tracks[1].steps[6].velocity, 91) << "only the selected step";
+  f.view->setCurrentStep(-1);
+  f.view->clearStep();
+  EXPECT_EQ(f.view->undoHistory().size(), 1u) << "no step selected: nothing";
+  f.view->clearTrack();
+  for (const tm::Step& s : f.host->project.part.tracks[1].steps) EXPECT_EQ(s.on, 0);
+  EXPECT_EQ(f.view->undoHistory().size(), 2u);
+  f.view->undo();
+  EXPECT_EQ(f.host->project.part.tracks[1].steps[6].velocity, 91);
+}
+
+}  // namespace
+}  // namespace tavi
