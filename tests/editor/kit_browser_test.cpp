@@ -9,6 +9,7 @@
 #include "documents/kit_details.h"
 #include "documents/kit_files.h"
 #include "engine/param_catalogue.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"
 
@@ -84,6 +85,27 @@ TEST(KitFileName, RefusedCharactersAndControlBytesBecomeUnderscores) {
       {"", ".kit.tavi"},
   };
   for (const Case& c : cases) EXPECT_EQ(kitFileName(c.name), c.file) << c.name;
+}
+
+TEST(KitBrowser, ANewKitHasADrumSoundPerTrackInUseAndReadsAsSaved) {
+  ScratchFolder scratch;
+  testing::EditorFixture f;
+  const int tracks = f.host->project.part.numTracks;
+  ASSERT_GT(tracks, 1);
+  f.edit(testing::EditorFixture::command(tm::EditKind::SoundParam, 3, 0.777f));
+  const std::size_t undoBefore = f.view->undoHistory().size();
+  KitBrowser& kits = f.view->kitBrowser();
+  kits.newKit();
+  const tm::Part& part = f.host->project.part;
+  EXPECT_EQ(part.numTracks, tracks);
+  for (int t = 0; t < tracks; ++t) {
+    EXPECT_EQ(part.tracks[static_cast<std::size_t>(t)].soundIndex, t);
+    EXPECT_EQ(part.sounds[static_cast<std::size_t>(t)].machine, tm::MachineKind::Drum);
+  }
+  EXPECT_EQ(f.view->undoHistory().size(), undoBefore + 1);
+  ASSERT_TRUE(kits.status.has_value());
+  EXPECT_EQ(kits.status->text, "New kit");
+  EXPECT_FALSE(kits.isModified(f.view->editCounter));
 }
 
 TEST(KitBrowserWindow, OneClickLoadsABuiltInKitAndKeepsTheEditedGroove) {
@@ -232,6 +254,36 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
   EXPECT_EQ(emptyStatus, "Saved kit");
   EXPECT_EQ(emptyName, "");
   EXPECT_TRUE(emptyFile);
+}
+
+TEST(KitBrowserWindow, ANameTheFileSystemRefusesIsReportedAndKeptWithItsUndoStep) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  EditorHarness h({});
+  const std::string chunk(30, 'x');  // 300 bytes: longer than any file name may be
+  std::string status, name;
+  bool isError = false;
+  std::size_t undoBefore = 0, undoAfter = 0;
+  h.wait(3).then([&](EditorHarness& e) { undoBefore = e.view().undoHistory().size(); });
+  h.chord(SDL_SCANCODE_S, KMOD_CTRL);
+  h.wait(4).clickAt([](EditorHarness&) { return nameField(); });
+  h.chord(SDL_SCANCODE_A, KMOD_CTRL);
+  for (int i = 0; i < 10; ++i) h.type(chunk);
+  h.clickAt([](EditorHarness&) { return saveButton(); });
+  h.wait(2).then([&](EditorHarness& e) {
+    status = e.view().statusText();
+    isError = e.view().statusIsError();
+    undoAfter = e.view().undoHistory().size();
+    name = kitName(e);
+  });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  const std::string prefix = "Could not save " + std::string(300, 'x') + ".kit.tavi: ";
+  EXPECT_EQ(status.substr(0, prefix.size()), prefix);
+  EXPECT_GT(status.size(), prefix.size()) << "with the reason";
+  EXPECT_TRUE(isError);
+  EXPECT_EQ(undoAfter, undoBefore + 1);
+  EXPECT_EQ(name, std::string(47, 'x')) << "the name stays, as much as the kit holds";
 }
 
 TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTag) {

@@ -5,7 +5,6 @@
 // WAV files, and where the innermost open popup draws its content.
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>

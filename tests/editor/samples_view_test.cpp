@@ -9,7 +9,6 @@
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"
-#include "ui/buttons.h"
 
 namespace tavi {
 namespace {
@@ -67,9 +66,9 @@ TEST(CollectSlotTags, EveryTagOnceSortedByBytesFromTheSlotsInUse) {
 
 // --- Places on the samples page, read from where the page drew ---
 
-ImVec2 cellCentre(EditorHarness& h, int slot) {
-  const ui::Rect g = h.view().samplesView().gridRect();
-  const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f);
+ImVec2 cellCentre(EditorHarness& e, int slot) {
+  const ui::Rect g = e.view().samplesView().gridRect();
+  const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f * e.lastFrame.scale);
   return ImVec2(g.x + (static_cast<float>(slot % 8) + 0.5f) * cw, g.y + (static_cast<float>(slot / 8) + 0.5f) * ch);
 }
 
@@ -261,6 +260,18 @@ TEST(SamplesWindow, UndoingAnEditMadeBeforeAnImportKeepsTheImportedSlot) {
   const tm::SampleTable* table = h.host().engine.sampleTable.load();
   ASSERT_NE(table, nullptr);
   EXPECT_GT(table->entries[33].frames, 0) << "and the engine still plays it";
+}
+
+TEST(SamplesWindow, ThePageScalesWithTheInterface) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = 1.5f, .width = 640, .height = 760});
+  h.wait(3).click(131 * 1.5f, 87 * 1.5f).wait(2);
+  h.clickAt([](EditorHarness& e) { return cellCentre(e, 9); });
+  h.shoot("samples_page_scale150");
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  EXPECT_EQ(h.view().page(), 1);
+  EXPECT_EQ(h.view().samplesView().selectedSlot(), 9);
 }
 
 }  // namespace
