@@ -107,10 +107,15 @@ EditorHarness& EditorHarness::click(float x, float y, int button) {
   return wait(2);
 }
 
-EditorHarness& EditorHarness::clickWhere(std::function<ImVec2(EditorHarness&)> where, int button) {
+EditorHarness& EditorHarness::pointAt(std::function<ImVec2(EditorHarness&)> where) {
   auto at = std::make_shared<ImVec2>();
   then([at, where = std::move(where)](EditorHarness& h) { *at = where(h); });
-  until([at](EditorHarness& h) { return h.pointerAt(at->x, at->y); });
+  return until([at](EditorHarness& h) { return h.pointerAt(at->x, at->y); });
+}
+
+EditorHarness& EditorHarness::clickAt(std::function<ImVec2(EditorHarness&)> where, int button) {
+  auto at = std::make_shared<ImVec2>();
+  pointAt([at, where = std::move(where)](EditorHarness& h) { return *at = where(h); });
   then([at, button](EditorHarness& h) { h.pushButton(true, at->x, at->y, button, 1); });
   wait(2);
   then([at, button](EditorHarness& h) { h.pushButton(false, at->x, at->y, button, 1); });

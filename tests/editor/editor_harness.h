@@ -74,8 +74,11 @@ class EditorHarness : public ui::View {
   /// Press and release of a mouse button at (x, y) (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT).
   EditorHarness& click(float x, float y, int button = SDL_BUTTON_LEFT);
   EditorHarness& doubleClick(float x, float y);
-  /// A click at a point found when the step runs (inside a popup, say), from what the editor drew.
-  EditorHarness& clickWhere(std::function<ImVec2(EditorHarness&)> where, int button = SDL_BUTTON_LEFT);
+  /// Where `where` answers when the step is reached, for targets whose
+  /// place is known only once the window draws them: the pointer moves
+  /// there, or a click lands there.
+  EditorHarness& pointAt(std::function<ImVec2(EditorHarness&)> where);
+  EditorHarness& clickAt(std::function<ImVec2(EditorHarness&)> where, int button = SDL_BUTTON_LEFT);
   /// Presses at (x, y), moves by (dx, dy) over `frames` frames, releases.
   EditorHarness& drag(float x, float y, float dx, float dy, int frames);
   /// A key with modifiers held (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT), pressed and released.

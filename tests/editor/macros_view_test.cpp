@@ -175,7 +175,7 @@ TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximum) 
     title = e.view().macrosView().paramBrowser.title;
   });
   h.shoot("macros_param_browser");
-  h.clickWhere([bodyLength](EditorHarness& e) {
+  h.clickAt([bodyLength](EditorHarness& e) {
     // The entry of the body's length, in the open browser's scrolling content.
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
