@@ -44,7 +44,6 @@ constexpr std::uint32_t kEntryHover = 0x2E8DC63F;
 // The text of a fixed, zero-terminated name field.
 std::string_view fieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
-bool contains(const ui::Rect& r, ImVec2 p) { return p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h; }
 
 // Where the pointer sits along a bar, 0 at its left end and 1 at its right.
 float pointerFraction(const ui::Rect& bar) {
@@ -136,7 +135,7 @@ void MacrosView::drawCard(const tm::Part& part, int i, const ui::Rect& strip) {
   }
 
   const ui::Interaction cell = ui::interact("cell", boxSpec(card));
-  if (cell.doubleClicked && contains(nameRow, ImGui::GetIO().MousePos)) {
+  if (cell.doubleClicked && ui::contains(nameRow, ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y)) {
     selectedMacro = i;
     renameMacro = i;
     renameText = std::string(fieldText(macro.name, sizeof macro.name));

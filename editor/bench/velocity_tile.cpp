@@ -110,16 +110,6 @@ VelocityTile::Hit VelocityTile::hitTest(ImVec2 p) const {
 
 // [SECTION] Input
 
-void VelocityTile::draw(const ui::Rect& r) {
-  ImGui::PushID(this);
-  rect = r;
-  handleInput();
-  paint();
-  drawPopups();
-  entry.draw();
-  ImGui::PopID();
-}
-
 void VelocityTile::dragRoute(float y) {
   // The route is held by its parameter: a route dragged through 0 is
   // removed and the others move up, so its index may name another one.
@@ -281,7 +271,7 @@ void VelocityTile::drawPopups() {
 
 // [SECTION] Painting
 
-void VelocityTile::paint() {
+void VelocityTile::draw() {
   const float s = ui::currentScale();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ui::fillRect(dl, rect, 0xB30D1108, 4);

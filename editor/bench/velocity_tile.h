@@ -44,8 +44,11 @@ class VelocityTile {
   std::function<void(int zone, int slot)> onZoneSlot;
   std::function<void(int count, int mode)> onLayersChanged;
 
-  /// The whole tile for one frame: input, painting, popups and the typed entry.
-  void draw(const ui::Rect& r);
+  // Once per frame, inside the tile's ID scope, after `rect` is set: input,
+  // painting, popups, then the entry's own draw.
+  void handleInput();
+  void draw();
+  void drawPopups();
   /// What lies under a point.
   Hit hitTest(ImVec2 p) const;
   /// The area of ramps and zones: the tile less its margins and title row.
@@ -80,9 +83,6 @@ class VelocityTile {
   NumberEntry entry;
 
  private:
-  void handleInput();
-  void paint();
-  void drawPopups();
   float velocityX(float velocity) const;
   float zoneLeft(int k) const;
   float zoneRight(int k) const;

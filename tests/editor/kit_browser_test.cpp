@@ -129,7 +129,7 @@ TEST(KitBrowserWindow, OneClickLoadsABuiltInKitAndKeepsTheEditedGroove) {
     undoBefore = e.view().undoHistory().size();
     e.view().kitBrowser().openBrowser();
   });
-  h.wait(4).clickAt([](EditorHarness&) { return browserRow(2); });
+  h.wait(4).click([](EditorHarness&) { return browserRow(2); });
   h.wait(2).then([&](EditorHarness& e) {
     popupsAfter = openPopupCount();
     status = e.view().statusText();
@@ -202,11 +202,11 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
 
   const auto saveAs = [&h](bool clear, const char* text) {
     h.chord(SDL_SCANCODE_S, KMOD_CTRL);  // the header's shortcut for the save popup
-    h.wait(4).clickAt([](EditorHarness&) { return nameField(); });
+    h.wait(4).click([](EditorHarness&) { return nameField(); });
     h.chord(SDL_SCANCODE_A, KMOD_CTRL);
     if (clear) h.chord(SDL_SCANCODE_BACKSPACE, 0);
     else h.type(text);
-    h.clickAt([](EditorHarness&) { return saveButton(); });
+    h.click([](EditorHarness&) { return saveButton(); });
   };
 
   h.wait(3);
@@ -223,7 +223,7 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
     deleteEnabledRowSelected = kb.selectedRow() >= 0 && !kb.entries()[kb.visibleRows()[kb.selectedRow()]].builtIn;
   });
   h.shoot("kit_browser_file_selected");
-  h.clickAt([](EditorHarness&) { return deleteButton(); });
+  h.click([](EditorHarness&) { return deleteButton(); });
   h.wait(2).then([&](EditorHarness& e) {
     deletedStatus = e.view().statusText();
     fileGone = !std::filesystem::exists(kits / "a_b_c.kit.tavi");
@@ -266,10 +266,10 @@ TEST(KitBrowserWindow, ANameTheFileSystemRefusesIsReportedAndKeptWithItsUndoStep
   std::size_t undoBefore = 0, undoAfter = 0;
   h.wait(3).then([&](EditorHarness& e) { undoBefore = e.view().undoHistory().size(); });
   h.chord(SDL_SCANCODE_S, KMOD_CTRL);
-  h.wait(4).clickAt([](EditorHarness&) { return nameField(); });
+  h.wait(4).click([](EditorHarness&) { return nameField(); });
   h.chord(SDL_SCANCODE_A, KMOD_CTRL);
   for (int i = 0; i < 10; ++i) h.type(chunk);
-  h.clickAt([](EditorHarness&) { return saveButton(); });
+  h.click([](EditorHarness&) { return saveButton(); });
   h.wait(2).then([&](EditorHarness& e) {
     status = e.view().statusText();
     isError = e.view().statusIsError();
@@ -293,7 +293,7 @@ TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTag) {
   EditorHarness h({});
   std::vector<std::string> shown;
   h.wait(3).then([](EditorHarness& e) { e.view().kitBrowser().openBrowser(); });
-  h.wait(4).clickAt([](EditorHarness&) { return filterField(); });
+  h.wait(4).click([](EditorHarness&) { return filterField(); });
   h.type("ROCK").wait(2).then([&](EditorHarness& e) {
     const KitBrowser& kb = e.view().kitBrowser();
     for (int i : kb.visibleRows()) shown.push_back(kb.entries()[static_cast<std::size_t>(i)].name);
@@ -334,7 +334,7 @@ TEST(KitBrowserWindow, AFolderChosenInTheDialogIsScanned) {
   h.dialogAnswers.push_back({other.string()});
   std::filesystem::path scanned;
   h.wait(3).chord(SDL_SCANCODE_O, KMOD_CTRL);  // the header's shortcut for the kit list
-  h.wait(4).clickAt([](EditorHarness&) { return folderButton(); });
+  h.wait(4).click([](EditorHarness&) { return folderButton(); });
   h.until([](EditorHarness& e) { return e.view().kitBrowser().entries().size() == 10; });
   h.then([&](EditorHarness& e) { scanned = e.view().kitBrowser().libraryFolder(); });
   h.shoot("kit_browser");

@@ -81,7 +81,7 @@ TEST(MacrosWindow, ClicksToggleTheSelectionAndADoubleClickOnTheNameRenames) {
   h.click(cardX(2) + 60, kNameY).then([&](EditorHarness& e) { afterFirst = e.view().macrosView().selectedMacro; });
   h.click(cardX(2) + 60, kNameY).then([&](EditorHarness& e) { afterSecond = e.view().macrosView().selectedMacro; });
   h.shoot("macros_strip_nothing_selected");
-  h.pause(500);
+  h.pause(0.5);
 
   // Thirty characters: the name keeps its first 23.
   h.doubleClick(cardX(2) + 20, kNameY).wait(2).then([&](EditorHarness& e) {
@@ -175,7 +175,7 @@ TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximum) 
     title = e.view().macrosView().paramBrowser.title;
   });
   h.shoot("macros_param_browser");
-  h.clickAt([bodyLength](EditorHarness& e) {
+  h.click([bodyLength](EditorHarness& e) {
     // The entry of the body's length, in the open browser's scrolling content.
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiWindow* popup = g.OpenPopupStack.back().Window;

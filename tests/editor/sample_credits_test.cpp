@@ -74,7 +74,7 @@ class CreditsStrip : public ::testing::Test {
 
   // Draws the strip over a few frames with a click at x on its middle line;
   // returns what was opened.
-  std::vector<std::string> clickAt(const tm::Project& project, float stripWidth, float x) {
+  std::vector<std::string> click(const tm::Project& project, float stripWidth, float x) {
     gOpened.clear();
     const ui::Rect strip{0, 100, stripWidth, 20};
     const auto frame = [&] { ui.frame([&] { credits.draw(strip, project); }); };
@@ -113,8 +113,8 @@ TEST_F(CreditsStrip, ShortensToNamesThenLeavesOffFromTheFirstLinkThatOverflows) 
   const float fullWidth = margin + small("Sample credits") + small(creditLine(first, false)) + gap +
                           small(creditLine(second, false)) + gap;
   const float wide = fullWidth + 2 * margin + 10;
-  EXPECT_EQ(clickAt(project, wide, fullFirstX + 5), std::vector<std::string>{first.licenceLink});
-  EXPECT_EQ(clickAt(project, wide, fullSecondX + 5), std::vector<std::string>{second.licenceLink});
+  EXPECT_EQ(click(project, wide, fullFirstX + 5), std::vector<std::string>{first.licenceLink});
+  EXPECT_EQ(click(project, wide, fullSecondX + 5), std::vector<std::string>{second.licenceLink});
 
   // Too narrow for the full lines: "Samples" and the names, both fitting.
   const float shortFirstX = margin + margin + small("Samples");
@@ -122,14 +122,14 @@ TEST_F(CreditsStrip, ShortensToNamesThenLeavesOffFromTheFirstLinkThatOverflows) 
   const float shortEnd = shortSecondX + small(second.collection) + 1;
   const float medium = shortEnd + margin + 4;
   ASSERT_LT(medium - 2 * margin, fullWidth);
-  EXPECT_EQ(clickAt(project, medium, shortSecondX + 5), std::vector<std::string>{second.licenceLink})
+  EXPECT_EQ(click(project, medium, shortSecondX + 5), std::vector<std::string>{second.licenceLink})
       << "at full length the first line would reach here";
-  EXPECT_EQ(clickAt(project, medium, shortFirstX + 5), std::vector<std::string>{first.licenceLink});
+  EXPECT_EQ(click(project, medium, shortFirstX + 5), std::vector<std::string>{first.licenceLink});
 
   // The second name no longer fits: it is left off, the first stays.
   const float narrow = shortEnd - 10 + margin;
-  EXPECT_EQ(clickAt(project, narrow, shortFirstX + 5), std::vector<std::string>{first.licenceLink});
-  EXPECT_TRUE(clickAt(project, narrow, shortSecondX + 5).empty());
+  EXPECT_EQ(click(project, narrow, shortFirstX + 5), std::vector<std::string>{first.licenceLink});
+  EXPECT_TRUE(click(project, narrow, shortSecondX + 5).empty());
 }
 
 TEST_F(CreditsStrip, UserImportsAloneDrawNothing) {

@@ -133,7 +133,7 @@ TEST(SamplesWindow, AnEmptyCellAsksForAFileAndLoadsTheAnswer) {
   EditorHarness h({});
   h.dialogAnswers.push_back({writeToneWav(scratch.path() / "picked.wav")});
   openSamplesPage(h);
-  h.clickAt([](EditorHarness& e) { return cellCentre(e, 60); });
+  h.click([](EditorHarness& e) { return cellCentre(e, 60); });
   h.until([](EditorHarness& e) { return e.view().samplesView().selectedSlot() == 33; });
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
@@ -153,8 +153,8 @@ TEST(SamplesWindow, AssigningASlotMakesTheTracksDrumASampleSoundOfTheSameName) {
   EditorHarness h({});
   openSamplesPage(h);
   h.then([](EditorHarness& e) { e.view().setCurrentTrack(3); });
-  h.clickAt([](EditorHarness& e) { return cellCentre(e, 5); });
-  h.clickAt([](EditorHarness& e) { return toolbarButton(e, 1); });
+  h.click([](EditorHarness& e) { return cellCentre(e, 5); });
+  h.click([](EditorHarness& e) { return toolbarButton(e, 1); });
   h.wait(3).chooseMenuEntry("Track 1:  Kick");
   h.wait(2);
   EXPECT_EQ(h.run(), 0);
@@ -185,7 +185,7 @@ TEST(SamplesWindow, TagsAreAddedAndRemovedThroughTheMenuWithUndo) {
     tags.push_back(slotTags(e, 33));
   };
   const auto addTag = [&h](const char* text) {
-    h.clickAt([](EditorHarness& e) { return toolbarButton(e, 3); });
+    h.click([](EditorHarness& e) { return toolbarButton(e, 3); });
     h.wait(3).chooseMenuEntry("Add tag...");
     h.wait(3).type(text).chord(SDL_SCANCODE_RETURN, 0).wait(2);
   };
@@ -196,7 +196,7 @@ TEST(SamplesWindow, TagsAreAddedAndRemovedThroughTheMenuWithUndo) {
   h.then(record);  // 1: blanks only change nothing
   addTag("  snare  ");
   h.then(record);  // 2: trimmed and added
-  h.clickAt([](EditorHarness& e) { return toolbarButton(e, 3); });
+  h.click([](EditorHarness& e) { return toolbarButton(e, 3); });
   h.wait(3).shoot("samples_tag_menu");
   h.chooseMenuEntry("Remove  \u00D7  snare");
   h.wait(2).then(record);                                       // 3: removed
@@ -218,9 +218,9 @@ TEST(SamplesWindow, ASplitSelectsTheNewHit) {
   EditorHarness h({});
   std::string source;
   openSamplesPage(h);
-  h.clickAt([](EditorHarness& e) { return cellCentre(e, 0); });
+  h.click([](EditorHarness& e) { return cellCentre(e, 0); });
   h.then([&](EditorHarness& e) { source = slotName(e, 0); });
-  h.clickAt([](EditorHarness& e) { return toolbarButton(e, 4); });
+  h.click([](EditorHarness& e) { return toolbarButton(e, 4); });
   h.wait(2);
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
@@ -266,7 +266,7 @@ TEST(SamplesWindow, ThePageScalesWithTheInterface) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = 1.5f, .width = 640, .height = 760});
   h.wait(3).click(131 * 1.5f, 87 * 1.5f).wait(2);
-  h.clickAt([](EditorHarness& e) { return cellCentre(e, 9); });
+  h.click([](EditorHarness& e) { return cellCentre(e, 9); });
   h.shoot("samples_page_scale150");
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());

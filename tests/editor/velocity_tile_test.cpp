@@ -20,6 +20,17 @@ struct RouteCall {
   float depth;
 };
 
+// One frame of the tile as the bench page draws it.
+void drawTile(VelocityTile& tile, const ui::Rect& r) {
+  ImGui::PushID(&tile);
+  tile.rect = r;
+  tile.handleInput();
+  tile.draw();
+  tile.drawPopups();
+  tile.entry.draw();
+  ImGui::PopID();
+}
+
 // A tile with recording callbacks, drawn every frame of a script.
 struct TileRig {
   TileRig() {
@@ -42,7 +53,7 @@ struct TileRig {
   VelocityTile tile;
   std::vector<RouteCall> routeCalls;
   std::vector<std::pair<int, int>> velMaxCalls, slotCalls, layerCalls;
-  WidgetScript script{[this] { tile.draw(kTile); }};
+  WidgetScript script{[this] { drawTile(tile, kTile); }};
 };
 
 TEST(VelocityTile, DividersStayBetweenTheirNeighbours) {
@@ -143,7 +154,7 @@ TEST(VelocityTile, PictureOfFourZonesAndTwoRoutes) {
   m.zoneSlot = {0, 1, 2, 4};
   tile.setModel(m);
   ui::testing::FramePixels frame;
-  for (int i = 0; i < 3; ++i) frame = window.render([&](ImDrawList*) { tile.draw(ui::Rect{40, 40, 520, 200}); });
+  for (int i = 0; i < 3; ++i) frame = window.render([&](ImDrawList*) { drawTile(tile, ui::Rect{40, 40, 520, 200}); });
   ASSERT_TRUE(ui::testing::saveScreenshot(frame, "velocity_tile"));
 }
 
