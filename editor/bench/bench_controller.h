@@ -1,7 +1,13 @@
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "editor/bench/bench_page.h"
+#include "editor/bench/velocity_tile.h"
 #include "editor/editor_context.h"
+#include "engine/model/sample_table.h"
 #include "engine/model/part.h"
 #include "engine/model/sound.h"
 
@@ -49,9 +55,60 @@ class BenchController {
   /// Markers at the onsets of the slot's audio.
   void detectSlices();
 
+  // --- Edits the panels' gestures turn into ---
+  /// A parameter of the current track: a lock on the selected hit when it is on, else the sound's value.
+  void setParam(int index, float value);
+  /// setParam by id in the effective sound's machine; nothing for an unknown id.
+  void setParamById(const char* id, float value);
+  /// Whether a hit is selected and on.
+  bool stepSelected() const;
+  /// One field of a step of the current track.
+  void editStep(int step, std::uint8_t field, float value);
+  void setLayers(int count, int mode);
+  void setChokeGroup(int track, int group);
+  void setRandDepth(int param, float depth);
+  void assignLfo(int param, float depth);
+  void cycleLfoShape(int lfo);
+  void cycleLfoRate(int lfo);
+  void cycleLfoTrig(int lfo);
+  /// Solos a track, or unmutes all when it already is soloed.
+  void soloTrack(int track);
+  /// Sets up the chain view's and its tiles' callbacks.
+  void bindChainStages();
+
+  // --- What the views show ---
+  /// The track's sound name, or "TRK n".
+  std::string trackLabel(int track) const;
+  /// The hits panel title: the label and the hit, or " / base" without one.
+  void hitLabel(const std::string& label, int step);
+  /// Pushes the current track's sound into the chain, velocity and sound views.
+  void syncSoundViews();
+  void syncChainView(const tm::Sound& sound);
+  VelocityModel buildVelocityModel(const tm::Sound& base) const;
+  /// The 16 step records, the base picture and the hits' pictures.
+  void renderStepPreviews();
+
+  bool addTrackRequested = false;
+  ui::Rect addTrackAnchor;
+  bool poolFullRequested = false;
+
  private:
+  /// Submits a command for the current track and refreshes.
+  void command(tm::EditCommand cmd);
+  const tm::Track* currentTrackRecord() const;
+  void rebuildSampleTable();
+
   EditorContext* context_;
   BenchPage* page_;
+  tm::SampleTable table_;  // the controller's own, for offline renders
+  std::vector<std::string> slotNames_;
+  std::vector<float> basePreview_;
+  std::array<std::vector<float>, 16> stepPreviews_;
+  std::array<std::vector<std::vector<float>>, 16> stepVariations_;  // the groove view keeps spans of these
 };
+
+/// A copy of the sound with each randomised parameter moved by a repeatable
+/// offset of the seed: the same parameter moves the same way for the same seed.
+tm::Sound randomisedSound(const tm::Sound& sound, const tm::ParamRand* entries, int count, std::uint64_t seed);
 
 }  // namespace tavi

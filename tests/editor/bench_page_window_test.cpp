@@ -113,7 +113,8 @@ TEST(BenchPageWindow, ABusyPageAtBothSizes) {
     EditorHarness h(size.options);
     // Stopped, so that the frame leaves the playing step as dressed.
     h.host().running.store(0);
-    dress(page(h), renders);
+    // After the first frame, whose refresh fills the page from the project.
+    h.then([&](EditorHarness& e) { dress(page(e), renders); });
     // The pointer over a retrigged hit shows its rate chip beside the selected one's.
     h.wait(3).pointAt([](EditorHarness& e) { return testing::centreOf(page(e).groove.cellRect(8)); });
     h.shoot(size.shot);

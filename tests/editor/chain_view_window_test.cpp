@@ -27,7 +27,8 @@ EditorHarness::Where handleOf(Tile ChainView::*tile, int k) {
 TEST(ChainTilesWindow, TransientHandlesDraggedToThePlotsEdgesGiveFullAmounts) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
-  showAllStages(h);
+  // After the first frame, whose refresh fills the tiles from the project.
+  h.then([](EditorHarness& e) { showAllStages(e); });
   TransientTile& t = chain(h).transient;
   float strike = 0.0f, body = 0.0f;
   int heard = 0;
@@ -47,11 +48,14 @@ TEST(ChainTilesWindow, TransientHandlesDraggedToThePlotsEdgesGiveFullAmounts) {
 TEST(ChainTilesWindow, ASyncedAmpDragChangesOnlyTheDivision) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
-  showAllStages(h);
+  // After the first frame, whose refresh fills the tiles from the project.
+  h.then([](EditorHarness& e) { showAllStages(e); });
   AmpTile& amp = chain(h).amp;
-  amp.sync = true;
-  amp.attack = 0.01f;
-  amp.attackDivision = 2;
+  h.then([&](EditorHarness&) {
+    amp.sync = true;
+    amp.attack = 0.01f;
+    amp.attackDivision = 2;
+  });
   int seconds = 0;
   std::vector<int> divisions;
   amp.onAttackChanged = [&](float) { ++seconds; };
@@ -69,10 +73,11 @@ TEST(ChainTilesWindow, ASyncedAmpDragChangesOnlyTheDivision) {
 TEST(ChainTilesWindow, DriveAndFilterPillsCycleWithoutADrag) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
-  showAllStages(h);
+  // After the first frame, whose refresh fills the tiles from the project.
+  h.then([](EditorHarness& e) { showAllStages(e); });
   DriveTile& drive = chain(h).drive;
   FilterTile& filter = chain(h).filter;
-  filter.filters[0].cutoff = 1000.0f;
+  h.then([&](EditorHarness&) { filter.filters[0].cutoff = 1000.0f; });
   std::vector<int> shapes, types;
   int values = 0;
   drive.onShapeChanged = [&](int shape) {
@@ -98,7 +103,8 @@ TEST(ChainTilesWindow, DriveAndFilterPillsCycleWithoutADrag) {
 TEST(ChainTilesWindow, AClickOnASilentRoomSwitchesItOnAndSizeDragsStopAtTheTails) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
-  showAllStages(h);
+  // After the first frame, whose refresh fills the tiles from the project.
+  h.then([](EditorHarness& e) { showAllStages(e); });
   RoomTile& room = chain(h).room;
   std::vector<float> mixes, sizes;
   room.onMixChanged = [&](float v) { mixes.push_back(v); };

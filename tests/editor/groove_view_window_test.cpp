@@ -75,7 +75,7 @@ TEST(GrooveWindow, TwoPixelsOfDragAreAClickAndThreeDecideTheMode) {
   EditorHarness h({});
   CallLog log;
   record(h, log);
-  page(h).groove.cells[5].on = 1;
+  h.then([](EditorHarness& e) { page(e).groove.cells[5].on = 1; });
   std::vector<std::string> afterTwo;
   h.wait(3).drag(cellCentre(5), 2, 0, 2).then([&](EditorHarness&) {
     afterTwo = log.names();
@@ -96,8 +96,10 @@ TEST(GrooveWindow, HorizontalDragsStayAbsoluteWhileTheCellIsRewritten) {
   EditorHarness h({});
   CallLog log;
   record(h, log);
-  page(h).groove.cells[6].on = 1;
-  page(h).groove.cells[6].micro = 0.25f;
+  h.then([](EditorHarness& e) {
+    page(e).groove.cells[6].on = 1;
+    page(e).groove.cells[6].micro = 0.25f;
+  });
   h.wait(3).drag(cellCentre(6), 30, 0, 6);
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
@@ -113,9 +115,11 @@ TEST(GrooveWindow, AltDragsSetTheRetrigCount) {
   EditorHarness h({});
   CallLog log;
   record(h, log);
-  page(h).groove.cells[7].on = 1;
-  page(h).groove.cells[8].on = 1;
-  page(h).groove.cells[8].retrigCount = 4;
+  h.then([](EditorHarness& e) {
+    page(e).groove.cells[7].on = 1;
+    page(e).groove.cells[8].on = 1;
+    page(e).groove.cells[8].retrigCount = 4;
+  });
   std::string nine, ten;
   h.wait(3).holdModifiers(KMOD_ALT);
   h.drag(cellCentre(7), 9, 0, 9).then([&](EditorHarness&) { nine = lastOf(log, "count"); });
@@ -135,8 +139,10 @@ TEST(GrooveWindow, TheLoopTabDraggedPastTheLastCellGivesTheCellCount) {
   EditorHarness h({});
   CallLog log;
   record(h, log);
-  page(h).groove.cellCount = 12;
-  page(h).groove.loopLength = 8;
+  h.then([](EditorHarness& e) {
+    page(e).groove.cellCount = 12;
+    page(e).groove.loopLength = 8;
+  });
   const auto tab = [](EditorHarness& e) {
     const GrooveView& g = page(e).groove;
     return testing::pixel(ImVec2(g.boundaryX(8), g.rect.y + g.rect.h / 2));
@@ -155,10 +161,12 @@ TEST(GrooveWindow, TheRateChipStepsFasterOnAClickAndSlowerOnARightClick) {
   CallLog log;
   record(h, log);
   GrooveView& g = page(h).groove;
-  g.cells[2].on = 1;
-  g.cells[2].retrigCount = 3;
-  g.cells[2].retrigRate = 20;  // not in the table: stepped from "1/16"
-  g.selectedStep = 2;
+  h.then([&](EditorHarness&) {
+    g.cells[2].on = 1;
+    g.cells[2].retrigCount = 3;
+    g.cells[2].retrigRate = 20;  // not in the table: stepped from "1/16"
+    g.selectedStep = 2;
+  });
   const auto chip = [](EditorHarness& e) { return testing::centreOf(page(e).groove.chipRect(2)); };
   int afterClick = 0;
   h.wait(3).click(chip).then([&](EditorHarness& e) {

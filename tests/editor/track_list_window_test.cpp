@@ -15,9 +15,12 @@ using testing::said;
 void record(EditorHarness& h, CallLog& log, int tracks) {
   log.harness = &h;
   BenchPage& p = page(h);
-  p.trackRows.assign(static_cast<std::size_t>(tracks), TrackRow{});
-  for (int i = 0; i < tracks; ++i) p.trackRows[i].label = "track " + std::to_string(i + 1);
-  p.rateLabel = "1/16";
+  // The rows are set after the first frame, whose refresh fills them from the project.
+  h.then([&p, tracks](EditorHarness&) {
+    p.trackRows.assign(static_cast<std::size_t>(tracks), TrackRow{});
+    for (int i = 0; i < tracks; ++i) p.trackRows[i].label = "track " + std::to_string(i + 1);
+    p.rateLabel = "1/16";
+  });
   p.onSelectTrack = [&log, &p](int t) {
     log.add(said("select", t));
     p.currentTrack = t;
