@@ -266,6 +266,7 @@ void BenchController::wire() {
     cmd.value = static_cast<float>((track->rate + 1) % 6);
     command(cmd);
   };
+  page.onTrackMenu = [this](int track) { openTrackMenu(track); };
   page.onAddTrack = [this] {
     if (context_->project().part.numTracks >= 8) return;
     addTrackRequested = true;
@@ -372,8 +373,6 @@ void BenchController::bindChainStages() {
 }
 
 void BenchController::tickLive() {}
-
-void BenchController::drawTrackPopups() {}
 
 // [SECTION] Refresh
 

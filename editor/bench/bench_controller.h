@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/bench/bench_page.h"
+#include "editor/bench/param_help.h"
 #include "editor/bench/velocity_tile.h"
 #include "editor/editor_context.h"
 #include "engine/model/sample_table.h"
@@ -12,8 +13,6 @@
 #include "engine/model/sound.h"
 
 namespace tavi {
-
-struct ParamHelp;
 
 // Binds the bench page's callbacks to edits through the context and pushes
 // the project back into the page's views after every change.
@@ -88,9 +87,28 @@ class BenchController {
   /// The 16 step records, the base picture and the hits' pictures.
   void renderStepPreviews();
 
+  // --- Tracks ---
+  /// The machine picker under "+ TRACK"; `chosen` gets the machine kind picked this frame.
+  void drawAddTrackPopup(bool& request, int& chosen, const ui::Rect& anchor);
+  /// Builds the track's menu and asks for it to open at the pointer.
+  void openTrackMenu(int track);
+  /// The disabled menu text that says why a track cannot go.
+  static std::string removalBlocker(std::uint8_t reason, int otherTrack);
+  /// Carries out a track menu command.
+  void runTrackAction(int track, std::uint32_t command);
+  /// Locks "slice" on the track's on-steps: in order, or at random from `seed`.
+  void fillSlicesAcrossTrigs(int track, bool random, std::uint32_t seed);
+  /// The help row of a parameter; the id, "Other" and no life when it has none.
+  static ParamHelp paramRow(tm::MachineKind kind, int param);
+  /// Whether the track holds every randomisation that "Add life" gives its sound.
+  bool hasLife(const tm::Part& part, int track) const;
+
   bool addTrackRequested = false;
   ui::Rect addTrackAnchor;
   bool poolFullRequested = false;
+  std::vector<ui::MenuItem> trackMenu;
+  int menuTrack = -1;
+  bool openMenuRequested = false;
 
  private:
   /// Submits a command for the current track and refreshes.
