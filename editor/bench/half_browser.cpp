@@ -109,8 +109,12 @@ void HalfBrowser::draw(const ui::Rect& rect) {
   const ui::Rect nextCell{c.x + c.w - kArrowCell * s, c.y, kArrowCell * s, c.h};
   const float fieldTop = c.y - 6 * s;
   const ui::Rect field{rect.x, fieldTop, rect.w, std::max(rect.y + rect.h - fieldTop, 0.0f)};
-  const ui::Interaction prev = boxInteraction("prev", prevCell, ImGuiMouseCursor_Hand, hint.c_str());
-  const ui::Interaction next = boxInteraction("next", nextCell, ImGuiMouseCursor_Hand, hint.c_str());
+  // Under the title the content is only a few pixels high; the arrows take
+  // the pointer over the whole height of the field, where they are seen.
+  const ui::Rect prevHit{prevCell.x, field.y, prevCell.w, field.h};
+  const ui::Rect nextHit{nextCell.x, field.y, nextCell.w, field.h};
+  const ui::Interaction prev = boxInteraction("prev", prevHit, ImGuiMouseCursor_Hand, hint.c_str());
+  const ui::Interaction next = boxInteraction("next", nextHit, ImGuiMouseCursor_Hand, hint.c_str());
   const ui::Interaction whole = boxInteraction("field", field, -1, hint.c_str());
   if (prev.pressed)
     step(-1);
