@@ -181,21 +181,21 @@ ui::Rect NodeGraph::widthBox() const {
   return ui::Rect{p.x + 10 * s, p.y + p.h - 24 * s, std::max(std::min(p.w * 0.35f, 110 * s), 0.0f), 8 * s};
 }
 
-float NodeGraph::xOfTime(float t) const {
-  const ui::Rect p = plot();
-  return p.x + p.w * unitClamp(t / seconds);
+float NodeGraph::Axes::xOfTime(float t) const { return p.x + p.w * unitClamp(t / seconds); }
+
+float NodeGraph::Axes::timeAtX(float x) const { return unitClamp((x - p.x) / std::max(p.w, 1.0f)) * seconds; }
+
+float NodeGraph::Axes::yOfFrequency(float f) const {
+  return p.y + p.h - p.h * unitClamp(std::log2(std::max(f, 1.0f) / lowHz) / octaves);
 }
 
-float NodeGraph::timeAtX(float x) const {
-  const ui::Rect p = plot();
-  return unitClamp((x - p.x) / std::max(p.w, 1.0f)) * seconds;
-}
+NodeGraph::Axes NodeGraph::axes() const { return Axes{plot(), seconds, lowHz(), std::log2(highHz() / lowHz())}; }
 
-float NodeGraph::yOfFrequency(float f) const {
-  const ui::Rect p = plot();
-  const float lo = lowHz(), hi = highHz();
-  return p.y + p.h - p.h * unitClamp(std::log2(std::max(f, 1.0f) / lo) / std::log2(hi / lo));
-}
+float NodeGraph::xOfTime(float t) const { return axes().xOfTime(t); }
+
+float NodeGraph::timeAtX(float x) const { return axes().timeAtX(x); }
+
+float NodeGraph::yOfFrequency(float f) const { return axes().yOfFrequency(f); }
 
 float NodeGraph::frequencyAtY(float y) const {
   const ui::Rect p = plot();

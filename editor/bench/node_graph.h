@@ -166,9 +166,22 @@ class NodeGraph {
   /// Whether alt- and shift-drags measure sideways from this kind of handle.
   static bool horizontal(HandleKind kind);
 
+  // The plot's time and frequency axes, worked out once for a run of points.
+  struct Axes {
+    ui::Rect p;
+    float seconds;
+    float lowHz;
+    float octaves;  // log2 of the axis's top over its bottom
+
+    float xOfTime(float t) const;
+    float timeAtX(float x) const;
+    float yOfFrequency(float f) const;
+  };
+
   /// Ends of the frequency axis: the body's reaches lower and higher than a hit's.
   float lowHz() const;
   float highHz() const;
+  Axes axes() const;
   ui::Rect plot() const;
   ui::Rect toneBar() const;
   ui::Rect widthBox() const;

@@ -399,23 +399,24 @@ void NodeGraph::paintWidth(ImDrawList* dl) const {
 }
 
 void NodeGraph::paintEnvelope(ImDrawList* dl, const Model& m, std::uint32_t colour, float thickness) {
-  const ui::Rect p = plot();
-  const int n = std::max(static_cast<int>(p.w), 2);
+  const Axes a = axes();
+  const int n = std::max(static_cast<int>(a.p.w), 2);
   points_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const float x = p.x + p.w * static_cast<float>(i) / static_cast<float>(n - 1);
-    points_[static_cast<std::size_t>(i)] = ImVec2(x, envelopeY(m, timeAtX(x)));
+    const float x = a.p.x + a.p.w * static_cast<float>(i) / static_cast<float>(n - 1);
+    const float level = std::clamp(envelope(m, a.timeAtX(x)), 0.0f, 1.0f);
+    points_[static_cast<std::size_t>(i)] = ImVec2(x, a.p.y + a.p.h - a.p.h * level);
   }
   ui::strokePolyline(dl, points_, colour, thickness);
 }
 
 void NodeGraph::paintPitch(ImDrawList* dl, const Model& m, std::uint32_t colour, float thickness) {
-  const ui::Rect p = plot();
-  const int n = std::max(static_cast<int>(p.w), 2);
+  const Axes a = axes();
+  const int n = std::max(static_cast<int>(a.p.w), 2);
   points_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const float x = p.x + p.w * static_cast<float>(i) / static_cast<float>(n - 1);
-    points_[static_cast<std::size_t>(i)] = ImVec2(x, yOfFrequency(pitchAt(m, timeAtX(x))));
+    const float x = a.p.x + a.p.w * static_cast<float>(i) / static_cast<float>(n - 1);
+    points_[static_cast<std::size_t>(i)] = ImVec2(x, a.yOfFrequency(pitchAt(m, a.timeAtX(x))));
   }
   ui::strokePolyline(dl, points_, colour, thickness);
 }
