@@ -16,6 +16,26 @@ bool sameSlots(const tm::Project& a, const tm::Project& b) {
   return a.slotCount == b.slotCount && std::memcmp(&a.slots, &b.slots, sizeof a.slots) == 0;
 }
 
+bool slotInUse(const tm::Project& project, std::size_t i) {
+  return i < project.slotCount && project.slots[i].name[0] != '\0';
+}
+
+// Imports, splits and factory layers add audio to the pool without an undo
+// snapshot, so an older snapshot lacks their slots while the pool keeps the
+// audio. Restoring it as it is would orphan that audio (gone at the next
+// save); the snapshot keeps every slot it lacks that the current project
+// uses and the pool holds, and its slot count grows to cover them. Slots the
+// snapshot has stay as it has them, so tag and slice edits still undo.
+void keepPooledSlots(tm::Project& restored, const tm::Project& current, const tm::SamplePool& pool) {
+  const std::size_t slots = std::min(pool.samples.size(), tm::kSampleSlotCount);
+  for (std::size_t i = 0; i < slots; ++i) {
+    const tm::Sample* sample = pool.samples[i].get();
+    if (sample == nullptr || sample->frames <= 0 || slotInUse(restored, i) || !slotInUse(current, i)) continue;
+    restored.slots[i] = current.slots[i];
+    restored.slotCount = std::max(restored.slotCount, static_cast<std::uint8_t>(i + 1));
+  }
+}
+
 }  // namespace
 
 int EditorView::currentSound() {
@@ -92,6 +112,7 @@ void EditorView::redo() { restoreFrom(redoHistory_, undoHistory_); }
 
 void EditorView::restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to) {
   if (from.empty()) return;
+  keepPooledSlots(from.back(), host_.project, host_.pool);
   const bool slotsMove = !sameSlots(host_.project, from.back());
   to.push_back(host_.project);
   host_.project = from.back();

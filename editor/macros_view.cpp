@@ -1,7 +1,403 @@
+// The macros strip.
+//
+// Index
+// [SECTION] Cards: name, selection and fader
+// [SECTION] Destinations: target sliders, removal, describeDestination
+// [SECTION] Destination browser
+// [SECTION] Rename popup
 #include "editor/macros_view.h"
 
-namespace tavi {
+#include <imgui.h>
 
-void MacrosView::draw(const ui::Rect&) { (void)context_; }
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "editor/bench/bench_controller.h"
+#include "editor/bench/param_help.h"
+#include "editor/layout_rects.h"
+#include "engine/param_catalogue.h"
+#include "engine/utf8_prefix.h"
+#include "ui/draw_primitives.h"
+#include "ui/interaction.h"
+#include "ui/lists.h"
+#include "ui/popups.h"
+#include "ui/text.h"
+#include "ui/text_field.h"
+#include "ui/ui_context.h"
+
+namespace tavi {
+namespace {
+
+constexpr std::uint32_t kAccent = 0xFF8DC63F;
+constexpr std::uint32_t kAccentDim = 0x8C8DC63F;
+constexpr std::uint32_t kLightGreen = 0xFFA4D165;
+constexpr std::uint32_t kTrackFill = 0xFF202C19;
+constexpr std::uint32_t kLabelGrey = 0xFF8A8870;
+constexpr std::uint32_t kBrightText = 0xFFF0EED8;
+constexpr std::uint32_t kKnobOutline = 0x990E1208;
+constexpr std::uint32_t kBaseLine = 0xFF20352A;
+constexpr std::uint32_t kTargetBand = 0x593FC68D;
+constexpr std::uint32_t kEntryHover = 0x2E8DC63F;
+
+// The text of a fixed, zero-terminated name field.
+std::string_view fieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+
+
+// Where the pointer sits along a bar, 0 at its left end and 1 at its right.
+float pointerFraction(const ui::Rect& bar) {
+  return std::clamp((ImGui::GetIO().MousePos.x - bar.x) / std::max(bar.w, 1.0f), 0.0f, 1.0f);
+}
+
+// A horizontal drag applies only on frames where the pointer moved.
+bool pressedOrMoved(const ui::Interaction& in) { return in.pressed || (in.held && in.frameDelta.x != 0.0f); }
+
+ui::InteractSpec boxSpec(const ui::Rect& r, ui::DragAxis axis = ui::DragAxis::Free) {
+  ui::InteractSpec spec;
+  spec.kind = ui::InteractKind::Box;
+  spec.rect = r;
+  spec.axis = axis;
+  return spec;
+}
+
+// A command on one destination of a macro: kind 37 sets its target, 38 removes it.
+tm::EditCommand destinationCommand(std::uint8_t kind, std::uint32_t track, std::uint32_t param, int macro,
+                                   float target = 0.0f) {
+  tm::EditCommand cmd;
+  cmd.kind = kind;
+  cmd.track = track;
+  cmd.step = param;
+  cmd.index = static_cast<std::uint32_t>(macro);
+  cmd.value = target;
+  return cmd;
+}
+
+// The sound a track plays, or null when the track or its sound index names none.
+const tm::Sound* soundOfTrack(const tm::Part& part, int track) {
+  if (track < 0 || track >= static_cast<int>(tm::kTracksPerPart)) return nullptr;
+  const int sound = part.tracks[static_cast<std::size_t>(track)].soundIndex;
+  if (sound < 0 || sound >= static_cast<int>(tm::kSoundsPerPart)) return nullptr;
+  return &part.sounds[static_cast<std::size_t>(sound)];
+}
+
+}  // namespace
+
+void MacrosView::submit(tm::EditCommand cmd) { context_->applyEdit(cmd); }
+
+void MacrosView::draw(const ui::Rect& r) {
+  const float s = ui::currentScale();
+  const tm::Part& part = context_->project().part;
+  ImGui::PushID(this);
+  ui::Rect inner = insetRect(r, 2 * s, 2 * s);
+  const ui::Rect strip = takeTop(inner, 34 * s);
+  takeTop(inner, 4 * s);
+  for (int i = 0; i < static_cast<int>(tm::kMacrosPerPart); ++i) {
+    ImGui::PushID(i);
+    drawCard(part, i, strip);
+    ImGui::PopID();
+  }
+  drawDestinations(part, inner);
+  if (browserMacro >= 0 && browserMacro < static_cast<int>(tm::kMacrosPerPart)) {
+    MacroParamBrowser::Choice choice;
+    drawParamBrowser(paramBrowser, choice, cardRects[static_cast<std::size_t>(browserMacro)]);
+    if (choice.chosen) addChosenDestination(choice.param);
+  }
+  drawRenamePopup();
+  ImGui::PopID();
+}
+
+// [SECTION] Cards: name, selection and fader
+
+void MacrosView::drawCard(const tm::Part& part, int i, const ui::Rect& strip) {
+  const float s = ui::currentScale();
+  const float quarter = strip.w / 4.0f;
+  const ui::Rect card{strip.x + static_cast<float>(i) * quarter + 4 * s, strip.y + 2 * s,
+                      std::max(quarter - 8 * s, 0.0f), std::max(strip.h - 4 * s, 0.0f)};
+  cardRects[static_cast<std::size_t>(i)] = card;
+  const tm::Macro& macro = part.macros[static_cast<std::size_t>(i)];
+
+  ui::Rect rest = card;
+  ui::Rect nameRow = takeTop(rest, 14 * s);
+  takeTop(rest, 2 * s);
+  const ui::Rect bar = takeTop(rest, 8 * s);
+
+  // The fader comes first so that it takes the pointer where it overlaps the card.
+  const ui::Interaction fader =
+      ui::interact("fader", boxSpec({bar.x, bar.y - 6 * s, bar.w, bar.h + 12 * s}, ui::DragAxis::Horizontal));
+  if (fader.pressed) selectedMacro = i;
+  if (pressedOrMoved(fader)) {
+    tm::EditCommand cmd;
+    cmd.kind = tm::EditKind::MacroValue;
+    cmd.index = static_cast<std::uint32_t>(i);
+    cmd.value = pointerFraction(bar);
+    submit(cmd);
+  }
+
+  const ui::Interaction cell = ui::interact("cell", boxSpec(card));
+  if (cell.doubleClicked && ui::contains(nameRow, ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y)) {
+    selectedMacro = i;
+    renameMacro = i;
+    renameText = std::string(fieldText(macro.name, sizeof macro.name));
+    renameRequested = true;
+  } else if (cell.clicked || cell.doubleClicked) {
+    selectedMacro = selectedMacro == i ? -1 : i;
+  }
+
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const bool selected = selectedMacro == i;
+  if (selected) {
+    ui::fillCircle(dl, ImVec2(nameRow.x + 2.5f * s, nameRow.y + nameRow.h * 0.5f), 2.5f * s, kAccent);
+    nameRow.x += 9 * s;
+    nameRow.w = std::max(nameRow.w - 9 * s, 0.0f);
+  }
+  std::string name(fieldText(macro.name, sizeof macro.name));
+  if (name.empty()) name = "macro " + std::to_string(i + 1);
+  if (macro.destCount > 0) name += "  (" + std::to_string(macro.destCount) + ")";
+  ui::drawText(dl, nameRow, name, ui::TextRole::Small, selected ? kAccent : kLabelGrey, ui::Align::Start);
+
+  const float value = std::clamp(macro.value, 0.0f, 1.0f);
+  ui::fillRect(dl, bar, kTrackFill, 4);
+  // The rounding never exceeds half the filled width, so a low value is a short pill, not a sliver.
+  const float filled = bar.w * value;
+  ui::fillRect(dl, {bar.x, bar.y, filled, bar.h}, selected ? kAccent : kAccentDim,
+               std::min(4.0f, filled / (2 * s)));
+  const float knobX = std::clamp(bar.x + bar.w * value, bar.x + 5 * s, std::max(bar.x + bar.w - 5 * s, bar.x + 5 * s));
+  const ImVec2 knob(knobX, bar.y + bar.h * 0.5f);
+  ui::fillCircle(dl, knob, 5 * s, selected ? kLightGreen : kAccent);
+  ui::strokeCircle(dl, knob, 5 * s, kKnobOutline, 1);
+}
+
+// [SECTION] Destinations: target sliders, removal, describeDestination
+
+void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
+  const float s = ui::currentScale();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (selectedMacro < 0 || selectedMacro >= static_cast<int>(tm::kMacrosPerPart)) {
+    ui::drawText(dl, area, "click a macro to see its destinations", ui::TextRole::Small, kLabelGrey,
+                 ui::Align::Centre);
+    return;
+  }
+  const int m = selectedMacro;
+  const tm::Macro& macro = part.macros[static_cast<std::size_t>(m)];
+  const int n = std::min<int>(macro.destCount, static_cast<int>(tm::kListCapacity));
+
+  if (n < static_cast<int>(tm::kListCapacity)) {
+    const ui::Rect addRow = takeBottom(area, 16 * s);
+    const ui::Interaction add = ui::interact("macro.add", boxSpec(addRow));
+    ui::drawText(dl, addRow, "+ add destination", ui::TextRole::Small, add.hovered ? kLightGreen : kAccent,
+                 ui::Align::Centre);
+    if (add.clicked) openParamBrowser(m);
+  }
+  if (n == 0) {
+    ui::drawText(dl, area, "no destinations", ui::TextRole::Small, kLabelGrey, ui::Align::Centre);
+    return;
+  }
+
+  const float rowHeight = std::min(area.h / static_cast<float>(n), 20 * s);
+  for (int j = 0; j < n; ++j) {
+    const tm::MacroDest dest = macro.dests[static_cast<std::size_t>(j)];  // a copy: edits below rewrite the list
+    const ui::Rect row{area.x + 2 * s, area.y + static_cast<float>(j) * rowHeight + s, std::max(area.w - 4 * s, 0.0f),
+                       std::max(rowHeight - 2 * s, 0.0f)};
+    ImGui::PushID(j);
+    const DestinationInfo info = describeDestination(part, dest);
+
+    const ui::Rect labelColumn{row.x, row.y, row.w * 0.4f, row.h};
+    const float valueWidth = std::min(46 * s, std::max(row.w - labelColumn.w, 0.0f));
+    const ui::Rect valueColumn{row.x + row.w - valueWidth, row.y, valueWidth, row.h};
+    const float barLeft = labelColumn.x + labelColumn.w + 2 * s;
+    const ui::Rect bar{barLeft, row.y, std::max(valueColumn.x - 2 * s - barLeft, 0.0f), row.h};
+
+    const ui::Interaction target = ui::interact("target", boxSpec(bar, ui::DragAxis::Horizontal));
+    float targetValue = dest.target;
+    if (pressedOrMoved(target)) {
+      targetValue = info.minimum + (info.maximum - info.minimum) * pointerFraction(bar);
+      submit(destinationCommand(tm::EditKind::SetMacroDest, dest.track, dest.param, m, targetValue));
+    }
+    const ui::Interaction whole = ui::interact("row", boxSpec(row));
+    if (target.rightClicked || whole.rightClicked) {
+      submit(destinationCommand(tm::EditKind::RemoveMacroDest, dest.track, dest.param, m));
+      ImGui::PopID();
+      break;  // the list has changed under the rows still to come
+    }
+
+    const float current = info.base + (targetValue - info.base) * macro.value;
+    const float range = info.maximum - info.minimum > 0.0f ? info.maximum - info.minimum : 1.0f;
+    const auto at = [&](float v) { return bar.x + bar.w * std::clamp((v - info.minimum) / range, 0.0f, 1.0f); };
+    const float centreY = bar.y + bar.h * 0.5f;
+    ui::drawText(dl, labelColumn, info.label, ui::TextRole::Small, kBrightText, ui::Align::Start);
+    ui::fillRect(dl, bar, kTrackFill, 3);
+    const ImVec2 baseLine[2] = {ImVec2(at(info.base), bar.y), ImVec2(at(info.base), bar.y + bar.h)};
+    ui::strokePolyline(dl, baseLine, kBaseLine, 1);
+    const float bandFrom = std::min(at(info.base), at(targetValue));
+    ui::fillRect(dl, {bandFrom, centreY - s, std::max(at(info.base), at(targetValue)) - bandFrom, 2 * s}, kTargetBand,
+                 0);
+    ui::fillCircle(dl, ImVec2(at(current), centreY), 2.5f * s, kLightGreen);
+    ui::fillCircle(dl, ImVec2(at(targetValue), centreY), 4 * s, kAccent);
+    ui::strokeCircle(dl, ImVec2(at(targetValue), centreY), 4 * s, kKnobOutline, 1);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(current));
+    ui::drawText(dl, valueColumn, text, ui::TextRole::Caption, kLabelGrey, ui::Align::Start);
+    ImGui::PopID();
+  }
+}
+
+MacrosView::DestinationInfo MacrosView::describeDestination(const tm::Part& part, const tm::MacroDest& dest) {
+  DestinationInfo info;
+  info.label = "t" + std::to_string(dest.track + 1) + ":p" + std::to_string(dest.param);
+  const tm::Sound* sound = soundOfTrack(part, dest.track);
+  // A parameter past the sound's 64 values has no base to read: it keeps the plain label and range.
+  if (sound == nullptr || dest.param >= tm::kSoundParamCount) return info;
+  const tm::ParamInfo param = tm::paramInfoAt(sound->machine, dest.param);
+  info.base = sound->params[dest.param];
+  info.minimum = param.minValue;
+  info.maximum = param.maxValue;
+  info.label = std::string(fieldText(sound->name, sizeof sound->name)) + ":" + (param.id != nullptr ? param.id : "");
+  return info;
+}
+
+// [SECTION] Destination browser
+
+void MacroParamBrowser::open(std::vector<Row> newRows, std::string newTitle) {
+  rows = std::move(newRows);
+  title = std::move(newTitle);
+  ui::openPopup("macro.paramBrowser");
+}
+
+MacroParamBrowser::Layout MacroParamBrowser::layout(const std::vector<Row>& rows, float s) {
+  const float contentWidth = 532 * s;
+  const float gap = 8 * s;
+  const float columnWidth = (contentWidth - gap) / 2;
+  Layout out;
+  float y = 0.0f;
+  int column = 0;
+  std::string_view previousGroup;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    const Row& row = rows[static_cast<std::size_t>(i)];
+    if (row.group != previousGroup) {
+      previousGroup = row.group;
+      if (column == 1) y += 40 * s + 4 * s;
+      out.items.push_back({{0.0f, y, contentWidth, 20 * s}, i, true});
+      y += 22 * s;
+      column = 0;
+    }
+    out.items.push_back({{static_cast<float>(column) * (columnWidth + gap), y, columnWidth, 40 * s}, i, false});
+    if (column == 1) y += 44 * s;
+    column ^= 1;
+  }
+  if (column == 1) y += 44 * s;
+  out.contentHeight = y;
+  return out;
+}
+
+float MacroParamBrowser::popupHeight(const Layout& layout, float s) {
+  return std::clamp(layout.contentHeight + 42 * s, 140 * s, 520 * s);
+}
+
+void MacrosView::openParamBrowser(int m) {
+  if (m < 0 || m >= static_cast<int>(tm::kMacrosPerPart)) return;
+  const tm::Part& part = context_->project().part;
+  const int t = context_->currentTrack();
+  if (t < 0 || t >= part.numTracks) return;
+  const tm::Sound* sound = soundOfTrack(part, t);
+  if (sound == nullptr) return;
+
+  std::vector<MacroParamBrowser::Row> rows;
+  const std::uint32_t count = tm::paramCountForKind(sound->machine);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const ParamHelp* help = BenchController::paramHelp(static_cast<std::uint8_t>(sound->machine), i);
+    if (help != nullptr && help->macro != 0) rows.push_back({i, help->label, help->group, help->help});
+  }
+  if (rows.empty()) return;
+  browserMacro = m;
+  browserTrack = t;
+  paramBrowser.open(std::move(rows), "Macro " + std::to_string(m + 1) + "  ·  add to  " +
+                                         std::string(fieldText(sound->name, sizeof sound->name)));
+}
+
+void MacrosView::drawParamBrowser(MacroParamBrowser& browser, MacroParamBrowser::Choice& result,
+                                  const ui::Rect& anchor) {
+  const float s = ui::currentScale();
+  const MacroParamBrowser::Layout layout = MacroParamBrowser::layout(browser.rows, s);
+  if (!ui::beginAnchoredPopup("macro.paramBrowser", anchor,
+                              ImVec2(560 * s, MacroParamBrowser::popupHeight(layout, s))))
+    return;
+
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 room = ImGui::GetContentRegionAvail();
+  ui::drawText(ImGui::GetWindowDrawList(), {origin.x, origin.y, room.x, 18 * s}, browser.title, ui::TextRole::Small,
+               kBrightText, ui::Align::Start);
+  const ui::Rect areaRect{origin.x, origin.y + 22 * s, room.x, std::max(room.y - 22 * s, 0.0f)};
+  const ui::ScrollArea area = ui::beginScrollArea("macro.paramBrowser.scroll", areaRect, layout.contentHeight);
+  if (area.open) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    for (const MacroParamBrowser::Item& item : layout.items) {
+      const MacroParamBrowser::Row& row = browser.rows[static_cast<std::size_t>(item.row)];
+      const ui::Rect r{area.x + item.rect.x, area.y + item.rect.y, item.rect.w, item.rect.h};
+      if (item.heading) {
+        ui::drawText(dl, insetRect(r, 2 * s, 0), row.group, ui::TextRole::Title, kLabelGrey, ui::Align::Start);
+        continue;
+      }
+      ImGui::PushID(static_cast<int>(row.param));
+      const ui::Interaction cell = ui::interact("cell", boxSpec(r));
+      if (cell.hovered) {
+        ui::fillRect(dl, r, kEntryHover, 4);
+        ui::fillRect(dl, {r.x, r.y, 3 * s, r.h}, kAccent, 0);
+      }
+      ui::Rect text = insetRect(r, 8 * s, 4 * s);
+      ui::drawText(dl, takeTop(text, 17 * s), row.label, ui::TextRole::Body, kBrightText, ui::Align::Start);
+      ui::drawText(dl, text, row.help, ui::TextRole::Caption, kLabelGrey, ui::Align::Start);
+      if (cell.clicked) result = {row.param, true};
+      ImGui::PopID();
+    }
+  }
+  ui::endScrollArea(area);
+  if (result.chosen) ui::closePopup();
+  ui::endPopup();
+}
+
+void MacrosView::addChosenDestination(std::uint32_t param) {
+  const tm::Part& part = context_->project().part;
+  const tm::Sound* sound = browserTrack < part.numTracks ? soundOfTrack(part, browserTrack) : nullptr;
+  if (sound == nullptr) return;
+  // A new destination starts at the parameter's maximum, so the macro's sweep is audible at once.
+  submit(destinationCommand(tm::EditKind::SetMacroDest, static_cast<std::uint32_t>(browserTrack), param, browserMacro,
+                            tm::paramInfoAt(sound->machine, static_cast<int>(param)).maxValue));
+}
+
+// [SECTION] Rename popup
+
+void MacrosView::drawRenamePopup() {
+  if (renameMacro < 0 || renameMacro >= static_cast<int>(tm::kMacrosPerPart)) return;
+  const float s = ui::currentScale();
+  const ui::Rect anchor = cardRects[static_cast<std::size_t>(renameMacro)];
+  if (renameRequested) ui::openPopup("macro.rename");
+  if (!ui::beginAnchoredPopup("macro.rename", anchor, ImVec2(180 * s, 0.0f))) {
+    renameMacro = -1;
+    return;
+  }
+  if (renameRequested) {
+    ImGui::SetKeyboardFocusHere();
+    renameRequested = false;
+  }
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ui::TextFieldStyle style;
+  style.width = {ui::SizeMode::Fixed, 160.0f};
+  style.placeholder = "macro name";
+  const ui::TextFieldResult field = ui::textField("macro.renameField", {at.x, at.y, 160 * s, 24 * s}, &renameText, style);
+  if (field == ui::TextFieldResult::Committed) {
+    // The name field holds 23 bytes; a cut never splits a UTF-8 character.
+    tm::EditCommand cmd;
+    cmd.kind = tm::EditKind::MacroName;
+    cmd.index = static_cast<std::uint32_t>(renameMacro);
+    const std::size_t length = tm::utf8PrefixLength(renameText, sizeof cmd.text - 1);
+    std::memcpy(cmd.text, renameText.data(), length);
+    submit(cmd);
+    ui::closePopup();
+  } else if (field == ui::TextFieldResult::Cancelled) {
+    ui::closePopup();
+  }
+  ui::endPopup();
+}
 
 }  // namespace tavi

@@ -22,6 +22,9 @@ UndoClass undoClassFor(std::uint8_t kind, std::uint32_t subKind) noexcept {
     case K::LfoDepth:
     case K::Accent:
     case K::TrackSwing:
+    // A macro target is dragged like a knob; one snapshot per frame of the
+    // drag would push everything older out of the history.
+    case K::SetMacroDest:
       return UndoClass::Coalesced;
     case K::StepField:
       switch (subKind) {

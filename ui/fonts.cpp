@@ -29,6 +29,33 @@ constexpr EmbeddedFont kFonts[kFontRoleCount] = {
     {UiFontFile::MonoBold, "JetBrains Mono Bold"},
 };
 
+// Symbols the proportional faces lack (the small triangles of the geometric
+// shapes among them) are taken from the monospaced face of the same weight.
+// A merged face is asked only for what the first one has no glyph for.
+constexpr ImWchar kBorrowedSymbols[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+struct SymbolDonor {
+  bool borrows;
+  UiFontFile file;
+};
+constexpr SymbolDonor kSymbolDonors[kFontRoleCount] = {
+    {true, UiFontFile::MonoRegular}, {true, UiFontFile::MonoRegular}, {true, UiFontFile::MonoBold},
+    {false, UiFontFile::MonoRegular}, {false, UiFontFile::MonoBold},
+};
+
+// Adds the donor's symbols to the font added last.
+void borrowSymbols(ImFontAtlas* atlas, UiFontFile donor, const char* name) {
+  const EmbeddedData bytes = uiFont(donor);
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  config.MergeMode = true;
+  config.GlyphRanges = kBorrowedSymbols;
+  ImStrncpy(config.Name, name, IM_ARRAYSIZE(config.Name));
+  if (bytes.data == nullptr || bytes.size <= static_cast<std::size_t>(kSmallestFontFile) ||
+      atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data), static_cast<int>(bytes.size),
+                                  kDefaultFontSize, &config) == nullptr)
+    throw std::runtime_error(std::string("tavi-ui: embedded font failed to load: ") + name);
+}
+
 }  // namespace
 
 ImFont* loadFont(ImFontAtlas* atlas, const void* data, int size, const char* name) {
@@ -56,6 +83,7 @@ FontSet loadFonts(ImFontAtlas* atlas) {
   for (int i = 0; i < kFontRoleCount; ++i) {
     EmbeddedData bytes = uiFont(kFonts[i].file);
     fonts[i] = loadFont(atlas, bytes.data, static_cast<int>(bytes.size), kFonts[i].name);
+    if (kSymbolDonors[i].borrows) borrowSymbols(atlas, kSymbolDonors[i].file, kFonts[i].name);
   }
   return fonts;
 }

@@ -1,7 +1,450 @@
+// The samples page: toolbar and its menus, the 8 by 8 slot grid with dropped
+// files, the preview strip and the footer.
+//
+// Index of this file:
+// [SECTION] Helpers
+// [SECTION] Page layout
+// [SECTION] Toolbar and menus
+// [SECTION] Grid
+// [SECTION] Preview strip and footer
+// [SECTION] Slot operations
 #include "editor/pages/samples_view.h"
 
-namespace tavi {
+#include <imgui.h>
 
-void SamplesView::draw(const ui::Rect&) { (void)context_; }
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "editor/layout_rects.h"
+#include "engine/param_catalogue.h"
+#include "engine/slot_import.h"
+#include "engine/slot_split.h"
+#include "engine/utf8_prefix.h"
+#include "ui/buttons.h"
+#include "ui/draw_primitives.h"
+#include "ui/dropped_files.h"
+#include "ui/file_dialog.h"
+#include "ui/interaction.h"
+#include "ui/menus.h"
+#include "ui/popups.h"
+#include "ui/text.h"
+#include "ui/ui_context.h"
+#include "ui/waveform_view.h"
+
+namespace tavi {
+namespace {
+
+constexpr std::uint32_t kAccent = 0xFF8DC63F;
+constexpr std::uint32_t kBrightText = 0xFFF0EED8;
+constexpr std::uint32_t kLabelGrey = 0xFF8A8870;
+constexpr std::uint32_t kAmber = 0xFFD0A828;
+constexpr std::uint32_t kOutline = 0xFF2A3520;
+constexpr std::uint32_t kPanelBody = 0xB30D1108;
+constexpr std::uint32_t kSelectedCell = 0x388DC63F;
+constexpr std::uint32_t kLoadedCell = 0xFF2D3D20;
+constexpr std::uint32_t kEmptyCell = 0x80202C19;
+constexpr std::uint32_t kHintText = 0x998A8870;
+constexpr float kDimmed = 0.4f;  // alpha of loaded slots without the filter's tag
+constexpr int kGridColumns = 8;
+constexpr std::size_t kTagBytes = tm::kShortTextBytes - 1;
+
+constexpr std::uint32_t kCommandAll = 1;
+constexpr std::uint32_t kCommandAddTag = 1;
+constexpr std::uint32_t kCommandRemoveTag = 100;
+
+constexpr const char* kFooterHint =
+    "Granular is its own machine.     Chop a break with the SLICES pill on the sample card.     "
+    "The visual (t-SNE) browser is not built yet.";
+
+std::string fixedText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+std::string tagOf(const tm::SampleSlot& slot, int j) {
+  return fixedText(slot.tags[static_cast<std::size_t>(j)], tm::kShortTextBytes);
+}
+
+int tagCount(const tm::SampleSlot& slot) { return std::min<int>(slot.tagCount, static_cast<int>(tm::kTagCapacity)); }
+
+// The colour with its alpha multiplied by `alpha`, rounded.
+std::uint32_t withAlpha(std::uint32_t colour, float alpha) {
+  const auto a = static_cast<std::uint32_t>(std::lround(static_cast<float>(colour >> 24) * alpha));
+  return (std::min(a, 255u) << 24) | (colour & 0x00FFFFFFu);
+}
+
+// The pool's sample at a slot's index when it holds audio.
+const tm::Sample* pooledSample(const tm::SamplePool& pool, std::int32_t slot) {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= pool.samples.size()) return nullptr;
+  return pool.samples[static_cast<std::size_t>(slot)].get();
+}
+
+std::string trimmed(std::string_view text) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] Helpers
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> collectSlotTags(const tm::Project& project) {
+  std::vector<std::string> tags;
+  const int slots = std::min<int>(project.slotCount, static_cast<int>(tm::kSampleSlotCount));
+  for (int i = 0; i < slots; ++i) {
+    const tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(i)];
+    for (int j = 0; j < tagCount(slot); ++j) {
+      std::string tag = tagOf(slot, j);
+      if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
+    }
+  }
+  std::sort(tags.begin(), tags.end());
+  return tags;
+}
+
+ui::Rect takeButtonSlot(ui::Rect& row, std::string_view label) {
+  const float w = std::clamp(ui::buttonSize(label, ui::ButtonStyle{}).x, 0.0f, std::max(row.w, 0.0f));
+  const ui::Rect slot{row.x, row.y, w, std::max(row.h, 0.0f)};
+  const float gap = std::min(8 * ui::currentScale(), std::max(row.w - w, 0.0f));
+  row.x += w + gap;
+  row.w = std::max(row.w - w - gap, 0.0f);
+  return slot;
+}
+
+bool SamplesView::isSlotLoaded(std::int32_t slot) const {
+  const tm::Project& project = context_->project();
+  return slot >= 0 && slot < static_cast<std::int32_t>(tm::kSampleSlotCount) && slot < project.slotCount &&
+         project.slots[static_cast<std::size_t>(slot)].name[0] != '\0';
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Page layout
+// ---------------------------------------------------------------------------
+
+void SamplesView::draw(const ui::Rect& r) {
+  ImGui::PushID(this);
+  const float s = ui::currentScale();
+  ui::Rect page = insetRect(r, 4 * s, 4 * s);
+  const ui::Rect footer = takeBottom(page, 16 * s);
+  const ui::Rect toolbar = takeTop(page, 26 * s);
+  takeTop(page, 8 * s);
+  const ui::Rect strip = takeBottom(page, 110 * s);
+  takeBottom(page, 8 * s);
+  const ui::Rect grid = page;
+  toolbar_ = toolbar;
+  grid_ = grid;
+
+  drawToolbar(toolbar);
+  if (std::optional<ui::FileDialogResult> chosen = ui::takeFileDialogResult("samples.load");
+      chosen && chosen->status == ui::FileDialogStatus::Chosen && !chosen->paths.empty()) {
+    const std::int32_t slot = loadWav(chosen->paths.front());
+    if (slot >= 0) previewSlot(slot);
+  }
+  drawMenus();
+  drawGrid(grid);
+  if (loadDialogWanted_) {
+    loadDialogWanted_ = false;
+    ui::FileDialogRequest request;
+    request.mode = ui::FileDialogMode::Open;
+    request.title = "Load a WAV sample";
+    request.filters = {ui::FileFilter{"WAV audio", {"wav"}}};
+    ui::requestFileDialog("samples.load", request);  // refused while another dialog is pending
+  }
+  drawPreview(strip);
+
+  static constexpr std::array<std::string_view, 1> kWav = {".wav"};
+  const ui::DropResult drop = ui::dropZone(grid, kWav);
+  if (drop.dropped) {
+    std::int32_t last = -1;
+    for (const std::string& path : drop.paths) {
+      const std::int32_t slot = loadWav(path);
+      if (slot >= 0) last = slot;
+    }
+    if (last >= 0) previewSlot(last);
+  }
+  drawFooter(footer);
+  ImGui::PopID();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Toolbar and menus
+// ---------------------------------------------------------------------------
+
+void SamplesView::drawToolbar(ui::Rect row) {
+  const auto below = [](const ui::Rect& r) { return ImVec2(r.x, r.y + r.h); };
+  const bool selectedLoaded = isSlotLoaded(selectedSlot_);
+  ui::ButtonStyle style;
+
+  if (ui::button("load", takeButtonSlot(row, "Load WAV..."), "Load WAV...", style)) loadDialogWanted_ = true;
+
+  const ui::Rect assign = takeButtonSlot(row, "Assign to track...");
+  if (ui::button("assign", assign, "Assign to track...", style)) ui::openMenuPopup("samples.assign", below(assign));
+
+  const std::string filterLabel = tagFilter_.empty() ? std::string("Tags: All") : "Tags: " + tagFilter_;
+  const ui::Rect filter = takeButtonSlot(row, filterLabel);
+  if (ui::button("filter", filter, filterLabel, style)) ui::openMenuPopup("samples.filter", below(filter));
+
+  style.disabled = !selectedLoaded;
+  const ui::Rect tags = takeButtonSlot(row, "Edit tags...");
+  if (ui::button("tags", tags, "Edit tags...", style)) {
+    tagEditSlot_ = selectedSlot_;
+    ui::openMenuPopup("samples.tags", below(tags));
+  }
+  if (ui::button("split", takeButtonSlot(row, "Split hit / body"), "Split hit / body", style)) splitHitBody();
+}
+
+void SamplesView::drawMenus() {
+  const tm::Project& project = context_->project();
+  const tm::Part& part = project.part;
+
+  std::vector<ui::MenuItem> items;
+  const int tracks = std::clamp<int>(part.numTracks, 1, static_cast<int>(tm::kTracksPerPart));
+  for (int t = 0; t < tracks; ++t) {
+    const int sound = part.tracks[static_cast<std::size_t>(t)].soundIndex;
+    std::string name;
+    if (sound >= 0 && sound < static_cast<int>(tm::kSoundsPerPart))
+      name = fixedText(part.sounds[static_cast<std::size_t>(sound)].name, tm::kNameTextBytes);
+    if (name.empty()) name = "T" + std::to_string(t + 1);
+    items.emplace_back("Track " + std::to_string(t + 1) + ":  " + name, static_cast<std::uint32_t>(t + 1), false,
+                       true, "");
+  }
+  if (const ui::MenuChoice choice = ui::menuPopup("samples.assign", items); choice.chosen) {
+    const int track = static_cast<int>(choice.command) - 1;
+    tm::EditCommand machine;
+    machine.kind = tm::EditKind::SoundMachine;
+    machine.track = static_cast<std::uint32_t>(track);
+    machine.index = static_cast<std::uint32_t>(tm::MachineKind::Sample);
+    context_->applyEdit(machine);
+    const int p = tm::paramIndexById(tm::MachineKind::Sample, "slot");
+    if (p >= 0) {
+      tm::EditCommand slot;
+      slot.kind = tm::EditKind::SoundParam;
+      slot.track = static_cast<std::uint32_t>(track);
+      slot.index = static_cast<std::uint32_t>(p);
+      slot.value = static_cast<float>(selectedSlot_);
+      context_->applyEdit(slot);
+    }
+    context_->setCurrentTrack(track);
+  }
+
+  const std::vector<std::string> tags = collectSlotTags(project);
+  items.clear();
+  items.emplace_back("All", kCommandAll, tagFilter_.empty(), true, "");
+  items.emplace_back().kind = ui::MenuItemKind::Separator;
+  for (std::size_t i = 0; i < tags.size(); ++i)
+    items.emplace_back(tags[i], static_cast<std::uint32_t>(i + 2), tags[i] == tagFilter_, true, "");
+  if (const ui::MenuChoice choice = ui::menuPopup("samples.filter", items); choice.chosen) {
+    if (choice.command == kCommandAll)
+      tagFilter_.clear();
+    else if (choice.command >= 2 && choice.command - 2 < tags.size())
+      tagFilter_ = tags[choice.command - 2];
+  }
+
+  if (!isSlotLoaded(tagEditSlot_)) return;
+  const tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(tagEditSlot_)];
+  items.clear();
+  for (int j = 0; j < tagCount(slot); ++j)
+    items.emplace_back("Remove  \u00D7  " + tagOf(slot, j), kCommandRemoveTag + static_cast<std::uint32_t>(j), false,
+                       true, "");
+  if (tagCount(slot) > 0) items.emplace_back().kind = ui::MenuItemKind::Separator;
+  items.emplace_back("Add tag...", kCommandAddTag, false, tagCount(slot) < static_cast<int>(tm::kTagCapacity), "");
+  if (const ui::MenuChoice choice = ui::menuPopup("samples.tags", items); choice.chosen) {
+    if (choice.command == kCommandAddTag) {
+      newTagText_.clear();
+      ui::openPopup("samples.newTag");
+    } else if (choice.command >= kCommandRemoveTag) {
+      removeTag(tagEditSlot_, static_cast<std::int32_t>(choice.command - kCommandRemoveTag));
+    }
+  }
+  if (ui::textEntryDialog("samples.newTag", "Add tag", "Tag name:", &newTagText_, "Add") ==
+      ui::DialogResult::Accepted)
+    addTag(tagEditSlot_, std::string_view(newTagText_).substr(0, tm::utf8PrefixLength(newTagText_, kTagBytes)));
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Grid
+// ---------------------------------------------------------------------------
+
+void SamplesView::drawGrid(const ui::Rect& area) {
+  const tm::Project& project = context_->project();
+  const float s = ui::currentScale();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float cw = area.w / kGridColumns;
+  const float ch = std::min(area.h / kGridColumns, 34 * s);
+  for (int i = 0; i < static_cast<int>(tm::kSampleSlotCount); ++i) {
+    const ui::Rect cell = insetRect(
+        ui::Rect{area.x + static_cast<float>(i % kGridColumns) * cw, area.y + static_cast<float>(i / kGridColumns) * ch,
+                 cw, ch},
+        2 * s, 2 * s);
+    const bool selected = i == selectedSlot_;
+    const bool loaded = isSlotLoaded(i);
+    const tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(i)];
+    float alpha = 1.0f;
+    if (loaded && !tagFilter_.empty()) {
+      alpha = kDimmed;
+      for (int j = 0; j < tagCount(slot); ++j)
+        if (tagOf(slot, j) == tagFilter_) alpha = 1.0f;
+    }
+
+    ImGui::PushID(i);
+    ui::InteractSpec spec;
+    spec.kind = ui::InteractKind::Box;
+    spec.rect = cell;
+    spec.slop = 0.0f;
+    spec.cursor = ImGuiMouseCursor_Hand;
+    const ui::Interaction in = ui::interact("slot", spec);
+    ImGui::PopID();
+    if (in.clicked && in.hovered) {
+      if (loaded)
+        previewSlot(i);
+      else
+        loadDialogWanted_ = true;
+    }
+
+    const std::uint32_t fill = selected ? kSelectedCell : loaded ? kLoadedCell : kEmptyCell;
+    ui::fillRect(dl, cell, withAlpha(fill, alpha), 4.0f);
+    ui::strokeRect(dl, cell, withAlpha(selected ? kAccent : kOutline, alpha), 4.0f, selected ? 1.5f : 1.0f);
+    ui::Rect inner = insetRect(cell, 4 * s, 1 * s);
+    const std::string number = std::to_string(i);
+    ui::drawText(dl, takeTop(inner, 11 * s), number, ui::TextRole::Caption, withAlpha(kLabelGrey, alpha),
+                 ui::Align::Start);
+    if (loaded)
+      ui::drawText(dl, inner, fixedText(slot.name, sizeof slot.name), ui::TextRole::Caption,
+                   withAlpha(selected ? kBrightText : kLabelGrey, alpha), ui::Align::Start);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Preview strip and footer
+// ---------------------------------------------------------------------------
+
+void SamplesView::drawPreview(const ui::Rect& strip) {
+  const tm::Project& project = context_->project();
+  const float s = ui::currentScale();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ui::Rect box = insetRect(strip, 2 * s, 2 * s);
+  if (isSlotLoaded(selectedSlot_)) {
+    const tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(selectedSlot_)];
+    std::string line;
+    for (int j = 0; j < tagCount(slot); ++j) line += (j == 0 ? "# " : "   # ") + tagOf(slot, j);
+    if (!line.empty())
+      ui::drawText(dl, takeTop(box, 16 * s), line, ui::TextRole::Caption, kAccent, ui::Align::Start);
+  }
+  ui::fillRect(dl, box, kPanelBody, 4.0f);
+  ui::strokeRect(dl, box, kOutline, 4.0f, 1.0f);
+  const ui::Rect wave = insetRect(box, 6 * s, 6 * s);
+
+  const tm::Sample* sample = pooledSample(context_->pool(), selectedSlot_);
+  if (sample != nullptr && sample->frames > 1 && sample->left.size() >= static_cast<std::size_t>(sample->frames)) {
+    const auto dataId = reinterpret_cast<std::uint64_t>(sample->left.data());
+    const std::uint32_t releases = context_->host().engine.releaseRequests.load(std::memory_order_acquire);
+    if (dataId != previewDataId_ || sample->frames != previewFrames_ || releases != previewReleases_) {
+      previewPeaks_ = ui::WaveformPeaks(
+          std::span<const float>(sample->left.data(), static_cast<std::size_t>(sample->frames)), sample->sampleRate);
+      previewDataId_ = dataId;
+      previewFrames_ = sample->frames;
+      previewReleases_ = releases;
+    }
+    ui::TimeAxis axis;
+    axis.t0 = 0.0f;
+    axis.t1 = static_cast<float>(sample->frames / sample->sampleRate);
+    axis.x0 = wave.x;
+    axis.x1 = wave.x + wave.w;
+    ui::WaveformStyle style;
+    style.colour = kAccent;
+    ui::drawWaveform(dl, wave, axis, previewPeaks_, style);
+    return;
+  }
+  const char* message = project.slotCount == 0 ? "pool is empty - drop a WAV here or Load to begin"
+                                               : "select a loaded slot to preview";
+  ui::drawText(dl, wave, message, ui::TextRole::Body, kLabelGrey, ui::Align::Centre);
+}
+
+void SamplesView::drawFooter(const ui::Rect& footer) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (!statusText_.empty())
+    ui::drawText(dl, footer, statusText_, ui::TextRole::Caption, kAmber, ui::Align::Start);
+  else
+    ui::drawText(dl, footer, kFooterHint, ui::TextRole::Caption, kHintText, ui::Align::Start);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Slot operations
+// ---------------------------------------------------------------------------
+
+std::int32_t SamplesView::loadWav(const std::string& path) {
+  std::string error;
+  const std::int32_t slot = tm::importWavToSlot(context_->pool(), context_->project(), path, &error);
+  if (slot < 0) {
+    statusText_ = "Could not load " + std::filesystem::path(path).filename().string() + ": " + error;
+    return slot;
+  }
+  // No snapshot and no project post: the engine meets the slot through the table.
+  context_->publishSampleTable();
+  statusText_.clear();
+  return slot;
+}
+
+void SamplesView::previewSlot(std::int32_t slot) {
+  selectedSlot_ = slot;
+  if (pooledSample(context_->pool(), slot) == nullptr) return;
+  tm::Sound sound{};
+  tm::resetSound(sound, tm::MachineKind::Sample);
+  const int p = tm::paramIndexById(tm::MachineKind::Sample, "slot");
+  if (p >= 0) sound.params[static_cast<std::size_t>(p)] = static_cast<float>(slot);
+  context_->audition(sound, 1.0f, 1.0f);
+}
+
+void SamplesView::splitHitBody() {
+  std::string error;
+  const tm::SplitResult result = tm::splitSlot(context_->pool(), context_->project(), selectedSlot_, &error);
+  if (result.hitSlot < 0) {
+    std::string name;
+    if (selectedSlot_ >= 0 && selectedSlot_ < static_cast<std::int32_t>(tm::kSampleSlotCount)) {
+      const tm::SampleSlot& slot = context_->project().slots[static_cast<std::size_t>(selectedSlot_)];
+      name = fixedText(slot.name, sizeof slot.name);
+    }
+    statusText_ = "Could not split " + name + ": " + error;
+    return;
+  }
+  context_->publishSampleTable();
+  statusText_.clear();
+  previewSlot(result.hitSlot);
+}
+
+void SamplesView::addTag(std::int32_t slotIndex, std::string_view text) {
+  if (!isSlotLoaded(slotIndex)) return;
+  tm::SampleSlot& slot = context_->project().slots[static_cast<std::size_t>(slotIndex)];
+  if (tagCount(slot) >= static_cast<int>(tm::kTagCapacity)) return;
+  std::string tag = trimmed(text);
+  if (tag.empty()) return;
+  for (int j = 0; j < tagCount(slot); ++j)
+    if (tagOf(slot, j) == tag) return;
+  context_->pushUndo();
+  char* entry = slot.tags[slot.tagCount];
+  std::memset(entry, 0, tm::kShortTextBytes);
+  // Cut on a whole character: a tag is shown and saved as UTF-8.
+  std::memcpy(entry, tag.data(), tm::utf8PrefixLength(tag, kTagBytes));
+  ++slot.tagCount;
+  context_->commitProject(true);
+}
+
+void SamplesView::removeTag(std::int32_t slotIndex, std::int32_t tag) {
+  if (!isSlotLoaded(slotIndex)) return;
+  tm::SampleSlot& slot = context_->project().slots[static_cast<std::size_t>(slotIndex)];
+  const int count = tagCount(slot);
+  if (tag < 0 || tag >= count) return;
+  context_->pushUndo();
+  for (int j = tag; j + 1 < count; ++j)
+    std::memcpy(slot.tags[j], slot.tags[j + 1], tm::kShortTextBytes);
+  slot.tagCount = static_cast<std::uint8_t>(count - 1);
+  std::memset(slot.tags[count - 1], 0, tm::kShortTextBytes);
+  context_->commitProject(true);
+}
 
 }  // namespace tavi

@@ -1,9 +1,23 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "editor/editor_context.h"
+#include "engine/model/project.h"
 #include "ui/rect.h"
+#include "ui/waveform_peaks.h"
 
 namespace tavi {
+
+/// Every tag of the slots in use (empty slots that still hold tags too),
+/// without repetition, sorted by bytes.
+std::vector<std::string> collectSlotTags(const tm::Project& project);
+
+/// Cuts a normal button for `label` off the left of `row`, then a gap of 8.
+ui::Rect takeButtonSlot(ui::Rect& row, std::string_view label);
 
 // Page 1: the 64 slots of the sample pool, their tags and the toolbar that
 // loads, assigns, splits and tags samples.
@@ -14,8 +28,49 @@ class SamplesView {
   /// Draws the page into the content of the "Samples" panel.
   void draw(const ui::Rect& r);
 
+  /// Imports a WAV file (UTF-8 path) into the pool; the slot, or -1 with the footer saying why.
+  std::int32_t loadWav(const std::string& path);
+  /// A slot below 64 and the slot count with a name.
+  bool isSlotLoaded(std::int32_t slot) const;
+  /// Selects the slot and, when the pool holds its audio, plays it.
+  void previewSlot(std::int32_t slot);
+  /// Splits the selected slot into a hit and a body slot and selects the hit.
+  void splitHitBody();
+  /// Adds a trimmed tag of at most 23 bytes; blanks, duplicates and full lists change nothing.
+  void addTag(std::int32_t slot, std::string_view text);
+
+  // Read by tests.
+  std::int32_t selectedSlot() const { return selectedSlot_; }
+  const std::string& tagFilter() const { return tagFilter_; }
+  const std::string& statusText() const { return statusText_; }
+  const ui::Rect& toolbarRect() const { return toolbar_; }
+  const ui::Rect& gridRect() const { return grid_; }
+
  private:
+  void drawToolbar(ui::Rect row);
+  void drawMenus();
+  void drawGrid(const ui::Rect& area);
+  void drawPreview(const ui::Rect& strip);
+  void drawFooter(const ui::Rect& footer);
+  void removeTag(std::int32_t slot, std::int32_t tag);
+
   EditorContext* context_;
+  std::int32_t selectedSlot_ = 0;
+  std::string tagFilter_;
+  std::string newTagText_;
+  std::int32_t tagEditSlot_ = -1;
+  std::string statusText_;
+  // The sample the waveform summary was built from. A freed pool's memory
+  // may come back at the same address, so the release count is part of it.
+  std::uint64_t previewDataId_ = 0;
+  std::int32_t previewFrames_ = 0;
+  std::uint32_t previewReleases_ = 0;
+  ui::WaveformPeaks previewPeaks_;
+  // Menu buttons and cells are pressed in one frame; what they open is
+  // opened or requested afterwards in the page's own ID scope.
+  bool loadDialogWanted_ = false;
+  ui::Rect toolbar_{};  // where the last frame put them
+  ui::Rect grid_{};
 };
 
 }  // namespace tavi

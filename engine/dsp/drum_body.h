@@ -102,8 +102,16 @@ struct DrumBody {
   // One body sample (before "res_level"); `input` is the exciter sum.
   float sample(float input, const Shared& shared) noexcept;
   // The same for a body known to be of type `Type` (drum_body_sample.h).
-  template <int Type>
-  float sampleAs(float input, const Shared& shared) noexcept;
+  // With `DeferShape` it returns the value before the in-body waveshaper and
+  // writes to `scale` what the shaped value is to be multiplied by, so that
+  // a run of samples can be shaped in one pass.
+  template <int Type, bool DeferShape = false>
+  float sampleAs(float input, const Shared& shared, float* scale = nullptr) noexcept;
+  // The FM body over `count` frames (at most 64), as sampleAs<typeFm, true>
+  // frame by frame: values before the shaper into `raw`, their levels into
+  // `scale`, and whether the body still sounds after each frame into
+  // `soundingAfter`. The two sines go over the run in vector lanes.
+  void fmRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
   // True while the body is still audible. Inline: the drum loops ask every sample.
   bool sounding() const noexcept {
     if (type < typeSine || type > typeWavetable) return false;

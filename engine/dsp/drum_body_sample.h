@@ -91,30 +91,39 @@ decltype(auto) withBodyType(int type, F&& f) {
   }
 }
 
-template <int Type>
-[[gnu::always_inline]] inline float DrumBody::sampleAs(float input, const Shared& shared) noexcept {
+template <int Type, bool DeferShape>
+[[gnu::always_inline]] inline float DrumBody::sampleAs(float input, const Shared& shared, float* scale) noexcept {
   using namespace drum_body_detail;
   Block& b = block;
   const DrumDistortion& shaper = *shared.distortion;
   const bool shape = shared.inBodyDistortion;
-  const auto distort = [&](float x) noexcept { return shape ? shaper.apply(x) : x; };
+  // The body's output is the shaped value times a level (its envelope).
+  // With DeferShape the unshaped value comes back and the level goes to
+  // `scale`, so the caller can shape a whole run at once.
+  const auto finish = [&](float x, float level) noexcept {
+    if constexpr (DeferShape) {
+      *scale = level;
+      return x;
+    } else {
+      return (shape ? shaper.apply(x) : x) * level;
+    }
+  };
   // The types without an envelope of their own apply the body envelope here.
   const auto tail = [&](float x) noexcept {
-    const float out = x * envelope;
+    const float out = finish(x, envelope);
     envelope = decayed(envelope, b.decayCoef);
     return out;
   };
-  [[maybe_unused]] float v = 0.0f;
   static_cast<void>(input);
   static_cast<void>(tail);
+  static_cast<void>(scale);
 
   if constexpr (Type == typeSine) {
-      v = distort(static_cast<float>(fastSine(phases[0])));
+      const float out = finish(static_cast<float>(fastSine(phases[0])), envelope);
       const double hz = b.sweepSemitones != 0.0f
                             ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
                             : b.hz;
       advance(phases[0], hz * b.radiansPerHz);
-      const float out = v * envelope;
       envelope = decayed(envelope, b.decayCoef);
       if (holdCount > 0) {
         --holdCount;
@@ -124,9 +133,9 @@ template <int Type>
       return out;
   } else if constexpr (Type == typeShell) {
       const float m = 1.0f + b.aux1 * pitchEnvelope;
-      v = distort(0.5f * (static_cast<float>(fastSine(phases[0])) +
-                          static_cast<float>(fastSine(phases[1])) * (b.tone * 0.7f + 0.3f)));
-      const float out = v * envelope;
+      const float out = finish(0.5f * (static_cast<float>(fastSine(phases[0])) +
+                                       static_cast<float>(fastSine(phases[1])) * (b.tone * 0.7f + 0.3f)),
+                               envelope);
       const float hz = b.hz * m;
       advance(phases[0], static_cast<double>(hz) * b.radiansPerHz);
       const float upperHz = (b.tone * shellRatioStretch + 1.0f) * shellPartialRatio * hz;
@@ -146,14 +155,22 @@ template <int Type>
         advance(phases[k], b.increments[k]);
         modeEnvelopes[k] = decayed(modeEnvelopes[k], b.modeDecay[k]);
       }
-      v = 0.5f * sum;
-      if (!shape) return v;
-      // Shape the note's timbre, not its decay: the curve sees the modes at full level.
-      return first > 0.000001f ? shaper.apply(v / first) * first : shaper.apply(v);
+      const float v = 0.5f * sum;
+      if constexpr (DeferShape) {
+        // Shaped as below; x 1 leaves a value exactly as it is.
+        const bool normalised = shape && first > 0.000001f;
+        *scale = normalised ? first : 1.0f;
+        return normalised ? v / first : v;
+      } else {
+        if (!shape) return v;
+        // Shape the note's timbre, not its decay: the curve sees the modes at full level.
+        return first > 0.000001f ? shaper.apply(v / first) * first : shaper.apply(v);
+      }
   } else if constexpr (Type == typeRecorded) {
       const SampleTableEntry* e = b.entry;
       if (e == nullptr || e->left == nullptr || e->frames < 1 || !(recordedPlayhead < e->frames)) {
         envelope = 0.0f;
+        if constexpr (DeferShape) *scale = 0.0f;  // the shaper keeps 0 at 0
         return 0.0f;
       }
       const double index = b.reverse ? (e->frames - 1) - recordedPlayhead : recordedPlayhead;
@@ -163,7 +180,7 @@ template <int Type>
           b.recordedFadeSamples > 0.0
               ? std::clamp(static_cast<float>((e->frames - recordedPlayhead) / b.recordedFadeSamples), 0.0f, 1.0f)
               : 1.0f;
-      v = distort(fade * recordedLowPass);
+      const float v = fade * recordedLowPass;
       recordedPlayhead += b.recordedStep;
       return tail(v);
   } else if constexpr (Type == typeMetal) {
@@ -174,13 +191,11 @@ template <int Type>
         advance(phases[k], b.increments[k]);
       }
       const float h = metalFilters[0].tick(squares / 6.0f).hp;
+      float v = h;
       if (b.aux1 > 0.0f) {
         const float n = metalFilters[1].tick(whiteNoise(*shared.noiseA)).bp;
         v = b.aux1 * n + (1.0f - b.aux1) * h;
-      } else {
-        v = h;
       }
-      v = distort(v);
       return tail(v);
   } else if constexpr (Type == typeString) {
       if (stringReady == 0) {
@@ -190,11 +205,15 @@ template <int Type>
       const float y = string.tick(input, b.damping, b.decaySeconds);
       const float level = std::fabs(y);
       envelope = level > envelope ? level : settleTiny(envelope * peakFollowerFall);
-      return distort(y);
+      if constexpr (DeferShape) {
+        *scale = 1.0f;
+        return y;
+      } else {
+        return shape ? shaper.apply(y) : y;
+      }
   } else if constexpr (Type == typeFm) {
       const float index = b.tone * fmTopIndex * pitchEnvelope;
-      v = distort(static_cast<float>(fastSine(phases[0] + fastSine(phases[1]) * index)));
-      const float out = v * envelope;
+      const float out = finish(static_cast<float>(fastSine(phases[0] + fastSine(phases[1]) * index)), envelope);
       advance(phases[0], b.increments[0]);
       advance(phases[1], b.increments[1]);
       envelope = decayed(envelope, b.decayCoef);
@@ -210,19 +229,41 @@ template <int Type>
       const float osc1 = morphRead(phases[0]);
       phases[0] += b.cycles0;
       if (phases[0] >= 1.0) phases[0] -= 1.0;
+      float v = osc1;
       if (b.detuned) {
         const float osc2 = morphRead(phases[1]);
         v = (osc1 + osc2) / 2.0f;
         phases[1] += b.cycles1;
         if (phases[1] >= 1.0) phases[1] -= 1.0;
-      } else {
-        v = osc1;
       }
-      v = distort(v);
       return tail(v);
   } else {
+    if constexpr (DeferShape) *scale = 0.0f;
     return 0.0f;  // no body, or a type this machine does not have: states untouched
   }
+}
+
+inline void DrumBody::fmRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+  using namespace drum_body_detail;
+  const Block& b = block;
+  double carrier[64];
+  double modulator[64];
+  float index[64];
+  for (int n = 0; n < count; ++n) {
+    index[n] = b.tone * fmTopIndex * pitchEnvelope;
+    carrier[n] = phases[0];
+    modulator[n] = phases[1];
+    scale[n] = envelope;
+    advance(phases[0], b.increments[0]);
+    advance(phases[1], b.increments[1]);
+    envelope = decayed(envelope, b.decayCoef);
+    pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+    soundingAfter[n] = sounding();
+  }
+  fastSineRun(modulator, count);
+  for (int n = 0; n < count; ++n) carrier[n] = carrier[n] + modulator[n] * index[n];
+  fastSineRun(carrier, count);
+  for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(carrier[n]);
 }
 
 }  // namespace tavi::tm

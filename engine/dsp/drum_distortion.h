@@ -30,6 +30,17 @@ struct DrumDistortion {
     inverseNorm = 1.0f / std::max(driveTanh(k), 0.000001f);
   }
 
+  // Shapes `count` samples in place, each exactly as apply() would. Without
+  // the fold every sample is straight-line arithmetic, four at a time.
+  void applyRun(float* x, int count) const noexcept {
+    if (drive <= 0.0f) return;
+    if (fold > 0.0f) {
+      for (int n = 0; n < count; ++n) x[n] = apply(x[n]);
+      return;
+    }
+    for (int n = 0; n < count; ++n) x[n] = (driveTanh(k * x[n] + twoBias) - offset) * inverseNorm;
+  }
+
   // Shapes one sample; drive 0 (or below) passes it through untouched.
   float apply(float x) const noexcept {
     if (drive <= 0.0f) return x;

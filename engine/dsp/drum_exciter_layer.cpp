@@ -196,17 +196,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
     }
     case typeNoiseBurst: {
       const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
-      float gain = 1.0f;
-      if (done == 0) {
-        gain = b.burstGain;
-        envelope += b.burstAttackStep;
-        if (envelope >= 1.0f) {
-          envelope = 1.0f;
-          done = 1;
-        }
-      } else {
-        envelope = decayed(envelope, b.decayCoef);
-      }
+      const float gain = stepBurst();
       m = envelope * band * gain;
       if (side) s = sideFilter.tick(whiteNoise(*shared.noiseB)).bp * envelope * gain;
       break;
@@ -315,6 +305,99 @@ int DrumExciterLayer::framesSurelySounding() const noexcept {
       return stepsSurelyAbove(envelope, block.decayCoef, silence);
     default:
       return 0;  // a recorded hit ends with its sample; a clap follows its own timing
+  }
+}
+
+void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept {
+  const Block& b = block;
+  const int live = drawn.live;
+  const bool stereo = left != nullptr;
+  const bool side = stereo && b.width > 0.0f;
+  // The filters leave each frame's centre and side here; the outputs are
+  // mixed from them afterwards in one pass, as sample() mixes them.
+  float centre[runFrames];
+  float sides[runFrames];
+  const auto emit = [&](int n, float m, float s) noexcept {
+    centre[n] = m;
+    sides[n] = s;
+  };
+  // Centre and side through their band filters in one tick, one lane each.
+  DrumSvf* const pair[2] = {&midFilter, &sideFilter};
+  DrumSvfLanes lanes;
+  switch (live > 0 ? type : typeSilent) {
+    case typeClick:
+      for (int n = 0; n < live; ++n) {
+        midLowPass += (drawn.mid[n] - midLowPass) * b.lowPassCoef;
+        float s = 0.0f;
+        if (side) {
+          sideLowPass += (drawn.side[n] - sideLowPass) * b.lowPassCoef;
+          s = sideLowPass * drawn.envelope[n];
+        }
+        emit(n, midLowPass * drawn.envelope[n], s);
+      }
+      break;
+    case typeNoiseBurst:
+      if (side) {
+        lanes.load(pair, 2);
+        for (int n = 0; n < live; ++n) {
+          const DrumSvfLanes::Out y = lanes.tick(FloatLanes{drawn.mid[n], drawn.side[n], 0.0f, 0.0f});
+          const float e = drawn.envelope[n];
+          const float g = drawn.gain[n];
+          emit(n, e * y.bp[0] * g, y.bp[1] * e * g);
+        }
+        lanes.store(pair, 2);
+      } else {
+        for (int n = 0; n < live; ++n) {
+          const float band = midFilter.tick(drawn.mid[n]).bp;
+          emit(n, drawn.envelope[n] * band * drawn.gain[n], 0.0f);
+        }
+      }
+      break;
+    case typeHiss: {
+      // The colour first, a whole run of each side at a time.
+      const auto colour = [&](const float* in, float* out, PinkFilter& pink, DrumComb& comb) noexcept {
+        if (b.hissColour == 1) {
+          pink.process(in, out, live);
+          for (int n = 0; n < live; ++n) out[n] *= pinkTrim;
+        } else if (b.hissColour == 2) {
+          for (int n = 0; n < live; ++n) out[n] = comb.tick(in[n]) * combTrim;
+        } else {
+          std::copy_n(in, live, out);
+        }
+      };
+      float mid[runFrames];
+      float sideIn[runFrames];
+      colour(drawn.mid, mid, midPink, midComb);
+      if (side) {
+        colour(drawn.side, sideIn, sidePink, sideComb);
+        lanes.load(pair, 2);
+        for (int n = 0; n < live; ++n) {
+          const DrumSvfLanes::Out out = lanes.tick(FloatLanes{mid[n], sideIn[n], 0.0f, 0.0f});
+          emit(n, out.hp[0] * drawn.envelope[n], out.hp[1] * drawn.envelope[n]);
+        }
+        lanes.store(pair, 2);
+      } else {
+        for (int n = 0; n < live; ++n) emit(n, midFilter.tick(mid[n]).hp * drawn.envelope[n], 0.0f);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  const int sounding = std::min(live, count);
+  for (int n = 0; n < sounding; ++n) mono[n] = centre[n] * b.level;
+  if (side) {
+    for (int n = 0; n < sounding; ++n) {
+      left[n] = (centre[n] + b.width * sides[n]) * b.widthNorm * b.level;
+      right[n] = (centre[n] - b.width * sides[n]) * b.widthNorm * b.level;
+    }
+  } else if (stereo) {
+    for (int n = 0; n < sounding; ++n) left[n] = right[n] = mono[n];
+  }
+  // Frames the layer does not sound are exactly 0, as sample() gives them.
+  for (int n = live; n < count; ++n) {
+    mono[n] = 0.0f;
+    if (stereo) left[n] = right[n] = 0.0f;
   }
 }
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "engine/dsp/block_inputs.h"
+#include "engine/dsp/decay_factor.h"
 #include "engine/dsp/drum_comb.h"
 #include "engine/dsp/drum_svf.h"
 #include "engine/dsp/param_layers.h"
 #include "engine/dsp/pink_filter.h"
+#include "engine/dsp/xorshift32.h"
 #include "engine/model/sample_table.h"
 
 namespace tavi::tm {
@@ -120,11 +122,76 @@ struct DrumExciterLayer {
   // settings; 0 for the types that can stop at any moment.
   int framesSurelySounding() const noexcept;
 
+  // --- A run of frames at a time (the noisy types) ---
+  //
+  // The centre noise is shared by both layers and drawn layer 1 before layer
+  // 2 on every frame, so a run is taken in two halves: drawFrame, called for
+  // each layer frame by frame, takes the frame's draws and envelope step
+  // exactly as sample() would; filterDrawn then runs the layer's filters over
+  // the whole run at once. The outputs are those of sample(), to the bit.
+
+  static constexpr int runFrames = 64;
+
+  // One layer's draws for a run.
+  struct Drawn {
+    int live = 0;  // frames 0 .. live - 1 sound; the layer is silent after (a decay only falls)
+    float mid[runFrames];
+    float side[runFrames];
+    float envelope[runFrames];  // the envelope the frame is heard at
+    float gain[runFrames];      // noise burst attack gain
+  };
+
+  // True when the layer can be run in two halves: silent, a click, a noise burst or hiss.
+  bool drawsInRuns() const noexcept { return inert() || type == typeClick || type == typeNoiseBurst || type == typeHiss; }
+  // Frame `n` of a run: the noise the layer draws, its envelope step; `stereo`
+  // as sample() with left and right. Frames come in order from 0.
+  void drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept;
+  // The layer's mono output of frames 0 .. count - 1 into `mono`, and with
+  // `left` and `right` its two sides, from what drawFrame drew.
+  void filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept;
+
  private:
   void clearRunningState() noexcept;
+  // One step of the noise burst's envelope: the attack up to 1, then the
+  // decay. Returns the frame's gain (the attack's boost while it rises).
+  float stepBurst() noexcept;
 
   BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
   BlockInputs<1> decayInputs;  // decay
 };
+
+// Inline: the drum machine calls these for every frame of a run.
+
+inline float DrumExciterLayer::stepBurst() noexcept {
+  const Block& b = block;
+  if (done != 0) {
+    envelope = decayed(envelope, b.decayCoef);
+    return 1.0f;
+  }
+  envelope += b.burstAttackStep;
+  if (envelope >= 1.0f) {
+    envelope = 1.0f;
+    done = 1;
+  }
+  return b.burstGain;
+}
+
+inline void DrumExciterLayer::drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept {
+  const Block& b = block;
+  if (n == 0) drawn.live = 0;
+  // The same checks as sample(), in its order: a silent frame draws nothing.
+  if (type < typeClick || type > typeHiss || b.level <= 0.0f) return;
+  if (envelope < silence && type != typeNoiseBurst && type != typeClap) return;
+  drawn.live = n + 1;
+  drawn.mid[n] = whiteNoise(*shared.noiseA);
+  if (stereo && b.width > 0.0f) drawn.side[n] = whiteNoise(*shared.noiseB);
+  if (type == typeNoiseBurst) {
+    drawn.gain[n] = stepBurst();
+    drawn.envelope[n] = envelope;
+  } else {
+    drawn.envelope[n] = envelope;
+    envelope = decayed(envelope, b.decayCoef);
+  }
+}
 
 }  // namespace tavi::tm

@@ -114,6 +114,17 @@ void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int 
   };
   if (!moving && frames > 0) follow();
   int n = 0;
+  // Noisy exciters in runs: the body and the exciters' draws go frame by
+  // frame, their filters a run at a time. Not for a metal body, which draws
+  // from the exciters' noise after them, nor for the string, which listens
+  // to them.
+  constexpr bool runnable = BodyType != DrumBody::typeMetal && BodyType != DrumBody::typeString;
+  if constexpr (runnable) {
+    if (!moving && (!Excited || (layers[0].drawsInRuns() && layers[1].drawsInRuns()))) {
+      n = runInRuns<Mode, BodyType, Excited>(left, right, frames, layerShared, bodyShared);
+      frames = 0;  // nothing left for the loop below
+    }
+  }
   for (; n < frames; ++n) {
     if (moving) {
       for (ParamRamp* ramp : ramps) ramp->advance();
@@ -155,6 +166,88 @@ void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int 
       if (ramp->remaining > 0) ramp->remaining = std::max(ramp->remaining - n, 0);
     }
   }
+}
+
+template <DrumMachine::Channels Mode, int BodyType, bool Excited>
+int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int frames,
+                           const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept {
+  constexpr bool wide = Mode == Channels::wide;
+  constexpr int run = DrumExciterLayer::runFrames;
+  const bool postMix = distortionPosition == distortAfterMix;
+  const bool shapeBody = bodyShared.inBodyDistortion;
+  const float bodyLevel = bodyLevelRamp.current;  // the ramps stand still here
+  const float gain = levelRamp.current * velocity;
+  DrumExciterLayer::Drawn drawn[2];
+  float mono[2][run] = {};
+  float sides[2][2][run] = {};  // [layer][left, right]
+  int n = 0;
+  while (n < frames) {
+    const int count = std::min(run, frames - n);
+    // The body first: it shares nothing with the exciters here, and its
+    // level after each frame tells where the note ends. The in-body shaper
+    // then goes over the run in one pass.
+    float bodyOut[run];
+    float bodyScale[run];
+    bool bodySounding[run];
+    if constexpr (BodyType == DrumBody::typeFm) {
+      body.fmRun(bodyOut, bodyScale, bodySounding, count);
+      if (shapeBody) shaper.applyRun(bodyOut, count);
+      for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
+    } else if (shapeBody) {
+      for (int i = 0; i < count; ++i) {
+        bodyOut[i] = body.sampleAs<BodyType, true>(0.0f, bodyShared, &bodyScale[i]);
+        bodySounding[i] = body.sounding();
+      }
+      shaper.applyRun(bodyOut, count);
+      for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
+    } else {
+      for (int i = 0; i < count; ++i) {
+        bodyOut[i] = body.sampleAs<BodyType>(0.0f, bodyShared) * bodyLevel;
+        bodySounding[i] = body.sounding();
+      }
+    }
+    int take = count;
+    bool ends = false;
+    for (int i = 0; i < count; ++i) {
+      if constexpr (Excited) {
+        layers[0].drawFrame(layerShared, drawn[0], i, wide);
+        layers[1].drawFrame(layerShared, drawn[1], i, wide);
+      }
+      if (!bodySounding[i] && (!Excited || (!layers[0].sounding() && !layers[1].sounding()))) {
+        take = i + 1;
+        ends = true;
+        break;
+      }
+    }
+    if constexpr (Excited) {
+      for (int k = 0; k < 2; ++k) {
+        layers[static_cast<std::size_t>(k)].filterDrawn(drawn[k], take, mono[k], wide ? sides[k][0] : nullptr,
+                                                        wide ? sides[k][1] : nullptr);
+      }
+    }
+    // Spent exciters stay at 0 in their rows, as the sample loop's zeros.
+    for (int i = 0; i < take; ++i) {
+      const float e = mono[0][i] + mono[1][i];
+      const float b = bodyOut[i];
+      float l = (wide ? sides[0][0][i] + sides[1][0][i] : e) * bleed + b;
+      if (postMix) l = shaper.apply(l);
+      const float outLeft = dcLeft.process(l) * gain;
+      left[n + i] += outLeft;
+      if constexpr (wide) {
+        float r = (sides[0][1][i] + sides[1][1][i]) * bleed + b;
+        if (postMix) r = shaper.apply(r);
+        right[n + i] += dcRight.process(r) * gain;
+      } else if constexpr (Mode == Channels::narrow) {
+        right[n + i] += outLeft;
+      }
+    }
+    n += take;
+    if (ends) {
+      active = 0;
+      break;
+    }
+  }
+  return n;
 }
 
 void DrumMachine::render(float* out, int frames, const ParamLayers& params) noexcept {

@@ -69,6 +69,12 @@ class DrumMachine final : public Machine {
   template <Channels Mode, int BodyType, bool Excited>
   void runBlock(float* __restrict left, float* __restrict right, int frames,
                 const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
+  // The same while the ramps stand still and the exciters are spent or
+  // noisy: the body's shaper and the exciters' filters go a run of frames
+  // at a time. Returns the frames rendered (fewer when the note ends).
+  template <Channels Mode, int BodyType, bool Excited>
+  int runInRuns(float* __restrict left, float* __restrict right, int frames,
+                const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
   // Per-block set-up shared by both render paths; reads every row into `live`.
   void beginBlock(const ParamLayers& params) noexcept;
   // Exciter layer `base`'s rows of `live`.

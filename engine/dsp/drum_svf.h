@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/dsp/filter_tan.h"
+#include "engine/dsp/float_lanes.h"
 
 namespace tavi::tm {
 
@@ -54,6 +55,51 @@ struct DrumSvf {
     ic2 = 2.0f * lp - ic2;
     if (std::fabs(ic1) < flushBelow) ic1 = 0.0f;
     if (std::fabs(ic2) < flushBelow) ic2 = 0.0f;
+    return Out{lp, bp, x - k * bp - lp};
+  }
+};
+
+// Up to four DrumSvf run side by side, one per lane (left and right, or
+// centre and side): each lane does exactly what DrumSvf::tick does, so the
+// outputs are the same to the bit. Loaded from and stored back to the
+// filters around a run of samples.
+struct DrumSvfLanes {
+  // Outputs of one tick, one lane per filter.
+  struct Out {
+    FloatLanes lp;
+    FloatLanes bp;
+    FloatLanes hp;
+  };
+
+  FloatLanes k{}, a1{}, a2{}, a3{}, ic1{}, ic2{};
+
+  // Takes tuning and state of `count` filters (at most four) into lanes 0 on.
+  void load(DrumSvf* const* filters, int count) noexcept {
+    for (int i = 0; i < count; ++i) {
+      const DrumSvf& f = *filters[i];
+      k[i] = f.k;
+      a1[i] = f.a1;
+      a2[i] = f.a2;
+      a3[i] = f.a3;
+      ic1[i] = f.ic1;
+      ic2[i] = f.ic2;
+    }
+  }
+
+  // Hands the states of lanes 0 .. count - 1 back to the filters.
+  void store(DrumSvf* const* filters, int count) const noexcept {
+    for (int i = 0; i < count; ++i) {
+      filters[i]->ic1 = ic1[i];
+      filters[i]->ic2 = ic2[i];
+    }
+  }
+
+  // Filters one sample in every lane.
+  Out tick(FloatLanes x) noexcept {
+    const FloatLanes bp = a1 * ic1 + a2 * (x - ic2);
+    const FloatLanes lp = ic2 + a2 * ic1 + a3 * (x - ic2);
+    ic1 = settleLanes(2.0f * bp - ic1, DrumSvf::flushBelow);
+    ic2 = settleLanes(2.0f * lp - ic2, DrumSvf::flushBelow);
     return Out{lp, bp, x - k * bp - lp};
   }
 };

@@ -107,49 +107,52 @@ void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int fr
   if (frames > 0) silent = 0;
   // Line state is worked on in locals: the output pointers are floats too, so
   // the compiler could not otherwise keep it in registers across a sample.
-  float* buffer[lineCount];
-  int writeIndex[lineCount];
-  int delay[lineCount];
   float gain[lineCount];
   float smoothing[lineCount];
   float lowpass[lineCount];
   for (int i = 0; i < lineCount; ++i) {
-    buffer[i] = lines[i].buffer;
-    writeIndex[i] = lines[i].writeIndex;
-    delay[i] = lines[i].delay;
     gain[i] = lines[i].gain;
     smoothing[i] = 1.0f - lines[i].pole;
     lowpass[i] = lines[i].lowpass;
   }
-  for (int n = 0; n < frames; ++n) {
-    float o[lineCount];
+  // The frames go in runs over which no line's read or write position
+  // wraps, so within a run both simply move on by one.
+  for (int done = 0; done < frames;) {
+    int run = frames - done;
+    const float* read[lineCount];
+    float* write[lineCount];
     for (int i = 0; i < lineCount; ++i) {
-      int read = writeIndex[i] - delay[i];
-      if (read < 0) read += lineCapacity;
-      lowpass[i] += smoothing[i] * (buffer[i][read] - lowpass[i]);
-      if (std::fabs(lowpass[i]) < flushBelow) lowpass[i] = 0.0f;
-      o[i] = lowpass[i] * gain[i];
+      const Line& line = lines[i];
+      int at = line.writeIndex - line.delay;
+      if (at < 0) at += lineCapacity;
+      run = std::min({run, lineCapacity - line.writeIndex, lineCapacity - at});
+      read[i] = line.buffer + at;
+      write[i] = lines[i].buffer + line.writeIndex;
     }
-    const float x = in[n];
-    // Hadamard matrix scaled by 0.5: orthogonal, so the loop loses energy only
-    // through the line gains.
-    const float feed[lineCount] = {
-        (o[0] + o[1] + o[2] + o[3]) * 0.5f + x,
-        (o[0] - o[1] + o[2] - o[3]) * 0.5f + x,
-        (o[0] + o[1] - o[2] - o[3]) * 0.5f + x,
-        (o[0] - o[1] - o[2] + o[3]) * 0.5f + x,
-    };
-    for (int i = 0; i < lineCount; ++i) {
-      buffer[i][writeIndex[i]] = feed[i];
-      if (++writeIndex[i] >= lineCapacity) writeIndex[i] = 0;
+    for (int n = 0; n < run; ++n) {
+      float o[lineCount];
+      for (int i = 0; i < lineCount; ++i) {
+        lowpass[i] += smoothing[i] * (read[i][n] - lowpass[i]);
+        if (std::fabs(lowpass[i]) < flushBelow) lowpass[i] = 0.0f;
+        o[i] = lowpass[i] * gain[i];
+      }
+      const float x = in[done + n];
+      // Hadamard matrix scaled by 0.5: orthogonal, so the loop loses energy only
+      // through the line gains.
+      write[0][n] = (o[0] + o[1] + o[2] + o[3]) * 0.5f + x;
+      write[1][n] = (o[0] - o[1] + o[2] - o[3]) * 0.5f + x;
+      write[2][n] = (o[0] + o[1] - o[2] - o[3]) * 0.5f + x;
+      write[3][n] = (o[0] - o[1] - o[2] + o[3]) * 0.5f + x;
+      outLeft[done + n] = (o[0] + o[2]) * 0.5f;
+      outRight[done + n] = (o[1] + o[3]) * 0.5f;
     }
-    outLeft[n] = (o[0] + o[2]) * 0.5f;
-    outRight[n] = (o[1] + o[3]) * 0.5f;
+    for (Line& line : lines) {
+      line.writeIndex += run;
+      if (line.writeIndex >= lineCapacity) line.writeIndex = 0;
+    }
+    done += run;
   }
-  for (int i = 0; i < lineCount; ++i) {
-    lines[i].writeIndex = writeIndex[i];
-    lines[i].lowpass = lowpass[i];
-  }
+  for (int i = 0; i < lineCount; ++i) lines[i].lowpass = lowpass[i];
 }
 
 void SpaceRoom::clear() noexcept {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/dsp/chain_params.h"
 #include "engine/dsp/crush_quantise.h"
 #include "engine/dsp/drive_tanh.h"
+#include "engine/dsp/float_lanes.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/tempo_division.h"
 
@@ -54,46 +56,76 @@ std::int32_t toSamples(double seconds, double rate) noexcept {
   return static_cast<std::int32_t>(std::min(v, maxStageSamples));
 }
 
-[[gnu::always_inline]] inline float shapeDrive(float y, float d, float tanhOfD, int shape) noexcept {
-  switch (shape) {
-    case 1:
-      return tanhOfD > 1e-6f ? driveTanh(d * y) / tanhOfD : y;
-    case 2:
-      return std::sin(d * 1.5707964f * y);
-    default: {
-      const float z = std::clamp(d * y, -1.0f, 1.0f);
-      return 1.5f * z - 0.5f * z * z * z;
+// Frames per pass of the shaping stage: its per-frame rows live on the stack.
+constexpr int shapeChunk = 64;
+
+// The drive curves; any other shape number plays the cubic one.
+enum DriveShape : int { shapeCubic = 0, shapeTanh = 1, shapeSine = 2 };
+
+template <int Shape>
+[[gnu::always_inline]] inline float shapeDrive(float y, float d, float tanhOfD) noexcept {
+  if constexpr (Shape == shapeTanh) {
+    return tanhOfD > 1e-6f ? driveTanh(d * y) / tanhOfD : y;
+  } else if constexpr (Shape == shapeSine) {
+    return std::sin(d * 1.5707964f * y);
+  } else {
+    const float z = std::clamp(d * y, -1.0f, 1.0f);
+    return 1.5f * z - 0.5f * z * z * z;
+  }
+}
+
+// What each frame of a pass of the shaping stage applies to both channels,
+// worked out by the stage's running state before the channels are shaped.
+struct ShapingRows {
+  float gain[shapeChunk];        // envelope gain, 1 when the envelope is off
+  float levelScale[shapeChunk];  // 1 / note level, the level kept off zero
+  float level[shapeChunk];
+  float drive[shapeChunk];
+  float tanhOfDrive[shapeChunk];
+  float blend[shapeChunk];
+  bool driveOn[shapeChunk];
+  float crushSteps;
+  float crushStep;
+};
+
+// Envelope, drive and crush for one channel at frame `n`. Drive and crush
+// work on the level-normalised signal, so their colour does not change with
+// how hard the note was struck.
+template <int Shape, bool Drive, bool Crush>
+[[gnu::always_inline]] inline float shapeSample(float y, const ShapingRows& f, int n) noexcept {
+  y *= f.gain[n];  // exactly y when the envelope is off
+  if constexpr (Drive) {
+    const float x = y * f.levelScale[n];
+    y = x + (shapeDrive<Shape>(x, f.drive[n], f.tanhOfDrive[n]) - x) * f.blend[n];
+  }
+  if constexpr (Crush) y = crushToGrid(Drive ? y : y * f.levelScale[n], f.crushSteps, f.crushStep);
+  if constexpr (Drive || Crush) y *= f.level[n];
+  return y;
+}
+
+// Shapes `count` frames of one channel in place. Straight-line arithmetic
+// per frame (for the cubic and tanh curves), so the frames run four at a time.
+template <int Shape, bool Crush>
+void shapeChannel(float* y, int count, const ShapingRows& f, bool driveAll, bool driveNone) noexcept {
+  if (driveAll) {
+    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, true, Crush>(y[n], f, n);
+  } else if (driveNone) {
+    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, false, Crush>(y[n], f, n);
+  } else {
+    // The frame where a fading drive lets go.
+    for (int n = 0; n < count; ++n) {
+      y[n] = f.driveOn[n] ? shapeSample<Shape, true, Crush>(y[n], f, n) : shapeSample<Shape, false, Crush>(y[n], f, n);
     }
   }
 }
 
-// What one sample frame of the per-sample stage applies to each channel.
-struct FrameShaping {
-  float gain;        // envelope gain, 1 when the envelope is off
-  float levelScale;  // 1 / note level, the level kept off zero
-  float level;
-  float drive;
-  float tanhOfDrive;
-  float blend;
-  float crushSteps;
-  float crushStep;
-  int shape;
-  bool driveOn;
-  bool crushOn;
-};
-
-// Envelope, drive and crush for one channel. Drive and crush work on the
-// level-normalised signal, so their colour does not change with how hard the
-// note was struck.
-[[gnu::always_inline]] inline float shapeSample(float y, const FrameShaping& f) noexcept {
-  y *= f.gain;  // exactly y when the envelope is off
-  if (f.driveOn) {
-    const float x = y * f.levelScale;
-    y = x + (shapeDrive(x, f.drive, f.tanhOfDrive, f.shape) - x) * f.blend;
+template <int Shape>
+void shapeChannel(float* y, int count, const ShapingRows& f, bool crush, bool driveAll, bool driveNone) noexcept {
+  if (crush) {
+    shapeChannel<Shape, true>(y, count, f, driveAll, driveNone);
+  } else {
+    shapeChannel<Shape, false>(y, count, f, driveAll, driveNone);
   }
-  if (f.crushOn) y = crushToGrid(f.driveOn ? y : y * f.levelScale, f.crushSteps, f.crushStep);
-  if (f.driveOn || f.crushOn) y *= f.level;
-  return y;
 }
 
 }  // namespace
@@ -191,20 +223,34 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
   // registers across a store to the buffer.
 
   // 2. Transient shaper; the followers stand still while it is off.
+  // The followers run frame by frame; the gains they give then go over the
+  // frames a pass at a time.
   if (tsAttack != 0.0f || tsSustain != 0.0f) {
     float fast = fastEnvelope;
     float slow = slowEnvelope;
-    for (int n = 0; n < frames; ++n) {
-      float a = std::fabs(ch[0][n]);
-      if constexpr (Channels == 2) a = std::max(a, std::fabs(ch[1][n]));
-      fast += (a - fast) * (a > fast ? fastAttack : fastRelease);
-      slow += (a - slow) * (a > slow ? slowAttack : slowRelease);
-      if (fast < followerFlush) fast = 0.0f;
-      if (slow < followerFlush) slow = 0.0f;
-      const float d = (fast - slow) / (slow + fast + 1e-9f);
-      const float gain =
-          std::clamp(1.0f + std::max(d, 0.0f) * tsAttack + std::max(-d, 0.0f) * tsSustain, 0.0f, maxShaperGain);
-      for (int c = 0; c < Channels; ++c) ch[c][n] *= gain;
+    for (int start = 0; start < frames; start += shapeChunk) {
+      const int count = std::min(shapeChunk, frames - start);
+      float fastAt[shapeChunk];
+      float slowAt[shapeChunk];
+      for (int n = 0; n < count; ++n) {
+        float a = std::fabs(ch[0][start + n]);
+        if constexpr (Channels == 2) a = std::max(a, std::fabs(ch[1][start + n]));
+        fast += (a - fast) * (a > fast ? fastAttack : fastRelease);
+        slow += (a - slow) * (a > slow ? slowAttack : slowRelease);
+        if (fast < followerFlush) fast = 0.0f;
+        if (slow < followerFlush) slow = 0.0f;
+        fastAt[n] = fast;
+        slowAt[n] = slow;
+      }
+      for (int c = 0; c < Channels; ++c) {
+        float* const y = ch[c] + start;
+        for (int n = 0; n < count; ++n) {
+          const float d = (fastAt[n] - slowAt[n]) / (slowAt[n] + fastAt[n] + 1e-9f);
+          const float gain =
+              std::clamp(1.0f + std::max(d, 0.0f) * tsAttack + std::max(-d, 0.0f) * tsSustain, 0.0f, maxShaperGain);
+          y[n] *= gain;
+        }
+      }
     }
     fastEnvelope = fast;
     slowEnvelope = slow;
@@ -261,57 +307,114 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
     const bool levelSettled = level == levelTarget && std::isfinite(level);
     float levelScale = 1.0f / std::max(level, minLevelDivisor);
 
-    float* const out0 = ch[0];
-    float* const out1 = ch[Channels - 1];
-    for (int n = 0; n < frames; ++n) {
-      float gain = 1.0f;
-      if (envelopeOn) {
-        if (counter < attackEnd) {
-          gain = static_cast<float>(counter) / static_cast<float>(attackEnd);
-        } else if (counter >= holdEnd) {
-          amp *= decayCoef;
-          if (amp < ampLevelFlush) amp = 0.0f;
-          gain = amp;
+    const int curve = shape == shapeTanh || shape == shapeSine ? shape : shapeCubic;
+    ShapingRows rows;
+    rows.crushSteps = crushSteps;
+    rows.crushStep = crushStep;
+    for (int start = 0; start < frames; start += shapeChunk) {
+      const int count = std::min(shapeChunk, frames - start);
+      // The running state first, frame by frame: envelope, level glide,
+      // drive blend and ramp. Often none of it moves (no envelope, the level
+      // and the drive arrived, the blend where its next step leaves it):
+      // then every frame sees the same values.
+      int driven = 0;
+      float nextBlend = blend + (blendTarget - blend) * blendCoef;
+      if (blendTarget == 0.0f && nextBlend < blendFlush) nextBlend = 0.0f;
+      const bool driveStill = drive > 1.0f ? nextBlend == blend : blend == 0.0f;
+      const bool still = !envelopeOn && levelSettled && ramp.remaining <= 0 && driveStill;
+      if (still) {
+        const bool driveRan = drive > 1.0f || blend > 0.0f;
+        float d = 1.0f;
+        if (driveRan) {
+          d = std::clamp(ramp.current, 1.0f, maxDrive);
+          if (shape == shapeTanh && d != lastDrive) {
+            tanhOfD = std::tanh(d);
+            lastDrive = d;
+          }
         }
-        if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
+        std::fill_n(rows.gain, count, 1.0f);
+        std::fill_n(rows.levelScale, count, levelScale);
+        std::fill_n(rows.level, count, level);
+        std::fill_n(rows.drive, count, d);
+        std::fill_n(rows.tanhOfDrive, count, tanhOfD);
+        std::fill_n(rows.blend, count, blend);
+        std::fill_n(rows.driveOn, count, driveRan);
+        driven = driveRan ? count : 0;
+      }
+      for (int n = still ? count : 0; n < count; ++n) {
+        float gain = 1.0f;
+        if (envelopeOn) {
+          if (counter < attackEnd) {
+            gain = static_cast<float>(counter) / static_cast<float>(attackEnd);
+          } else if (counter >= holdEnd) {
+            amp *= decayCoef;
+            if (amp < ampLevelFlush) amp = 0.0f;
+            gain = amp;
+          }
+          if (counter < std::numeric_limits<std::int32_t>::max()) ++counter;
+        }
+
+        if (!levelSettled) {
+          level += (levelTarget - level) * levelCoef;
+          levelScale = 1.0f / std::max(level, minLevelDivisor);
+        }
+
+        const bool driveRan = drive > 1.0f || blend > 0.0f;
+        float d = 1.0f;
+        if (driveRan) {
+          blend += (blendTarget - blend) * blendCoef;
+          if (blendTarget == 0.0f && blend < blendFlush) blend = 0.0f;
+          ramp.advance();
+          d = std::clamp(ramp.current, 1.0f, maxDrive);
+          if (shape == shapeTanh && d != lastDrive) {
+            tanhOfD = std::tanh(d);
+            lastDrive = d;
+          }
+        }
+        rows.gain[n] = gain;
+        rows.levelScale[n] = levelScale;
+        rows.level[n] = level;
+        rows.drive[n] = d;
+        rows.tanhOfDrive[n] = tanhOfD;
+        rows.blend[n] = blend;
+        rows.driveOn[n] = driveRan;
+        driven += driveRan ? 1 : 0;
+        if (driveRan && blend == 0.0f && drive <= 1.0f) ramp.restart();
       }
 
-      if (!levelSettled) {
-        level += (levelTarget - level) * levelCoef;
-        levelScale = 1.0f / std::max(level, minLevelDivisor);
-      }
-
-      const bool driveRan = drive > 1.0f || blend > 0.0f;
-      float d = 1.0f;
-      if (driveRan) {
-        blend += (blendTarget - blend) * blendCoef;
-        if (blendTarget == 0.0f && blend < blendFlush) blend = 0.0f;
-        ramp.advance();
-        d = std::clamp(ramp.current, 1.0f, maxDrive);
-        if (shape == 1 && d != lastDrive) {
-          tanhOfD = std::tanh(d);
-          lastDrive = d;
+      // Then each channel through the curves, a pass at a time.
+      const bool driveAll = driven == count;
+      const bool driveNone = driven == 0;
+      for (int c = 0; c < Channels; ++c) {
+        float* const y = ch[c] + start;
+        switch (curve) {
+          case shapeTanh:
+            shapeChannel<shapeTanh>(y, count, rows, crushOn, driveAll, driveNone);
+            break;
+          case shapeSine:
+            shapeChannel<shapeSine>(y, count, rows, crushOn, driveAll, driveNone);
+            break;
+          default:
+            shapeChannel<shapeCubic>(y, count, rows, crushOn, driveAll, driveNone);
+            break;
         }
       }
-      const FrameShaping frame{gain,       levelScale, level, d,        tanhOfD, blend,
-                               crushSteps, crushStep,  shape, driveRan, crushOn};
-      float y0 = shapeSample(out0[n], frame);
-      float y1 = Channels == 2 ? shapeSample(out1[n], frame) : 0.0f;
-      if (driveRan && blend == 0.0f && drive <= 1.0f) ramp.restart();
 
+      // Rate reduction holds both channels together.
       if (srrOn) {
-        if (countdown <= 0.0f) {
-          held[0] = y0;
-          held[1] = y1;
-          countdown += holdLength;
+        float* const out0 = ch[0] + start;
+        float* const out1 = ch[Channels - 1] + start;
+        for (int n = 0; n < count; ++n) {
+          if (countdown <= 0.0f) {
+            held[0] = out0[n];
+            held[1] = Channels == 2 ? out1[n] : 0.0f;
+            countdown += holdLength;
+          }
+          out0[n] = held[0];
+          if constexpr (Channels == 2) out1[n] = held[1];
+          countdown -= 1.0f;
         }
-        y0 = held[0];
-        y1 = held[1];
-        countdown -= 1.0f;
       }
-
-      out0[n] = y0;
-      if constexpr (Channels == 2) out1[n] = y1;
     }
 
     ampCounter = counter;
@@ -365,14 +468,33 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       if (run2) v = f2.tick(v, mode2);
       return v;
     };
-    float between0 = before2[0];
-    float between1 = before2[1];
-    for (int n = 0; n < frames; ++n) {
-      x0[n] = lane(a0, b0, between0, x0[n]);
-      if constexpr (Channels == 2) x1[n] = lane(a1, b1, between1, x1[n]);
+    if constexpr (Channels == 2) {
+      // Left and right side by side, one lane each.
+      DrumSvf* const firsts[2] = {&a0, &a1};
+      DrumSvf* const seconds[2] = {&b0, &b1};
+      DrumSvfLanes first;
+      DrumSvfLanes second;
+      first.load(firsts, 2);
+      second.load(seconds, 2);
+      const auto pick = [](const DrumSvfLanes::Out& y, int mode) { return mode == 0 ? y.lp : (mode == 1 ? y.hp : y.bp); };
+      FloatLanes between = {before2[0], before2[1], 0.0f, 0.0f};
+      for (int n = 0; n < frames; ++n) {
+        FloatLanes v = {x0[n], x1[n], 0.0f, 0.0f};
+        if (run1) v = pick(first.tick(v), mode1);
+        between = v;
+        if (run2) v = pick(second.tick(v), mode2);
+        x0[n] = v[0];
+        x1[n] = v[1];
+      }
+      first.store(firsts, 2);
+      second.store(seconds, 2);
+      before2[0] = between[0];
+      before2[1] = between[1];
+    } else {
+      float between0 = before2[0];
+      for (int n = 0; n < frames; ++n) x0[n] = lane(a0, b0, between0, x0[n]);
+      before2[0] = between0;
     }
-    before2[0] = between0;
-    before2[1] = between1;
     filter1Left = a0;
     filter2Left = b0;
     if constexpr (Channels == 2) {
@@ -420,10 +542,22 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
 void VoiceChain::measureTail(const float* left, const float* right, int frames) noexcept {
   blockSamples += static_cast<std::uint32_t>(frames);
   if (hasTail == 0) return;
+  // Four running peaks, one per lane, then the largest of them: the largest
+  // magnitude is the same in whatever order it is looked for (a NaN never
+  // wins, as it never did).
+  const auto larger = [](auto peak, auto v) { return peak < v ? v : peak; };
+  FloatLanes peaks = {blockPeak, blockPeak, blockPeak, blockPeak};
   for (const float* channel : {left, right}) {
     if (channel == nullptr) continue;
-    for (int n = 0; n < frames; ++n) blockPeak = std::max(blockPeak, std::fabs(channel[n]));
+    int n = 0;
+    for (; n + 4 <= frames; n += 4) {
+      FloatLanes v;
+      std::memcpy(&v, channel + n, sizeof v);
+      peaks = larger(peaks, lanesAbs(v));
+    }
+    for (; n < frames; ++n) peaks[0] = larger(peaks[0], std::fabs(channel[n]));
   }
+  blockPeak = larger(larger(peaks[0], peaks[1]), larger(peaks[2], peaks[3]));
 }
 
 }  // namespace tavi::tm

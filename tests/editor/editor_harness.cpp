@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace tavi::testing {
 namespace {
@@ -74,17 +73,18 @@ EditorHarness& EditorHarness::wait(int frames) {
   return *this;
 }
 
-EditorHarness& EditorHarness::pause(double ms) {
-  auto start = std::make_shared<double>(-1.0);
-  return until([ms, start](EditorHarness& h) {
-    if (*start < 0) *start = h.lastFrame.time;
-    return (h.lastFrame.time - *start) * 1000.0 >= ms;
+EditorHarness& EditorHarness::pause(double seconds) {
+  auto until = std::make_shared<double>(-1.0);
+  steps_.push_back([until, seconds](EditorHarness& h) {
+    if (*until < 0.0) *until = h.lastFrame.time + seconds;
+    return h.lastFrame.time >= *until;
   });
+  return *this;
 }
 
-bool EditorHarness::pointerAt(float x, float y) {
+bool EditorHarness::pointerAt(float x, float y, float tolerance) {
   const ImVec2 p = ImGui::GetIO().MousePos;
-  if (std::fabs(p.x - x) < 1.5f && std::fabs(p.y - y) < 1.5f) {
+  if (std::fabs(p.x - x) < tolerance && std::fabs(p.y - y) < tolerance) {
     waited_ = 0;
     return true;
   }
@@ -95,20 +95,43 @@ bool EditorHarness::pointerAt(float x, float y) {
   return false;
 }
 
-EditorHarness& EditorHarness::pointAt(float x, float y) {
-  return until([x, y](EditorHarness& h) { return h.pointerAt(x, y); });
+std::shared_ptr<EditorHarness::Spot> EditorHarness::fixed(float x, float y) {
+  return std::make_shared<Spot>(Spot{{}, ImVec2(x, y)});
+}
+
+EditorHarness& EditorHarness::pointAt(std::shared_ptr<Spot> spot, float dx, float dy, float tolerance) {
+  return until([spot, dx, dy, tolerance](EditorHarness& h) {
+    const ImVec2 p = spot->get(h);
+    return h.pointerAt(p.x + dx, p.y + dy, tolerance);
+  });
+}
+
+EditorHarness& EditorHarness::pointAt(float x, float y) { return pointAt(fixed(x, y), 0.0f, 0.0f); }
+
+EditorHarness& EditorHarness::pointAt(Where where) {
+  return pointAt(std::make_shared<Spot>(Spot{std::move(where), {}}), 0.0f, 0.0f);
 }
 
 EditorHarness& EditorHarness::click(float x, float y, int button) {
-  pointAt(x, y);
-  then([=](EditorHarness& h) { h.pushButton(true, x, y, button, 1); });
+  return click([x, y](EditorHarness&) { return ImVec2(x, y); }, button);
+}
+
+EditorHarness& EditorHarness::click(Where where, int button) {
+  auto spot = std::make_shared<Spot>(Spot{std::move(where), {}});
+  pointAt(spot, 0.0f, 0.0f);
+  then([=](EditorHarness& h) { h.pushButton(true, spot->get(h).x, spot->get(h).y, button, 1); });
   wait(2);
-  then([=](EditorHarness& h) { h.pushButton(false, x, y, button, 1); });
+  then([=](EditorHarness& h) { h.pushButton(false, spot->get(h).x, spot->get(h).y, button, 1); });
   return wait(2);
 }
 
 EditorHarness& EditorHarness::doubleClick(float x, float y) {
-  pointAt(x, y);
+  return doubleClick([x, y](EditorHarness&) { return ImVec2(x, y); });
+}
+
+EditorHarness& EditorHarness::doubleClick(Where where) {
+  auto spot = std::make_shared<Spot>(Spot{std::move(where), {}});
+  pointAt(spot, 0.0f, 0.0f);
   // On a loaded machine three frames can outlast the double-click time; the
   // user's two clicks are quick, whatever the frame rate.
   auto usual = std::make_shared<float>(0.0f);
@@ -117,9 +140,9 @@ EditorHarness& EditorHarness::doubleClick(float x, float y) {
     ImGui::GetIO().MouseDoubleClickTime = 2.0f;
   });
   for (int clicks = 1; clicks <= 2; ++clicks) {
-    then([=](EditorHarness& h) { h.pushButton(true, x, y, SDL_BUTTON_LEFT, clicks); });
+    then([=](EditorHarness& h) { h.pushButton(true, spot->get(h).x, spot->get(h).y, SDL_BUTTON_LEFT, clicks); });
     wait(1);
-    then([=](EditorHarness& h) { h.pushButton(false, x, y, SDL_BUTTON_LEFT, clicks); });
+    then([=](EditorHarness& h) { h.pushButton(false, spot->get(h).x, spot->get(h).y, SDL_BUTTON_LEFT, clicks); });
     wait(1);
   }
   wait(1);
@@ -127,11 +150,26 @@ EditorHarness& EditorHarness::doubleClick(float x, float y) {
 }
 
 EditorHarness& EditorHarness::drag(float x, float y, float dx, float dy, int frames) {
-  pointAt(x, y);
-  then([=](EditorHarness& h) { h.pushButton(true, x, y, SDL_BUTTON_LEFT, 1); });
+  return drag([x, y](EditorHarness&) { return ImVec2(x, y); }, dx, dy, frames);
+}
+
+EditorHarness& EditorHarness::drag(Where where, float dx, float dy, int frames) {
+  auto spot = std::make_shared<Spot>(Spot{std::move(where), {}});
+  pointAt(spot, 0.0f, 0.0f);
+  then([=](EditorHarness& h) { h.pushButton(true, spot->get(h).x, spot->get(h).y, SDL_BUTTON_LEFT, 1); });
   wait(2);
-  for (int i = 1; i <= frames; ++i) pointAt(x + dx * i / frames, y + dy * i / frames);
-  then([=](EditorHarness& h) { h.pushButton(false, x + dx, y + dy, SDL_BUTTON_LEFT, 1); });
+  for (int i = 1; i <= frames; ++i) pointAt(spot, dx * i / frames, dy * i / frames, kOnPixel);
+  then([=](EditorHarness& h) { h.pushButton(false, spot->get(h).x + dx, spot->get(h).y + dy, SDL_BUTTON_LEFT, 1); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::holdModifiers(Uint16 modifiers) {
+  then([=](EditorHarness& h) { h.pushModifiers(true, modifiers); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::releaseModifiers(Uint16 modifiers) {
+  then([=](EditorHarness& h) { h.pushModifiers(false, modifiers); });
   return wait(2);
 }
 
@@ -221,7 +259,22 @@ void EditorHarness::pushButton(bool down, float x, float y, int button, int clic
   SDL_PushEvent(&e);
 }
 
-void EditorHarness::pushKey(bool down, SDL_Scancode key, Uint16 modifiers) {
+namespace {
+
+void pushKeyEvent(Uint32 windowId, bool press, SDL_Scancode code, Uint16 mod) {
+  SDL_Event e{};
+  e.type = press ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = windowId;
+  e.key.state = press ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+Uint16 EditorHarness::pushModifiers(bool down, Uint16 modifiers) {
   struct Modifier {
     Uint16 mod;
     SDL_Scancode code;
@@ -229,33 +282,25 @@ void EditorHarness::pushKey(bool down, SDL_Scancode key, Uint16 modifiers) {
   static constexpr Modifier kModifiers[] = {
       {KMOD_CTRL, SDL_SCANCODE_LCTRL}, {KMOD_SHIFT, SDL_SCANCODE_LSHIFT}, {KMOD_ALT, SDL_SCANCODE_LALT}};
   const Uint32 id = SDL_GetWindowID(window());
-  const auto push = [id](bool press, SDL_Scancode code, Uint16 mod) {
-    SDL_Event e{};
-    e.type = press ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = id;
-    e.key.state = press ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-  };
   const Uint16 held = modifiers & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT);
+  Uint16 mod = down ? 0 : held & (KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT);
+  for (const Modifier& m : kModifiers)
+    if (held & m.mod) {
+      if (down) mod |= m.mod & (KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT);
+      else mod &= static_cast<Uint16>(~m.mod);
+      pushKeyEvent(id, down, m.code, mod);
+    }
+  return mod;
+}
+
+void EditorHarness::pushKey(bool down, SDL_Scancode key, Uint16 modifiers) {
+  const Uint32 id = SDL_GetWindowID(window());
   if (down) {
-    Uint16 mod = 0;
-    for (const Modifier& m : kModifiers)
-      if (held & m.mod) {
-        mod |= m.mod & (KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT);
-        push(true, m.code, mod);
-      }
-    push(true, key, mod);
+    const Uint16 mod = pushModifiers(true, modifiers);
+    pushKeyEvent(id, true, key, mod);
   } else {
-    Uint16 mod = held & (KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT);
-    push(false, key, mod);
-    for (const Modifier& m : kModifiers)
-      if (held & m.mod) {
-        mod &= static_cast<Uint16>(~m.mod);
-        push(false, m.code, mod);
-      }
+    pushKeyEvent(id, false, key, modifiers & (KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT));
+    pushModifiers(false, modifiers);
   }
 }
 

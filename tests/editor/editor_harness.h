@@ -6,9 +6,13 @@
 // queued for the engine, and screenshots under the test output folder.
 #include <SDL.h>
 
+#include <imgui.h>
+
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,9 @@ class EditorHarness : public ui::View {
   // A script step runs once per frame, after the editor drew, until it
   // answers true; input it pushes reaches the next frame.
   using Step = std::function<bool(EditorHarness&)>;
+  // A point found when the script gets there, from what the editor drew by
+  // then (a region of a page, a handle of a tile).
+  using Where = std::function<ImVec2(EditorHarness&)>;
 
   explicit EditorHarness(Options options);
   ~EditorHarness() override;
@@ -66,8 +73,9 @@ class EditorHarness : public ui::View {
   EditorHarness& then(std::function<void(EditorHarness&)> action);
   EditorHarness& until(Step step);
   EditorHarness& wait(int frames);
-  /// Waits until `ms` milliseconds of frame time have passed (an undo gesture's pause, a double-click's timeout).
-  EditorHarness& pause(double ms);
+  /// Waits until `seconds` of frame time have passed, so that the next click
+  /// is not taken for the second half of a double-click.
+  EditorHarness& pause(double seconds);
   /// Moves the pointer until the editor sees it at (x, y).
   EditorHarness& pointAt(float x, float y);
   /// Press and release of a mouse button at (x, y) (SDL_BUTTON_LEFT or SDL_BUTTON_RIGHT).
@@ -75,6 +83,15 @@ class EditorHarness : public ui::View {
   EditorHarness& doubleClick(float x, float y);
   /// Presses at (x, y), moves by (dx, dy) over `frames` frames, releases.
   EditorHarness& drag(float x, float y, float dx, float dy, int frames);
+  /// The same gestures at a point found when they start.
+  EditorHarness& pointAt(Where where);
+  EditorHarness& click(Where where, int button = SDL_BUTTON_LEFT);
+  EditorHarness& doubleClick(Where where);
+  EditorHarness& drag(Where where, float dx, float dy, int frames);
+  /// Presses modifier keys (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT) and keeps them
+  /// down over the following steps, until releaseModifiers.
+  EditorHarness& holdModifiers(Uint16 modifiers);
+  EditorHarness& releaseModifiers(Uint16 modifiers);
   /// A key with modifiers held (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT), pressed and released.
   EditorHarness& chord(SDL_Scancode key, Uint16 modifiers);
   /// Text typed into the focused field.
@@ -110,8 +127,27 @@ class EditorHarness : public ui::View {
 
  private:
   void pushButton(bool down, float x, float y, int button, int clicks);
+  // The point of a gesture, found by the first of its steps that runs.
+  struct Spot {
+    Where where;
+    std::optional<ImVec2> at;
+    ImVec2 get(EditorHarness& h) {
+      if (!at) at = where(h);
+      return *at;
+    }
+  };
+  static std::shared_ptr<Spot> fixed(float x, float y);
+  EditorHarness& pointAt(std::shared_ptr<Spot> spot, float dx, float dy, float tolerance = kNear);
+
   void pushKey(bool down, SDL_Scancode key, Uint16 modifiers);
-  bool pointerAt(float x, float y);
+  // Modifier keys alone, pressed in table order or released in it; returns
+  // the modifier state they leave.
+  Uint16 pushModifiers(bool down, Uint16 modifiers);
+  // How far from a point the pointer may be to count as there: near enough
+  // for a click, and on the pixel for each move of a drag, whose length counts.
+  static constexpr float kNear = 1.5f;
+  static constexpr float kOnPixel = 0.51f;
+  bool pointerAt(float x, float y, float tolerance = kNear);
 
   Options options_;
   ui::StandaloneWindow* window_ = nullptr;

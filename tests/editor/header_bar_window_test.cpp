@@ -29,17 +29,17 @@ TEST(HeaderWindow, TempoAndSwingAreEditsWithUndo) {
     dragCommands = e.queuedCommands();
   });
   // A pause, so that the typed values are undo steps of their own.
-  h.pause(500);
+  h.pause(0.5);
   h.doubleClick(kTempoX, kTransportY).wait(3);
   h.chord(SDL_SCANCODE_A, KMOD_CTRL).type("300").chord(SDL_SCANCODE_RETURN, 0);
   h.then([&](EditorHarness& e) { afterTyping300 = e.host().project.part.bpm; });
-  h.pause(500);
+  h.pause(0.5);
   h.doubleClick(kTempoX, kTransportY).wait(3);
   h.chord(SDL_SCANCODE_A, KMOD_CTRL).type("120.6").chord(SDL_SCANCODE_RETURN, 0);
   h.then([&](EditorHarness& e) { afterTyping1206 = e.host().project.part.bpm; });
-  h.pause(500);
+  h.pause(0.5);
   h.drag(kSwingX, kTransportY, 0, 200, 20).then([&](EditorHarness& e) { swingLow = e.host().project.part.swing; });
-  h.pause(500);
+  h.pause(0.5);
   h.chord(SDL_SCANCODE_Z, KMOD_CTRL).then([&](EditorHarness& e) { afterUndo = e.host().project.part.swing; });
   h.chord(SDL_SCANCODE_Z, KMOD_CTRL | KMOD_SHIFT).then([&](EditorHarness& e) {
     afterRedo = e.host().project.part.swing;
@@ -69,7 +69,7 @@ TEST(HeaderWindow, ThePlayButtonStopsAndStartsTheTransport) {
   const auto note = [&](EditorHarness& e) { running.push_back(e.host().running.load()); };
   h.wait(3).then(note);
   h.click(kPlayX, kTransportY).then(note);
-  h.pause(400);  // two quick clicks would be a double-click
+  h.pause(0.4);  // two quick clicks would be a double-click
   h.click(kPlayX, kTransportY).then(note);
   EXPECT_EQ(h.run(), 0);
   EXPECT_EQ(running, (std::vector<int>{1, 0, 1}));

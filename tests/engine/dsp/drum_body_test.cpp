@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "engine/dsp/drum_body_sample.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/machine_params.h"
 #include "tests/engine/dsp/dsp_test_support.h"
@@ -171,6 +173,53 @@ TEST(DrumBody, UnknownTypesAreSilentAndLeaveTheStateAlone) {
     EXPECT_EQ(rig.body.phases, phases);
     EXPECT_EQ(rig.body.envelope, envelope);
     EXPECT_FALSE(rig.body.sounding()) << type << ": must not hold the note open";
+  }
+}
+
+// The drum machine shapes a run of body samples in one pass: the value before
+// the shaper and its scale, shaped together, must give the shaped sample.
+TEST(DrumBody, ShapingARunMatchesShapingEachSample) {
+  for (int type : {DrumBody::typeSine, DrumBody::typeShell, DrumBody::typeModal, DrumBody::typeRecorded,
+                   DrumBody::typeFm, DrumBody::typeWavetable, DrumBody::typeNone}) {
+    for (float fold : {0.0f, 0.4f}) {
+      const test::SlotTones tones(2000, false);
+      BodyRig each(type), inRun(type);
+      for (BodyRig* rig : {&each, &inRun}) {
+        rig->table = &tones.table;
+        rig->set(drumResDecay, 0.05f);  // ends inside: the silent frames count too
+        rig->set(drumResAux1, type == DrumBody::typeRecorded ? 0.0f : 0.5f);  // slot 0 holds the tone
+        rig->shaper.set(0.7f, 0.2f, fold);
+        rig->body.type = type;
+        rig->body.beginBlock(rig->params, DrumBody::Shared{test::rate, 60.0f, &tones.table, &rig->noise, &rig->shaper, true});
+      }
+      const DrumBody::Shared s1{test::rate, 60.0f, &tones.table, &each.noise, &each.shaper, true};
+      const DrumBody::Shared s2{test::rate, 60.0f, &tones.table, &inRun.noise, &inRun.shaper, true};
+      std::vector<float> expected(12000), got(12000), scale(12000);
+      for (float& x : expected) x = each.body.sample(0.0f, s1);
+      for (std::size_t n = 0; n < got.size(); ++n) {
+        got[n] = withBodyType(type, [&]<int T>() noexcept { return inRun.body.sampleAs<T, true>(0.0f, s2, &scale[n]); });
+      }
+      inRun.shaper.applyRun(got.data(), static_cast<int>(got.size()));
+      for (std::size_t n = 0; n < got.size(); ++n) got[n] *= scale[n];
+      EXPECT_EQ(got, expected) << type << " fold " << fold;
+      if (type != DrumBody::typeFm) continue;
+      // The FM body's own run, sines in lanes.
+      BodyRig fm(type);
+      fm.set(drumResDecay, 0.05f);
+      fm.set(drumResAux1, 0.5f);
+      fm.shaper.set(0.7f, 0.2f, fold);
+      fm.body.type = type;
+      fm.body.beginBlock(fm.params, DrumBody::Shared{test::rate, 60.0f, &tones.table, &fm.noise, &fm.shaper, true});
+      std::vector<float> fromRuns(expected.size());
+      for (std::size_t start = 0; start < fromRuns.size(); start += 64) {
+        bool sounding[64];
+        const int count = static_cast<int>(std::min<std::size_t>(64, fromRuns.size() - start));
+        fm.body.fmRun(fromRuns.data() + start, scale.data() + start, sounding, count);
+      }
+      fm.shaper.applyRun(fromRuns.data(), static_cast<int>(fromRuns.size()));
+      for (std::size_t n = 0; n < fromRuns.size(); ++n) fromRuns[n] *= scale[n];
+      EXPECT_EQ(fromRuns, expected) << "FM run, fold " << fold;
+    }
   }
 }
 

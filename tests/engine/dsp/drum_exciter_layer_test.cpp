@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -236,6 +238,75 @@ TEST(DrumExciterLayer, TriggerEmptiesTheMetallicHissComb) {
   const std::vector<float> second = rig.play(300);
   EXPECT_EQ(first, second);
   EXPECT_NE(first[200], 0.0f);
+}
+
+// Two layers sharing their noise, as in the drum machine, played either
+// sample by sample or in runs (draws frame by frame, then the filters over
+// the run): the outputs and the noise left over must be the same to the bit.
+TEST(DrumExciterLayer, RunsMatchSampleBySample) {
+  struct Case {
+    int first;
+    int second;
+    float aux1;  // hiss colour: white, pink, comb
+    float width;
+    bool stereo;
+  };
+  std::vector<Case> cases;
+  for (int first : {Layer::typeSilent, Layer::typeClick, Layer::typeNoiseBurst, Layer::typeHiss})
+    for (int second : {Layer::typeClick, Layer::typeNoiseBurst, Layer::typeHiss})
+      for (float aux1 : {0.0f, 0.5f, 1.0f})
+        for (float width : {0.0f, 0.6f})
+          for (bool stereo : {false, true}) cases.push_back({first, second, aux1, width, stereo});
+  constexpr int frames = 3000;  // the short decays end inside: frames after a layer falls silent count too
+  for (const Case& c : cases) {
+    std::array<LayerRig, 2> bySample{LayerRig(c.first), LayerRig(c.second)};
+    std::array<LayerRig, 2> inRuns{LayerRig(c.first), LayerRig(c.second)};
+    for (auto* rigs : {&bySample, &inRuns}) {
+      for (LayerRig& rig : *rigs) {
+        rig.set(Layer::offsetAux1, c.aux1);
+        rig.width = c.width;
+        rig.begin();
+      }
+    }
+    // Both layers of a pair draw from the first rig's generators.
+    std::uint32_t noise[2][2] = {{0x12345678u, 0x6c8e9cf5u}, {0x12345678u, 0x6c8e9cf5u}};
+    const Layer::Shared sampleShared{test::rate, nullptr, &noise[0][0], &noise[0][1]};
+    const Layer::Shared runShared{test::rate, nullptr, &noise[1][0], &noise[1][1]};
+    std::vector<float> expected(3 * frames), got(3 * frames);
+    for (int n = 0; n < frames; ++n) {
+      for (LayerRig& rig : bySample) {
+        float l = 0.0f, r = 0.0f;
+        expected[n] += rig.layer.sample(sampleShared, c.stereo ? &l : nullptr, c.stereo ? &r : nullptr);
+        expected[frames + n] += l;
+        expected[2 * frames + n] += r;
+      }
+    }
+    std::array<Layer::Drawn, 2> drawn;
+    int start = 0;
+    for (int run = 1; start < frames; run = (run + 6) % Layer::runFrames + 1) {  // 1, 8, 15 .. 64 long
+      const int count = std::min(run, frames - start);
+      for (int n = 0; n < count; ++n) {
+        for (int k = 0; k < 2; ++k) inRuns[k].layer.drawFrame(runShared, drawn[k], n, c.stereo);
+      }
+      for (int k = 0; k < 2; ++k) {
+        float mono[Layer::runFrames], left[Layer::runFrames] = {}, right[Layer::runFrames] = {};
+        inRuns[k].layer.filterDrawn(drawn[k], count, mono, c.stereo ? left : nullptr, c.stereo ? right : nullptr);
+        for (int n = 0; n < count; ++n) {
+          got[start + n] += mono[n];
+          got[frames + start + n] += left[n];
+          got[2 * frames + start + n] += right[n];
+        }
+      }
+      start += count;
+    }
+    const std::string what = std::to_string(c.first) + "+" + std::to_string(c.second) + " aux1 " +
+                             std::to_string(c.aux1) + " width " + std::to_string(c.width) +
+                             (c.stereo ? " stereo" : " mono");
+    const auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
+    ASSERT_TRUE(differs.first == got.end()) << what << ": first difference at " << (differs.first - got.begin()) << " " << *differs.first << " vs " << *differs.second;
+    ASSERT_EQ(noise[1][0], noise[0][0]) << what;
+    ASSERT_EQ(noise[1][1], noise[0][1]) << what;
+  }
 }
 
 }  // namespace

@@ -106,6 +106,19 @@ inline std::vector<ParamCase> nonFiniteCases(const ParamInfo* rows, int count) {
   return cases;
 }
 
+// Largest difference between `now` and `before`, relative to the largest
+// magnitude of `before`: how far a stage reworked for speed moved its output.
+inline double relativeDeviation(const std::vector<float>& now, const std::vector<float>& before) {
+  double peak = 0.0;
+  double worst = 0.0;
+  for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) {
+    peak = std::max(peak, std::fabs(static_cast<double>(before[i])));
+    worst = std::max(worst, std::fabs(static_cast<double>(now[i]) - before[i]));
+  }
+  if (now.size() != before.size()) return std::numeric_limits<double>::infinity();
+  return peak > 0.0 ? worst / peak : worst;
+}
+
 // True when every value is finite.
 inline bool allFinite(const float* x, int n) {
   return std::all_of(x, x + n, [](float v) { return std::isfinite(v); });

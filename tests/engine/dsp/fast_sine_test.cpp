@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 #include <numbers>
 
@@ -38,6 +39,27 @@ TEST(FastSine, ExactPointsAndNonFiniteArguments) {
   EXPECT_TRUE(std::isnan(fastSine(std::numeric_limits<double>::quiet_NaN())));
   EXPECT_TRUE(std::isnan(fastSine(std::numeric_limits<double>::infinity())));
   EXPECT_NEAR(fastSine(1.0e15), std::sin(1.0e15), 1e-12);  // handed to the library
+}
+
+// A run gives what one call at a time gives, with values out of the
+// polynomial's range (NaN, infinity, huge) inside the run or not.
+TEST(FastSine, RunMatchesOneAtATime) {
+  std::vector<double> in;
+  for (int i = 0; i < 61; ++i) in.push_back(-40.0 + 1.37 * i);
+  for (bool farOnes : {false, true}) {
+    std::vector<double> values = in;
+    if (farOnes) {
+      values[3] = std::numeric_limits<double>::quiet_NaN();
+      values[17] = std::numeric_limits<double>::infinity();
+      values[40] = 1e15;
+    }
+    std::vector<double> run = values;
+    fastSineRun(run.data(), static_cast<int>(run.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double one = fastSine(values[i]);
+      EXPECT_TRUE(run[i] == one || (std::isnan(run[i]) && std::isnan(one))) << values[i];
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+#include "editor/bench/amp_tile.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "editor/bench/bench_colours.h"
+#include "editor/bench/stage_tile.h"
+#include "editor/bench/tempo_snap.h"
+#include "engine/dsp/tempo_division.h"
+#include "ui/draw_primitives.h"
+#include "ui/text.h"
+#include "ui/ui_context.h"
+
+namespace tavi {
+namespace {
+
+// The axis runs from 0 to 28 s, stretched so that 2 ms is as wide as the
+// first tenth of it: log1p(t / 2 ms) over log1p(14000).
+constexpr double kAxisKnee = 0.002;
+constexpr double kAxisSpan = 13999.999;
+constexpr float kMaxAttack = 2.0f, kMaxHold = 2.0f, kMaxDecay = 8.0f;
+constexpr float kMinDecayConstant = 0.0001f;
+constexpr float kCatchRadius = 13.0f;
+constexpr int kRisePoints = 8;
+constexpr int kFallPoints = 16;
+constexpr float kFallSpan = 3.0f;  // the drawn fall lasts three time constants
+
+constexpr std::uint32_t kFill = 0x298DC63F;
+constexpr std::uint32_t kPillOn = 0x478DC63F;
+
+constexpr const char* kTooltip =
+    "AMP - a second envelope over the whole drum: rise, hold, fall.\n"
+    "drag a corner: attack, hold, decay  /  the pill: seconds or tempo  /  right-click: type";
+constexpr const char* kNames[3] = {"attack", "hold", "decay"};
+
+int clampDivision(int i) { return std::clamp(i, 0, tm::tempoDivisionCount - 1); }
+
+}  // namespace
+
+AmpTile::AmpTile() : tooltip(kTooltip) {
+  entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
+}
+
+float AmpTile::axisOf(float seconds) {
+  const double t = std::max(static_cast<double>(seconds), 0.0);
+  return static_cast<float>(std::clamp(std::log1p(t / kAxisKnee) / std::log1p(kAxisSpan), 0.0, 1.0));
+}
+
+float AmpTile::timeOf(float u) {
+  return static_cast<float>((std::exp(static_cast<double>(u) * std::log1p(kAxisSpan)) - 1.0) * kAxisKnee);
+}
+
+float AmpTile::effectiveAttack() const {
+  return sync ? static_cast<float>(tm::tempoDivisionSeconds(clampDivision(attackDivision), bpm)) : attack;
+}
+
+float AmpTile::effectiveDecay() const {
+  return sync ? static_cast<float>(tm::tempoDivisionSeconds(clampDivision(decayDivision), bpm)) : decay;
+}
+
+void AmpTile::commitEntry(int which, float typed) { commitTime(which, std::max(typed / 1000.0f, 0.0f)); }
+
+void AmpTile::commitTime(int which, float seconds) {
+  if (which == 0) {
+    if (sync) {
+      attackDivision = snapToDivision(seconds, bpm);
+      if (onAttackDivisionChanged) onAttackDivisionChanged(attackDivision);
+    } else {
+      attack = std::clamp(seconds, 0.0f, kMaxAttack);
+      if (onAttackChanged) onAttackChanged(attack);
+    }
+  } else if (which == 1) {
+    hold = std::clamp(seconds, 0.0f, kMaxHold);
+    if (onHoldChanged) onHoldChanged(hold);
+  } else if (sync) {
+    decayDivision = snapToDivision(seconds, bpm);
+    if (onDecayDivisionChanged) onDecayDivisionChanged(decayDivision);
+  } else {
+    decay = std::clamp(seconds, 0.0f, kMaxDecay);
+    if (onDecayChanged) onDecayChanged(decay);
+  }
+}
+
+ImVec2 AmpTile::handleAt(int k) const {
+  const ui::Rect p = stagetile::plotArea(rect);
+  const float a = effectiveAttack();
+  const float t = k == 0 ? a : k == 1 ? a + hold : a + hold + kFallSpan * effectiveDecay();
+  return ImVec2(p.x + p.w * axisOf(t), p.y + (k == 2 ? p.h : 0.0f));
+}
+
+ui::Rect AmpTile::syncPill() const {
+  const float s = ui::currentScale();
+  const ui::Rect p = stagetile::plotArea(rect);
+  return ui::Rect{p.x + p.w - 46 * s, p.y + p.h - 12 * s, 46 * s, 12 * s};
+}
+
+void AmpTile::draw(const ui::Rect& r) {
+  rect = r;
+  ImGui::PushID(this);
+  const float s = ui::currentScale();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ui::Rect p = stagetile::plotArea(r);
+  const float bottom = p.y + p.h;
+  const auto at = [&](float t, float level) { return ImVec2(p.x + p.w * axisOf(t), bottom - p.h * level); };
+  const auto handles = [&] {
+    return std::array<stagetile::Handle, 3>{stagetile::Handle{handleAt(0)}, stagetile::Handle{handleAt(1)},
+                                            stagetile::Handle{handleAt(2)}};
+  };
+  const ui::Rect pill = syncPill();
+
+  // Input.
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const int under = stagetile::nearestHandle(handles(), mouse, kCatchRadius * s);
+  const ui::Interaction in = stagetile::interactTile("amp", r, tooltip, under >= 0, ImGuiMouseCursor_Hand);
+  if (in.rightClicked && under >= 0 && under != 1 && !sync) {
+    const ImVec2 h = handles()[under].at;
+    entry.open(h.x, h.y,
+               {under, (under == 0 ? attack : decay) * 1000.0f, 0.0f, (under == 0 ? kMaxAttack : kMaxDecay) * 1000.0f,
+                kNames[under], "ms"});
+  }
+  if (stagetile::pillPress(in)) {
+    dragTarget = -1;
+    if (stagetile::contains(pill, in.pressPos)) {
+      if (onSyncChanged) onSyncChanged(!sync);
+      if (onHear) onHear();
+    } else if (in.pressed) {
+      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kCatchRadius * s);
+    }
+  }
+  if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
+    const float u = std::clamp((stagetile::dragPoint(in).x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
+    const float t = timeOf(u);
+    if (dragTarget == 0) commitTime(0, t);
+    else if (dragTarget == 1) commitTime(1, t - effectiveAttack());
+    else commitTime(2, (t - effectiveAttack() - hold) / kFallSpan);
+  }
+  stagetile::endDrag(in, dragTarget, onHear);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kCatchRadius * s);
+
+  // Picture.
+  stagetile::drawTitle(dl, stagetile::titleRect(r), "AMP");
+  const float a = effectiveAttack(), d = effectiveDecay();
+  std::array<ImVec2, 2 + kRisePoints + kFallPoints> outline;
+  std::size_t n = 0;
+  outline[n++] = at(0.0f, 0.0f);
+  for (int i = 1; i <= kRisePoints; ++i) outline[n++] = at(i * a / kRisePoints, static_cast<float>(i) / kRisePoints);
+  outline[n++] = at(a + hold, 1.0f);
+  for (int j = 1; j <= kFallPoints; ++j) {
+    const float u = kFallSpan * d * j / kFallPoints;
+    outline[n++] = at(a + hold + u, std::exp(-u / std::max(d, kMinDecayConstant)));
+  }
+  ui::fillUnder(dl, outline, bottom, kFill);
+  ui::strokePolyline(dl, outline, bench::kAccent, 1.5f);
+  stagetile::drawHandleDiscs(dl, handles(), hovered);
+  ui::fillRect(dl, pill, sync ? kPillOn : bench::kDarkTrack, 3.0f);
+  ui::drawText(dl, pill, sync ? "tempo" : "seconds", ui::TextRole::Caption, sync ? bench::kBrightText : bench::kLabelGrey,
+               ui::Align::Centre);
+  if (hovered >= 0) {
+    char text[48];
+    if (sync && hovered != 1) {
+      const int division = clampDivision(hovered == 0 ? attackDivision : decayDivision);
+      std::snprintf(text, sizeof text, "%s  %s", kNames[hovered], tm::tempoDivisionLabels[division]);
+    } else {
+      const float value = hovered == 0 ? a : hovered == 1 ? hold : d;
+      std::snprintf(text, sizeof text, "%s  %.0f ms", kNames[hovered], static_cast<double>(value * 1000.0f));
+    }
+    stagetile::drawReadout(dl, p, text);
+  }
+  entry.draw();
+  ImGui::PopID();
+}
+
+}  // namespace tavi

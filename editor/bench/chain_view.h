@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/bench/amp_tile.h"
+#include "editor/bench/chain_stage.h"
+#include "editor/bench/drive_tile.h"
+#include "editor/bench/filter_tile.h"
+#include "editor/bench/room_tile.h"
+#include "editor/bench/transient_tile.h"
+#include "ui/menus.h"
+#include "ui/rect.h"
+
+namespace tavi {
+
+// The voice chain every sound runs through: one tile per stage that is doing
+// something, in chain order, and a small ADD A STAGE tile offering the rest.
+class ChainView {
+ public:
+  /// One frame of the row in r.
+  void draw(const ui::Rect& r);
+  /// Whether any stage is shown.
+  bool anyPresent() const;
+
+  std::function<void(tm::chainstage::Stage)> onAddStage;
+
+  RoomTile room;
+  TransientTile transient;
+  AmpTile amp;
+  DriveTile drive;
+  FilterTile filter;
+
+  std::array<bool, tm::chainstage::count> present{};  // by stage
+  std::vector<ui::MenuItem> addMenu;
+  std::string addTip;
+  ui::Rect rect;
+
+ private:
+  void drawAddTile(const ui::Rect& a);
+};
+
+}  // namespace tavi

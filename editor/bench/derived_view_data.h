@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/model/machine_kind.h"
+#include "engine/model/sample_table.h"
+#include "engine/model/sound.h"
+#include "engine/model/step.h"
+#include "engine/model/track.h"
+
+namespace tavi {
+
+// Which sampler panel shows a parameter, so the drawer can show the rest.
+enum SampleLaneGroup : int {
+  LaneGroupNone = 0,  // the drawer
+  LaneGroupSampleView = 1,
+  LaneGroupToggles = 2,
+  LaneGroupAmp = 3,
+  LaneGroupSpeed = 4,
+  LaneGroupTone = 5,
+  LaneGroupGrains = 6,
+};
+int sampleLaneGroup(tm::MachineKind kind, const char* id, bool slicesMode);
+
+/// prefix + name, e.g. "exc1_" + "tone".
+std::string prefixedParamId(const char* prefix, const char* name);
+/// The sound's value of prefix + name; 0 when its machine has no such parameter.
+float halfParamValue(const tm::Sound& sound, const char* prefix, const char* name);
+
+// What a drum half's graph shows of it.
+struct HalfSummary {
+  float pitch = 0.0f;  // the body's tuning; 0 for an exciter
+  float tone = 0.0f;
+  float aux1 = 0.0f;
+  float aux2 = 0.0f;
+  float decay = 0.0f;
+};
+/// The hit (exciterBase 0), second hit (7) or body (body set) of a drum sound.
+HalfSummary halfSummary(const tm::Sound& sound, bool body, int exciterBase);
+/// Frames at 22050 Hz a half's preview is rendered for: its decay with some
+/// room, at least a recorded half's audio twice over, 0.4 to 5 seconds.
+int halfPreviewFrames(const tm::SampleTable& table, const tm::Sound& sound, bool body, int exciterBase);
+
+// One randomisation of a parameter.
+struct RandPair {
+  std::uint8_t param = 0;
+  float depth = 0.0f;
+};
+/// The track's randomisations, then the hit's (when given) over them for the
+/// same parameter; entries past 63 or at depth 0 or less are skipped. Returns the count.
+int collectRands(const tm::Track& track, const tm::Step* step, RandPair* out, int max);
+
+}  // namespace tavi

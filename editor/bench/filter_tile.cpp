@@ -1,0 +1,171 @@
+#include "editor/bench/filter_tile.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "editor/bench/bench_colours.h"
+#include "editor/bench/stage_tile.h"
+#include "ui/draw_primitives.h"
+#include "ui/text.h"
+#include "ui/ui_context.h"
+
+namespace tavi {
+namespace {
+
+constexpr double kLowHz = 20.0;
+constexpr double kDecades = 1000.0;  // the axis spans 20 Hz .. 20 kHz
+constexpr double kFloorDb = -42.0;
+constexpr double kSpanDb = 56.0;     // up to +14 dB
+constexpr float kUnityLevel = 0.75f;  // where 0 dB sits on the plot
+constexpr float kMinHz = 20.0f, kMaxHz = 20000.0f;
+constexpr float kCatchRadius = 14.0f;
+constexpr int kResponsePoints = 96;
+
+constexpr std::uint32_t kZeroLine = 0x408A8870;
+constexpr std::uint32_t kFill = 0x248DC63F;
+
+constexpr const char* kTooltip =
+    "FILTER - what the drum is allowed to keep, drawn as the curve both filters make.\n"
+    "drag a corner: cutoff, up/down for resonance  /  its pill: low, high or band  /  right-click: type";
+constexpr const char* kTypes[3] = {"low", "high", "band"};
+
+const char* typeName(std::uint32_t type) { return kTypes[type < 3 ? type : 0]; }
+
+float axisOf(double f) {
+  return static_cast<float>(std::clamp(std::log(std::max(f, kLowHz) / kLowHz) / std::log(kDecades), 0.0, 1.0));
+}
+
+float levelOf(double h) {
+  return static_cast<float>(std::clamp((20.0 * std::log10(std::max(h, 0.00001)) - kFloorDb) / kSpanDb, 0.0, 1.0));
+}
+
+}  // namespace
+
+FilterTile::FilterTile() : tooltip(kTooltip) {
+  entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
+}
+
+void FilterTile::commitEntry(int id, float typed) {
+  if (id != 0 && id != 1) return;
+  filters[id].cutoff = std::clamp(typed, kMinHz, kMaxHz);
+  if (onCutoffChanged) onCutoffChanged(id, filters[id].cutoff);
+}
+
+double FilterTile::qOf(float resonance) { return std::clamp(resonance, 0.0f, 1.0f) * 9.0 + 0.5; }
+
+double FilterTile::magnitude(double f) const {
+  double h = 1.0;
+  if (!(sampleRate > 0.0)) return h;
+  const double sr = sampleRate;
+  for (int k = 0; k < 2; ++k) {
+    if (!active(k)) continue;
+    const Filter& flt = filters[k];
+    const double fc = std::clamp(static_cast<double>(flt.cutoff), kLowHz, 0.45 * sr);
+    const double wc = std::tan(std::numbers::pi * fc / sr);
+    if (wc <= 0.0) {
+      if (flt.type != 0) h = 0.0;
+      continue;
+    }
+    const double q = qOf(flt.resonance);
+    const double w = std::tan(std::numbers::pi * std::clamp(f, 0.0, 0.999 * sr / 2.0) / sr);
+    const double r = w / wc;
+    const double den = std::sqrt((r / q) * (r / q) + (1.0 - r * r) * (1.0 - r * r));
+    if (den <= 0.0) return 0.0;
+    h *= flt.type == 1 ? r * r / den : flt.type == 2 ? r / den : 1.0 / den;
+  }
+  return h;
+}
+
+ImVec2 FilterTile::handleAt(int k) const {
+  const ui::Rect p = stagetile::plotArea(rect);
+  const double f = filters[k].cutoff;
+  return ImVec2(p.x + p.w * axisOf(f), p.y + p.h - p.h * levelOf(magnitude(f)));
+}
+
+ui::Rect FilterTile::typePill(int k) const {
+  const float s = ui::currentScale();
+  const ui::Rect p = stagetile::plotArea(rect);
+  const float hx = p.x + p.w * axisOf(filters[k].cutoff);
+  return ui::Rect{std::clamp(hx - 15 * s, p.x, std::max(p.x + p.w - 30 * s, p.x)), p.y + p.h - 11 * s, 30 * s, 11 * s};
+}
+
+void FilterTile::draw(const ui::Rect& r) {
+  rect = r;
+  ImGui::PushID(this);
+  const float s = ui::currentScale();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ui::Rect p = stagetile::plotArea(r);
+  const float bottom = p.y + p.h;
+  const auto handles = [&] {
+    return std::array<stagetile::Handle, 2>{stagetile::Handle{handleAt(0), active(0)},
+                                            stagetile::Handle{handleAt(1), active(1)}};
+  };
+
+  // Input.
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const int under = stagetile::nearestHandle(handles(), mouse, kCatchRadius * s);
+  const ui::Interaction in = stagetile::interactTile("filter", r, tooltip, under >= 0, ImGuiMouseCursor_Hand);
+  if (in.rightClicked && under >= 0) {
+    const ImVec2 h = handles()[under].at;
+    entry.open(h.x, h.y, {under, filters[under].cutoff, kMinHz, kMaxHz, under == 0 ? "cutoff" : "cutoff 2", "Hz"});
+  }
+  if (stagetile::pillPress(in)) {
+    dragTarget = -1;
+    int pillHit = -1;
+    for (int k = 0; k < 2 && pillHit < 0; ++k)
+      if (active(k) && stagetile::contains(typePill(k), in.pressPos)) pillHit = k;
+    if (pillHit >= 0) {
+      if (onTypeChanged) onTypeChanged(pillHit, static_cast<int>((filters[pillHit].type + 1) % 3));
+      if (onHear) onHear();
+    } else if (in.pressed) {
+      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kCatchRadius * s);
+    }
+  }
+  if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
+    const int k = dragTarget;
+    const ImVec2 pt = stagetile::dragPoint(in);
+    const double u = std::clamp((pt.x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
+    filters[k].cutoff = std::clamp(static_cast<float>(kLowHz * std::exp(std::log(kDecades) * u)), kMinHz, kMaxHz);
+    if (onCutoffChanged) onCutoffChanged(k, filters[k].cutoff);
+    const float v = std::clamp((bottom - pt.y) / std::max(p.h, 1.0f), 0.0f, 1.0f);
+    filters[k].resonance = std::clamp((v - kUnityLevel) / std::max(1.0f - kUnityLevel, 0.01f), 0.0f, 1.0f);
+    if (onResonanceChanged) onResonanceChanged(k, filters[k].resonance);
+  }
+  stagetile::endDrag(in, dragTarget, onHear);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kCatchRadius * s);
+
+  // Picture.
+  stagetile::drawTitle(dl, stagetile::titleRect(r), "FILTER");
+  const float zeroY = bottom - p.h * levelOf(1.0);
+  ui::dashedLine(dl, ImVec2(p.x, zeroY), ImVec2(p.x + p.w, zeroY), kZeroLine, 1.0f, 4.0f, 3.0f);
+  std::array<ImVec2, kResponsePoints> curve;
+  for (int i = 0; i < kResponsePoints; ++i) {
+    const double u = static_cast<double>(i) / (kResponsePoints - 1);
+    const double f = kLowHz * std::exp(u * std::log(kDecades));
+    curve[i] = ImVec2(p.x + static_cast<float>(u) * p.w, bottom - p.h * levelOf(magnitude(f)));
+  }
+  ui::fillUnder(dl, curve, bottom, kFill);
+  ui::strokePolyline(dl, curve, bench::kAccent, 1.5f);
+  stagetile::drawHandleDiscs(dl, handles(), hovered);
+  for (int k = 0; k < 2; ++k) {
+    if (!active(k)) continue;
+    const ui::Rect box = typePill(k);
+    ui::fillRect(dl, box, bench::kDarkTrack, 3.0f);
+    ui::drawText(dl, box, typeName(filters[k].type), ui::TextRole::Caption, bench::kLabelGrey, ui::Align::Centre);
+  }
+  if (hovered >= 0) {
+    const Filter& flt = filters[hovered];
+    char text[64];
+    std::snprintf(text, sizeof text, "%s  %.0f Hz  Q %.1f", typeName(flt.type), static_cast<double>(flt.cutoff),
+                  qOf(flt.resonance));
+    stagetile::drawReadout(dl, p, text);
+  }
+  entry.draw();
+  ImGui::PopID();
+}
+
+}  // namespace tavi

@@ -1,0 +1,213 @@
+#include "editor/bench/room_tile.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "editor/bench/bench_colours.h"
+#include "editor/bench/stage_tile.h"
+#include "engine/dsp/space_room.h"
+#include "ui/draw_primitives.h"
+#include "ui/ui_context.h"
+
+namespace tavi {
+namespace {
+
+constexpr float kSwitchOnMix = 0.35f;  // what a click gives a silent room
+constexpr double kTailFloor = 0.05;    // a tail ends when it has fallen to 5 %
+constexpr int kBisections = 24;
+constexpr float kCatchRadius = 13.0f;
+constexpr float kMinPlot = 4.0f;
+constexpr float kSilentMix = 0.001f;
+constexpr int kTailPoints = 41;
+
+constexpr float kDimCard = 0.55f;  // a silent room's card keeps this share of its alpha
+constexpr std::uint32_t kLiveOutline = 0xB38DC63F;
+
+constexpr const char* kTooltip =
+    "ROOM - the space this drum sits in, drawn as its decay tail.\n"
+    "drag a handle: size (length), mix (height), damp (droop)  /  right-click: type";
+constexpr const char* kNames[3] = {"size", "mix", "damp"};
+
+// Finds x in [0, 1] with 24 halvings; `above(m)` tells that the answer lies
+// at or below m.
+template <class Above>
+float bisect(Above above) {
+  float lo = 0.0f, hi = 1.0f;
+  for (int i = 0; i < kBisections; ++i) {
+    const float m = 0.5f * (lo + hi);
+    if (above(m)) hi = m;
+    else lo = m;
+  }
+  return 0.5f * (lo + hi);
+}
+
+}  // namespace
+
+RoomTile::RoomTile() : tooltip(kTooltip) {
+  entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
+}
+
+void RoomTile::commitEntry(int id, float typed) {
+  const float v = std::clamp(typed / 100.0f, 0.0f, 1.0f);
+  if (id == 0) {
+    size = v;
+    if (onSizeChanged) onSizeChanged(v);
+  } else if (id == 1) {
+    mix = v;
+    if (onMixChanged) onMixChanged(v);
+  } else {
+    damp = v;
+    if (onDampChanged) onDampChanged(v);
+  }
+}
+
+double RoomTile::period(float roomSize) const { return tm::spaceDecaySeconds(roomSize, sampleRate); }
+
+double RoomTile::feedback(float roomSize, float roomDamp) {
+  return std::clamp((0.38 * std::clamp(roomSize, 0.0f, 1.0f) + 0.55) * (1.0 - 0.55 * std::clamp(roomDamp, 0.0f, 0.95f)),
+                    0.0, 0.999);
+}
+
+double RoomTile::tailLength(float roomSize, float roomDamp) const {
+  const double p = period(roomSize), g = feedback(roomSize, roomDamp);
+  if (p <= 0.0 || g <= 0.0) return 0.0;
+  return std::log(kTailFloor) * p / std::log(g);
+}
+
+double RoomTile::level(double t, float roomSize, float roomDamp) const {
+  if (t <= 0.0) return 1.0;
+  const double p = period(roomSize);
+  if (p <= 0.0) return 0.0;
+  return std::pow(feedback(roomSize, roomDamp), t / p);
+}
+
+// Without a room (no sample rate) the axis has no length: everything sits at
+// its start instead of dividing by a zero period.
+double RoomTile::axisOf(double t) const {
+  const double p0 = period(0.0f), longest = tailLength(1.0f, 0.0f);
+  if (p0 <= 0.0 || longest <= 0.0) return 0.0;
+  return std::clamp(std::log1p(std::max(t, 0.0) / p0) / std::log1p(longest / p0), 0.0, 1.0);
+}
+
+double RoomTile::timeOf(double u) const {
+  const double p0 = period(0.0f), longest = tailLength(1.0f, 0.0f);
+  if (p0 <= 0.0 || longest <= 0.0) return 0.0;
+  return (std::exp(std::log1p(longest / p0) * std::clamp(u, 0.0, 1.0)) - 1.0) * p0;
+}
+
+void RoomTile::dragSize(float x, const ui::Rect& plot) {
+  const double t = std::clamp(timeOf((x - plot.x) / plot.w), tailLength(0.0f, 1.0f), tailLength(1.0f, 0.0f));
+  const float roomDamp = damp;
+  size = bisect([&](float m) { return t <= tailLength(m, roomDamp); });
+  if (onSizeChanged) onSizeChanged(size);
+}
+
+void RoomTile::dragDamp(float y, const ui::Rect& plot) {
+  const float height = std::clamp((plot.y + plot.h - y) / plot.h, 0.0f, 1.0f);
+  const double target = mix <= kSilentMix ? 0.0 : std::clamp(height / mix, 0.0f, 1.0f);
+  const float roomSize = size;
+  const double middle = timeOf(axisOf(tailLength(roomSize, damp)) / 2.0);
+  damp = bisect([&](float m) { return level(middle, roomSize, m) <= target; });
+  if (onDampChanged) onDampChanged(damp);
+}
+
+void RoomTile::dragStep(ImVec2 at, const ui::Rect& plot) {
+  const float s = ui::currentScale();
+  if (plot.w < kMinPlot * s || plot.h < kMinPlot * s) return;
+  if (dragTarget == 0) {
+    dragSize(at.x, plot);
+  } else if (dragTarget == 1) {
+    mix = std::clamp((plot.y + plot.h - at.y) / plot.h, 0.0f, 1.0f);
+    if (onMixChanged) onMixChanged(mix);
+  } else if (dragTarget == 2) {
+    dragDamp(at.y, plot);
+  }
+}
+
+ImVec2 RoomTile::handleAt(int k) const {
+  const ui::Rect p = stagetile::plotArea(rect);
+  const float bottom = p.y + p.h;
+  const double end = axisOf(tailLength(size, damp));
+  if (k == 0) return ImVec2(p.x + p.w * static_cast<float>(end), bottom);
+  if (k == 1) return ImVec2(p.x, bottom - p.h * mix);
+  const double middle = end / 2.0;
+  return ImVec2(p.x + p.w * static_cast<float>(middle),
+                bottom - p.h * mix * static_cast<float>(level(timeOf(middle), size, damp)));
+}
+
+void RoomTile::draw(const ui::Rect& r) {
+  rect = r;
+  ImGui::PushID(this);
+  const float s = ui::currentScale();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ui::Rect p = stagetile::plotArea(r);
+  const float bottom = p.y + p.h;
+  const auto handles = [&] {
+    return std::array<stagetile::Handle, 3>{stagetile::Handle{handleAt(0)}, stagetile::Handle{handleAt(1)},
+                                            stagetile::Handle{handleAt(2)}};
+  };
+  // Handles answer only while the room is heard and the pointer is on the tile.
+  const auto handleAt = [&](ImVec2 at) {
+    if (!(mix > 0.0f) || !stagetile::contains(r, at)) return -1;
+    return stagetile::nearestHandle(handles(), at, kCatchRadius * s);
+  };
+
+  // Input.
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const ui::Interaction in = stagetile::interactTile("room", r, tooltip, handleAt(mouse) >= 0, ImGuiMouseCursor_Hand);
+  if (!in.held) hovered = in.hovered ? handleAt(mouse) : -1;
+  if (in.rightClicked) {
+    const int k = handleAt(mouse);
+    if (k >= 0) {
+      const ImVec2 h = handles()[k].at;
+      const float value = k == 0 ? size : k == 1 ? mix : damp;
+      entry.open(h.x, h.y, {k, value * 100.0f, 0.0f, 100.0f, kNames[k], "%"});
+    }
+  }
+  if (in.pressed) {
+    dragTarget = -1;
+    if (!(mix > 0.0f)) {
+      mix = kSwitchOnMix;
+      if (onMixChanged) onMixChanged(kSwitchOnMix);
+      if (onHear) onHear();
+    } else {
+      dragTarget = handleAt(in.pressPos);
+      if (dragTarget >= 0) dragStep(in.pressPos, p);
+    }
+  }
+  if (in.held && dragTarget >= 0 && stagetile::moved(in)) dragStep(stagetile::dragPoint(in), p);
+  stagetile::endDrag(in, dragTarget, onHear);
+
+  // Picture: the only tile with a card of its own.
+  const bool live = mix > 0.0f;
+  ui::fillRect(dl, r, live ? bench::kPanelBody : bench::withAlphaByte(bench::kPanelBody, kDimCard * 179.0f), 4.0f);
+  const ui::Rect edge{r.x + 0.5f * s, r.y + 0.5f * s, std::max(r.w - s, 0.0f), std::max(r.h - s, 0.0f)};
+  ui::strokeRect(dl, edge, hovered >= 0 ? bench::kLightGreen : live ? kLiveOutline : bench::kOutline, 4.0f, 1.0f);
+  stagetile::drawTitle(dl, ui::Rect{r.x + 5 * s, r.y, std::max(r.w - 5 * s, 0.0f), 11 * s}, "ROOM");
+  if (p.w >= kMinPlot * s && p.h >= kMinPlot * s) {
+    std::array<ImVec2, kTailPoints + 3> outline;
+    outline[0] = ImVec2(p.x, bottom);
+    for (int i = 0; i < kTailPoints; ++i) {
+      const double u = static_cast<double>(i) / (kTailPoints - 1);
+      const float lv = live ? static_cast<float>(level(timeOf(u), size, damp)) * mix : 0.0f;
+      outline[1 + i] = ImVec2(p.x + static_cast<float>(u) * p.w, bottom - p.h * lv);
+    }
+    outline[kTailPoints + 1] = ImVec2(p.x + p.w, bottom);
+    outline[kTailPoints + 2] = outline[0];
+    const std::span<const ImVec2> tail(outline.data() + 1, kTailPoints);
+    ui::fillUnder(dl, tail, bottom, bench::withAlpha(bench::kAccent, live ? 0.30f - 0.16f * damp : 0.06f));
+    ui::strokePolyline(dl, outline, live ? bench::withAlpha(bench::kAccent, 1.0f - 0.35f * damp) : bench::kOutline, 1.4f);
+    if (live) {
+      const auto spots = handles();
+      for (int k = 0; k < 3; ++k)
+        ui::fillCircle(dl, spots[k].at, 3 * s, k == hovered ? bench::kLightGreen : bench::kAccent);
+      if (hovered >= 0) stagetile::drawReadout(dl, p, kNames[hovered]);
+    }
+  }
+  entry.draw();
+  ImGui::PopID();
+}
+
+}  // namespace tavi

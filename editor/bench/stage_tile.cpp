@@ -1,0 +1,93 @@
+#include "editor/bench/stage_tile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/bench/bench_colours.h"
+#include "ui/draw_primitives.h"
+#include "ui/text.h"
+#include "ui/ui_context.h"
+
+namespace tavi::stagetile {
+namespace {
+
+constexpr float kTitleHeight = 11.0f;
+constexpr float kSideInset = 5.0f;
+constexpr float kPlotPad = 3.0f;
+constexpr float kTitleInset = 4.0f;
+constexpr float kHoveredRadius = 3.5f;
+constexpr float kHandleRadius = 2.5f;
+constexpr float kSlop = 8.0f;
+
+}  // namespace
+
+ui::Rect plotArea(const ui::Rect& tile) {
+  const float s = ui::currentScale();
+  const float t = std::clamp(kTitleHeight * s, 0.0f, std::max(tile.h, 0.0f));
+  return ui::Rect{tile.x + kSideInset * s, tile.y + t + kPlotPad * s, std::max(tile.w - 2 * kSideInset * s, 0.0f),
+                  std::max(tile.h - t - 2 * kPlotPad * s, 0.0f)};
+}
+
+ui::Rect titleRect(const ui::Rect& tile) {
+  const float s = ui::currentScale();
+  return ui::Rect{tile.x + kTitleInset * s, tile.y, std::max(tile.w, 0.0f), kTitleHeight * s};
+}
+
+void drawTitle(ImDrawList* dl, const ui::Rect& r, std::string_view name) {
+  ui::drawText(dl, r, name, ui::TextRole::Caption, bench::kLabelGrey, ui::Align::Start);
+}
+
+int nearestHandle(std::span<const Handle> handles, ImVec2 p, float radius) {
+  int best = -1;
+  float bestDistance = radius;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    if (!handles[i].shown) continue;
+    const float d = std::hypot(handles[i].at.x - p.x, handles[i].at.y - p.y);
+    if (d <= radius && (best < 0 || d < bestDistance)) {
+      best = static_cast<int>(i);
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int hoveredHandle(const ui::Interaction& in, int dragTarget, std::span<const Handle> handles, ImVec2 mouse,
+                  float radius) {
+  if (dragTarget >= 0) return dragTarget;
+  return in.hovered ? nearestHandle(handles, mouse, radius) : -1;
+}
+
+void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::function<void()>& onHear) {
+  if (!in.released || dragTarget < 0) return;
+  dragTarget = -1;
+  if (onHear) onHear();
+}
+
+void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered) {
+  const float s = ui::currentScale();
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    if (!handles[i].shown) continue;
+    const bool hot = static_cast<int>(i) == hovered;
+    ui::fillCircle(dl, handles[i].at, (hot ? kHoveredRadius : kHandleRadius) * s, hot ? bench::kAccent : bench::kBrightText);
+  }
+}
+
+void drawReadout(ImDrawList* dl, const ui::Rect& plot, std::string_view text) {
+  const float s = ui::currentScale();
+  const ui::Rect row{plot.x, plot.y, plot.w, std::min(kTitleHeight * s, plot.h)};
+  ui::drawText(dl, row, text, ui::TextRole::Caption, bench::kBrightText, ui::Align::End);
+}
+
+ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, bool overHandle,
+                             int cursor) {
+  ui::InteractSpec spec;
+  spec.kind = ui::InteractKind::Box;
+  spec.rect = tile;
+  spec.slop = kSlop;
+  spec.axis = ui::DragAxis::Free;
+  spec.cursor = overHandle ? cursor : ImGuiMouseCursor_Arrow;
+  spec.tooltip = tooltip.c_str();
+  return ui::interact(id, spec);
+}
+
+}  // namespace tavi::stagetile

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the chain row's five stage tiles share: the plot area under the title,
+// the one interaction over the whole tile, handles hit by distance, handle
+// discs and the readout row.
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/interaction.h"
+#include "ui/rect.h"
+
+namespace tavi::stagetile {
+
+// One draggable point of a tile's picture; hidden handles are never hit.
+struct Handle {
+  ImVec2 at{};
+  bool shown = true;
+};
+
+/// The tile less its title strip (min(11 s, height)), 5 s on the sides and
+/// 3 s above and below; sizes not below 0.
+ui::Rect plotArea(const ui::Rect& tile);
+/// The stage name in Caption, label grey, left-aligned in r.
+void drawTitle(ImDrawList* dl, const ui::Rect& r, std::string_view name);
+/// The title rect of most tiles: 4 s in from the left, 11 s high.
+ui::Rect titleRect(const ui::Rect& tile);
+/// The nearest shown handle within `radius` pixels of p (strictly nearer
+/// replaces, so a tie keeps the earlier handle); -1 when none.
+int nearestHandle(std::span<const Handle> handles, ImVec2 p, float radius);
+/// Shown handles as discs: the hovered one larger and accent green, the others cream.
+void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered);
+/// Text right-aligned in the top 11 s of the plot, Caption, bright.
+void drawReadout(ImDrawList* dl, const ui::Rect& plot, std::string_view text);
+/// The tile's one interaction: a box over the tile, no axis lock; `cursor`
+/// is the ImGui cursor while the pointer is over a handle, the arrow elsewhere.
+ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, bool overHandle,
+                             int cursor);
+/// The handle painted as hovered: the one being dragged, else the one under
+/// the pointer while the tile is hovered, else -1.
+int hoveredHandle(const ui::Interaction& in, int dragTarget, std::span<const Handle> handles, ImVec2 mouse,
+                  float radius);
+/// On the release of a drag that had a target: clears it and auditions.
+void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::function<void()>& onHear);
+/// A press as a pill sees it: the second click of a double-click counts too,
+/// so two quick clicks step a pill twice. Only a plain press starts a drag.
+inline bool pillPress(const ui::Interaction& in) { return in.pressed || in.doubleClicked; }
+/// Whether the pointer moved this frame during the gesture.
+inline bool moved(const ui::Interaction& in) { return in.frameDelta.x != 0.0f || in.frameDelta.y != 0.0f; }
+/// The pointer where the gesture stands: the press plus the movement since.
+inline ImVec2 dragPoint(const ui::Interaction& in) {
+  return ImVec2(in.pressPos.x + in.totalDelta.x, in.pressPos.y + in.totalDelta.y);
+}
+/// Whether p lies in r, left and top edges included, right and bottom excluded.
+inline bool contains(const ui::Rect& r, ImVec2 p) { return ui::contains(r, p.x, p.y); }
+
+}  // namespace tavi::stagetile

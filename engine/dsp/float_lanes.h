@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tavi::tm {
+
+// Four floats worked on at once: one vector register on every target the
+// engine builds for. Used where a stage runs the same arithmetic on a few
+// independent signals each sample (left and right, centre and side, the
+// room's four lines); each lane computes exactly what the plain float code
+// would, in the same order, so the results are the same to the bit.
+using FloatLanes = float __attribute__((vector_size(16)));
+using LaneMask = std::int32_t __attribute__((vector_size(16)));
+
+// |v| in every lane.
+inline FloatLanes lanesAbs(FloatLanes v) noexcept {
+  constexpr std::int32_t magnitudeBits = 0x7fffffff;
+  return reinterpret_cast<FloatLanes>(reinterpret_cast<LaneMask>(v) & magnitudeBits);
+}
+
+// Every lane whose magnitude is below `below` set to exactly 0.
+inline FloatLanes settleLanes(FloatLanes v, float below) noexcept {
+  const FloatLanes zero = {};
+  return lanesAbs(v) < below ? zero : v;
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,96 @@
+// The bench page's layout, cut from page rectangles of several sizes.
+#include <gtest/gtest.h>
+
+#include "editor/bench/bench_page.h"
+#include "tests/ui/headless_ui.h"
+#include "ui/text.h"
+
+namespace tavi {
+namespace {
+
+struct Rects {
+  const BenchPage& p;
+  std::vector<std::pair<const char*, ui::Rect>> all() const {
+    return {{"hitsPanel", p.hitsPanel},       {"anatomyPanel", p.anatomyPanel},   {"groovePanel", p.groovePanel},
+            {"hitsTitleRow", p.hitsTitleRow}, {"grooveTitleRow", p.grooveTitleRow}, {"trackRowsArea", p.trackRowsArea},
+            {"addTrackRow", p.addTrackRow},   {"ratePill", p.ratePill},           {"hitsContent", p.hitsContent},
+            {"mainView", p.mainView},         {"chainRow", p.chainRow},           {"drawerArea", p.drawerArea},
+            {"velocityStrip", p.velocityStrip}};
+  }
+};
+
+TEST(BenchPageLayout, RegionsFollowTheRowsTheStagesAndTheDrawer) {
+  ui::testing::HeadlessUi ui;
+  struct Case {
+    const char* name;
+    ui::Rect page;
+    int tracks;
+    int drawerEntries;
+    bool stage;
+    float groove;    // groove panel height
+    float addRow;    // "+ TRACK" row height
+    float rowsArea;  // track rows height
+    float chain;
+    float drawer;
+    float main;
+  };
+  // 900 x 600 with 3 tracks: the groove panel takes 40 + 4 rows, the hits
+  // panel 40 + 108, the anatomy content 328 - 40 = 288, less velocity 54,
+  // gap, chain, gap.
+  const Case cases[] = {
+      {"three tracks", {0, 0, 900, 600}, 3, 0, false, 104, 16, 48, 16, 0, 198},
+      {"eight tracks: no add row", {0, 0, 900, 600}, 8, 0, false, 168, 0, 128, 16, 0, 134},
+      {"no track keeps one row", {0, 0, 900, 600}, 0, 0, false, 72, 16, 16, 16, 0, 230},
+      {"a stage makes the chain row tall", {0, 0, 900, 600}, 3, 0, true, 104, 16, 48, 62, 0, 152},
+      {"a few drawer rows", {0, 0, 900, 600}, 3, 2, false, 104, 16, 48, 16, 32, 156},
+      {"the drawer takes at most half", {0, 0, 900, 600}, 3, 16, false, 104, 16, 48, 16, 99, 89},
+      {"a tiny page", {10, 10, 300, 100}, 3, 16, true, 100, 16, 44, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BenchPage p;
+    p.pageRect = c.page;
+    p.trackRows.resize(static_cast<std::size_t>(c.tracks));
+    p.drawer.entries.resize(static_cast<std::size_t>(c.drawerEntries));
+    p.chain.present[tm::chainstage::Drive] = c.stage;
+    ui.frame([&] { p.layout(); });
+    EXPECT_FLOAT_EQ(p.groovePanel.h, c.groove);
+    EXPECT_FLOAT_EQ(p.addTrackRow.h, c.addRow);
+    EXPECT_FLOAT_EQ(p.trackRowsArea.h, c.rowsArea);
+    EXPECT_FLOAT_EQ(p.chainRow.h, c.chain);
+    EXPECT_FLOAT_EQ(p.drawerArea.h, c.drawer);
+    EXPECT_FLOAT_EQ(p.mainView.h, c.main);
+    for (const auto& [name, r] : Rects{p}.all()) {
+      EXPECT_GE(r.w, 0.0f) << name;
+      EXPECT_GE(r.h, 0.0f) << name;
+    }
+    // Stacked top to bottom, never overlapping.
+    EXPECT_LE(p.hitsPanel.y + p.hitsPanel.h, p.anatomyPanel.y + 1e-3f);
+    EXPECT_LE(p.anatomyPanel.y + p.anatomyPanel.h, p.groovePanel.y + 1e-3f);
+    EXPECT_FLOAT_EQ(p.groovePanel.y + p.groovePanel.h, c.page.y + c.page.h);
+  }
+}
+
+TEST(BenchPageLayout, TheRatePillFollowsTheHitsTitleAndAnEmptyLabelHasNone) {
+  ui::testing::HeadlessUi ui;
+  BenchPage p;
+  p.pageRect = {20, 30, 900, 600};
+  ui.frame([&] { p.layout(); });
+  EXPECT_EQ(p.ratePill.w, 0.0f);
+  EXPECT_EQ(p.ratePill.h, 0.0f);
+
+  p.rateLabel = "1/16";
+  p.hitsTitle = "Kick / base";
+  float title = 0.0f;
+  ui.frame([&] {
+    p.layout();
+    title = ui::measureText("Kick / base", ui::TextRole::Title).x;
+  });
+  EXPECT_FLOAT_EQ(p.ratePill.x, p.hitsTitleRow.x + title + 12);
+  EXPECT_FLOAT_EQ(p.ratePill.w, 46);
+  EXPECT_FLOAT_EQ(p.ratePill.h, 18);
+  EXPECT_FLOAT_EQ(p.ratePill.y, p.hitsTitleRow.y + 3);
+}
+
+}  // namespace
+}  // namespace tavi

@@ -1,0 +1,352 @@
+#include "editor/pages/kit_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "documents/kit_details.h"
+#include "documents/kit_files.h"
+#include "engine/param_catalogue.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/editor_harness.h"
+#include "tests/editor/library_test_support.h"
+
+namespace tavi {
+namespace {
+
+using testing::EditorHarness;
+using testing::openPopupCount;
+using testing::ScratchFolder;
+using testing::topPopupContent;
+
+std::string kitName(EditorHarness& h) {
+  const tm::Part& part = h.host().project.part;
+  return std::string(part.kitName, strnlen(part.kitName, sizeof part.kitName));
+}
+
+// Places in the browser popup, from the top of its content: the header row
+// (20) with the folder button at its right end, the folder line (14), a gap
+// (4), the filter field (24), a gap (8), then rows of 40; "Delete" sits in
+// the bottom 26.
+ImVec2 browserRow(int row) {
+  const ui::Rect c = topPopupContent();
+  return ImVec2(c.x + 60, c.y + 70 + 40.0f * static_cast<float>(row) + 20);
+}
+ImVec2 folderButton() {
+  const ui::Rect c = topPopupContent();
+  return ImVec2(c.x + c.w - 40, c.y + 10);
+}
+ImVec2 filterField() {
+  const ui::Rect c = topPopupContent();
+  return ImVec2(c.x + 100, c.y + 50);
+}
+ImVec2 deleteButton() {
+  const ui::Rect c = topPopupContent();
+  return ImVec2(c.x + 35, c.y + c.h - 13);
+}
+// The save popup: title (20), gap (4), name field (24), gap (4), tags field
+// (24), gap (8), the "Save" button (24) at the right end.
+ImVec2 nameField() {
+  const ui::Rect c = topPopupContent();
+  return ImVec2(c.x + 100, c.y + 36);
+}
+ImVec2 saveButton() {
+  const ui::Rect c = topPopupContent();
+  return ImVec2(c.x + c.w - 50, c.y + 96);
+}
+
+// Writes a kit file with a name and tags into a folder.
+void writeKit(const std::filesystem::path& file, const char* name, const char* tags) {
+  tm::Part kit{};
+  kit.numTracks = 1;  // a kit without a sound does not load
+  tm::resetSound(kit.sounds[0], tm::MachineKind::Drum);
+  kit.tracks[0].soundIndex = 0;
+  tm::setKitName(kit, name);
+  tm::setKitTags(kit, tags);
+  std::filesystem::create_directories(file.parent_path());
+  std::string error;
+  ASSERT_TRUE(tm::saveKitFile(file.string(), kit, &error)) << error;
+}
+
+TEST(KitFileName, RefusedCharactersAndControlBytesBecomeUnderscores) {
+  struct Case {
+    std::string name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"Deep House", "Deep House.kit.tavi"},
+      {"a/b:c", "a_b_c.kit.tavi"},
+      {"\\/:*?\"<>|", "_________.kit.tavi"},
+      {std::string("tab\there\nand\x1f", 13), "tab_here_and_.kit.tavi"},
+      {"Caf\xC3\xA9 \xE2\x80\x94 Kit", "Caf\xC3\xA9 \xE2\x80\x94 Kit.kit.tavi"},  // UTF-8 passes
+      {"..", "...kit.tavi"},
+      {"", ".kit.tavi"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kitFileName(c.name), c.file) << c.name;
+}
+
+TEST(KitBrowser, ANewKitHasADrumSoundPerTrackInUseAndReadsAsSaved) {
+  ScratchFolder scratch;
+  testing::EditorFixture f;
+  const int tracks = f.host->project.part.numTracks;
+  ASSERT_GT(tracks, 1);
+  f.edit(testing::EditorFixture::command(tm::EditKind::SoundParam, 3, 0.777f));
+  const std::size_t undoBefore = f.view->undoHistory().size();
+  KitBrowser& kits = f.view->kitBrowser();
+  kits.newKit();
+  const tm::Part& part = f.host->project.part;
+  EXPECT_EQ(part.numTracks, tracks);
+  for (int t = 0; t < tracks; ++t) {
+    EXPECT_EQ(part.tracks[static_cast<std::size_t>(t)].soundIndex, t);
+    EXPECT_EQ(part.sounds[static_cast<std::size_t>(t)].machine, tm::MachineKind::Drum);
+  }
+  EXPECT_EQ(f.view->undoHistory().size(), undoBefore + 1);
+  ASSERT_TRUE(kits.status.has_value());
+  EXPECT_EQ(kits.status->text, "New kit");
+  EXPECT_FALSE(kits.isModified(f.view->editCounter));
+}
+
+TEST(KitBrowserWindow, OneClickLoadsABuiltInKitAndKeepsTheEditedGroove) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  EditorHarness h({});
+  tm::Part before{};
+  std::size_t undoBefore = 0;
+  int popupsAfter = -1, reopenedRow = -2;
+  std::size_t undoAfter = 0;
+  std::string status, loadedName;
+  bool statusIsError = true, grooveKept = false;
+
+  h.wait(3).then([&](EditorHarness& e) {
+    tm::EditCommand toggle;
+    toggle.kind = tm::EditKind::ToggleStep;
+    toggle.track = 0;
+    toggle.step = 3;
+    e.view().applyEdit(toggle);
+    before = e.host().project.part;
+    undoBefore = e.view().undoHistory().size();
+    e.view().kitBrowser().openBrowser();
+  });
+  h.wait(4).click([](EditorHarness&) { return browserRow(2); });
+  h.wait(2).then([&](EditorHarness& e) {
+    popupsAfter = openPopupCount();
+    status = e.view().statusText();
+    statusIsError = e.view().statusIsError();
+    undoAfter = e.view().undoHistory().size();
+    loadedName = kitName(e);
+    grooveKept = true;
+    for (std::size_t t = 0; t < before.tracks.size(); ++t)
+      grooveKept = grooveKept && std::memcmp(&before.tracks[t].steps, &e.host().project.part.tracks[t].steps,
+                                             sizeof before.tracks[t].steps) == 0;
+    e.view().kitBrowser().openBrowser();
+  });
+  h.wait(3).then([&](EditorHarness& e) { reopenedRow = e.view().kitBrowser().selectedRow(); });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+
+  EXPECT_EQ(loadedName, "Lo-fi Hip-hop");
+  EXPECT_EQ(status, "Loaded Lo-fi Hip-hop");
+  EXPECT_FALSE(statusIsError);
+  EXPECT_EQ(undoAfter, undoBefore + 1) << "one undo step for the load";
+  EXPECT_TRUE(grooveKept) << "the edited groove stays";
+  EXPECT_EQ(popupsAfter, 0) << "the browser closes after the load";
+  EXPECT_EQ(reopenedRow, 2) << "reopened, the loaded kit's row is selected";
+}
+
+TEST(KitBrowserWindow, TheModifiedMarkFollowsSoundEditsUndoAndMutes) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  EditorHarness h({});
+  std::vector<bool> marks;
+  const auto mark = [&marks](EditorHarness& e) {
+    marks.push_back(e.view().kitBrowser().isModified(e.view().editCounter));
+  };
+  const auto toggleStep = [](EditorHarness& e, std::uint32_t step) {
+    tm::EditCommand cmd;
+    cmd.kind = tm::EditKind::ToggleStep;
+    cmd.step = step;
+    e.view().applyEdit(cmd);
+  };
+
+  h.wait(3).then(mark);  // 0: as opened
+  h.then([&](EditorHarness& e) { toggleStep(e, 5); }).wait(1).then(mark);  // 1: the first step edit
+  // A baseline taken over an edited groove: further step edits do not count.
+  h.then([](EditorHarness& e) { e.view().kitBrowser().markSaved(); }).wait(1).then(mark);  // 2
+  h.then([&](EditorHarness& e) { toggleStep(e, 6); }).wait(1).then(mark);                  // 3
+  h.then([](EditorHarness& e) {
+    tm::EditCommand cmd;
+    cmd.kind = tm::EditKind::SoundParam;
+    cmd.index = 3;
+    cmd.value = 0.123f;
+    e.view().applyEdit(cmd);
+  });
+  h.wait(1).then(mark);  // 4: a sound edit
+  h.then([](EditorHarness& e) { e.view().undo(); }).wait(1).then(mark);                // 5: undone
+  h.then([](EditorHarness& e) { e.view().toggleTrackMute(1); }).wait(1).then(mark);  // 6: a mute
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  EXPECT_EQ(marks, (std::vector<bool>{false, true, false, false, true, false, true}));
+}
+
+TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  const std::filesystem::path kits = scratch.path() / "kits";
+  EditorHarness h({});
+  std::string savedStatus, savedName, emptyStatus, emptyName, deletedStatus;
+  bool savedFile = false, emptyFile = false, deleteEnabledRowSelected = false, fileGone = false;
+  int popupsAfterDelete = -1, selectedAfterDelete = -2;
+  std::size_t entriesBefore = 0, entriesAfter = 0;
+
+  const auto saveAs = [&h](bool clear, const char* text) {
+    h.chord(SDL_SCANCODE_S, KMOD_CTRL);  // the header's shortcut for the save popup
+    h.wait(4).click([](EditorHarness&) { return nameField(); });
+    h.chord(SDL_SCANCODE_A, KMOD_CTRL);
+    if (clear) h.chord(SDL_SCANCODE_BACKSPACE, 0);
+    else h.type(text);
+    h.click([](EditorHarness&) { return saveButton(); });
+  };
+
+  h.wait(3);
+  saveAs(false, "a/b:c");
+  h.wait(2).then([&](EditorHarness& e) {
+    savedStatus = e.view().statusText();
+    savedName = kitName(e);
+    savedFile = std::filesystem::exists(kits / "a_b_c.kit.tavi");
+    e.view().kitBrowser().openBrowser();
+  });
+  h.wait(4).then([&](EditorHarness& e) {
+    const KitBrowser& kb = e.view().kitBrowser();
+    entriesBefore = kb.entries().size();
+    deleteEnabledRowSelected = kb.selectedRow() >= 0 && !kb.entries()[kb.visibleRows()[kb.selectedRow()]].builtIn;
+  });
+  h.shoot("kit_browser_file_selected");
+  h.click([](EditorHarness&) { return deleteButton(); });
+  h.wait(2).then([&](EditorHarness& e) {
+    deletedStatus = e.view().statusText();
+    fileGone = !std::filesystem::exists(kits / "a_b_c.kit.tavi");
+    entriesAfter = e.view().kitBrowser().entries().size();
+    selectedAfterDelete = e.view().kitBrowser().selectedRow();
+    popupsAfterDelete = openPopupCount();
+  });
+  h.click(700, 600);  // outside the browser, which closes it
+  saveAs(true, nullptr);
+  h.wait(2).then([&](EditorHarness& e) {
+    emptyStatus = e.view().statusText();
+    emptyName = kitName(e);
+    emptyFile = std::filesystem::exists(kits / "kit.kit.tavi");
+  });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+
+  EXPECT_EQ(savedStatus, "Saved a/b:c");
+  EXPECT_EQ(savedName, "a/b:c");
+  EXPECT_TRUE(savedFile);
+  EXPECT_TRUE(deleteEnabledRowSelected) << "the saved kit's row is selected on opening";
+  EXPECT_EQ(entriesBefore, 10u);
+  EXPECT_EQ(deletedStatus, "Deleted a/b:c");
+  EXPECT_TRUE(fileGone);
+  EXPECT_EQ(entriesAfter, 9u) << "rescanned";
+  EXPECT_EQ(selectedAfterDelete, -1);
+  EXPECT_EQ(popupsAfterDelete, 1) << "the browser stays open";
+  EXPECT_EQ(emptyStatus, "Saved kit");
+  EXPECT_EQ(emptyName, "");
+  EXPECT_TRUE(emptyFile);
+}
+
+TEST(KitBrowserWindow, ANameTheFileSystemRefusesIsReportedAndKeptWithItsUndoStep) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  EditorHarness h({});
+  const std::string chunk(30, 'x');  // 300 bytes: longer than any file name may be
+  std::string status, name;
+  bool isError = false;
+  std::size_t undoBefore = 0, undoAfter = 0;
+  h.wait(3).then([&](EditorHarness& e) { undoBefore = e.view().undoHistory().size(); });
+  h.chord(SDL_SCANCODE_S, KMOD_CTRL);
+  h.wait(4).click([](EditorHarness&) { return nameField(); });
+  h.chord(SDL_SCANCODE_A, KMOD_CTRL);
+  for (int i = 0; i < 10; ++i) h.type(chunk);
+  h.click([](EditorHarness&) { return saveButton(); });
+  h.wait(2).then([&](EditorHarness& e) {
+    status = e.view().statusText();
+    isError = e.view().statusIsError();
+    undoAfter = e.view().undoHistory().size();
+    name = kitName(e);
+  });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  const std::string prefix = "Could not save " + std::string(300, 'x') + ".kit.tavi: ";
+  EXPECT_EQ(status.substr(0, prefix.size()), prefix);
+  EXPECT_GT(status.size(), prefix.size()) << "with the reason";
+  EXPECT_TRUE(isError);
+  EXPECT_EQ(undoAfter, undoBefore + 1);
+  EXPECT_EQ(name, std::string(47, 'x')) << "the name stays, as much as the kit holds";
+}
+
+TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTag) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  writeKit(scratch.path() / "kits" / "mine.kit.tavi", "Garage Set", "rockish, dusty");
+  EditorHarness h({});
+  std::vector<std::string> shown;
+  h.wait(3).then([](EditorHarness& e) { e.view().kitBrowser().openBrowser(); });
+  h.wait(4).click([](EditorHarness&) { return filterField(); });
+  h.type("ROCK").wait(2).then([&](EditorHarness& e) {
+    const KitBrowser& kb = e.view().kitBrowser();
+    for (int i : kb.visibleRows()) shown.push_back(kb.entries()[static_cast<std::size_t>(i)].name);
+  });
+  h.shoot("kit_browser_filtered");
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  // By tag ("rock", "rockish") or by name ("70s Rock").
+  EXPECT_EQ(shown, (std::vector<std::string>{"Modern Acoustic", "70s Rock", "Garage Set"}));
+}
+
+TEST(KitBrowserWindow, SteppingWrapsAroundTheLibrary) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  writeKit(scratch.path() / "kits" / "last.kit.tavi", "Zed", "");
+  EditorHarness h({});
+  std::string fromUnknown, pastTheEnd, status;
+  h.wait(3).then([&](EditorHarness& e) {
+    e.view().kitBrowser().stepKit(-1);  // the demo kit is no entry: the last one
+    fromUnknown = kitName(e);
+    e.view().kitBrowser().stepKit(+1);
+    pastTheEnd = kitName(e);
+  });
+  h.wait(2).then([&](EditorHarness& e) { status = e.view().statusText(); });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  EXPECT_EQ(fromUnknown, "Zed");
+  EXPECT_EQ(pastTheEnd, "Crushed Techno") << "built-in kit 0";
+  EXPECT_EQ(status, "Loaded Crushed Techno");
+}
+
+TEST(KitBrowserWindow, AFolderChosenInTheDialogIsScanned) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  const std::filesystem::path other = scratch.path() / "elsewhere";
+  writeKit(other / "found.kit.tavi", "Found Kit", "dusty, tape");
+  EditorHarness h({});
+  h.dialogAnswers.push_back({other.string()});
+  std::filesystem::path scanned;
+  h.wait(3).chord(SDL_SCANCODE_O, KMOD_CTRL);  // the header's shortcut for the kit list
+  h.wait(4).click([](EditorHarness&) { return folderButton(); });
+  h.until([](EditorHarness& e) { return e.view().kitBrowser().entries().size() == 10; });
+  h.then([&](EditorHarness& e) { scanned = e.view().kitBrowser().libraryFolder(); });
+  h.shoot("kit_browser");
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+
+  ASSERT_EQ(h.dialogRequests.size(), 1u);
+  EXPECT_EQ(h.dialogRequests[0].mode, ui::FileDialogMode::Folder);
+  EXPECT_EQ(h.dialogRequests[0].title, "Select kit library folder");
+  EXPECT_EQ(h.dialogRequests[0].folder, (scratch.path() / "kits").string());
+  EXPECT_EQ(scanned, other);
+}
+
+}  // namespace
+}  // namespace tavi
