@@ -18,7 +18,8 @@ constexpr tavi::ui::Rect kViewRect{30, 200, 900, 480};
 
 void BM_AnatomyViewFrame(benchmark::State& state) {
   tavi::ui::testing::HeadlessUi h(1.0f, ImVec2(kWidth, kHeight));
-  tavi::testing::AnatomyScene scene(static_cast<std::uint32_t>(state.range(0)));
+  tavi::AnatomyView view;
+  tavi::testing::AnatomyScene scene(view, static_cast<std::uint32_t>(state.range(0)));
   auto frame = [&] { h.frame([&] { scene.view.draw(kViewRect); }); };
   // Warm up: bake the glyphs and grow the draw list once.
   for (int i = 0; i < 3; ++i) frame();

@@ -39,8 +39,10 @@ inline std::vector<NodeGraph::Variation> ghosts(const NodeGraph::Model& m) {
   return out;
 }
 
+// Dresses a view, which points into the scene's buffers from then on: the
+// scene must live as long as the view draws.
 struct AnatomyScene {
-  explicit AnatomyScene(std::uint32_t bodyType = NodeGraph::SineBody) {
+  explicit AnatomyScene(AnatomyView& view, std::uint32_t bodyType = NodeGraph::SineBody) : view(view) {
     sound = drumSound();
     drumValue(sound, "exc1_type") = NodeGraph::Knock;
     drumValue(sound, "exc1_aux1") = 0.5f;
@@ -105,7 +107,7 @@ struct AnatomyScene {
     }
   }
   tm::Sound sound;
-  AnatomyView view;
+  AnatomyView& view;
   std::vector<float> drum;
   std::array<std::vector<float>, 3> halves;
 };

@@ -122,7 +122,8 @@ TEST(AnatomyWindow, EveryHitAndBodyTypesGraph) {
 TEST(AnatomyWindow, TheViewWithASecondHitChipsAndGhosts) {
   ui::testing::TestWindow window(960, 520);
   TAVI_REQUIRE_WINDOW(window);
-  testing::AnatomyScene drum;
+  AnatomyView view;
+  testing::AnatomyScene drum(view);
   ui::testing::FramePixels frame;
   for (int i = 0; i < 3; ++i) frame = window.render([&](ImDrawList*) { drum.view.draw(ui::Rect{10, 10, 940, 500}); });
   savePng(frame, "anatomy_view");
