@@ -19,6 +19,8 @@ constexpr float kMonoSize = 12.0f;
 // inactive field must not read as "clicked away".
 constexpr std::uint32_t kFocusGraceFrames = 3;
 
+constexpr const char* kFieldId = "##value";
+
 constexpr std::uint32_t kBackground = 0xFF202C19;
 constexpr std::uint32_t kBorder = 0xFF5A8A1A;
 
@@ -26,6 +28,9 @@ constexpr std::uint32_t kBorder = 0xFF5A8A1A;
 
 void openNumberEntry(const char* id, ImVec2 anchor, Param& param) {
   NumberEntryState& slot = context()->numberEntry;
+  // Each opening gets a field of its own: one still active from the entry
+  // this one replaces would keep that entry's text and hand it to this one.
+  ++slot.opening;
   slot.id = ImGui::GetID(id);
   slot.anchorX = anchor.x;
   slot.anchorY = anchor.y;
@@ -60,10 +65,12 @@ DialogResult numberEntry(const char* id, Param& param) {
   ImGui::PushFont(fontFor(ui->fonts, FontRole::Mono), std::max(1.0f, kMonoSize * s) / ui->displayScale);
   if (slot.frame == 0) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(-FLT_MIN);
-  bool entered = ImGui::InputText("##value", slot.text, sizeof slot.text,
+  ImGui::PushID(static_cast<int>(slot.opening));
+  bool entered = ImGui::InputText(kFieldId, slot.text, sizeof slot.text,
                                   ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
   bool deactivated = ImGui::IsItemDeactivated();
   bool active = ImGui::IsItemActive();
+  ImGui::PopID();
   ImGui::PopFont();
   ImGui::End();
   ImGui::PopStyleColor(2);

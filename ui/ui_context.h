@@ -21,6 +21,7 @@ struct NumberEntryState {
   float anchorY = 0.0f;
   char text[64] = {};
   std::uint32_t frame = 0;
+  std::uint32_t opening = 0;  // counts openings, so each has a field of its own
 };
 
 // The toolkit's per-window state. Owns its Dear ImGui context and hangs
