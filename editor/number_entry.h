@@ -56,6 +56,10 @@ class NumberEntry {
   /// Runs the open entry; once per frame, after the owner's own drawing.
   void draw();
   bool isOpen() const { return openId_ >= 0; }
+  /// The id the open entry was opened for; -1 while closed.
+  std::int32_t openId() const { return openId_; }
+  /// Drops the open entry without a commit; its popup is no longer drawn.
+  void close() { openId_ = -1; }
 
   std::function<void(int id, float value)> onCommit;
 

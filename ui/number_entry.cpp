@@ -1,5 +1,7 @@
 #include "ui/number_entry.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -19,6 +21,9 @@ constexpr float kMonoSize = 12.0f;
 // inactive field must not read as "clicked away".
 constexpr std::uint32_t kFocusGraceFrames = 3;
 
+constexpr const char* kWindowName = "##tavi.numberEntry";
+constexpr const char* kFieldId = "##value";
+
 constexpr std::uint32_t kBackground = 0xFF202C19;
 constexpr std::uint32_t kBorder = 0xFF5A8A1A;
 
@@ -26,6 +31,11 @@ constexpr std::uint32_t kBorder = 0xFF5A8A1A;
 
 void openNumberEntry(const char* id, ImVec2 anchor, Param& param) {
   NumberEntryState& slot = context()->numberEntry;
+  // Every entry shares one field. Still active from the entry this one
+  // replaces, it would keep that entry's text and hand it to this one.
+  if (ImGuiWindow* window = ImGui::FindWindowByName(kWindowName);
+      window != nullptr && ImGui::GetActiveID() == window->GetID(kFieldId))
+    ImGui::ClearActiveID();
   slot.id = ImGui::GetID(id);
   slot.anchorX = anchor.x;
   slot.anchorY = anchor.y;
@@ -53,14 +63,14 @@ DialogResult numberEntry(const char* id, Param& param) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6 * s, 6 * s));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(toDrawColour(kBackground)));
   ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(toDrawColour(kBorder)));
-  ImGui::Begin("##tavi.numberEntry", nullptr,
+  ImGui::Begin(kWindowName, nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus);
   ImGui::PushFont(fontFor(ui->fonts, FontRole::Mono), std::max(1.0f, kMonoSize * s) / ui->displayScale);
   if (slot.frame == 0) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(-FLT_MIN);
-  bool entered = ImGui::InputText("##value", slot.text, sizeof slot.text,
+  bool entered = ImGui::InputText(kFieldId, slot.text, sizeof slot.text,
                                   ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
   bool deactivated = ImGui::IsItemDeactivated();
   bool active = ImGui::IsItemActive();

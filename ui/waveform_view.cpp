@@ -112,3 +112,20 @@ void drawWaveform(ImDrawList* dl, const Rect& r, const TimeAxis& axis, const Wav
 }
 
 }  // namespace tavi::ui
+
+namespace tavi::ui {
+
+void drawWholeWaveform(ImDrawList* dl, const Rect& r, const WaveformPeaks& peaks, std::uint32_t colour,
+                       float heightGain, bool mirrored) {
+  if (peaks.samples.empty() || peaks.sampleRate <= 0.0) return;
+  TimeAxis axis;
+  axis.t1 = static_cast<float>(static_cast<double>(peaks.samples.size()) / peaks.sampleRate);
+  axis.x0 = mirrored ? r.x + r.w : r.x;
+  axis.x1 = mirrored ? r.x : r.x + r.w;
+  WaveformStyle style;
+  style.colour = colour;
+  style.heightGain = heightGain;
+  drawWaveform(dl, r, axis, peaks, style);
+}
+
+}  // namespace tavi::ui

@@ -50,3 +50,12 @@ void drawWaveform(ImDrawList* dl, const Rect& r, const TimeAxis& axis, const Wav
                   const WaveformStyle& style);
 
 }  // namespace tavi::ui
+
+namespace tavi::ui {
+
+// Paints every sample of the peaks across the width of r (right to left when
+// mirrored), a sample of 1 reaching heightGain of half the height.
+void drawWholeWaveform(ImDrawList* dl, const Rect& r, const WaveformPeaks& peaks, std::uint32_t colour,
+                       float heightGain, bool mirrored = false);
+
+}  // namespace tavi::ui

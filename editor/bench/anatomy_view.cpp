@@ -1,7 +1,290 @@
 #include "editor/bench/anatomy_view.h"
 
-namespace tavi {
+#include <algorithm>
+#include <span>
 
-void AnatomyView::draw(const ui::Rect& r) { rect = r; }
+#include "editor/bench/bench_colours.h"
+#include "editor/bench/box_interaction.h"
+#include "editor/bench/percent_text.h"
+#include "editor/layout_rects.h"
+#include "ui/colour.h"
+#include "ui/draw_primitives.h"
+#include "ui/text.h"
+#include "ui/ui_context.h"
+#include "ui/waveform_view.h"
+
+namespace tavi {
+namespace {
+
+using bench::withAlpha;
+
+constexpr std::uint32_t kGreen = 0xFF8DC63F;
+constexpr std::uint32_t kOlive = 0xFF8A8870;
+constexpr std::uint32_t kQuietText = 0xA68A8870;
+
+constexpr float kGap = 54.0f;         // between the hit and body columns
+constexpr float kDrumWidth = 150.0f;  // THE DRUM box
+constexpr float kMinColumn = 120.0f;
+constexpr float kBrowserHeight = 34.0f;
+constexpr float kStripHeight = 14.0f;  // the body connector and the bleed strip
+constexpr float kArrowStrip = 12.0f;   // the direction arrow along THE DRUM's bottom
+// Dragging an amount this far up takes it from 0 to 1.
+constexpr float kAmountDragSpan = 120.0f;
+
+float bottomOf(const ui::Rect& r) { return r.y + r.h; }
+float centreY(const ui::Rect& r) { return r.y + r.h * 0.5f; }
+
+// An open chevron with its tip at (x, y), pointing right (+1) or left (-1).
+void arrowhead(ImDrawList* dl, float x, float y, int direction, std::uint32_t colour) {
+  const float s = ui::currentScale(), back = 5 * s * static_cast<float>(direction);
+  const ImVec2 points[3] = {ImVec2(x - back, y - 4 * s), ImVec2(x, y), ImVec2(x - back, y + 4 * s)};
+  ui::strokePolyline(dl, points, colour, 1.5f);
+}
+
+// How strongly an amount's path shows: fully while it is handled.
+float emphasis(float amount, bool handled) { return handled ? 1.0f : std::clamp(amount * 0.6f + 0.25f, 0.0f, 1.0f); }
+
+void valueLabel(ImDrawList* dl, float x, float y, const char* label, float value) {
+  const float s = ui::currentScale();
+  const std::string text =
+      std::string(label) + "   " + std::to_string(percentOf(value)) + " %    /    right-click: type a value";
+  ui::drawText(dl, ui::Rect{x, y, 380 * s, 12 * s}, text, ui::TextRole::Caption, 0xFFF0EED8, ui::Align::Start);
+}
+
+// A lane cut into its browser on top and its graph below.
+AnatomyView::Lane cutLane(const ui::Rect& area, float s) {
+  AnatomyView::Lane lane;
+  const float browserH = std::min(kBrowserHeight * s, std::max(area.h, 0.0f));
+  lane.browser = ui::Rect{area.x, area.y, area.w, browserH};
+  lane.graph = ui::Rect{area.x, area.y + browserH + 2 * s, area.w, std::max(area.h - browserH - 4 * s, 0.0f)};
+  lane.frame = ui::Rect{area.x, area.y, area.w, bottomOf(lane.graph) - area.y};
+  return lane;
+}
+
+}  // namespace
+
+AnatomyView::AnatomyView() {
+  browsers[HitLane].title = "HIT";
+  browsers[BodyLane].title = "BODY";
+  entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
+}
+
+void AnatomyView::setDrumWave(const float* samples, int frames) {
+  drumWave = samples;
+  drumFrames = frames;
+  if (samples != nullptr && frames >= 1)
+    drumPeaks = ui::WaveformPeaks(std::span<const float>(samples, static_cast<std::size_t>(frames)), 1.0);
+  else
+    drumPeaks = ui::WaveformPeaks();
+}
+
+void AnatomyView::commitEntry(int id, float value) {
+  const float v = std::clamp(value / 100.0f, 0.0f, 1.0f);
+  if (id == 1) {
+    if (onBleedChanged) onBleedChanged(v);
+  } else if (onBodyLevelChanged) {
+    onBodyLevelChanged(v);
+  }
+}
+
+void AnatomyView::layout() {
+  const float s = ui::currentScale();
+  const ui::Rect& a = rect;
+  const float top = a.y + 4 * s;
+  const float laneH = std::max(a.h - 30 * s, 0.0f);
+  const float w = std::max(a.w, 0.0f);
+  const float column = std::max((w - 2 * kGap * s - kDrumWidth * s) / 2, kMinColumn * s);
+
+  // The hit column first, then the gap, then the body gets what is left.
+  const float hitW = std::min(column, w);
+  const float gap = std::min(kGap * s, w - hitW);
+  const float bodyX = a.x + hitW + gap;
+  const float bodyW = std::min(column, std::max(a.x + w - bodyX, 0.0f));
+  if (hasSecondHit) {
+    const float upper = std::max((laneH - 6 * s) / 2, 0.0f);
+    const float lowerY = top + upper + 6 * s;
+    lanes[HitLane] = cutLane(ui::Rect{a.x, top, hitW, upper}, s);
+    lanes[SecondHitLane] = cutLane(ui::Rect{a.x, lowerY, hitW, std::max(top + laneH - lowerY, 0.0f)}, s);
+    addHitButton = ui::Rect{};
+  } else {
+    lanes[HitLane] = cutLane(ui::Rect{a.x, top, hitW, laneH}, s);
+    lanes[SecondHitLane] = Lane{};
+    const ui::Rect& frame = lanes[HitLane].frame;
+    addHitButton = ui::Rect{frame.x, bottomOf(frame) + 2 * s, frame.w, kStripHeight * s};
+  }
+  lanes[BodyLane] = cutLane(ui::Rect{bodyX, top, bodyW, laneH}, s);
+}
+
+ui::Rect AnatomyView::drumBox() const {
+  const float s = ui::currentScale();
+  const float w = std::min(kDrumWidth * s, std::max(rect.w, 0.0f));
+  return ui::Rect{rect.x + rect.w - w, rect.y + 12 * s, w, std::max(rect.h - 46 * s, 0.0f)};
+}
+
+ui::Rect AnatomyView::bodyConnector() const {
+  const float s = ui::currentScale();
+  const ui::Rect& body = lanes[BodyLane].frame;
+  const float x0 = body.x + body.w + 4 * s;
+  const float x1 = drumBox().x - 4 * s;
+  return ui::Rect{x0, centreY(body) - kStripHeight * s * 0.5f, std::max(x1 - x0, 10 * s), kStripHeight * s};
+}
+
+ui::Rect AnatomyView::bleedStrip() const {
+  const float s = ui::currentScale();
+  const ui::Rect& hit = lanes[HitLane].frame;
+  const float x0 = hit.x + hit.w * 0.5f;
+  const float x1 = rect.x + rect.w - 26 * s;
+  return ui::Rect{x0, bottomOf(rect) - 16 * s - kStripHeight * s * 0.5f, std::max(x1 - x0, 10 * s), kStripHeight * s};
+}
+
+void AnatomyView::draw(const ui::Rect& r) {
+  rect = r;
+  ImGui::PushID(this);
+  layout();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  drawRouting(dl);
+  browsers[HitLane].draw(lanes[HitLane].browser);
+  graphs[HitLane].draw(lanes[HitLane].graph);
+  if (hasSecondHit) {
+    browsers[SecondHitLane].draw(lanes[SecondHitLane].browser);
+    graphs[SecondHitLane].draw(lanes[SecondHitLane].graph);
+  } else if (addHitButton.h > 0.0f) {
+    drawAddHitButton(dl);
+  }
+  browsers[BodyLane].draw(lanes[BodyLane].browser);
+  graphs[BodyLane].draw(lanes[BodyLane].graph);
+  const float s = ui::currentScale();
+  const ui::Rect c = bodyConnector();
+  drive.socketLeft = c.x;
+  drive.socketRight = c.x + c.w;
+  drive.draw(ui::Rect{c.x - 20 * s, centreY(c) - 20 * s, c.w + 40 * s, 40 * s});
+  summaryInput();
+  entry.draw();
+  ImGui::PopID();
+}
+
+void AnatomyView::drawAddHitButton(ImDrawList* dl) {
+  addHitTip =
+      "A SECOND HIT - a strike layered on the first, struck at the same moment.\n"
+      "a stick and wires, a knock under a click: click to add one";
+  const ui::Interaction in = boxInteraction("anatomy.addHit2", addHitButton, ImGuiMouseCursor_Hand, addHitTip.c_str());
+  const float a = in.hovered ? 0.85f : 0.4f;
+  const float y = centreY(addHitButton);
+  ui::dashedLine(dl, ImVec2(addHitButton.x, y), ImVec2(addHitButton.x + addHitButton.w, y), withAlpha(kOlive, a / 2),
+                 1.0f, 4.0f, 3.0f);
+  ui::drawText(dl, addHitButton, "+ second hit", ui::TextRole::Caption, withAlpha(kOlive, a), ui::Align::Centre);
+  if (in.clicked && onAddSecondHit) onAddSecondHit();
+}
+
+void AnatomyView::drawRouting(ImDrawList* dl) const {
+  const float s = ui::currentScale();
+  const ui::Rect& hit = lanes[HitLane].frame;
+  const ui::Rect& bodyFrame = lanes[BodyLane].frame;
+
+  // The hit triggers the body.
+  const float y0 = centreY(hit);
+  const float x0 = hit.x + hit.w + 4 * s, x1 = bodyFrame.x - 4 * s;
+  ui::dashedLine(dl, ImVec2(x0, y0), ImVec2(x1, y0), 0xCC8A8870, 1.5f, 3.0f, 3.0f);
+  arrowhead(dl, x1, y0, 1, 0xCC8A8870);
+  ui::drawText(dl, ui::Rect{x0, y0 - 16 * s, x1 - x0, 12 * s}, "triggers", ui::TextRole::Caption, kQuietText,
+               ui::Align::Centre);
+
+  // The body into THE DRUM, as thick as the body is loud.
+  const ui::Rect c = bodyConnector();
+  const float yc = centreY(c);
+  const bool bodyHandled = hoveredAmount == 2 || dragTarget == 2;
+  const std::uint32_t bodyColour = withAlpha(kGreen, emphasis(bodyLevel, bodyHandled));
+  dl->AddLine(ImVec2(c.x, yc), ImVec2(c.x + c.w, yc), ui::toDrawColour(bodyColour), (bodyLevel * 3.5f + 0.5f) * s);
+  arrowhead(dl, c.x + c.w, yc, 1, bodyColour);
+  if (bodyHandled) valueLabel(dl, c.x + 4 * s, yc - 15 * s, "body level", bodyLevel);
+
+  // The bleed: the hit heard directly, under the body.
+  const float yb = bottomOf(rect) - 16 * s;
+  const float xh = hit.x + hit.w * 0.5f, xe = rect.x + rect.w - 26 * s;
+  const bool bleedHandled = hoveredAmount == 1 || dragTarget == 1;
+  const ImVec2 path[4] = {ImVec2(xh, bottomOf(hit)), ImVec2(xh, yb), ImVec2(xe, yb), ImVec2(xe, y0 + 12 * s)};
+  ui::strokePolyline(dl, path, withAlpha(kGreen, emphasis(bleed, bleedHandled)), bleed * 3.5f + 0.5f);
+  if (bleedHandled)
+    valueLabel(dl, xh + 8 * s, yb - 15 * s, "bleed - the hit heard directly", bleed);
+  else
+    ui::drawText(dl, ui::Rect{xh + 8 * s, yb - 13 * s, 260 * s, 12 * s}, "bleed - drag to set how much hit you hear",
+                 ui::TextRole::Caption, kQuietText, ui::Align::Start);
+
+  // THE DRUM with its waveform.
+  const ui::Rect d = drumBox();
+  ui::fillRect(dl, d, 0xB30D1108, 4.0f);
+  if (drumWave != nullptr && drumFrames > 0) ui::drawWholeWaveform(dl, d, drumPeaks, 0xCCF0EED8, 0.84f);
+  ui::strokeRect(dl, d, 0xFF2A3520, 4.0f, 1.0f);
+
+  if (onReverseChanged) {
+    const float stripTop = bottomOf(d) - kArrowStrip * s;
+    const float ya = stripTop + kArrowStrip * s * 0.5f;
+    const std::uint32_t colour = arrowHovered ? 0xFFA4D165 : reversed ? kGreen : 0x738A8870;
+    const float left = d.x + 6 * s, right = d.x + d.w - 6 * s;
+    dl->AddLine(ImVec2(left, ya), ImVec2(right, ya), ui::toDrawColour(colour), (reversed ? 1.5f : 1.0f) * s);
+    if (reversed)
+      arrowhead(dl, left, ya, -1, colour);
+    else
+      arrowhead(dl, right, ya, 1, colour);
+    if (reversed || arrowHovered) {
+      const char* text = !arrowHovered ? "reversed" : reversed ? "click: play forwards" : "click: play backwards";
+      ui::drawText(dl, ui::Rect{d.x + 10 * s, stripTop - 9 * s, std::max(d.w - 10 * s, 0.0f), 12 * s}, text,
+                   ui::TextRole::Caption, colour, ui::Align::Start);
+    }
+  }
+  const ui::Rect above{d.x, d.y - 14 * s, d.w, 12 * s};
+  ui::drawText(dl, above, "THE DRUM", ui::TextRole::Small, kOlive, ui::Align::Start);
+  ui::drawText(dl, above, "click to hear both", ui::TextRole::Caption, 0x998A8870, ui::Align::End);
+}
+
+void AnatomyView::summaryInput() {
+  const float s = ui::currentScale();
+  const ui::Rect d = drumBox();
+  arrowHovered = false;
+  if (onReverseChanged) {
+    directionTip = reversed ? "REVERSED - the whole drum plays back to front, room included, swelling into its hit."
+                            : "DIRECTION - time runs left to right through the drum.";
+    directionTip += reversed ? "\nclick: play forwards" : "\nclick: play backwards";
+    const ui::Rect strip{d.x, bottomOf(d) - kArrowStrip * s, d.w, kArrowStrip * s};
+    const ui::Interaction arrow = boxInteraction("arrow", strip, ImGuiMouseCursor_Hand, directionTip.c_str());
+    arrowHovered = arrow.hovered;
+    if (arrow.pressed) onReverseChanged(!reversed);
+  }
+  drumTip = "THE DRUM - the two halves summed.  Click to hear both together.";
+  if (boxInteraction("sum", d, ImGuiMouseCursor_Hand, drumTip.c_str()).pressed && onHear) onHear();
+
+  bool bleedHovered = false, bodyHovered = false;
+  if (onBleedChanged) {
+    bleedTip = "BLEED - the hit heard directly, beside the body.  " + percentText(bleed) +
+               "\ndrag up/down: how much  /  right-click: type a value";
+    bleedHovered = amountControl(1, "bleed", bleedStrip(), bleedTip);
+  }
+  if (onBodyLevelChanged) {
+    bodyLevelTip = "BODY LEVEL - the body's share of the drum.  " + percentText(bodyLevel) +
+                   "\ndrag up/down: how much  /  right-click: type a value";
+    bodyHovered = amountControl(2, "body", bodyConnector(), bodyLevelTip);
+  }
+  hoveredAmount = bodyHovered ? 2 : bleedHovered ? 1 : 0;
+}
+
+bool AnatomyView::amountControl(int number, const char* id, const ui::Rect& strip, const std::string& tip) {
+  const float s = ui::currentScale();
+  const float value = number == 1 ? bleed : bodyLevel;
+  const ui::Interaction in = boxInteraction(id, strip, ImGuiMouseCursor_ResizeNS, tip.c_str());
+  if (in.rightClicked)
+    entry.open(strip.x + strip.w * 0.5f, centreY(strip),
+               NumberEntry::Request{number, value * 100.0f, 0.0f, 100.0f, number == 1 ? "bleed" : "body level", "%"});
+  if (in.pressed) {
+    dragTarget = number;
+    dragStart = value;
+  }
+  if (in.held && in.dragging && ImGui::GetIO().MouseDelta.y != 0.0f && dragTarget == number) {
+    const float next = std::clamp(dragStart - in.totalDelta.y / (kAmountDragSpan * s), 0.0f, 1.0f);
+    const auto& report = number == 1 ? onBleedChanged : onBodyLevelChanged;
+    if (report) report(next);
+  }
+  if (in.released && dragTarget == number) dragTarget = 0;
+  return in.hovered;
+}
 
 }  // namespace tavi

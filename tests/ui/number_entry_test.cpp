@@ -126,5 +126,24 @@ TEST(NumberEntry, OpeningAnotherReplacesTheFirst) {
   EXPECT_STREQ(context()->numberEntry.text, "0.90");
 }
 
+TEST(NumberEntry, AnEntryOpenedOverAFocusedOneShowsItsOwnValue) {
+  // A right-click on another value does not take the focus from the open field.
+  RecordingParam a(unitRange(), 0.1f), b(unitRange(), 0.9f);
+  int frame = 0;
+  const char* shown = nullptr;
+  WidgetScript s([&] {
+    if (frame == 0) openNumberEntry("a", ImVec2(100, 100), a);
+    if (frame == 4) openNumberEntry("b", ImVec2(200, 100), b);
+    if (frame < 4) numberEntry("a", a);
+    if (frame >= 4) numberEntry("b", b);
+    ++frame;
+  });
+  s.steps(5);
+  shown = context()->numberEntry.text;
+  EXPECT_STREQ(shown, "0.90");
+  s.tap(ImGuiKey_Enter);
+  EXPECT_FLOAT_EQ(b.value(), 0.9f) << "Enter commits the value it shows";
+}
+
 }  // namespace
 }  // namespace tavi::ui

@@ -1,0 +1,169 @@
+#include "editor/bench/anatomy_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui/widget_script.h"
+#include "ui/ui_context.h"
+
+namespace tavi {
+namespace {
+
+using ui::testing::WidgetScript;
+
+constexpr ui::Rect kView{20, 40, 900, 400};
+
+// A view with every callback recording, drawn in kView.
+struct ViewRig {
+  ViewRig() {
+    view.onAddSecondHit = [this] { calls.push_back("add hit"); };
+    view.onHear = [this] { calls.push_back("hear"); };
+    view.onBleedChanged = [this](float v) { bleeds.push_back(v); };
+    view.onBodyLevelChanged = [this](float v) { bodies.push_back(v); };
+    view.onReverseChanged = [this](bool r) { calls.push_back(r ? "reverse" : "forwards"); };
+    view.drive.onPositionChanged = [this](int p) { calls.push_back("socket " + std::to_string(p)); };
+    view.drive.onHear = [this] { calls.push_back("hear drive"); };
+  }
+  void draw() { view.draw(kView); }
+  static ImVec2 centre(const ui::Rect& r) { return ImVec2(r.x + r.w / 2, r.y + r.h / 2); }
+
+  AnatomyView view;
+  std::vector<std::string> calls;
+  std::vector<float> bleeds, bodies;
+};
+
+bool same(const ui::Rect& a, const ui::Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+TEST(AnatomyView, ASecondHitSplitsTheHitColumnInPlaceOfTheButton) {
+  ViewRig rig;
+  WidgetScript s([&] { rig.draw(); });
+  const auto& lanes = rig.view.lanes;
+  // Column: (900 - 108 - 150) / 2 = 321; lanes are 370 high from y 44.
+  EXPECT_TRUE(same(lanes[0].frame, ui::Rect{20, 44, 321, 368}));
+  EXPECT_TRUE(same(lanes[0].browser, ui::Rect{20, 44, 321, 34}));
+  EXPECT_TRUE(same(lanes[0].graph, ui::Rect{20, 80, 321, 332}));
+  EXPECT_TRUE(same(rig.view.addHitButton, ui::Rect{20, 414, 321, 14}));
+  EXPECT_EQ(lanes[1].frame.h, 0.0f);
+  EXPECT_TRUE(same(lanes[2].frame, ui::Rect{395, 44, 321, 368}));
+
+  rig.view.hasSecondHit = true;
+  s.step();
+  EXPECT_EQ(lanes[0].frame.y + lanes[0].frame.h, 44 + 182 - 2.0f) << "the upper lane is (370 - 6) / 2 high";
+  EXPECT_EQ(lanes[1].frame.y, 44 + 182 + 6.0f);
+  EXPECT_EQ(lanes[1].frame.y + lanes[1].frame.h, 44 + 370 - 2.0f);
+  EXPECT_EQ(rig.view.addHitButton.h, 0.0f);
+}
+
+TEST(AnatomyView, NarrowViewsServeTheHitColumnFirst) {
+  struct Case {
+    float width;
+    float hitW, bodyW;
+  };
+  const Case cases[] = {{600, 171, 171}, {400, 120, 120}, {150, 120, 0}, {100, 100, 0}};
+  for (const Case& c : cases) {
+    AnatomyView view;
+    WidgetScript s([&] { view.draw(ui::Rect{0, 0, c.width, 300}); });
+    EXPECT_FLOAT_EQ(view.lanes[0].frame.w, c.hitW) << c.width;
+    EXPECT_FLOAT_EQ(view.lanes[2].frame.w, c.bodyW) << c.width;
+  }
+}
+
+TEST(AnatomyView, TheDrumBoxHearsTheDrumAndItsArrowFlipsTheDirection) {
+  ViewRig rig;
+  WidgetScript s([&] { rig.draw(); });
+  const ui::Rect box = rig.view.drumBox();
+  s.click(box.x + box.w / 2, box.y + 30);
+  s.click(box.x + box.w / 2, box.y + box.h - 4);
+  rig.view.reversed = true;
+  s.steps(30);  // not a double click
+  s.click(box.x + box.w / 2, box.y + box.h - 4);
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"hear", "reverse", "forwards"}));
+
+  rig.calls.clear();
+  rig.view.onReverseChanged = nullptr;
+  s.steps(30);
+  s.click(box.x + box.w / 2, box.y + box.h - 4);
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"hear"})) << "without the callback there is no arrow";
+}
+
+TEST(AnatomyView, TheSecondHitButtonAsksForOne) {
+  ViewRig rig;
+  WidgetScript s([&] { rig.draw(); });
+  const ImVec2 at = ViewRig::centre(rig.view.addHitButton);
+  s.click(at.x, at.y);
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"add hit"}));
+  rig.view.hasSecondHit = true;
+  s.click(at.x, at.y);
+  EXPECT_EQ(rig.calls.size(), 1u);
+}
+
+TEST(AnatomyView, ABleedDragOf120PixelsGoesFromNoneToAllAndStaysOnTheBleed) {
+  ViewRig rig;
+  rig.view.bleed = 0.0f;
+  WidgetScript s([&] { rig.draw(); });
+  const ui::Rect strip = rig.view.bleedStrip();
+  const ui::Rect body = rig.view.bodyConnector();
+  // Halfway along: its start lies under the "+ second hit" button, which was drawn first.
+  const ImVec2 from = ViewRig::centre(strip);
+  s.moveTo(from.x, from.y);
+  s.press();
+  for (int i = 1; i <= 6; ++i) s.moveTo(from.x, from.y - 20.0f * i);
+  // On over the body connector, and further.
+  s.moveTo(body.x + 20, body.y + body.h / 2);
+  s.moveTo(body.x + 20, body.y - 100);
+  s.release();
+  ASSERT_GE(rig.bleeds.size(), 6u);
+  EXPECT_NEAR(rig.bleeds[5], 1.0f, 1e-6f);
+  EXPECT_NEAR(rig.bleeds[2], 0.5f, 1e-6f);
+  EXPECT_TRUE(rig.bodies.empty()) << "moving over the body changes only the bleed";
+  EXPECT_EQ(rig.view.dragTarget, 0);
+}
+
+TEST(AnatomyView, TypedAmountsAreClampedToTheirRange) {
+  ViewRig rig;
+  rig.view.commitEntry(1, 150.0f);
+  rig.view.commitEntry(2, -5.0f);
+  rig.view.commitEntry(7, 40.0f);
+  EXPECT_EQ(rig.bleeds, (std::vector<float>{1.0f}));
+  EXPECT_EQ(rig.bodies, (std::vector<float>{0.0f, 0.4f}));
+}
+
+TEST(AnatomyView, RightClicksTypeTheBleedAndTheDriveTilesBiasWithAlt) {
+  ViewRig rig;
+  rig.view.bleed = 0.3f;
+  rig.view.drive.bias = 0.6f;
+  WidgetScript s([&] { rig.draw(); });
+  const ui::Rect strip = rig.view.bleedStrip();
+  s.click(ViewRig::centre(strip).x, ViewRig::centre(strip).y, 1);
+  EXPECT_EQ(rig.view.entry.openId(), 1);
+  EXPECT_STREQ(ui::context()->numberEntry.text, "30 %");
+  s.steps(3);
+  s.tap(ImGuiKey_Escape);
+  ASSERT_FALSE(rig.view.entry.isOpen());
+
+  const ui::Rect tile = rig.view.drive.tileRect(rig.view.drive.rect);
+  s.h.key(ImGuiMod_Alt, true);
+  s.click(tile.x + tile.w / 2, tile.y + tile.h / 2, 1);
+  s.h.key(ImGuiMod_Alt, false);
+  EXPECT_EQ(rig.view.drive.entry.openId(), 1);
+  EXPECT_STREQ(ui::context()->numberEntry.text, "60 %");
+  EXPECT_TRUE(rig.bodies.empty()) << "the tile sits over the body connector and takes the click";
+}
+
+TEST(AnatomyView, TheDriveSocketDroppedHalfwayStaysInTheBody) {
+  ViewRig rig;
+  WidgetScript s([&] { rig.draw(); });
+  const ui::Rect c = rig.view.bodyConnector();
+  const ImVec2 tile = ViewRig::centre(rig.view.drive.tileRect(rig.view.drive.rect));
+  s.drag(tile.x, tile.y, c.w / 2, 0, 4);
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"hear drive"}));
+  s.steps(30);
+  s.drag(tile.x, tile.y, c.w / 2 + 2, 0, 4);
+  EXPECT_EQ(rig.calls, (std::vector<std::string>{"hear drive", "socket 1", "hear drive"}));
+  EXPECT_TRUE(rig.bodies.empty());
+}
+
+}  // namespace
+}  // namespace tavi
