@@ -9,6 +9,8 @@
 
 #include "tests/editor/bench_window.h"
 #include "tests/editor/sampler_dress.h"
+#include "tests/ui/test_window.h"
+#include "tests/ui/window_grab.h"
 
 namespace tavi {
 namespace {
@@ -107,6 +109,27 @@ TEST(SamplerViewWindow, PicturesOfTheThreeKinds) {
     else
       EXPECT_EQ(v.samplePanel.frame.h, 0.0f) << shot.name << ": a sample panel without room is not drawn";
   }
+}
+
+// The page alone at 150 %, with room for every block: sizes, strokes and
+// text scale together.
+TEST(SamplerViewWindow, ThePagesAloneAtOneAndAHalf) {
+  ui::testing::TestWindow window(1000, 1180, 1.5f);
+  TAVI_REQUIRE_WINDOW(window);
+  const std::vector<float> take = testing::recordedTake(kFrames);
+  const std::vector<float> markers = {0.0f, 0.2f, 0.45f, 0.7f};
+  SamplerView sliced, granular;
+  testing::dressSliceSound(sliced, take, kSeconds, markers, 2.0f);
+  testing::dressGranularSound(granular, take, kSeconds);
+  ui::testing::FramePixels frame;
+  for (int i = 0; i < 3; ++i)
+    frame = window.render([&](ImDrawList*) {
+      sliced.draw(ui::Rect{20, 20, 960, 560});
+      granular.draw(ui::Rect{20, 600, 960, 560});
+    });
+  ASSERT_TRUE(ui::testing::saveScreenshot(frame, "sampler_pages_scale150"));
+  EXPECT_FLOAT_EQ(sliced.amp.frame.h, 84.0f);
+  EXPECT_FLOAT_EQ(granular.grains.frame.h, 66.0f);
 }
 
 }  // namespace
