@@ -23,9 +23,12 @@ constexpr int kFrames = 52920;  // at 44.1 kHz
 
 SamplerView& sampler(EditorHarness& h) { return page(h).sampler; }
 
+// The sampler in place of the anatomy, with one track row so that it has the
+// room of a small kit.
 void showSampler(EditorHarness& h) {
   page(h).showAnatomy = false;
   page(h).showSampler = true;
+  page(h).trackRows.resize(1);
 }
 
 // A point of the sample panel's content: a fraction of the sample across, a
@@ -41,9 +44,12 @@ TEST(SamplerViewWindow, PushedDragsOnTheStartEdgeReachTheCallbacks) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const std::vector<float> take = testing::recordedTake(kFrames);
   EditorHarness h({});
-  showSampler(h);
   SamplerView& v = sampler(h);
-  testing::dressWindowSound(v, take, kSeconds);
+  // After the first frame, whose refresh shows the project's own sound.
+  h.then([&](EditorHarness& e) {
+    showSampler(e);
+    testing::dressWindowSound(v, take, kSeconds);
+  });
   const int start = testing::paramOf(tm::MachineKind::Sample, "start");
   std::vector<float> starts;
   int others = 0, heard = 0;
@@ -95,8 +101,10 @@ TEST(SamplerViewWindow, PicturesOfTheThreeKinds) {
   };
   for (const Shot& shot : shots) {
     EditorHarness h(shot.options);
-    showSampler(h);
-    shot.dress(sampler(h));
+    h.then([&](EditorHarness& e) {
+      showSampler(e);
+      shot.dress(sampler(e));
+    });
     // Over the wave's body, so that the window mode shows its gain readout.
     h.wait(3).pointAt(onWave(0.45f, 0.55f)).wait(2).shoot(shot.name);
     EXPECT_EQ(h.run(), 0);
