@@ -294,6 +294,48 @@ void BenchController::wire() {
     editStep(step, tm::StepFieldKind::RateTicks, static_cast<float>(steppedRetrigRate(ticks, faster)));
   };
 
+  const auto drumId = [this](const char* id) {
+    return [this, id](float v) {
+      const int p = tm::paramIndexById(tm::MachineKind::Drum, id);
+      if (p >= 0) setParam(p, v);
+    };
+  };
+  const auto change = [this](int index, float value) { setParam(index, value); };
+  const auto hear = [this] { auditionSound(); };
+  AnatomyView& anatomy = page.anatomy;
+  anatomy.onAddSecondHit = [this, drumId] {
+    drumId("exc2_type")(1.0f);
+    drumId("exc2_level")(0.6f);
+    auditionSound();
+  };
+  anatomy.onHear = hear;
+  anatomy.onBleedChanged = drumId("bleed");
+  anatomy.onBodyLevelChanged = drumId("res_level");
+  anatomy.onReverseChanged = [this](bool reversed) {
+    setParamById("voice_rev", reversed ? 1.0f : 0.0f);
+    auditionSound();
+  };
+  for (int i = 0; i < 3; ++i) {
+    anatomy.browsers[static_cast<std::size_t>(i)].onParamChanged = change;
+    anatomy.browsers[static_cast<std::size_t>(i)].onHalfApplied = [this, i] { auditionHalf(i); };
+    NodeGraph& graph = anatomy.graphs[static_cast<std::size_t>(i)];
+    graph.onParamChanged = change;
+    graph.onGestureEnd = [this, i] { auditionHalf(i); };
+    graph.onLfoReach = [this](int param, float depth) { assignLfo(param, depth); };
+    graph.onBreathe = [this](int param, float depth) { setRandDepth(param, depth); };
+    // The second hit's LFO chips stay without handlers.
+    if (i == 1) continue;
+    graph.onLfoShape = [this](int lfo) { cycleLfoShape(lfo); };
+    graph.onLfoRate = [this](int lfo) { cycleLfoRate(lfo); };
+    graph.onLfoTrig = [this](int lfo) { cycleLfoTrig(lfo); };
+  }
+  anatomy.drive.onDriveChanged = drumId("dist_amt");
+  anatomy.drive.onBiasChanged = drumId("dist_bias");
+  anatomy.drive.onFoldChanged = drumId("dist_fold");
+  anatomy.drive.onPositionChanged = [drumId](int position) { drumId("dist_pos")(static_cast<float>(position)); };
+  anatomy.drive.onHear = hear;
+  page.drawer.onParamChanged = change;
+
   ChainView& chain = page.chain;
   chain.room.onSizeChanged = [this](float v) { setParamById("space_size", v); };
   chain.room.onMixChanged = [this](float v) { setParamById("space_mix", v); };
@@ -372,7 +414,15 @@ void BenchController::bindChainStages() {
   chain.filter.onHear = hear;
 }
 
-void BenchController::tickLive() {}
+void BenchController::tickLive() {
+  const int t = context_->currentTrack();
+  if (t < 0) return;
+  const auto live = [this, t](int param) {
+    return context_->host().engine.liveParamValue(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(param));
+  };
+  page_->anatomy.graphs[0].syncLive(live);
+  page_->anatomy.graphs[2].syncLive(live);
+}
 
 // [SECTION] Refresh
 
@@ -428,6 +478,8 @@ void BenchController::rebuildSampleTable() {
     const std::size_t len = strnlen(name, 63);
     slotNames_[static_cast<std::size_t>(i)] = len > 0 ? std::string(name, len) : "slot " + std::to_string(i);
   }
+  slotNamePointers_.clear();
+  for (const std::string& name : slotNames_) slotNamePointers_.push_back(name.c_str());
 }
 
 void BenchController::syncSoundViews() {
@@ -454,6 +506,7 @@ void BenchController::syncSoundViews() {
   page_->showAnatomy = drum;
   page_->showSampler = sampler;
   page_->showDrawer = drum || sampler;
+  if (drum) syncDrumViews(sound, base);
   page_->layout();
 }
 

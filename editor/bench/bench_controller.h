@@ -84,6 +84,14 @@ class BenchController {
   void syncSoundViews();
   void syncChainView(const tm::Sound& sound);
   VelocityModel buildVelocityModel(const tm::Sound& base) const;
+  /// The drum views: half previews, graphs, ghosts, drive block, drawer and the whole drum.
+  void syncDrumViews(const tm::Sound& sound, const tm::Sound& base);
+  /// One graph's layout from the handle tables of its half's type.
+  void buildGraphLayout(NodeGraph& graph, const tm::Sound& sound, bool body, int type, int paramOffset);
+  /// The first-hit and body graphs' ghosts of the selected hit's randomisations.
+  void buildVariations(const tm::Sound& sound);
+  /// Modulation marks of a drum handle: LFO, envelope, macro, the hit's randomisation.
+  void decorateHandle(NodeGraph::Handle& handle) const;
   /// The 16 step records, the base picture and the hits' pictures.
   void renderStepPreviews();
 
@@ -123,7 +131,15 @@ class BenchController {
   std::vector<float> basePreview_;
   std::array<std::vector<float>, 16> stepPreviews_;
   std::array<std::vector<std::vector<float>>, 16> stepVariations_;  // the groove view keeps spans of these
+  std::array<std::vector<float>, 3> halfPreviews_;  // hit, second hit, body
+  std::vector<float> drumWave_;
+  std::vector<const char*> slotNamePointers_;  // choices of sample-slot handles
 };
+
+/// What modulates parameter `param` of a track's sound: its lock on the
+/// step, the span of the LFOs and envelopes aimed at it, a macro's target.
+ModulationSummary modulationSummary(const tm::Part& part, int soundIndex, int track, int step, bool locked,
+                                    tm::MachineKind kind, int param);
 
 /// A copy of the sound with each randomised parameter moved by a repeatable
 /// offset of the seed: the same parameter moves the same way for the same seed.

@@ -3,6 +3,7 @@
 // pointer input reaches them through the bench page.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,16 @@ TEST(AnatomyProgram, AHandleDragTheDrumAndAFaderReachTheirCallbacks) {
   EditorHarness h({});
   h.host().running.store(0);
   BenchPage& p = page(h);
-  testing::AnatomyScene scene(p.anatomy);
-  p.showAnatomy = true;
-  p.showDrawer = true;
-  p.drawer.entries = {levelEntry("exc1_level", "hit level", 1.0f), levelEntry("exc2_level", "hit 2 level", 0.6f)};
-  p.drawer.setEntries();
+  // The scene is laid over the page after the first frame, whose refresh
+  // fills it from the project.
+  std::unique_ptr<testing::AnatomyScene> scene;
+  h.then([&](EditorHarness&) {
+    scene = std::make_unique<testing::AnatomyScene>(p.anatomy);
+    p.showAnatomy = true;
+    p.showDrawer = true;
+    p.drawer.entries = {levelEntry("exc1_level", "hit level", 1.0f), levelEntry("exc2_level", "hit 2 level", 0.6f)};
+    p.drawer.setEntries();
+  });
 
   testing::CallLog log{&h, {}};
   std::vector<std::pair<int, float>> hitChanges;

@@ -29,6 +29,8 @@ void showSampler(EditorHarness& h) {
   page(h).showAnatomy = false;
   page(h).showSampler = true;
   page(h).trackRows.resize(1);
+  page(h).drawer.entries.clear();  // the drum's faders would take the sampler's room
+  page(h).drawer.setEntries();
 }
 
 // A point of the sample panel's content: a fraction of the sample across, a
