@@ -14,6 +14,7 @@
 #include "editor/bench/derived_view_data.h"
 #include "editor/bench/effective_sound.h"
 #include "editor/bench/retrig_rates.h"
+#include "editor/bench/slice_edits.h"
 #include "engine/dsp/chain_params.h"
 #include "engine/dsp/offline_render.h"
 #include "engine/param_catalogue.h"
@@ -336,6 +337,30 @@ void BenchController::wire() {
   anatomy.drive.onHear = hear;
   page.drawer.onParamChanged = change;
 
+  SamplerView& sampler = page.sampler;
+  SampleView& panel = sampler.samplePanel;
+  panel.onParamChanged = change;
+  panel.onWindowModeChanged = [this](bool slices) {
+    const int p = tm::paramIndexById(tm::MachineKind::Sample, "window_mode");
+    if (p >= 0) setParam(p, slices ? 1.0f : 0.0f);
+  };
+  panel.onToggleParam = [this](int param) {
+    if (param < 0) return;
+    const tm::Sound sound = effectiveSound(context_->project().part, context_->currentTrack());
+    const float v = param < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(param)] : 0.0f;
+    setParam(param, v >= 0.5f ? 0.0f : 1.0f);
+  };
+  panel.onDetectTransients = [this] { detectSlices(); };
+  panel.onDivide = [this](int count) { divideSlices(count); };
+  panel.onClearChops = [this] { clearChops(); };
+  panel.onMoveSlice = [this](int marker, float position) { moveSlice(marker, position); };
+  panel.onAddSlice = [this](float position) { addSlicePoint(*context_, position); };
+  panel.onRemoveSlice = [this](int marker) { removeSlice(marker); };
+  for (SamplerLane* lane : std::initializer_list<SamplerLane*>{&sampler.speed, &sampler.tone, &sampler.grains, &sampler.amp}) {
+    lane->onParamChanged = change;
+    lane->onHear = hear;
+  }
+
   ChainView& chain = page.chain;
   chain.room.onSizeChanged = [this](float v) { setParamById("space_size", v); };
   chain.room.onMixChanged = [this](float v) { setParamById("space_mix", v); };
@@ -507,6 +532,7 @@ void BenchController::syncSoundViews() {
   page_->showSampler = sampler;
   page_->showDrawer = drum || sampler;
   if (drum) syncDrumViews(sound, base);
+  if (sampler) syncSamplerView(sound);
   page_->layout();
 }
 

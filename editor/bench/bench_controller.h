@@ -92,6 +92,10 @@ class BenchController {
   void buildVariations(const tm::Sound& sound);
   /// Modulation marks of a drum handle: LFO, envelope, macro, the hit's randomisation.
   void decorateHandle(NodeGraph::Handle& handle) const;
+  /// The sample panel, its pills and lanes, and the drawer of a sample or granular sound.
+  void syncSamplerView(const tm::Sound& sound);
+  /// A panel's records of these parameters of the sound, with their modulation marks.
+  void bindWidgetParams(ParamWidget& widget, const tm::Sound& sound, std::initializer_list<const char*> ids);
   /// The 16 step records, the base picture and the hits' pictures.
   void renderStepPreviews();
 

@@ -51,6 +51,32 @@ TEST(EditorWindow, OnTheNullBackEndThePlayheadMoves) {
   EXPECT_FLOAT_EQ(h.lastFrame.scale, 1.5f);
 }
 
+TEST(EditorWindow, TheBenchShowsTheCurrentTracksSoundInItsOwnView) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness h({});
+  bool drumShown = false, samplerShown = false, sampleLoaded = false;
+  h.wait(3).then([&](EditorHarness& e) {
+    const BenchPage& page = e.view().benchPage();
+    drumShown = page.showAnatomy && !page.showSampler && !page.anatomy.graphs[2].handles.empty();
+    // The first track becomes a sample sound, as the samples page's assign does.
+    tm::EditCommand machine;
+    machine.kind = tm::EditKind::SoundMachine;
+    machine.index = static_cast<std::uint32_t>(tm::MachineKind::Sample);
+    e.view().applyEdit(machine);
+    e.view().benchController().refresh();
+  });
+  h.shoot("bench_sample_track");
+  h.then([&](EditorHarness& e) {
+    const BenchPage& page = e.view().benchPage();
+    samplerShown = page.showSampler && !page.showAnatomy;
+    sampleLoaded = !page.sampler.samplePanel.params.empty();
+  });
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(drumShown) << "the demo's first track is a drum";
+  EXPECT_TRUE(samplerShown);
+  EXPECT_TRUE(sampleLoaded);
+}
+
 TEST(EditorWindow, TheCloseButtonEndsTheProgramsWindow) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});

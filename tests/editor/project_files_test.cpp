@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "documents/project_writer.h"
+#include "tests/documents/project_compare.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
 
@@ -85,7 +86,10 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
   EXPECT_EQ(h.view().statusText(), "Opened kit.project.tavi");
   EXPECT_FALSE(h.view().statusIsError());
   EXPECT_EQ(h.host().project.part.bpm, saved.part.bpm);
-  EXPECT_EQ(std::memcmp(&h.host().project.part.tracks, &saved.part.tracks, sizeof saved.part.tracks), 0);
+  // Field by field: the bytes between fields are whatever each copy left there.
+  for (std::size_t t = 0; t < tm::kTracksPerPart; ++t)
+    tm::testing::expectSameTrack(h.host().project.part.tracks[t], saved.part.tracks[t],
+                                 "track " + std::to_string(t));
   EXPECT_TRUE(histories);
   EXPECT_EQ(h.view().currentTrack(), 0);
   EXPECT_EQ(h.view().currentStep(), -1);
