@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace tavi::testing {
 namespace {
@@ -74,10 +75,11 @@ EditorHarness& EditorHarness::wait(int frames) {
 }
 
 EditorHarness& EditorHarness::pause(double seconds) {
-  auto until = std::make_shared<double>(-1.0);
+  // On the editor's clock and on the window's, which differ with a steady clock.
+  auto until = std::make_shared<std::pair<double, double>>(-1.0, -1.0);
   steps_.push_back([until, seconds](EditorHarness& h) {
-    if (*until < 0.0) *until = h.lastFrame.time + seconds;
-    return h.lastFrame.time >= *until;
+    if (until->first < 0.0) *until = {h.lastFrame.time + seconds, h.windowTime_ + seconds};
+    return h.lastFrame.time >= until->first && h.windowTime_ >= until->second;
   });
   return *this;
 }
@@ -326,7 +328,12 @@ int EditorHarness::run(int frameLimit) {
 void EditorHarness::draw(const ui::FrameInfo& frame) {
   ++frameNumber;
   lastFrame = frame;
-  program.view->draw(frame);
+  windowTime_ = frame.time;
+  if (options_.frameSeconds > 0.0) {
+    lastFrame.time = (frameNumber - 1) * options_.frameSeconds;
+    lastFrame.dt = frameNumber > 1 ? static_cast<float>(options_.frameSeconds) : 0.0f;
+  }
+  program.view->draw(lastFrame);
   if (!steps_.empty() && steps_.front()(*this)) steps_.pop_front();
   if (steps_.empty() || frameNumber >= frameLimit_) frame.window->close();
 }

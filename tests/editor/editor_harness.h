@@ -56,6 +56,10 @@ class EditorHarness : public ui::View {
     float scale = 1.0f;             // the interface size factor
     int width = 960;                // at 100 %
     int height = 940;
+    // Seconds the editor's clock advances per frame; 0 keeps the window's own
+    // clock. A steady clock keeps what the editor times (edits joined into
+    // one undo step, housekeeping) independent of how slowly frames come.
+    double frameSeconds = 0.0;
   };
   // A script step runs once per frame, after the editor drew, until it
   // answers true; input it pushes reaches the next frame.
@@ -74,7 +78,8 @@ class EditorHarness : public ui::View {
   EditorHarness& until(Step step);
   EditorHarness& wait(int frames);
   /// Waits until `seconds` of frame time have passed, so that the next click
-  /// is not taken for the second half of a double-click.
+  /// is not taken for the second half of a double-click (and, with a steady
+  /// clock, until as much has passed on the editor's clock too).
   EditorHarness& pause(double seconds);
   /// Moves the pointer until the editor sees it at (x, y).
   EditorHarness& pointAt(float x, float y);
@@ -154,6 +159,7 @@ class EditorHarness : public ui::View {
   std::deque<Step> steps_;
   int waited_ = 0;
   int frameLimit_ = 1200;
+  double windowTime_ = 0.0;  // the window's own clock, whatever the editor sees
 };
 
 }  // namespace tavi::testing

@@ -18,7 +18,12 @@ constexpr float kPlayX = 694, kTempoX = 762, kSwingX = 865, kTransportY = 87;
 
 TEST(HeaderWindow, TempoAndSwingAreEditsWithUndo) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  EditorHarness h({});
+  // Edits join one undo step when they come close together, so the drag runs
+  // on a steady clock: on a loaded machine two frames of the drag can be
+  // further apart than a hand's moves ever are.
+  EditorHarness::Options options;
+  options.frameSeconds = 0.05;
+  EditorHarness h(options);
   float afterDrag = 0, afterTyping300 = 0, afterTyping1206 = 0, swingLow = 0, afterUndo = 0, afterRedo = 0;
   std::size_t undoSteps = 0;
   std::vector<tm::EditCommand> dragCommands;

@@ -83,8 +83,11 @@ ImVec2 toolbarButton(EditorHarness& h, int index) {
   return ImVec2(slot.x + slot.w / 2, slot.y + slot.h / 2);
 }
 
-// The page rail's second tab at 100 %.
-void openSamplesPage(EditorHarness& h) { h.wait(3).click(131, 87).wait(2); }
+// Clicks the page rail's second tab and goes on once the page is shown, so a
+// click that missed stops the script here rather than in the steps after it.
+void openSamplesPage(EditorHarness& h, float scale = 1.0f) {
+  h.wait(3).click(131 * scale, 87 * scale).until([](EditorHarness& e) { return e.view().page() == 1; });
+}
 
 TEST(SamplesWindow, DroppedWavsLoadThePlayableOnesAndTheLastIsHeard) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
@@ -265,7 +268,7 @@ TEST(SamplesWindow, UndoingAnEditMadeBeforeAnImportKeepsTheImportedSlot) {
 TEST(SamplesWindow, ThePageScalesWithTheInterface) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = 1.5f, .width = 640, .height = 760});
-  h.wait(3).click(131 * 1.5f, 87 * 1.5f).wait(2);
+  openSamplesPage(h, 1.5f);
   h.click([](EditorHarness& e) { return cellCentre(e, 9); });
   h.shoot("samples_page_scale150");
   EXPECT_EQ(h.run(), 0);
