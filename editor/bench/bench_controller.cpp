@@ -30,11 +30,6 @@ constexpr int kPreviewFrames = 8820;  // 0.4 s
 constexpr int kMaxRands = 16;
 constexpr const char* kRateLabels[] = {"1/8", "1/16", "1/32", "1/8T", "1/16T", "1/32T"};
 
-float valueOf(const tm::Sound& sound, const char* id) {
-  const int i = tm::paramIndexById(sound.machine, id);
-  return i >= 0 && i < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(i)] : 0.0f;
-}
-int whole(float x) { return static_cast<int>(x + 0.5f); }
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 std::uint64_t splitmix(std::uint64_t x) {
@@ -520,9 +515,9 @@ void BenchController::syncSoundViews() {
   RoomTile& room = page_->chain.room;
   const double rate = context_->host().sampleRate;
   room.sampleRate = rate > 0.0 ? rate : 44100.0;
-  room.size = clamp01(valueOf(sound, "space_size"));
-  room.mix = clamp01(valueOf(sound, "space_mix"));
-  room.damp = clamp01(valueOf(sound, "space_damp"));
+  room.size = clamp01(soundValue(sound, "space_size"));
+  room.mix = clamp01(soundValue(sound, "space_mix"));
+  room.damp = clamp01(soundValue(sound, "space_damp"));
   syncChainView(sound);
   page_->velocity.setModel(buildVelocityModel(base));
 
@@ -538,31 +533,31 @@ void BenchController::syncSoundViews() {
 
 void BenchController::syncChainView(const tm::Sound& sound) {
   ChainView& chain = page_->chain;
-  chain.transient.strike = valueOf(sound, "ts_attack");
-  chain.transient.body = valueOf(sound, "ts_sustain");
+  chain.transient.strike = soundValue(sound, "ts_attack");
+  chain.transient.body = soundValue(sound, "ts_sustain");
   AmpTile& amp = chain.amp;
-  amp.attack = valueOf(sound, "amp_attack");
-  amp.hold = valueOf(sound, "amp_hold");
-  amp.decay = valueOf(sound, "amp_decay");
-  amp.sync = valueOf(sound, "amp_sync") >= 0.5f;
-  amp.attackDivision = std::clamp(whole(valueOf(sound, "amp_atk_div")), 0, 9);
-  amp.decayDivision = std::clamp(whole(valueOf(sound, "amp_dec_div")), 0, 9);
+  amp.attack = soundValue(sound, "amp_attack");
+  amp.hold = soundValue(sound, "amp_hold");
+  amp.decay = soundValue(sound, "amp_decay");
+  amp.sync = soundValue(sound, "amp_sync") >= 0.5f;
+  amp.attackDivision = std::clamp(wholeValue(soundValue(sound, "amp_atk_div")), 0, 9);
+  amp.decayDivision = std::clamp(wholeValue(soundValue(sound, "amp_dec_div")), 0, 9);
   const float bpm = context_->project().part.bpm;
   amp.bpm = bpm > 0.0f ? bpm : 120.0;
   DriveTile& drive = chain.drive;
-  drive.drive = valueOf(sound, "fx_drive");
-  drive.crush = valueOf(sound, "fx_crush");
-  drive.rate = valueOf(sound, "fx_srr");
-  drive.shape = whole(valueOf(sound, "fx_shape"));
+  drive.drive = soundValue(sound, "fx_drive");
+  drive.crush = soundValue(sound, "fx_crush");
+  drive.rate = soundValue(sound, "fx_srr");
+  drive.shape = wholeValue(soundValue(sound, "fx_shape"));
   FilterTile& filter = chain.filter;
   const double rate = context_->host().sampleRate;
   filter.sampleRate = rate > 0.0 ? rate : 48000.0;
-  filter.filters[0].cutoff = valueOf(sound, "flt_cutoff");
-  filter.filters[0].resonance = valueOf(sound, "flt_reso");
-  filter.filters[0].type = static_cast<std::uint32_t>(std::max(whole(valueOf(sound, "flt_type")), 0));
-  filter.filters[1].cutoff = valueOf(sound, "flt2_cutoff");
-  filter.filters[1].resonance = valueOf(sound, "flt2_reso");
-  filter.filters[1].type = static_cast<std::uint32_t>(std::max(whole(valueOf(sound, "flt2_type")), 0));
+  filter.filters[0].cutoff = soundValue(sound, "flt_cutoff");
+  filter.filters[0].resonance = soundValue(sound, "flt_reso");
+  filter.filters[0].type = static_cast<std::uint32_t>(std::max(wholeValue(soundValue(sound, "flt_type")), 0));
+  filter.filters[1].cutoff = soundValue(sound, "flt2_cutoff");
+  filter.filters[1].resonance = soundValue(sound, "flt2_reso");
+  filter.filters[1].type = static_cast<std::uint32_t>(std::max(wholeValue(soundValue(sound, "flt2_type")), 0));
 
   // The chain's parameters are the last 22 of every machine's.
   const int first = static_cast<int>(tm::paramCountForKind(sound.machine)) - tm::chainParamCount();

@@ -24,13 +24,13 @@ bool is(const char* id, std::initializer_list<const char*> ids) {
 
 const char* halfPrefix(bool body, int exciterBase) { return body ? "res_" : exciterBase != 0 ? "exc2_" : "exc1_"; }
 
-float paramValue(const tm::Sound& sound, const char* id) {
+}  // namespace
+
+float soundValue(const tm::Sound& sound, const char* id) {
   const int index = tm::paramIndexById(sound.machine, id);
   return index >= 0 && index < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(index)]
                                                                       : 0.0f;
 }
-
-}  // namespace
 
 int sampleLaneGroup(tm::MachineKind kind, const char* id, bool slicesMode) {
   if (id == nullptr) return LaneGroupNone;
@@ -54,13 +54,13 @@ int sampleLaneGroup(tm::MachineKind kind, const char* id, bool slicesMode) {
 std::string prefixedParamId(const char* prefix, const char* name) { return std::string(prefix) + name; }
 
 float halfParamValue(const tm::Sound& sound, const char* prefix, const char* name) {
-  return paramValue(sound, prefixedParamId(prefix, name).c_str());
+  return soundValue(sound, prefixedParamId(prefix, name).c_str());
 }
 
 HalfSummary halfSummary(const tm::Sound& sound, bool body, int exciterBase) {
   const char* prefix = halfPrefix(body, exciterBase);
   HalfSummary s;
-  s.pitch = body ? paramValue(sound, "res_tune") : 0.0f;
+  s.pitch = body ? soundValue(sound, "res_tune") : 0.0f;
   s.tone = halfParamValue(sound, prefix, "tone");
   s.aux1 = halfParamValue(sound, prefix, "aux1");
   s.aux2 = halfParamValue(sound, prefix, "aux2");

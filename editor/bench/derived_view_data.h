@@ -24,6 +24,11 @@ enum SampleLaneGroup : int {
 };
 int sampleLaneGroup(tm::MachineKind kind, const char* id, bool slicesMode);
 
+/// The sound's value of a parameter id; 0 when its machine has no such parameter.
+float soundValue(const tm::Sound& sound, const char* id);
+/// A choice or whole-number value as the engine reads it: x + 0.5, truncated.
+inline int wholeValue(float x) { return static_cast<int>(x + 0.5f); }
+
 /// prefix + name, e.g. "exc1_" + "tone".
 std::string prefixedParamId(const char* prefix, const char* name);
 /// The sound's value of prefix + name; 0 when its machine has no such parameter.

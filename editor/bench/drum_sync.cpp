@@ -20,11 +20,6 @@ constexpr int kMaxRands = 16;
 constexpr int kVariations = 8;
 constexpr int kSecondHitOffset = 7;  // the second hit's parameters follow the first's seven
 
-float valueOf(const tm::Sound& sound, const char* id) {
-  const int i = tm::paramIndexById(sound.machine, id);
-  return i >= 0 && i < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(i)] : 0.0f;
-}
-int whole(float x) { return static_cast<int>(x + 0.5f); }
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 tm::Sound withZeroed(const tm::Sound& sound, std::initializer_list<const char*> ids) {
@@ -171,7 +166,7 @@ void BenchController::buildGraphLayout(NodeGraph& graph, const tm::Sound& sound,
       }
       if (def.kind == NodeGraph::HandleKind::Rate) {
         const int aux1 = body ? 20 : paramOffset + 4;
-        const int slot = std::clamp(whole(clamp01(sound.params[static_cast<std::size_t>(aux1)]) * 63.0f), 0, 63);
+        const int slot = std::clamp(wholeValue(clamp01(sound.params[static_cast<std::size_t>(aux1)]) * 63.0f), 0, 63);
         const tm::SampleTableEntry& e = table_.entries[static_cast<std::size_t>(slot)];
         if (e.left != nullptr && e.frames > 0)
           handle.sampleSeconds = static_cast<float>(e.frames / (e.sampleRate > 0.0 ? e.sampleRate : 44100.0));
@@ -220,10 +215,10 @@ void BenchController::buildVariations(const tm::Sound& sound) {
     for (int k = 0; n > 0 && k < kVariations; ++k) {
       const auto seed = static_cast<std::uint64_t>(s * 977 + 1 + k);
       const tm::Sound v = randomisedSound(sound, entries.data(), n, seed);
-      hit.push_back({0.0f, valueOf(v, "exc1_tone"), valueOf(v, "exc1_aux1"), valueOf(v, "exc1_aux2"),
-                     valueOf(v, "exc1_decay")});
-      body.push_back({valueOf(v, "res_tune"), valueOf(v, "res_tone"), valueOf(v, "res_aux1"), valueOf(v, "res_aux2"),
-                      valueOf(v, "res_decay")});
+      hit.push_back({0.0f, soundValue(v, "exc1_tone"), soundValue(v, "exc1_aux1"), soundValue(v, "exc1_aux2"),
+                     soundValue(v, "exc1_decay")});
+      body.push_back({soundValue(v, "res_tune"), soundValue(v, "res_tone"), soundValue(v, "res_aux1"), soundValue(v, "res_aux2"),
+                      soundValue(v, "res_decay")});
     }
   }
   const bool breathe = !hit.empty();
@@ -236,9 +231,9 @@ void BenchController::buildVariations(const tm::Sound& sound) {
 void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& base) {
   AnatomyView& anatomy = page_->anatomy;
   const bool locked = stepSelected();
-  const int hitType = whole(valueOf(sound, "exc1_type"));
-  const int secondType = whole(valueOf(sound, "exc2_type"));
-  const int bodyType = whole(valueOf(sound, "res_type"));
+  const int hitType = wholeValue(soundValue(sound, "exc1_type"));
+  const int secondType = wholeValue(soundValue(sound, "exc2_type"));
+  const int bodyType = wholeValue(soundValue(sound, "res_type"));
 
   // The drawer holds the hits' levels; everything else is on the graphs.
   ParamDrawer& drawer = page_->drawer;
@@ -256,12 +251,12 @@ void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& bas
   drawer.setEntries();
   page_->layout();
 
-  anatomy.bleed = clamp01(valueOf(sound, "bleed"));
-  anatomy.bodyLevel = clamp01(valueOf(sound, "res_level"));
-  anatomy.drive.drive = clamp01(valueOf(sound, "dist_amt"));
-  anatomy.drive.bias = clamp01(valueOf(sound, "dist_bias"));
-  anatomy.drive.fold = clamp01(valueOf(sound, "dist_fold"));
-  anatomy.drive.position = static_cast<std::uint32_t>(std::max(whole(valueOf(sound, "dist_pos")), 0));
+  anatomy.bleed = clamp01(soundValue(sound, "bleed"));
+  anatomy.bodyLevel = clamp01(soundValue(sound, "res_level"));
+  anatomy.drive.drive = clamp01(soundValue(sound, "dist_amt"));
+  anatomy.drive.bias = clamp01(soundValue(sound, "dist_bias"));
+  anatomy.drive.fold = clamp01(soundValue(sound, "dist_fold"));
+  anatomy.drive.position = static_cast<std::uint32_t>(std::max(wholeValue(soundValue(sound, "dist_pos")), 0));
 
   const auto render = [&](int which, const tm::Sound& half, int frames) {
     std::vector<float>& buffer = halfPreviews_[static_cast<std::size_t>(which)];
@@ -289,7 +284,7 @@ void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& bas
   buildVariations(sound);
 
   // The whole drum; a reversed one plays its silent tail first, so that is trimmed.
-  const bool reversed = valueOf(sound, "voice_rev") >= 0.5f;
+  const bool reversed = soundValue(sound, "voice_rev") >= 0.5f;
   anatomy.reversed = reversed;
   tm::renderSoundOffline(sound, &table_, kPreviewRate, reversed ? kReversedDrumFrames : kWholeDrumFrames, drumWave_,
                          1.0f);

@@ -11,14 +11,6 @@
 #include "engine/param_catalogue.h"
 
 namespace tavi {
-namespace {
-
-float valueOf(const tm::Sound& sound, const char* id) {
-  const int i = tm::paramIndexById(sound.machine, id);
-  return i >= 0 && i < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(i)] : 0.0f;
-}
-
-}  // namespace
 
 void BenchController::bindWidgetParams(ParamWidget& widget, const tm::Sound& sound,
                                        std::initializer_list<const char*> ids) {
@@ -57,7 +49,7 @@ void BenchController::syncSamplerView(const tm::Sound& sound) {
   }
   panel.sliceMarkers = nullptr;
   panel.sliceCount = 0;
-  if (sample && valueOf(sound, "window_mode") >= 0.5f) {
+  if (sample && soundValue(sound, "window_mode") >= 0.5f) {
     panel.mode = SampleView::Slices;
     panel.title = "SAMPLE";
     panel.isSample = true;
@@ -106,7 +98,7 @@ void BenchController::syncSamplerView(const tm::Sound& sound) {
   // The drawer shows what no sampler panel does; its base is the sound itself.
   ParamDrawer& drawer = page_->drawer;
   drawer.entries.clear();
-  const bool slices = sample && valueOf(sound, "window_mode") >= 0.5f;
+  const bool slices = sample && soundValue(sound, "window_mode") >= 0.5f;
   const int machineParams = std::min<int>(static_cast<int>(tm::paramCountForKind(sound.machine)) - tm::chainParamCount(), 64);
   for (int i = 0; i < machineParams; ++i) {
     const tm::ParamInfo info = tm::paramInfoAt(sound.machine, i);
