@@ -88,6 +88,13 @@ class BenchController {
   void syncDrumViews(const tm::Sound& sound, const tm::Sound& base);
   /// One graph's layout from the handle tables of its half's type.
   void buildGraphLayout(NodeGraph& graph, const tm::Sound& sound, bool body, int type, int paramOffset);
+  /// A half browser's type record and presets: the named ones sorted by the
+  /// type they select, the one the sound is on marked, the recorded halves after.
+  void buildPanelPresets(HalfBrowser& browser, const tm::Sound& sound, const char* typeId, int group,
+                         const char* prefix);
+  /// One preset per recorded hit or body of the factory samples; each loads its half when picked.
+  void appendRecordedHalves(std::vector<ParamWidget::ResolvedPreset>& presets, const tm::Sound& sound, int group,
+                            const char* prefix);
   /// The first-hit and body graphs' ghosts of the selected hit's randomisations.
   void buildVariations(const tm::Sound& sound);
   /// Modulation marks of a drum handle: LFO, envelope, macro, the hit's randomisation.

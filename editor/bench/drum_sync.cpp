@@ -7,6 +7,7 @@
 
 #include "editor/bench/bench_controller.h"
 #include "editor/bench/derived_view_data.h"
+#include "editor/bench/panel_presets.h"
 #include "engine/dsp/offline_render.h"
 #include "engine/param_catalogue.h"
 
@@ -250,6 +251,8 @@ void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& bas
   if (secondType != 0) levelFader("exc2_level", "hit 2 level");
   drawer.setEntries();
   page_->layout();
+  buildPanelPresets(anatomy.browsers[0], sound, "exc1_type", kPanelGroupHits, "exc1_");
+  buildPanelPresets(anatomy.browsers[2], sound, "res_type", kPanelGroupBody, "exc1_");
 
   anatomy.bleed = clamp01(soundValue(sound, "bleed"));
   anatomy.bodyLevel = clamp01(soundValue(sound, "res_level"));
@@ -274,6 +277,7 @@ void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& bas
     const int h2 = halfPreviewFrames(table_, sound, false, kSecondHitOffset);
     const float seconds = render(1, withZeroed(sound, {"voice_rev", "exc1_type", "res_type"}), h2);
     anatomy.graphs[1].setSample(halfPreviews_[1].data(), static_cast<int>(halfPreviews_[1].size()), seconds);
+    buildPanelPresets(anatomy.browsers[1], sound, "exc2_type", kPanelGroupHits, "exc2_");
     buildGraphLayout(anatomy.graphs[1], sound, false, secondType, kSecondHitOffset);
   }
   const float bodySeconds = render(2, withZeroed(sound, {"voice_rev", "exc1_type", "exc2_type"}), b);

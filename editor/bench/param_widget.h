@@ -67,6 +67,8 @@ class ParamWidget {
 
   /// Replaces the records and blanks every overlay.
   void setParams(std::vector<ParamRecord>&& records);
+  /// Replaces the presets; the old ones and their hooks go.
+  void setPresets(std::vector<ResolvedPreset>&& list) { presets = std::move(list); }
   /// Clamps v into record i's range, stores it and reports it; nothing for a bad position.
   void setParam(int i, float v);
 
