@@ -2,12 +2,27 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/popups.h"
 #include "ui/text.h"
 
 namespace tavi::ui {
+namespace {
+
+// A menu too wide or tall for the room right of or below where it opened
+// moves back into the window, so that a menu of many columns is not cut off.
+void keepInsideWindow() {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 low = viewport->WorkPos;
+  const ImVec2 high(low.x + viewport->WorkSize.x - size.x, low.y + viewport->WorkSize.y - size.y);
+  const ImVec2 fitted(std::max(std::min(pos.x, high.x), low.x), std::max(std::min(pos.y, high.y), low.y));
+  if (fitted.x != pos.x || fitted.y != pos.y) ImGui::SetWindowPos(fitted);
+}
+
+}  // namespace
 
 void openMenuPopup(const char* id, std::optional<ImVec2> position) {
   ImVec2 at = position.value_or(ImGui::GetIO().MousePos);
@@ -30,6 +45,7 @@ MenuChoice menuPopup(const char* id, std::span<const MenuItem> items) {
   PopupStyle style(8.0f, 6.0f);
   if (ImGui::BeginPopup(id)) {
     drawMenuItems(items, choice);
+    keepInsideWindow();
     ImGui::EndPopup();
   }
   return choice;
