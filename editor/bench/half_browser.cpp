@@ -60,9 +60,11 @@ void HalfBrowser::step(int direction) {
   const int n = static_cast<int>(presets.size());
   if (n >= 1) {
     const int next = currentPreset >= 0 ? ((currentPreset + direction) % n + n) % n : (direction > 0 ? 0 : n - 1);
+    const int before = currentPreset;
     currentPreset = next;
     const ResolvedPreset chosen = presets[static_cast<std::size_t>(next)];
-    applyPreset(chosen);
+    // A refused half (no room in the pool) leaves the browser on what the sound still is.
+    if (!applyPreset(chosen)) currentPreset = before;
     return;
   }
   const int choices = choiceCount();
@@ -92,9 +94,10 @@ ImVec2 HalfBrowser::handlePos(int, float t) const {
   return ImVec2(c.x + c.w * std::clamp(t, 0.0f, 1.0f), c.y + c.h * 0.5f);
 }
 
-void HalfBrowser::applyPreset(const ResolvedPreset& preset) {
-  ParamWidget::applyPreset(preset);
+bool HalfBrowser::applyPreset(const ResolvedPreset& preset) {
+  const bool applied = ParamWidget::applyPreset(preset);
   if (onHalfApplied) onHalfApplied();
+  return applied;
 }
 
 void HalfBrowser::draw(const ui::Rect& rect) {

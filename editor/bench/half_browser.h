@@ -35,7 +35,7 @@ class HalfBrowser : public ParamWidget {
 
   std::string helpText() const override;
   ImVec2 handlePos(int which, float t) const override;
-  void applyPreset(const ResolvedPreset& preset) override;
+  bool applyPreset(const ResolvedPreset& preset) override;
 
   std::function<void()> onHalfApplied;
   Preview preview;

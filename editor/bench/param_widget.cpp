@@ -91,17 +91,18 @@ std::string ParamWidget::helpText() const {
   return title + ": " + joined;
 }
 
-void ParamWidget::applyPreset(const ResolvedPreset& preset) {
+bool ParamWidget::applyPreset(const ResolvedPreset& preset) {
   // Copies: the hook and every report may refresh the bench and replace the
   // presets this one came from.
   ValuePairs values = preset.values;
   const std::function<bool(ValuePairs&)> hook = preset.hook;
-  if (hook && !hook(values)) return;
+  if (hook && !hook(values)) return false;
   for (const auto& [index, value] : values) {
     for (ParamRecord& r : params)
       if (r.paramIndex == index) r.value = value;
     if (onParamChanged) onParamChanged(index, value);
   }
+  return true;
 }
 
 void ParamWidget::setParams(std::vector<ParamRecord>&& records) {

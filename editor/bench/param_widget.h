@@ -62,8 +62,9 @@ class ParamWidget {
   virtual std::string helpText() const;
   /// Screen point of record `which` at normalised position t.
   virtual ImVec2 handlePos(int which, float t) const = 0;
-  /// Runs the hook, stores every pair unclamped in the records showing it and reports every pair.
-  virtual void applyPreset(const ResolvedPreset& preset);
+  /// Runs the hook, stores every pair unclamped in the records showing it and
+  /// reports every pair; false when the hook refused and nothing was applied.
+  virtual bool applyPreset(const ResolvedPreset& preset);
 
   /// Replaces the records and blanks every overlay.
   void setParams(std::vector<ParamRecord>&& records);

@@ -101,13 +101,16 @@ TEST(HalfBrowser, AClickOnTheFieldPlaysTheHalfWithoutChangingIt) {
   EXPECT_EQ(rig.browser.currentPreset, -1);
 }
 
-TEST(HalfBrowser, ACancelledPresetStillPlaysTheHalf) {
+TEST(HalfBrowser, ACancelledPresetStillPlaysTheHalfAndTheBrowserStaysPut) {
   BrowserRig rig(2.0f, 2);
   for (ParamWidget::ResolvedPreset& p : rig.browser.presets) p.hook = [](ParamWidget::ValuePairs&) { return false; };
   rig.browser.step(+1);
   EXPECT_TRUE(rig.changes.empty());
   EXPECT_EQ(rig.played, 1);
-  EXPECT_EQ(rig.browser.currentPreset, 0);
+  EXPECT_EQ(rig.browser.currentPreset, -1) << "the sound is on no preset still";
+  rig.browser.currentPreset = 1;
+  rig.browser.step(-1);
+  EXPECT_EQ(rig.browser.currentPreset, 1);
 }
 
 TEST(HalfBrowser, ARefreshWhileLandingBreaksNothing) {
