@@ -213,10 +213,10 @@ EditorHarness& EditorHarness::drop(std::vector<std::string> paths) {
 }
 
 EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
-  // Walks the pointer down the open popup, a few pixels a frame, until the
-  // entry is hovered, then clicks there.
+  // Walks the pointer down the open popup (column after column when it has
+  // several), a few pixels a frame, until the entry is hovered, then clicks there.
   auto at = std::make_shared<ImVec2>(-1.0f, -1.0f);
-  until([label, at, y = -1.0f](EditorHarness& h) mutable {
+  until([label, at, y = -1.0f, column = 0](EditorHarness& h) mutable {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     // The newest popup that is not a submenu: passing over one opens it.
     ImGuiWindow* popup = nullptr;
@@ -225,13 +225,27 @@ EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
       if (w != nullptr && (w->Flags & ImGuiWindowFlags_ChildMenu) == 0) popup = w;
     }
     if (popup == nullptr) return false;
-    if (g.HoveredId != 0 && g.HoveredId == ImHashStr(label.c_str(), 0, popup->ID)) {
+    // A menu in columns lays them out in a table, whose id its entries' ids hang from.
+    ImGuiTable* table = nullptr;
+    for (int n = 0; n < g.Tables.GetMapSize() && table == nullptr; ++n)
+      if (ImGuiTable* t = g.Tables.TryGetMapData(n); t != nullptr && t->OuterWindow == popup && t->ColumnsCount > 1)
+        table = t;
+    const ImGuiID seed = table != nullptr ? table->ID : popup->ID;
+    if (g.HoveredId != 0 && g.HoveredId == ImHashStr(label.c_str(), 0, seed)) {
       *at = ImGui::GetIO().MousePos;
       return true;
     }
     y = y < popup->Pos.y ? popup->Pos.y + 2.0f : y + 5.0f;
-    if (y > popup->Pos.y + popup->Size.y) y = popup->Pos.y + 2.0f;
-    SDL_WarpMouseInWindow(h.window(), static_cast<int>(popup->Pos.x + popup->Size.x * 0.3f), static_cast<int>(y));
+    if (y > popup->Pos.y + popup->Size.y) {
+      y = popup->Pos.y + 2.0f;
+      if (table != nullptr) column = (column + 1) % table->ColumnsCount;
+    }
+    float x = popup->Pos.x + popup->Size.x * 0.3f;
+    if (table != nullptr) {
+      const ImGuiTableColumn& c = table->Columns[column];
+      x = c.MinX + (c.MaxX - c.MinX) * 0.3f;
+    }
+    SDL_WarpMouseInWindow(h.window(), static_cast<int>(x), static_cast<int>(y));
     return false;
   });
   then([at](EditorHarness& h) { h.pushButton(true, at->x, at->y, SDL_BUTTON_LEFT, 1); });

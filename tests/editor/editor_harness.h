@@ -103,7 +103,7 @@ class EditorHarness : public ui::View {
   EditorHarness& type(const std::string& text);
   /// Files dropped on the window at the pointer.
   EditorHarness& drop(std::vector<std::string> paths);
-  /// Points at the entry with this label in the open popup menu and clicks it.
+  /// Points at the entry with this label in the open popup menu (in any of its columns) and clicks it.
   EditorHarness& chooseMenuEntry(const std::string& label);
   /// Saves a screenshot of the window as <name>.png under the test output.
   EditorHarness& shoot(const std::string& name);
