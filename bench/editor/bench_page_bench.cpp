@@ -1,10 +1,12 @@
 // The sound bench's cost: one frame of the whole bench page at 960 x 940
 // with the demo's drum track and a hit selected (no refresh in the frame),
-// and one refresh of that track, which renders its pictures.
+// and one refresh of that track, which renders its pictures, and of that the
+// part that lists the hit's and body's presets.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "editor/bench/panel_presets.h"
 #include "editor/editor_view.h"
 #include "engine/demo_project.h"
 #include "engine/factory_sample_source.h"
@@ -42,5 +44,17 @@ void BM_DrumRefresh(benchmark::State& state) {
   for (auto _ : state) rig.view->benchController().refresh();
 }
 BENCHMARK(BM_DrumRefresh)->Unit(benchmark::kMillisecond);
+
+void BM_HalfBrowserPresets(benchmark::State& state) {
+  Rig rig;
+  tavi::BenchController& bench = rig.view->benchController();
+  tavi::AnatomyView& anatomy = rig.view->benchPage().anatomy;
+  const tavi::tm::Sound sound = bench.effectiveSound(rig.host->project.part, 0);
+  for (auto _ : state) {
+    bench.buildPanelPresets(anatomy.browsers[0], sound, "exc1_type", tavi::kPanelGroupHits, "exc1_");
+    bench.buildPanelPresets(anatomy.browsers[2], sound, "res_type", tavi::kPanelGroupBody, "exc1_");
+  }
+}
+BENCHMARK(BM_HalfBrowserPresets)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
