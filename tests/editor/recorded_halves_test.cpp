@@ -134,6 +134,7 @@ TEST(RecordedHalves, PickedInTheBrowserItIsOneUndoStepThatLeavesTheSlotLoaded) {
   const int slot = static_cast<int>(sound.params[static_cast<std::size_t>(drumParam("exc1_aux1"))] * 63.0f + 0.5f);
   EXPECT_STREQ(f.host->project.slots[static_cast<std::size_t>(slot)].name, picked.name.c_str());
   EXPECT_EQ(f.view->undoHistory().size(), undo + 1) << "the half's values join one undo step";
+  bench.refresh();
   EXPECT_EQ(hit.currentPreset, static_cast<int>(first + 1)) << "the browser knows the half it landed on";
 
   f.view->undo();
