@@ -693,6 +693,8 @@ void BenchController::renderStepPreviews() {
     previewQueue_.put(i, applyStepLocks(part, track.soundIndex, step), entries.data(), n);
   }
   groove.cells = cells;
+  // A knob dragged on a hit changes only that hit: its picture comes first.
+  if (stepSelected()) previewQueue_.startFrom(context_->currentStep());
   if (!inFrameLoop()) renderQueuedPreviews(kNoLimitMs);
 }
 

@@ -31,6 +31,10 @@ class StepPreviewQueue {
   void clear() { pending_ = 0; }
   bool empty() const { return pending_ == 0; }
   bool pending(int step) const { return step >= 0 && step < kSteps && (pending_ >> step & 1u) != 0; }
+  /// Makes the next search start at `step` (the hit being edited shows first).
+  void startFrom(int step) {
+    if (step >= 0 && step < kSteps) cursor_ = step;
+  }
   /// The next step with a job, counting on from the last one taken, and
   /// takes it off the queue; -1 when there is none. Its job stays readable
   /// through `job` until the step is put again.

@@ -102,7 +102,10 @@ TEST(BenchRefreshPreviews, AQueueRefilledEveryFrameReachesEveryHit) {
   EXPECT_EQ(taken.size(), 16u);
   queue.clear();
   queue.put(3, sound, nullptr, 0);
+  queue.put(9, sound, nullptr, 0);
   queue.put(20, sound, nullptr, 0);
+  queue.startFrom(5);
+  EXPECT_EQ(queue.take(), 9);
   EXPECT_EQ(queue.take(), 3);
   EXPECT_EQ(queue.take(), -1);
 }
