@@ -112,6 +112,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (commands.projectToSave) saveProject(std::filesystem::path(*commands.projectToSave));
 
   layoutPage(content);
+  bench_.flushRefresh();
 
   if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
 }

@@ -1,7 +1,9 @@
 // The sound bench's cost: one frame of the whole bench page at 960 x 940
 // with the demo's drum track and a hit selected (no refresh in the frame),
-// and one refresh of that track, which renders its pictures, and of that the
-// part that lists the hit's and body's presets.
+// one refresh of that track, which renders its pictures, and of that the
+// part that lists the hit's and body's presets; and the refresh with all 16
+// hits randomised (the base and eight pictures a hit: 129 renders), alone and
+// as the frames of a knob dragged on that track.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "engine/demo_project.h"
 #include "engine/factory_sample_source.h"
 #include "engine/factory_slots.h"
+#include "engine/param_catalogue.h"
 #include "tests/ui/headless_ui.h"
 
 namespace {
@@ -56,5 +59,52 @@ void BM_HalfBrowserPresets(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HalfBrowserPresets)->Unit(benchmark::kMicrosecond);
+// Every hit of the drum track on, each with a randomisation of its own.
+struct RandomisedRig : Rig {
+  RandomisedRig() {
+    tavi::tm::Part& part = host->project.part;
+    tavi::tm::Track& track = part.tracks[0];
+    const tavi::tm::MachineKind kind = part.sounds[static_cast<std::size_t>(track.soundIndex)].machine;
+    const auto decay = static_cast<std::uint8_t>(tavi::tm::paramIndexById(kind, "res_decay"));
+    for (tavi::tm::Step& step : track.steps) {
+      step.on = 1;
+      step.velocity = 100;
+      step.rands[0] = {decay, 0.4f};
+      step.randCount = 1;
+    }
+    view->setCurrentStep(-1);  // a knob then moves the sound every hit plays
+    view->benchController().refresh();
+  }
+};
+
+void BM_RandomisedDrumRefresh(benchmark::State& state) {
+  RandomisedRig rig;
+  for (auto _ : state) rig.view->benchController().refresh();
+}
+BENCHMARK(BM_RandomisedDrumRefresh)->Unit(benchmark::kMillisecond);
+
+// One frame of a drag on the body graph's tone: the knob's edit as the graph
+// reports it, the page's draw, and the frame's refresh with its share of the
+// hits' pictures.
+void BM_KnobDragFrame(benchmark::State& state) {
+  RandomisedRig rig;
+  tavi::ui::Rect page{20, 120, 920, 640};
+  tavi::NodeGraph& graph = rig.view->benchPage().anatomy.graphs[2];
+  const int tone = tavi::tm::paramIndexById(tavi::tm::MachineKind::Drum, "res_tone");
+  const auto frame = [&](float value) {
+    rig.ui.frame([&] {
+      graph.onParamChanged(tone, value);
+      rig.view->benchPage().draw(page);
+      rig.view->benchController().flushRefresh();
+    });
+  };
+  for (int i = 0; i < 3; ++i) frame(0.5f);  // fonts settle
+  float value = 0.3f;
+  for (auto _ : state) {
+    value = value > 0.7f ? 0.3f : value + 0.01f;
+    frame(value);
+  }
+}
+BENCHMARK(BM_KnobDragFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

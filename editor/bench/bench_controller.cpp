@@ -1,11 +1,16 @@
 // [SECTION] Index
 //   Edits        setParam and the handlers every panel gesture ends in
 //   Wiring       the bench page's, groove view's, chain's and velocity tile's callbacks
-//   Refresh      the project read back into the page after every change
-//   Previews     the hits' pictures and records
+//   Refresh      the project read back into the page after every change, one
+//                refresh a frame for the gestures the frame brings
+//   Previews     the hits' pictures and records, spread over frames
 #include "editor/bench/bench_controller.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +32,12 @@ constexpr int kSteps = 16;
 constexpr int kVariations = 8;
 constexpr double kPreviewRate = 22050.0;
 constexpr int kPreviewFrames = 8820;  // 0.4 s
-constexpr int kMaxRands = 16;
+constexpr int kMaxRands = StepPreviewQueue::kMaxRands;
+// The hits' pictures a frame renders take about this long, so that a frame
+// in which a knob moves the sound of 16 randomised hits stays well inside
+// 16 ms; the rest follow in the next frames.
+constexpr double kPreviewShareMs = 6.0;
+constexpr double kNoLimitMs = 1e300;
 constexpr const char* kRateLabels[] = {"1/8", "1/16", "1/32", "1/8T", "1/16T", "1/32T"};
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
@@ -64,7 +74,7 @@ void BenchController::setParam(int index, float value) {
   cmd.index = static_cast<std::uint32_t>(index);
   cmd.value = value;
   context_->applyEdit(cmd);
-  refresh();
+  requestRefresh();
   context_->onEdited();
 }
 
@@ -77,7 +87,7 @@ void BenchController::setParamById(const char* id, float value) {
 void BenchController::command(tm::EditCommand cmd) {
   cmd.track = static_cast<std::uint32_t>(context_->currentTrack());
   context_->applyEdit(cmd);
-  refresh();
+  requestRefresh();
 }
 
 void BenchController::editStep(int step, std::uint8_t field, float value) {
@@ -100,7 +110,7 @@ void BenchController::soloTrack(int track) {
   cmd.kind = tm::EditKind::MuteMask;
   cmd.value = static_cast<float>(mask);
   context_->applyEdit(cmd);
-  refresh();
+  requestRefresh();
 }
 
 void BenchController::setLayers(int count, int mode) {
@@ -128,7 +138,7 @@ void BenchController::setLayers(int count, int mode) {
       context_->applyEdit(top);
     }
   }
-  refresh();
+  requestRefresh();
 }
 
 void BenchController::setChokeGroup(int track, int group) {
@@ -138,7 +148,7 @@ void BenchController::setChokeGroup(int track, int group) {
   cmd.track = static_cast<std::uint32_t>(track);
   cmd.value = static_cast<float>(group);
   context_->applyEdit(cmd);
-  refresh();
+  requestRefresh();
 }
 
 void BenchController::setRandDepth(int param, float depth) {
@@ -223,7 +233,7 @@ void BenchController::assignLfo(int param, float depth) {
   if (l.dest != param) submit(tm::EditKind::LfoDest, static_cast<float>(param));
   if ((l.on != 0) != on) submit(tm::EditKind::LfoOn, on ? 1.0f : 0.0f);
   submit(tm::EditKind::LfoDepth, depth);
-  refresh();
+  requestRefresh();
 }
 
 // [SECTION] Wiring
@@ -233,14 +243,14 @@ void BenchController::wire() {
   page.onSelectTrack = [this](int track) {
     context_->setCurrentTrack(track);
     context_->setCurrentStep(-1);
-    refresh();
+    requestRefresh();
     context_->onEdited();
   };
   page.onSelectStep = [this](int step) {
     context_->setCurrentStep(step);
     page_->groove.selectedStep = step;
     hitLabel(trackLabel(context_->currentTrack()), step);
-    refresh();
+    requestRefresh();
     context_->onEdited();
   };
   page.onToggleStep = [this](int step) {
@@ -251,7 +261,7 @@ void BenchController::wire() {
   };
   page.onToggleMute = [this](int track) {
     context_->toggleTrackMute(track);
-    refresh();
+    requestRefresh();
   };
   page.onSoloTrack = [this](int track) { soloTrack(track); };
   page.onCycleRate = [this] {
@@ -461,7 +471,30 @@ void BenchController::hitLabel(const std::string& label, int step) {
   page_->hitsTitle = step < 0 ? label + " / base" : label + " / hit " + std::to_string(step + 1);
 }
 
+bool BenchController::inFrameLoop() const {
+  const ImGuiContext* current = ImGui::GetCurrentContext();
+  return current != nullptr && current == flushedContext_ && current->WithinFrameScope;
+}
+
+bool BenchController::beforeFlush() const { return inFrameLoop() && ImGui::GetFrameCount() != flushedFrame_; }
+
+void BenchController::requestRefresh() {
+  // A preset sets seven parameters in one frame, a drag one each frame: the
+  // page shows the result once the frame's gestures are all in.
+  if (beforeFlush()) refreshRequested_ = true;
+  else refresh();
+}
+
+void BenchController::flushRefresh() {
+  flushedContext_ = ImGui::GetCurrentContext();
+  flushedFrame_ = flushedContext_ != nullptr ? ImGui::GetFrameCount() : -1;
+  if (refreshRequested_) refresh();
+  renderQueuedPreviews(kPreviewShareMs);
+}
+
 void BenchController::refresh() {
+  refreshRequested_ = false;
+  ++refreshCount_;
   const tm::Part& part = context_->project().part;
   const int t = context_->currentTrack();
   std::vector<TrackRow> rows;
@@ -627,10 +660,13 @@ void BenchController::renderStepPreviews() {
   groove.basePeaks = basePreview_.empty()
                          ? ui::WaveformPeaks()
                          : ui::WaveformPeaks(basePreview_, 1.0);
-  for (int i = 0; i < kSteps; ++i) {
-    groove.setStepPreview(i, nullptr, 0);
-    groove.setStepVariations(i, {});
-  }
+  // A hit waiting for its turn keeps the picture it had while the same
+  // sound is shown, so a drag does not blank the row; another track's
+  // pictures never stand in for this one's.
+  const std::array<int, 2> source{t, track.soundIndex};
+  const bool sameSource = source == previewSource_;
+  previewSource_ = source;
+  previewQueue_.clear();
   std::array<GrooveView::Cell, kSteps> cells{};
   for (int i = 0; i < kSteps; ++i) {
     const tm::Step& step = track.steps[static_cast<std::size_t>(i)];
@@ -646,26 +682,54 @@ void BenchController::renderStepPreviews() {
     c.retrigCount = step.retrigCount;
     c.retrigRate = step.rateTicks != 0 ? step.rateTicks : 24;
     c.retrigCurve = step.velCurve;
-    if (step.on == 0 || (step.lockCount == 0 && n == 0)) continue;
-    const tm::Sound locked = applyStepLocks(part, track.soundIndex, step);
-    if (n == 0) {
-      std::vector<float>& buffer = stepPreviews_[static_cast<std::size_t>(i)];
-      tm::renderSoundOffline(locked, &table_, kPreviewRate, kPreviewFrames, buffer, 1.0f);
-      groove.setStepPreview(i, buffer.data(), static_cast<int>(buffer.size()));
-      continue;
+    const bool rendered = step.on != 0 && (step.lockCount > 0 || n > 0);
+    if (!rendered || !sameSource) {
+      groove.setStepPreview(i, nullptr, 0);
+      groove.setStepVariations(i, {});
     }
+    if (!rendered) continue;
     std::array<tm::ParamRand, kMaxRands> entries{};
     for (int k = 0; k < n; ++k) entries[static_cast<std::size_t>(k)] = {pairs[static_cast<std::size_t>(k)].param, pairs[static_cast<std::size_t>(k)].depth};
-    std::vector<std::vector<float>>& renders = stepVariations_[static_cast<std::size_t>(i)];
-    renders.resize(kVariations);
-    for (int k = 0; k < kVariations; ++k) {
-      const std::uint64_t seed = static_cast<std::uint64_t>(i) * 977 + 1 + static_cast<std::uint64_t>(k);
-      tm::renderSoundOffline(randomisedSound(locked, entries.data(), n, seed), &table_, kPreviewRate, kPreviewFrames,
-                             renders[static_cast<std::size_t>(k)], 1.0f);
-    }
-    groove.setStepVariations(i, renders);
+    previewQueue_.put(i, applyStepLocks(part, track.soundIndex, step), entries.data(), n);
   }
   groove.cells = cells;
+  // A knob dragged on a hit changes only that hit: its picture comes first.
+  if (stepSelected()) previewQueue_.startFrom(context_->currentStep());
+  if (!inFrameLoop()) renderQueuedPreviews(kNoLimitMs);
+}
+
+void BenchController::renderQueuedPreviews(double budgetMs) {
+  if (previewQueue_.empty()) return;
+  // The pool may have changed since the refresh that queued these.
+  tm::buildSampleTable(context_->pool(), table_, context_->project().slots);
+  const auto start = std::chrono::steady_clock::now();
+  for (int step = previewQueue_.take(); step >= 0; step = previewQueue_.take()) {
+    renderStepPreview(step);
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    if (spent.count() >= budgetMs) break;
+  }
+}
+
+void BenchController::renderStepPreview(int i) {
+  const StepPreviewQueue::Job& job = previewQueue_.job(i);
+  GrooveView& groove = page_->groove;
+  // A locked hit is one picture; a randomised one is eight outcomes.
+  if (job.count == 0) {
+    std::vector<float>& buffer = stepPreviews_[static_cast<std::size_t>(i)];
+    tm::renderSoundOffline(job.sound, &table_, kPreviewRate, kPreviewFrames, buffer, 1.0f);
+    groove.setStepPreview(i, buffer.data(), static_cast<int>(buffer.size()));
+    groove.setStepVariations(i, {});
+    return;
+  }
+  std::vector<std::vector<float>>& renders = stepVariations_[static_cast<std::size_t>(i)];
+  renders.resize(kVariations);
+  for (int k = 0; k < kVariations; ++k) {
+    const std::uint64_t seed = static_cast<std::uint64_t>(i) * 977 + 1 + static_cast<std::uint64_t>(k);
+    tm::renderSoundOffline(randomisedSound(job.sound, job.entries.data(), job.count, seed), &table_, kPreviewRate,
+                           kPreviewFrames, renders[static_cast<std::size_t>(k)], 1.0f);
+  }
+  groove.setStepVariations(i, renders);
+  groove.setStepPreview(i, nullptr, 0);
 }
 
 }  // namespace tavi

@@ -6,11 +6,14 @@
 
 #include "editor/bench/bench_page.h"
 #include "editor/bench/param_help.h"
+#include "editor/bench/step_preview_queue.h"
 #include "editor/bench/velocity_tile.h"
 #include "editor/editor_context.h"
 #include "engine/model/sample_table.h"
 #include "engine/model/part.h"
 #include "engine/model/sound.h"
+
+struct ImGuiContext;
 
 namespace tavi {
 
@@ -22,8 +25,22 @@ class BenchController {
 
   /// Installs every view callback; once, from the editor view's constructor.
   void wire();
-  /// Re-reads the selection and the current part into every bench view.
+  /// Re-reads the selection and the current part into every bench view, at
+  /// once. Inside a frame of the editor view the hits' pictures follow over
+  /// the next frames (`flushRefresh`); anywhere else they are rendered here.
   void refresh();
+  /// What a gesture's handler asks for: a refresh at once, or, while a frame
+  /// of the editor view is drawing, one refresh when the frame flushes, however
+  /// many edits the frame makes.
+  void requestRefresh();
+  /// The end of the bench's part of a frame: the refresh the frame asked for,
+  /// then the hits' pictures still to render, as many as fit a frame's share.
+  /// Once a frame, from the editor view, after the bench page and its popups.
+  void flushRefresh();
+  /// Whether some hits' pictures are still to be rendered.
+  bool previewsPending() const { return !previewQueue_.empty(); }
+  /// How many refreshes have run.
+  std::uint64_t refreshCount() const { return refreshCount_; }
   /// Hands the drum graphs a source of the engine's live parameter values.
   void tickLive();
   /// The add-track picker, the track menu and the pool-full dialog.
@@ -105,6 +122,8 @@ class BenchController {
   void bindWidgetParams(ParamWidget& widget, const tm::Sound& sound, std::initializer_list<const char*> ids);
   /// The 16 step records, the base picture and the hits' pictures.
   void renderStepPreviews();
+  /// Renders queued hits' pictures until `budgetMs` has passed (at least one hit).
+  void renderQueuedPreviews(double budgetMs);
 
   // --- Tracks ---
   /// The machine picker under "+ TRACK"; `chosen` gets the machine kind picked this frame.
@@ -134,6 +153,12 @@ class BenchController {
   void command(tm::EditCommand cmd);
   const tm::Track* currentTrackRecord() const;
   void rebuildSampleTable();
+  /// Renders one queued hit's picture (or eight) and hands it to the groove view.
+  void renderStepPreview(int step);
+  /// A frame of the editor view is drawing: it flushes before it ends.
+  bool inFrameLoop() const;
+  /// Inside such a frame, before its flush.
+  bool beforeFlush() const;
 
   EditorContext* context_;
   BenchPage* page_;
@@ -145,6 +170,12 @@ class BenchController {
   std::array<std::vector<float>, 3> halfPreviews_;  // hit, second hit, body
   std::vector<float> drumWave_;
   std::vector<const char*> slotNamePointers_;  // choices of sample-slot handles
+  StepPreviewQueue previewQueue_;
+  std::array<int, 2> previewSource_{-1, -1};  // track and sound the hits' pictures were made of
+  bool refreshRequested_ = false;
+  std::uint64_t refreshCount_ = 0;
+  const ImGuiContext* flushedContext_ = nullptr;  // the frames' context, once a flush has run
+  int flushedFrame_ = -1;                         // the frame of the last flush
 };
 
 /// What modulates parameter `param` of a track's sound: its lock on the

@@ -4,6 +4,7 @@
 // without a window whose clock the test sets: the ring and the snapshot slot
 // keep what the editor handed over, since nothing takes it.
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "editor/editor_view.h"
@@ -23,8 +24,12 @@ struct EditorFixture {
   }
 
   /// One frame at `ms` milliseconds.
-  void frameAt(double ms) {
+  void frameAt(double ms) { frameAt(ms, {}); }
+  /// One frame at `ms` in which `gesture` runs before the view draws, as a
+  /// panel's callback runs inside the frame.
+  void frameAt(double ms, const std::function<void()>& gesture) {
     ui.begin();
+    if (gesture) gesture();
     ui::FrameInfo info;
     info.time = ms / 1000.0;
     info.viewport = ui::Rect{0, 0, 960, 940};
