@@ -2,8 +2,8 @@
 // own wiring: what each one leaves in the project and in the engine's ring.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "editor/bench/bench_controller.h"
@@ -103,6 +103,7 @@ TEST(BenchGesturesWindow, DrumPageGesturesReachTheEngine) {
   // A stage added from the chain's add tile, then one of its handles dragged.
   record(h, amp, [](EditorHarness& e) {
     e.click([](EditorHarness& x) {
+      // The add tile is the row's last 26 pixels.
       const ui::Rect r = page(x).chain.rect;
       return testing::pixel(ImVec2(r.x + r.w - 13, r.y + r.h / 2));
     });
@@ -145,12 +146,17 @@ TEST(BenchGesturesWindow, DrumPageGesturesReachTheEngine) {
     part.numTracks = 4;
     e.view().benchController().refresh();
   });
-  const auto row2 = [](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(2)); };
-  record(h, solo, [&](EditorHarness& e) { e.pause(0.6).doubleClick(row2); });
+  const auto row2 = [](float dx) {
+    return [dx](EditorHarness& e) {
+      const ImVec2 c = testing::centreOf(page(e).trackRowRect(2));
+      return ImVec2(c.x + dx, c.y);
+    };
+  };
+  record(h, solo, [&](EditorHarness& e) { e.pause(0.6).doubleClick(row2(0)); });
   std::uint32_t soloed = 0;
   h.then([&](EditorHarness&) { soloed = part.muteMask; });
-  // Past the double-click time the harness allows, so that this is not a third and fourth click.
-  record(h, unsolo, [&](EditorHarness& e) { e.pause(2.1).doubleClick(row2); });
+  // Further along the row than a double-click may stray, so that these are not a third and fourth click.
+  record(h, unsolo, [&](EditorHarness& e) { e.doubleClick(row2(40)); });
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
 
