@@ -172,7 +172,11 @@ void AnatomyView::drawAddHitButton(ImDrawList* dl) {
   const float y = centreY(addHitButton);
   ui::dashedLine(dl, ImVec2(addHitButton.x, y), ImVec2(addHitButton.x + addHitButton.w, y), withAlpha(kOlive, a / 2),
                  1.0f, 4.0f, 3.0f);
-  ui::drawText(dl, addHitButton, "+ second hit", ui::TextRole::Caption, withAlpha(kOlive, a), ui::Align::Centre);
+  // The bleed path comes down through the button's middle and runs right
+  // along it with its caption: the text sits in the half left of it.
+  const float s = ui::currentScale();
+  const ui::Rect left{addHitButton.x, addHitButton.y, std::max(addHitButton.w / 2 - 8 * s, 0.0f), addHitButton.h};
+  ui::drawText(dl, left, "+ second hit", ui::TextRole::Caption, withAlpha(kOlive, a), ui::Align::Centre);
   if (in.clicked && onAddSecondHit) onAddSecondHit();
 }
 

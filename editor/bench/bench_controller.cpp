@@ -359,7 +359,10 @@ void BenchController::wire() {
   panel.onDivide = [this](int count) { divideSlices(count); };
   panel.onClearChops = [this] { clearChops(); };
   panel.onMoveSlice = [this](int marker, float position) { moveSlice(marker, position); };
-  panel.onAddSlice = [this](float position) { addSlicePoint(*context_, position); };
+  panel.onAddSlice = [this](float position) {
+    addSlicePoint(*context_, position);
+    requestRefresh();
+  };
   panel.onRemoveSlice = [this](int marker) { removeSlice(marker); };
   for (SamplerLane* lane : std::initializer_list<SamplerLane*>{&sampler.speed, &sampler.tone, &sampler.grains, &sampler.amp}) {
     lane->onParamChanged = change;

@@ -2,6 +2,8 @@
 // project's sample slots and no edit command carries them, so each change is
 // made directly, framed by an undo snapshot, and the whole project and the
 // sample table go to the engine afterwards. Marker 0 never moves.
+// The sample panel holds the marker count of the last refresh, so every
+// change of the count refreshes the bench.
 #include "editor/bench/slice_edits.h"
 
 #include <algorithm>
@@ -130,6 +132,7 @@ void BenchController::removeSlice(int marker) {
   std::copy(s->slices.begin() + marker + 1, s->slices.begin() + s->sliceCount, s->slices.begin() + marker);
   --s->sliceCount;
   commitSlices(*context_);
+  requestRefresh();
 }
 
 void BenchController::clearChops() {
@@ -139,6 +142,7 @@ void BenchController::clearChops() {
   context_->pushUndo();
   s->sliceCount = 0;
   commitSlices(*context_);
+  requestRefresh();
 }
 
 void BenchController::divideSlices(int n) {
@@ -148,6 +152,7 @@ void BenchController::divideSlices(int n) {
   int count = 0;
   divideEvenly(positions.data(), &count, n);
   setSliceTable(*context_, slot, positions.data(), count);
+  requestRefresh();
 }
 
 void BenchController::detectSlices() {
@@ -159,7 +164,9 @@ void BenchController::detectSlices() {
   if (sample.frames < 1 || static_cast<int>(sample.left.size()) < sample.frames) return;
   std::array<float, kMaxMarkers> onsets{};
   const int count = detectTransients(sample.left.data(), sample.frames, sample.sampleRate, onsets.data(), kMaxMarkers);
-  if (count >= 1) setSliceTable(*context_, slot, onsets.data(), count);
+  if (count < 1) return;
+  setSliceTable(*context_, slot, onsets.data(), count);
+  requestRefresh();
 }
 
 }  // namespace tavi

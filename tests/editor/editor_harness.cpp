@@ -362,4 +362,11 @@ std::vector<tm::EditCommand> EditorHarness::queuedCommands() const {
   return out;
 }
 
+std::vector<tm::EditCommand> EditorHarness::takeCommands() {
+  std::vector<tm::EditCommand> out = queuedCommands();
+  tm::Engine& engine = program.host->engine;
+  engine.commandRead.store(engine.commandWrite.load(std::memory_order_acquire), std::memory_order_release);
+  return out;
+}
+
 }  // namespace tavi::testing

@@ -120,6 +120,9 @@ class EditorHarness : public ui::View {
   EngineHost& host() { return *program.host; }
   /// Commands still in the engine's ring, oldest first (nothing takes them without sound).
   std::vector<tm::EditCommand> queuedCommands() const;
+  /// The queued commands, taken off the ring as the engine would take them,
+  /// so that the next call sees only what came after.
+  std::vector<tm::EditCommand> takeCommands();
   ScriptedDialogs* dialogs = nullptr;  // answers the window's file dialogs while it runs
   std::deque<std::vector<std::string>> dialogAnswers;  // handed to `dialogs` when the window opens
   std::vector<ui::FileDialogRequest> dialogRequests;   // what the dialogs were asked, once the window closed

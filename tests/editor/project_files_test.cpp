@@ -1,7 +1,6 @@
 // Project open and save, and the step clipboard, in the program's window and
 // in frames without one.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "documents/project_writer.h"
 #include "tests/documents/project_compare.h"
+#include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
 
@@ -21,14 +21,6 @@ using testing::EditorFixture;
 using testing::sameProject;
 using testing::EditorHarness;
 using testing::haveDisplay;
-
-// A folder of its own under the test output, emptied first.
-fs::path scratchFolder(const std::string& name) {
-  const fs::path dir = fs::path(TAVI_TEST_OUTPUT_DIR) / (name + "_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 TEST(ProjectFiles, TheProjectEndingIsAddedUnlessTheNameHasIt) {
   struct Case {
@@ -47,7 +39,8 @@ TEST(ProjectFiles, TheProjectEndingIsAddedUnlessTheNameHasIt) {
 
 TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  const fs::path dir = scratchFolder("project_files");
+  const tm::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   EditorHarness h({});
   h.dialogAnswers = {{(dir / "kit").string()}, {(dir / "kit.project.tavi").string()}};
   tm::Project saved{};
@@ -101,7 +94,8 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
 
 TEST(ProjectFilesWindow, AFileThatIsNotAProjectChangesNothing) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  const fs::path dir = scratchFolder("not_a_project");
+  const tm::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   // A Latin-1 name, not valid UTF-8, must neither throw nor end the program.
   const fs::path notes = dir / "notes\xe9.txt";
   std::ofstream(notes) << "just some words";
@@ -123,7 +117,8 @@ TEST(ProjectFilesWindow, AFileThatIsNotAProjectChangesNothing) {
 
 TEST(ProjectFilesWindow, AProjectWithoutSamplesGetsTheFactorySlotsAndOldPoolsGoLater) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  const fs::path dir = scratchFolder("no_samples");
+  const tm::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   tm::Project bare = tm::buildDemoProject();
   bare.part.bpm = 99.0f;
   std::string error;
@@ -154,7 +149,8 @@ TEST(ProjectFilesWindow, AProjectWithoutSamplesGetsTheFactorySlotsAndOldPoolsGoL
 
 TEST(ProjectFilesWindow, OpeningWhileTheEngineRunsKeepsItsSamplesAlive) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  const fs::path dir = scratchFolder("open_playing");
+  const tm::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   EditorHarness h({.audio = testing::nullBackendAudio, .args = {}, .scale = 1.0f, .width = 960, .height = 940});
   std::string error;
   h.wait(10).then([&](EditorHarness& e) {
