@@ -30,4 +30,13 @@ inline ui::Rect takeBottom(ui::Rect& r, float h) {
   return ui::Rect{r.x, r.y + r.h, std::max(r.w, 0.0f), taken};
 }
 
+/// Cuts a strip of width w off the left of r and returns it.
+inline ui::Rect takeLeft(ui::Rect& r, float w) {
+  const float taken = std::clamp(w, 0.0f, std::max(r.w, 0.0f));
+  ui::Rect strip{r.x, r.y, taken, std::max(r.h, 0.0f)};
+  r.x += taken;
+  r.w -= taken;
+  return strip;
+}
+
 }  // namespace tavi

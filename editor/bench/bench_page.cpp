@@ -49,13 +49,27 @@ void BenchPage::layout() {
 
   groovePanel = takeBottom(rest, kPanelChrome * s + kRow * s * rows);
   takeBottom(rest, kGap * s);
-  hitsPanel =
-      takeTop(rest, kPanelChrome * s + std::clamp((rest.h - kPanelChrome * s) * kHitsShare, kMinHits * s, kMaxHits * s));
+  const float hits = std::clamp((rest.h - kPanelChrome * s) * kHitsShare, kMinHits * s, kMaxHits * s);
+  cutHitsAndAnatomy(rest, hits);
+  // The sampler needs more room than the drum for a usable sample over its
+  // lanes: in a short page the hits give up their share down to their
+  // smallest height for it.
+  if (showSampler && mainView.h < SamplerView::heightWanted())
+    cutHitsAndAnatomy(rest, std::max(hits - (SamplerView::heightWanted() - mainView.h), std::min(kMinHits * s, hits)));
+
+  grooveTitleRow = ui::panelTitleRect(groovePanel);
+  ui::Rect tracks = contentOf(groovePanel, s);
+  addTrackRow = n < kMaxTracks ? takeBottom(tracks, kRow * s) : ui::Rect{};
+  trackRowsArea = tracks;
+}
+
+void BenchPage::cutHitsAndAnatomy(ui::Rect rest, float hitsHeight) {
+  const float s = ui::currentScale();
+  hitsPanel = takeTop(rest, kPanelChrome * s + hitsHeight);
   takeTop(rest, kGap * s);
   anatomyPanel = rest;
 
   hitsTitleRow = ui::panelTitleRect(hitsPanel);
-  grooveTitleRow = ui::panelTitleRect(groovePanel);
   hitsContent = contentOf(hitsPanel, s);
   if (rateLabel.empty()) {
     ratePill = ui::Rect{};
@@ -73,10 +87,6 @@ void BenchPage::layout() {
   drawerArea = takeBottom(content, std::min(kRow * s * drawer.rowCount(), content.h / 2));
   if (drawerArea.h > 0.0f) takeBottom(content, kGap * s);
   mainView = content;
-
-  ui::Rect tracks = contentOf(groovePanel, s);
-  addTrackRow = n < kMaxTracks ? takeBottom(tracks, kRow * s) : ui::Rect{};
-  trackRowsArea = tracks;
 }
 
 void BenchPage::draw(ui::Rect& r) {

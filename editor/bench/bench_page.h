@@ -35,6 +35,9 @@ class BenchPage {
   /// Recomputes every region from pageRect, the track rows, the rate label,
   /// the chain's stages and the drawer's rows.
   void layout();
+  /// The hits panel of the given content height from the top of rest, and
+  /// the anatomy panel with its regions in what it leaves.
+  void cutHitsAndAnatomy(ui::Rect rest, float hitsHeight);
   /// The rate pill, the "+ TRACK" row and the track rows: pointer first ...
   void handleTrackList();
   /// ... then painting, with the hint lines of the two title rows.

@@ -33,6 +33,7 @@ constexpr float kToneRate = 48000.0f;        // the rate the pictures model, in 
 constexpr float kSpreadSemitones = 7.0f;     // a full spread reaches this far
 constexpr float kPeakReach = 8.0f;           // px right of the peak that still grab it
 constexpr float kOpenTone = 19000.0f;        // Hz from which the low-pass counts as open
+constexpr float kSpeedTextRoom = 32.0f;      // px of SPEED content for a text row above and below its bar
 constexpr std::uint32_t kCaptionGrey = 0x808A8870;
 constexpr std::uint32_t kHelpCaption = 0x8C8A8870;
 constexpr std::uint32_t kReference = 0x598A8870;
@@ -134,10 +135,13 @@ void SpeedLane::paint(ImDrawList* dl) const {
     std::snprintf(readout, sizeof readout, "\xC3\x97%.2f", ratio);
   ui::drawText(dl, ui::Rect{c.x + 4 * s, c.y + 2 * s, std::max(c.w - 8 * s, 0.0f), 12 * s}, readout,
                ui::TextRole::Caption, kReadout, ui::Align::Start);
-  drawCaption(dl, c.x, c.w,
-              sp >= 0 ? "drag: pitch (as length)  \xC2\xB7  the fan: spread"
-                      : "drag: pitch (as length)  \xC2\xB7  right-click: type",
-              kCaptionGrey);
+  // The readout's row above the bar and the caption's below it; a lane too
+  // short for both keeps the readout.
+  if (c.h >= kSpeedTextRoom * s)
+    drawCaption(dl, c.x, c.w,
+                sp >= 0 ? "drag: pitch (as length)  \xC2\xB7  the fan: spread"
+                        : "drag: pitch (as length)  \xC2\xB7  right-click: type",
+                kCaptionGrey);
   drawAllOverlays(dl);
 }
 

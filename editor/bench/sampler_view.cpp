@@ -12,7 +12,16 @@
 namespace tavi {
 namespace {
 
-constexpr float kAmpHeight = 56.0f, kMiddleHeight = 44.0f, kSpeedHeight = 30.0f, kGap = 8.0f;
+// SPEED is tall enough for its length readout above the bar and its caption
+// under it.
+constexpr float kAmpHeight = 56.0f, kMiddleHeight = 44.0f, kSpeedHeight = 48.0f, kGap = 8.0f;
+// The sample panel's heights: below the first the lanes leave the stack,
+// and the second leaves a wave of about 48 px under the title row.
+constexpr float kRoomySample = 140.0f, kUsableSample = 80.0f;
+// Side by side, narrower lanes would crowd their pictures and captions.
+constexpr float kMinLaneWidth = 140.0f;
+// The sample panel's share of the width when everything sits in one row.
+constexpr float kSampleShare = 0.4f;
 constexpr std::uint32_t kConnector = 0x998A8870;
 constexpr std::uint32_t kToneMode = 1, kGrainsMode = 2;
 
@@ -45,22 +54,55 @@ void drawLane(Lane& lane, const ui::Rect& r, std::size_t needed) {
   ImGui::PopID();
 }
 
+// The lanes left to right in a row: SPEED, the middle lane when one shows,
+// AMP, with a gap between each two.
+void cutRow(ui::Rect row, bool middle, float s, SamplerView::Layout& out) {
+  const int n = middle ? 3 : 2;
+  const float w = std::max(row.w - kGap * s * static_cast<float>(n - 1), 0.0f) / static_cast<float>(n);
+  out.speed = takeLeft(row, w);
+  if (middle) {
+    out.gaps[1] = takeLeft(row, kGap * s);
+    out.middle = takeLeft(row, w);
+  }
+  out.gaps[2] = takeLeft(row, kGap * s);
+  out.amp = row;
+}
+
 }  // namespace
+
+float SamplerView::heightWanted() { return (kAmpHeight + kGap + kUsableSample) * ui::currentScale(); }
 
 SamplerView::Layout SamplerView::layoutOf(const ui::Rect& r) const {
   const float s = ui::currentScale();
   ui::Rect rest{r.x, r.y, std::max(r.w, 0.0f), std::max(r.h, 0.0f)};
-  Layout out;
-  out.amp = takeBottom(rest, kAmpHeight * s);
   const bool middle = laneMode == kToneMode || laneMode == kGrainsMode;
-  out.gaps[2] = takeBottom(rest, kGap * s);
-  if (middle) {
-    out.middle = takeBottom(rest, kMiddleHeight * s);
-    out.gaps[1] = takeBottom(rest, kGap * s);
+  const float lanes = middle ? 3.0f : 2.0f;
+  const float stackedLanes = (kAmpHeight + kGap + (middle ? kMiddleHeight + kGap : 0.0f) + kSpeedHeight + kGap) * s;
+  const bool wideForRow = (rest.w - kGap * s * (lanes - 1)) / lanes >= kMinLaneWidth * s;
+  const bool wideForAll = (rest.w * (1 - kSampleShare) - kGap * s * lanes) / lanes >= kMinLaneWidth * s;
+  Layout out;
+  if (rest.h - stackedLanes >= kRoomySample * s || !wideForRow) {
+    out.amp = takeBottom(rest, kAmpHeight * s);
+    out.gaps[2] = takeBottom(rest, kGap * s);
+    if (middle) {
+      out.middle = takeBottom(rest, kMiddleHeight * s);
+      out.gaps[1] = takeBottom(rest, kGap * s);
+    }
+    out.speed = takeBottom(rest, kSpeedHeight * s);
+    out.gaps[0] = takeBottom(rest, kGap * s);
+    out.sample = rest;
+  } else if (rest.h - (kAmpHeight + kGap) * s >= kUsableSample * s || !wideForAll) {
+    out.arrangement = Arrangement::LanesInRow;
+    const ui::Rect row = takeBottom(rest, kAmpHeight * s);
+    out.gaps[0] = takeBottom(rest, kGap * s);
+    out.sample = rest;
+    cutRow(row, middle, s, out);
+  } else {
+    out.arrangement = Arrangement::AllInRow;
+    out.sample = takeLeft(rest, rest.w * kSampleShare);
+    out.gaps[0] = takeLeft(rest, kGap * s);
+    cutRow(rest, middle, s, out);
   }
-  out.speed = takeBottom(rest, kSpeedHeight * s);
-  out.gaps[0] = takeBottom(rest, kGap * s);
-  out.sample = rest;
   return out;
 }
 
@@ -69,9 +111,19 @@ void SamplerView::draw(const ui::Rect& r) {
   layout = layoutOf(r);
   ImGui::PushID(this);
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  // Connectors run down across the gaps between stacked blocks and along
+  // those between blocks side by side.
   const float centre = r.x + std::max(r.w, 0.0f) / 2;
-  for (const ui::Rect& gap : layout.gaps)
-    if (gap.h > 0.0f) ui::dashedLine(dl, ImVec2(centre, gap.y), ImVec2(centre, gap.y + gap.h), kConnector, 1, 3, 3);
+  for (int i = 0; i < 3; ++i) {
+    const ui::Rect& gap = layout.gaps[i];
+    if (!hasArea(gap)) continue;
+    const bool stacked = layout.arrangement == Arrangement::Stacked ||
+                         (layout.arrangement == Arrangement::LanesInRow && i == 0);
+    if (stacked)
+      ui::dashedLine(dl, ImVec2(centre, gap.y), ImVec2(centre, gap.y + gap.h), kConnector, 1, 3, 3);
+    else
+      ui::dashedLine(dl, ImVec2(gap.x, gap.y + gap.h / 2), ImVec2(gap.x + gap.w, gap.y + gap.h / 2), kConnector, 1, 3, 3);
+  }
 
   if (hasArea(layout.sample)) {
     const ClipTo clip(layout.sample);

@@ -71,6 +71,38 @@ TEST(BenchPageLayout, RegionsFollowTheRowsTheStagesAndTheDrawer) {
   }
 }
 
+// The sampler needs more height than the drum for its sample over its lanes;
+// in a short page the hits panel gives up its share, down to its smallest.
+TEST(BenchPageLayout, InAShortPageTheSamplerTakesRoomFromTheHits) {
+  ui::testing::HeadlessUi ui;
+  struct Case {
+    const char* name;
+    int tracks;
+    bool stage, sampler;
+    float hits, main;  // content heights
+  };
+  const Case cases[] = {
+      {"room enough: as the drum", 3, false, true, 108, 198},
+      {"the drum keeps its hits", 8, true, false, 108, 88},
+      {"the hits give what the sampler lacks", 8, false, true, 98, 144},
+      {"but no more than down to their smallest", 8, true, true, 68, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BenchPage p;
+    p.pageRect = {0, 0, 900, 600};
+    p.trackRows.resize(static_cast<std::size_t>(c.tracks));
+    p.chain.present[tm::chainstage::Drive] = c.stage;
+    p.showAnatomy = !c.sampler;
+    p.showSampler = c.sampler;
+    ui.frame([&] { p.layout(); });
+    EXPECT_FLOAT_EQ(p.hitsContent.h, c.hits);
+    EXPECT_FLOAT_EQ(p.mainView.h, c.main);
+    EXPECT_FLOAT_EQ(p.hitsPanel.y + p.hitsPanel.h + 10, p.anatomyPanel.y);
+    EXPECT_FLOAT_EQ(p.anatomyPanel.y + p.anatomyPanel.h + 10, p.groovePanel.y);
+  }
+}
+
 TEST(BenchPageLayout, TheRatePillFollowsTheHitsTitleAndAnEmptyLabelHasNone) {
   ui::testing::HeadlessUi ui;
   BenchPage p;

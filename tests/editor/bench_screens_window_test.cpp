@@ -5,9 +5,11 @@
 #include <imgui_internal.h>
 
 #include <cstdint>
+#include <string>
 
 #include "editor/bench/bench_controller.h"
 #include "tests/editor/bench_window.h"
+#include "ui/ui_context.h"
 
 namespace tavi {
 namespace {
@@ -74,27 +76,45 @@ TEST(BenchScreensWindow, TheDemoKitsDrumHitsAndTrackMenu) {
   EXPECT_TRUE(menuOpen);
 }
 
+// The sample panel's wave has room under its title row, and every lane at
+// least the height it has when stacked.
+bool hasRoom(const SamplerView& v) {
+  const float s = ui::currentScale();
+  return v.samplePanel.contentRect().h >= 32 * s && v.speed.frame.h >= 48 * s && v.amp.frame.h >= 56 * s &&
+         (v.tone.frame.h >= 44 * s || v.grains.frame.h >= 44 * s);
+}
+
 TEST(BenchScreensWindow, SampleAndGranularTracks) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  // Taller than the program's own window, so that the sample panel has room under six track rows.
-  EditorHarness::Options o;
-  o.height = 1160;
-  EditorHarness h(o);
-  h.host().running.store(0);
-  BenchPage& p = page(h);
-  bool sampleDrawn = false, grainsDrawn = false;
-  h.then([](EditorHarness& e) { becomes(e, tm::MachineKind::Sample); });
-  h.wait(3).pointAt(away).shoot("bench_sample_track").then([&](EditorHarness&) {
-    sampleDrawn = p.showSampler && p.sampler.samplePanel.frames > 0;
-  });
-  h.then([](EditorHarness& e) { becomes(e, tm::MachineKind::Granular); });
-  h.wait(3).shoot("bench_granular_track").then([&](EditorHarness&) {
-    grainsDrawn = p.showSampler && p.sampler.samplePanel.mode == SampleView::Grains && p.sampler.samplePanel.frames > 0;
-  });
-  EXPECT_EQ(h.run(), 0);
-  ASSERT_TRUE(h.finished());
-  EXPECT_TRUE(sampleDrawn);
-  EXPECT_TRUE(grainsDrawn);
+  // The program's own window, where the kit's six track rows, the drawer and
+  // the velocity strip leave the sampler little room, and the same at 150 %.
+  struct Window {
+    const char* suffix;
+    EditorHarness::Options options;
+  };
+  const Window windows[] = {
+      {"", {}},
+      {"_scale150", {.audio = testing::failingAudio, .args = {}, .scale = 1.5f, .width = 960, .height = 800}},
+  };
+  for (const Window& w : windows) {
+    EditorHarness h(w.options);
+    h.host().running.store(0);
+    BenchPage& p = page(h);
+    bool sampleDrawn = false, grainsDrawn = false;
+    h.then([](EditorHarness& e) { becomes(e, tm::MachineKind::Sample); });
+    h.wait(3).pointAt(away).shoot(std::string("bench_sample_track") + w.suffix).then([&](EditorHarness&) {
+      sampleDrawn = p.showSampler && p.sampler.samplePanel.frames > 0 && hasRoom(p.sampler);
+    });
+    h.then([](EditorHarness& e) { becomes(e, tm::MachineKind::Granular); });
+    h.wait(3).shoot(std::string("bench_granular_track") + w.suffix).then([&](EditorHarness&) {
+      grainsDrawn = p.showSampler && p.sampler.samplePanel.mode == SampleView::Grains &&
+                    p.sampler.samplePanel.frames > 0 && hasRoom(p.sampler);
+    });
+    EXPECT_EQ(h.run(), 0);
+    ASSERT_TRUE(h.finished());
+    EXPECT_TRUE(sampleDrawn) << w.suffix << ": a sample with room for its wave, and the lanes";
+    EXPECT_TRUE(grainsDrawn) << w.suffix;
+  }
 }
 
 }  // namespace

@@ -53,28 +53,48 @@ struct PageRig {
   WidgetScript script{[this] { view.draw(kPage); }};
 };
 
-TEST(SamplerView, LanesStackFromTheBottom) {
+TEST(SamplerView, LanesStackFromTheBottomOrGoSideBySide) {
+  using A = SamplerView::Arrangement;
   struct Case {
     std::uint32_t laneMode;
-    float height;
-    float sample, speed, middle, amp;
+    float width, height;
+    A arrangement;
+    float sampleW, sampleH, speed, middle, amp, laneW;
   };
   const Case cases[] = {
-      {1, 400, 246, 30, 44, 56},  // sample sound: SPEED, TONE, AMP
-      {2, 400, 246, 30, 44, 56},  // granular sound: SPEED, GRAINS, AMP
-      {0, 400, 298, 30, 0, 56},   // neither
-      {1, 100, 0, 0, 36, 56},     // short: the lowest lanes keep their height first
+      {1, 300, 400, A::Stacked, 300, 228, 48, 44, 56, 300},  // sample sound: SPEED, TONE, AMP
+      {2, 300, 400, A::Stacked, 300, 228, 48, 44, 56, 300},  // granular sound: SPEED, GRAINS, AMP
+      {0, 300, 400, A::Stacked, 300, 280, 48, 0, 56, 300},   // neither
+      // Too narrow to go side by side: the lowest lanes keep their height first.
+      {1, 300, 100, A::Stacked, 300, 0, 0, 36, 56, 300},
+      // Short and wide: the lanes in a row under the sample panel ...
+      {1, 900, 170, A::LanesInRow, 900, 106, 56, 56, 56, (900 - 16) / 3.0f},
+      {0, 900, 170, A::LanesInRow, 900, 106, 56, 0, 56, (900 - 8) / 2.0f},
+      // ... shorter still, everything in one row with the sample panel first ...
+      {1, 900, 100, A::AllInRow, 360, 100, 100, 100, 100, (900 - 360 - 24) / 3.0f},
+      // ... unless that would crowd the lanes, which then keep their height.
+      {1, 500, 100, A::LanesInRow, 500, 36, 56, 56, 56, (500 - 16) / 3.0f},
   };
   for (const Case& c : cases) {
     SamplerView view;
     view.laneMode = c.laneMode;
-    const SamplerView::Layout l = view.layoutOf(ui::Rect{0, 0, 300, c.height});
-    EXPECT_FLOAT_EQ(l.sample.h, c.sample) << c.laneMode << " " << c.height;
+    const SamplerView::Layout l = view.layoutOf(ui::Rect{0, 0, c.width, c.height});
+    SCOPED_TRACE(::testing::Message() << "mode " << c.laneMode << ", " << c.width << " x " << c.height);
+    EXPECT_EQ(l.arrangement, c.arrangement);
+    EXPECT_FLOAT_EQ(l.sample.w, c.sampleW);
+    EXPECT_FLOAT_EQ(l.sample.h, c.sampleH);
     EXPECT_FLOAT_EQ(l.speed.h, c.speed);
     EXPECT_FLOAT_EQ(l.middle.h, c.middle);
     EXPECT_FLOAT_EQ(l.amp.h, c.amp);
-    EXPECT_FLOAT_EQ(l.amp.y + l.amp.h, c.height);
+    EXPECT_FLOAT_EQ(l.amp.w, c.laneW);
+    EXPECT_FLOAT_EQ(l.amp.x + l.amp.w, c.width) << "AMP ends at the right";
+    EXPECT_FLOAT_EQ(l.amp.y + l.amp.h, c.height) << "and at the bottom";
     EXPECT_FLOAT_EQ(l.sample.y, 0.0f);
+    EXPECT_FLOAT_EQ(l.sample.x, 0.0f);
+    if (c.arrangement != A::Stacked && c.middle > 0.0f) {
+      EXPECT_FLOAT_EQ(l.middle.w, c.laneW) << "lanes side by side share the width";
+      EXPECT_FLOAT_EQ(l.speed.x + l.speed.w + 8, l.middle.x);
+    }
   }
 
   PageRig sample;

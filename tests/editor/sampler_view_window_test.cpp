@@ -91,7 +91,6 @@ TEST(SamplerViewWindow, PicturesOfTheThreeKinds) {
     const char* name;
     std::function<void(SamplerView&)> dress;
     EditorHarness::Options options;
-    bool roomy = true;  // the page leaves the sample panel room
   };
   const EditorHarness::Options large{.audio = testing::failingAudio, .args = {}, .scale = 1.5f, .width = 640, .height = 760};
   const Shot shots[] = {
@@ -99,7 +98,7 @@ TEST(SamplerViewWindow, PicturesOfTheThreeKinds) {
       {"sampler_slice_mode", [&](SamplerView& v) { testing::dressSliceSound(v, take, kSeconds, markers, 1.0f); }, {}},
       {"sampler_granular", [&](SamplerView& v) { testing::dressGranularSound(v, take, kSeconds); }, {}},
       {"sampler_slice_mode_scale150",
-       [&](SamplerView& v) { testing::dressSliceSound(v, take, kSeconds, markers, 2.0f); }, large, false},
+       [&](SamplerView& v) { testing::dressSliceSound(v, take, kSeconds, markers, 2.0f); }, large},
   };
   for (const Shot& shot : shots) {
     EditorHarness h(shot.options);
@@ -113,11 +112,8 @@ TEST(SamplerViewWindow, PicturesOfTheThreeKinds) {
     ASSERT_TRUE(h.finished()) << shot.name;
     const SamplerView& v = sampler(h);
     const float s = shot.options.scale;
-    EXPECT_FLOAT_EQ(v.amp.frame.h, 56.0f * s) << shot.name << ": the lowest lane keeps its height first";
-    if (shot.roomy)
-      EXPECT_GT(v.layout.sample.h, 100.0f * s) << shot.name;
-    else
-      EXPECT_EQ(v.samplePanel.frame.h, 0.0f) << shot.name << ": a sample panel without room is not drawn";
+    EXPECT_FLOAT_EQ(v.amp.frame.h, 56.0f * s) << shot.name << ": the lanes keep their height";
+    EXPECT_GT(v.samplePanel.contentRect().h, 32.0f * s) << shot.name << ": and the wave has room under the pills";
   }
 }
 
