@@ -41,6 +41,11 @@ void arrowhead(ImDrawList* dl, float x, float y, int direction, std::uint32_t co
   ui::strokePolyline(dl, points, colour, 1.5f);
 }
 
+// How thick an amount's path is at 100 % scale, from a hairline at 0 to the
+// full stroke at 1.
+constexpr float kHairStroke = 0.5f, kFullStroke = 4.0f;
+float amountStroke(float amount) { return kHairStroke + amount * (kFullStroke - kHairStroke); }
+
 // How strongly an amount's path shows: fully while it is handled.
 float emphasis(float amount, bool handled) { return handled ? 1.0f : std::clamp(amount * 0.6f + 0.25f, 0.0f, 1.0f); }
 
@@ -198,7 +203,7 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
   const float yc = centreY(c);
   const bool bodyHandled = hoveredAmount == 2 || dragTarget == 2;
   const std::uint32_t bodyColour = withAlpha(kGreen, emphasis(bodyLevel, bodyHandled));
-  dl->AddLine(ImVec2(c.x, yc), ImVec2(c.x + c.w, yc), ui::toDrawColour(bodyColour), (bodyLevel * 3.5f + 0.5f) * s);
+  dl->AddLine(ImVec2(c.x, yc), ImVec2(c.x + c.w, yc), ui::toDrawColour(bodyColour), amountStroke(bodyLevel) * s);
   arrowhead(dl, c.x + c.w, yc, 1, bodyColour);
   if (bodyHandled) valueLabel(dl, c.x + 4 * s, yc - 15 * s, "body level", bodyLevel);
 
@@ -207,11 +212,14 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
   const float xh = hit.x + hit.w * 0.5f, xe = rect.x + rect.w - 26 * s;
   const bool bleedHandled = hoveredAmount == 1 || dragTarget == 1;
   const ImVec2 path[4] = {ImVec2(xh, bottomOf(hit)), ImVec2(xh, yb), ImVec2(xe, yb), ImVec2(xe, y0 + 12 * s)};
-  ui::strokePolyline(dl, path, withAlpha(kGreen, emphasis(bleed, bleedHandled)), bleed * 3.5f + 0.5f);
+  ui::strokePolyline(dl, path, withAlpha(kGreen, emphasis(bleed, bleedHandled)), amountStroke(bleed));
+  // Its caption runs under the path, clear of the thickest stroke: above it
+  // the hit lane leaves too little room for the text's descenders.
+  const float captionY = yb + (kFullStroke / 2 + 1) * s;
   if (bleedHandled)
-    valueLabel(dl, xh + 8 * s, yb - 15 * s, "bleed - the hit heard directly", bleed);
+    valueLabel(dl, xh + 8 * s, captionY, "bleed - the hit heard directly", bleed);
   else
-    ui::drawText(dl, ui::Rect{xh + 8 * s, yb - 13 * s, 260 * s, 12 * s}, "bleed - drag to set how much hit you hear",
+    ui::drawText(dl, ui::Rect{xh + 8 * s, captionY, 260 * s, 12 * s}, "bleed - drag to set how much hit you hear",
                  ui::TextRole::Caption, kQuietText, ui::Align::Start);
 
   // THE DRUM with its waveform.

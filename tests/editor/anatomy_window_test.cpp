@@ -136,5 +136,54 @@ TEST(AnatomyWindow, TheViewWithASecondHitChipsAndGhosts) {
   EXPECT_GT(cream, 200);
 }
 
+// The bleed path at full bleed, at 100 % and 150 %: its stroke grows with the
+// scale, and its caption keeps a clear row from it.
+TEST(AnatomyWindow, TheBleedPathScalesAndItsCaptionStaysClearOfIt) {
+  float thickness[2] = {};
+  const float scales[2] = {1.0f, 1.5f};
+  for (int k = 0; k < 2; ++k) {
+    const float s = scales[k];
+    SCOPED_TRACE(s);
+    ui::testing::TestWindow window(static_cast<int>(960 * s), static_cast<int>(260 * s), s);
+    TAVI_REQUIRE_WINDOW(window);
+    AnatomyView view;
+    view.bleed = 1.0f;
+    ui::testing::FramePixels frame;
+    for (int i = 0; i < 3; ++i)
+      frame = window.render([&](ImDrawList*) { view.draw(ui::Rect{10 * s, 10 * s, 940 * s, 240 * s}); });
+    savePng(frame, k == 0 ? "anatomy_bleed" : "anatomy_bleed_scale150");
+    const ui::Rect strip = view.bleedStrip();
+    const int yb = static_cast<int>(strip.y + strip.h / 2);
+    auto green = [&](int x, int y) {
+      const unsigned char* p = frame.at(x, y);
+      return p[1] > p[0] + 30 && p[1] > 80;
+    };
+    auto text = [&](int x, int y) {
+      const unsigned char* p = frame.at(x, y);
+      return !green(x, y) && frame.luminance(x, y) > 40 && std::abs(p[0] - p[1]) < 25;
+    };
+    // The stroke's rows in a column of the run past the caption.
+    const int x0 = static_cast<int>(strip.x + strip.w - 20 * s);
+    for (int y = yb - static_cast<int>(8 * s); y <= yb + static_cast<int>(8 * s); ++y) thickness[k] += green(x0, y);
+    // Along the caption, no text in the rows of the stroke or next to them.
+    std::vector<int> lineRows, textRows;
+    for (int y = yb - static_cast<int>(11 * s); y <= yb + static_cast<int>(16 * s); ++y) {
+      bool line = false, glyph = false;
+      for (int x = static_cast<int>(strip.x + 8 * s); x < static_cast<int>(strip.x + 200 * s); ++x) {
+        line = line || green(x, y);
+        glyph = glyph || text(x, y);
+      }
+      if (line) lineRows.push_back(y);
+      if (glyph) textRows.push_back(y);
+    }
+    ASSERT_FALSE(lineRows.empty());
+    ASSERT_FALSE(textRows.empty()) << "the caption is drawn";
+    for (int t : textRows)
+      for (int l : lineRows) EXPECT_GE(std::abs(t - l), 2) << "text row " << t << " touches stroke row " << l;
+  }
+  EXPECT_GE(thickness[0], 3.0f);
+  EXPECT_NEAR(thickness[1], thickness[0] * 1.5f, 1.5f) << "the stroke grows with the scale";
+}
+
 }  // namespace
 }  // namespace tavi
