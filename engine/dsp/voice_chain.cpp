@@ -128,6 +128,53 @@ void shapeChannel(float* y, int count, const ShapingRows& f, bool crush, bool dr
   }
 }
 
+// Runs two filters in series over `frames` frames (at least 2) of one or
+// two channels in place, all four filters (first left and right, second
+// left and right) in one four-lane tick with the second filter two frames
+// behind the first: each filter sees exactly the samples it would in
+// series, and what the first gives has two ticks' time to reach the second,
+// so the two no longer wait on each other. Returns what the first filter
+// gave on the last frame, the second one's last input, left in lane 0 and
+// right in lane 1. A mono call passes the same channel twice and keeps
+// lanes 0 and 2.
+template <int Channels>
+FloatLanes filterInSeries(DrumSvf* const* four, int mode1, int mode2, float* x0, float* x1, int frames) noexcept {
+  DrumSvfLanes lanes;
+  lanes.load(four, 4);
+  const DrumSvfLanes::Pick pick = DrumSvfLanes::Pick::modes(mode1, mode1, mode2, mode2);
+  const LaneMask firstLanes = {-1, -1, 0, 0};
+  // A tick in which only the lanes of `active` move on.
+  const auto tickOnly = [&](LaneMask active, FloatLanes x) noexcept {
+    const FloatLanes ic1 = lanes.ic1;
+    const FloatLanes ic2 = lanes.ic2;
+    const FloatLanes y = pick(lanes.tick(x));
+    lanes.ic1 = active ? lanes.ic1 : ic1;
+    lanes.ic2 = active ? lanes.ic2 : ic2;
+    return y;
+  };
+  // Frames 0 and 1 through the first filter alone.
+  FloatLanes older = tickOnly(firstLanes, FloatLanes{x0[0], x1[0], 0.0f, 0.0f});
+  FloatLanes newer = tickOnly(firstLanes, FloatLanes{x0[1], x1[1], 0.0f, 0.0f});
+  for (int n = 2; n < frames; ++n) {
+    const FloatLanes y = pick(lanes.tick(FloatLanes{x0[n], x1[n], older[0], older[1]}));
+    x0[n - 2] = y[2];
+    if constexpr (Channels == 2) x1[n - 2] = y[3];
+    older = newer;
+    newer = y;
+  }
+  // The last two frames through the second filter alone.
+  const LaneMask secondOnly = ~firstLanes;
+  const FloatLanes last = newer;
+  FloatLanes y = tickOnly(secondOnly, FloatLanes{0.0f, 0.0f, older[0], older[1]});
+  x0[frames - 2] = y[2];
+  if constexpr (Channels == 2) x1[frames - 2] = y[3];
+  y = tickOnly(secondOnly, FloatLanes{0.0f, 0.0f, last[0], last[1]});
+  x0[frames - 1] = y[2];
+  if constexpr (Channels == 2) x1[frames - 1] = y[3];
+  lanes.store(four, 4);
+  return last;
+}
+
 }  // namespace
 
 void VoiceChain::prepare(double rate) noexcept {
@@ -468,7 +515,16 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       if (run2) v = f2.tick(v, mode2);
       return v;
     };
-    if constexpr (Channels == 2) {
+    if (run1 && run2 && frames >= 2) {
+      if constexpr (Channels == 1) {
+        a1 = a0;
+        b1 = b0;
+      }
+      DrumSvf* const four[4] = {&a0, &a1, &b0, &b1};
+      const FloatLanes between = filterInSeries<Channels>(four, mode1, mode2, x0, x1, frames);
+      before2[0] = between[0];
+      before2[1] = between[1];
+    } else if constexpr (Channels == 2) {
       // Left and right side by side, one lane each.
       DrumSvf* const firsts[2] = {&a0, &a1};
       DrumSvf* const seconds[2] = {&b0, &b1};
