@@ -25,6 +25,10 @@ inline constexpr float shellRatioStretch = 0.06f;   // tone stretches it up to 6
 inline constexpr float peakFollowerFall = 0.9995f;  // string body: how fast its level follows the output down
 inline constexpr float fmTopIndex = 8.0f;
 
+// The FM body's two sines over a run: sin(carrier + sin(modulator) x index)
+// into `raw`, as floats; `carrier` and `modulator` are worked on in place.
+void fmSines(double* carrier, double* modulator, const float* index, float* raw, int count) noexcept;
+
 // Brings a phase that has run far out of [0, 2 pi) back into it.
 [[gnu::noinline]] inline void wrapFarPhase(double& phase) noexcept {
   if (phase >= twoPi) {
@@ -260,10 +264,7 @@ inline void DrumBody::fmRun(float* raw, float* scale, bool* soundingAfter, int c
     pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
     soundingAfter[n] = sounding();
   }
-  fastSineRun(modulator, count);
-  for (int n = 0; n < count; ++n) carrier[n] = carrier[n] + modulator[n] * index[n];
-  fastSineRun(carrier, count);
-  for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(carrier[n]);
+  drum_body_detail::fmSines(carrier, modulator, index, raw, count);
 }
 
 }  // namespace tavi::tm

@@ -128,6 +128,24 @@ void shapeChannel(float* y, int count, const ShapingRows& f, bool crush, bool dr
   }
 }
 
+// Shapes `count` frames of each of the `channels` rows with drive curve `curve`.
+TAVI_WIDE_LOOPS void shapeChannels(float* const* y, int channels, int count, const ShapingRows& f, int curve,
+                                   bool crush, bool driveAll, bool driveNone) noexcept {
+  for (int c = 0; c < channels; ++c) {
+    switch (curve) {
+      case shapeTanh:
+        shapeChannel<shapeTanh>(y[c], count, f, crush, driveAll, driveNone);
+        break;
+      case shapeSine:
+        shapeChannel<shapeSine>(y[c], count, f, crush, driveAll, driveNone);
+        break;
+      default:
+        shapeChannel<shapeCubic>(y[c], count, f, crush, driveAll, driveNone);
+        break;
+    }
+  }
+}
+
 // Runs two filters in series over `frames` frames (at least 2) of one or
 // two channels in place, all four filters (first left and right, second
 // left and right) in one four-lane tick with the second filter two frames
@@ -432,20 +450,8 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       // Then each channel through the curves, a pass at a time.
       const bool driveAll = driven == count;
       const bool driveNone = driven == 0;
-      for (int c = 0; c < Channels; ++c) {
-        float* const y = ch[c] + start;
-        switch (curve) {
-          case shapeTanh:
-            shapeChannel<shapeTanh>(y, count, rows, crushOn, driveAll, driveNone);
-            break;
-          case shapeSine:
-            shapeChannel<shapeSine>(y, count, rows, crushOn, driveAll, driveNone);
-            break;
-          default:
-            shapeChannel<shapeCubic>(y, count, rows, crushOn, driveAll, driveNone);
-            break;
-        }
-      }
+      float* const rowsAt[2] = {ch[0] + start, ch[Channels - 1] + start};
+      shapeChannels(rowsAt, Channels, count, rows, curve, crushOn, driveAll, driveNone);
 
       // Rate reduction holds both channels together.
       if (srrOn) {
