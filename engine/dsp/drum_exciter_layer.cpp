@@ -196,7 +196,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
     }
     case typeNoiseBurst: {
       const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
-      const float gain = stepBurst();
+      const float gain = stepBurst(envelope, done, b);
       m = envelope * band * gain;
       if (side) s = sideFilter.tick(whiteNoise(*shared.noiseB)).bp * envelope * gain;
       break;
@@ -306,6 +306,77 @@ int DrumExciterLayer::framesSurelySounding() const noexcept {
     default:
       return 0;  // a recorded hit ends with its sample; a clap follows its own timing
   }
+}
+
+int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, const Shared& shared, Drawn* drawn, int count,
+                               bool stereo, const bool* bodySounding, bool& ends) noexcept {
+  // The generators and envelopes live in locals over the run, so that each
+  // step waits only on the last one, not on a trip through memory.
+  struct Running {
+    bool plays;   // a type that sounds, at a level above 0
+    bool noisy;   // a burst or clap: draws on below the silence floor
+    bool burst;
+    bool side;
+    float envelope;
+    std::uint32_t done;
+    const Block* block;
+  };
+  Running run[2];
+  for (int k = 0; k < 2; ++k) {
+    const DrumExciterLayer& l = *layers[k];
+    const Block& b = l.block;
+    run[k] = Running{l.type >= typeClick && l.type <= typeHiss && !(b.level <= 0.0f),
+                     l.type == typeNoiseBurst || l.type == typeClap,
+                     l.type == typeNoiseBurst,
+                     stereo && b.width > 0.0f,
+                     l.envelope,
+                     l.done,
+                     &b};
+    drawn[k].live = 0;
+  }
+  std::uint32_t centreNoise = *shared.noiseA;
+  std::uint32_t sideNoise = *shared.noiseB;
+  int take = count;
+  ends = false;
+  for (int i = 0; i < count; ++i) {
+    bool sounds = false;
+    for (int k = 0; k < 2; ++k) {
+      Running& r = run[k];
+      Drawn& d = drawn[k];
+      // The same checks as sample(), in its order: a silent frame draws nothing.
+      if (r.plays && (!(r.envelope < silence) || r.noisy)) {
+        d.live = i + 1;
+        d.midDraws[i] = xorshift32(centreNoise);
+        if (r.side) d.sideDraws[i] = xorshift32(sideNoise);
+        if (r.burst) {
+          d.gain[i] = stepBurst(r.envelope, r.done, *r.block);
+          d.envelope[i] = r.envelope;
+        } else {
+          d.envelope[i] = r.envelope;
+          r.envelope = decayed(r.envelope, r.block->decayCoef);
+        }
+      }
+      // As sounding() asks it.
+      sounds = sounds || (r.plays && (r.envelope > silence || (r.noisy && r.done == 0)));
+    }
+    if (!bodySounding[i] && !sounds) {
+      take = i + 1;
+      ends = true;
+      break;
+    }
+  }
+  *shared.noiseA = centreNoise;
+  *shared.noiseB = sideNoise;
+  for (int k = 0; k < 2; ++k) {
+    layers[k]->envelope = run[k].envelope;
+    layers[k]->done = run[k].done;
+    Drawn& d = drawn[k];
+    for (int n = 0; n < d.live; ++n) d.mid[n] = noiseFromDraw(d.midDraws[n]);
+    if (run[k].side) {
+      for (int n = 0; n < d.live; ++n) d.side[n] = noiseFromDraw(d.sideDraws[n]);
+    }
+  }
+  return take;
 }
 
 void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept {

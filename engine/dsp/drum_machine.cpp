@@ -208,15 +208,16 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
     int take = count;
     bool ends = false;
-    for (int i = 0; i < count; ++i) {
-      if constexpr (Excited) {
-        layers[0].drawFrame(layerShared, drawn[0], i, wide);
-        layers[1].drawFrame(layerShared, drawn[1], i, wide);
-      }
-      if (!bodySounding[i] && (!Excited || (!layers[0].sounding() && !layers[1].sounding()))) {
-        take = i + 1;
-        ends = true;
-        break;
+    if constexpr (Excited) {
+      DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
+      take = DrumExciterLayer::drawBoth(both, layerShared, drawn, count, wide, bodySounding, ends);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        if (!bodySounding[i]) {
+          take = i + 1;
+          ends = true;
+          break;
+        }
       }
     }
     if constexpr (Excited) {

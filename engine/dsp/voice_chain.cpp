@@ -56,8 +56,23 @@ std::int32_t toSamples(double seconds, double rate) noexcept {
   return static_cast<std::int32_t>(std::min(v, maxStageSamples));
 }
 
-// Frames per pass of the shaping stage: its per-frame rows live on the stack.
+// Frames per pass of the shaping stages: their per-frame rows live on the stack.
 constexpr int shapeChunk = 64;
+
+// The transient shaper's gain from the two followers at each of `count`
+// frames (at most shapeChunk), applied to each of the `channels` rows.
+TAVI_WIDE_LOOPS void applyShaperGains(float* const* y, int channels, int count, const float* fast, const float* slow,
+                                      float attack, float sustain) noexcept {
+  float gains[shapeChunk];
+  for (int n = 0; n < count; ++n) {
+    const float d = (fast[n] - slow[n]) / (slow[n] + fast[n] + 1e-9f);
+    gains[n] = std::clamp(1.0f + std::max(d, 0.0f) * attack + std::max(-d, 0.0f) * sustain, 0.0f, maxShaperGain);
+  }
+  for (int c = 0; c < channels; ++c) {
+    for (int n = 0; n < count; ++n) y[c][n] *= gains[n];
+  }
+}
+
 
 // The drive curves; any other shape number plays the cubic one.
 enum DriveShape : int { shapeCubic = 0, shapeTanh = 1, shapeSine = 2 };
@@ -307,15 +322,8 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
         fastAt[n] = fast;
         slowAt[n] = slow;
       }
-      for (int c = 0; c < Channels; ++c) {
-        float* const y = ch[c] + start;
-        for (int n = 0; n < count; ++n) {
-          const float d = (fastAt[n] - slowAt[n]) / (slowAt[n] + fastAt[n] + 1e-9f);
-          const float gain =
-              std::clamp(1.0f + std::max(d, 0.0f) * tsAttack + std::max(-d, 0.0f) * tsSustain, 0.0f, maxShaperGain);
-          y[n] *= gain;
-        }
-      }
+      float* const rowsAt[2] = {ch[0] + start, ch[Channels - 1] + start};
+      applyShaperGains(rowsAt, Channels, count, fastAt, slowAt, tsAttack, tsSustain);
     }
     fastEnvelope = fast;
     slowEnvelope = slow;

@@ -282,12 +282,16 @@ TEST(DrumExciterLayer, RunsMatchSampleBySample) {
       }
     }
     std::array<Layer::Drawn, 2> drawn;
+    Layer* const layers[2] = {&inRuns[0].layer, &inRuns[1].layer};
+    const bool noBody[Layer::runFrames] = {};  // a run may stop where the layers do
     int start = 0;
     for (int run = 1; start < frames; run = (run + 6) % Layer::runFrames + 1) {  // 1, 8, 15 .. 64 long
-      const int count = std::min(run, frames - start);
-      for (int n = 0; n < count; ++n) {
-        for (int k = 0; k < 2; ++k) inRuns[k].layer.drawFrame(runShared, drawn[k], n, c.stereo);
-      }
+      bool ends = false;
+      const int asked = std::min(run, frames - start);
+      const int count = Layer::drawBoth(layers, runShared, drawn.data(), asked, c.stereo, noBody, ends);
+      // A run stops exactly after the first frame at which neither layer sounds.
+      ASSERT_EQ(ends, !layers[0]->sounding() && !layers[1]->sounding());
+      ASSERT_TRUE(ends || count == asked);
       for (int k = 0; k < 2; ++k) {
         float mono[Layer::runFrames], left[Layer::runFrames] = {}, right[Layer::runFrames] = {};
         inRuns[k].layer.filterDrawn(drawn[k], count, mono, c.stereo ? left : nullptr, c.stereo ? right : nullptr);
