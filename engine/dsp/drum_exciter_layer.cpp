@@ -308,7 +308,7 @@ int DrumExciterLayer::framesSurelySounding() const noexcept {
   }
 }
 
-int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, const Shared& shared, Drawn* drawn, int count,
+TAVI_WIDE_LOOPS int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, const Shared& shared, Drawn* drawn, int count,
                                bool stereo, const bool* bodySounding, bool& ends) noexcept {
   // The generators and envelopes live in locals over the run, so that each
   // step waits only on the last one, not on a trip through memory.
@@ -379,7 +379,7 @@ int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, const Shared& sh
   return take;
 }
 
-void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept {
+TAVI_WIDE_LOOPS void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept {
   const Block& b = block;
   const int live = drawn.live;
   const bool stereo = left != nullptr;

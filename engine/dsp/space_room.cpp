@@ -105,7 +105,7 @@ float SpaceRoom::setFromParams(float size, float damp) noexcept {
   return 1.0f / feedback;
 }
 
-void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int frames) noexcept {
+TAVI_WIDE_LOOPS void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int frames) noexcept {
   if (frames > 0) silent = 0;
   // The four lines side by side, one lane each: every lane does exactly
   // what one line's own arithmetic would, so nothing changes in the output.

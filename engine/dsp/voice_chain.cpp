@@ -266,12 +266,12 @@ void VoiceChain::updateTail() noexcept {
   ringing = silenceCounter < holdoff ? 1 : 0;
 }
 
-void VoiceChain::processMono(float* buffer, int frames, const ParamLayers& params, int base) noexcept {
+TAVI_WIDE_LOOPS void VoiceChain::processMono(float* buffer, int frames, const ParamLayers& params, int base) noexcept {
   float* channels[1] = {buffer};
   process<1>(channels, frames, params, base);
 }
 
-void VoiceChain::processStereo(float* left, float* right, int frames, const ParamLayers& params, int base) noexcept {
+TAVI_WIDE_LOOPS void VoiceChain::processStereo(float* left, float* right, int frames, const ParamLayers& params, int base) noexcept {
   float* channels[2] = {left, right};
   process<2>(channels, frames, params, base);
 }
