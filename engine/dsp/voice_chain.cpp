@@ -91,6 +91,8 @@ template <int Shape>
 
 // What each frame of a pass of the shaping stage applies to both channels,
 // worked out by the stage's running state before the channels are shaped.
+// When nothing in that state moves over the pass (`still`), only the first
+// frame's values are written and every frame takes them.
 struct ShapingRows {
   float gain[shapeChunk];        // envelope gain, 1 when the envelope is off
   float levelScale[shapeChunk];  // 1 / note level, the level kept off zero
@@ -101,13 +103,15 @@ struct ShapingRows {
   bool driveOn[shapeChunk];
   float crushSteps;
   float crushStep;
+  bool still;
 };
 
 // Envelope, drive and crush for one channel at frame `n`. Drive and crush
 // work on the level-normalised signal, so their colour does not change with
 // how hard the note was struck.
-template <int Shape, bool Drive, bool Crush>
-[[gnu::always_inline]] inline float shapeSample(float y, const ShapingRows& f, int n) noexcept {
+template <int Shape, bool Drive, bool Crush, bool Still>
+[[gnu::always_inline]] inline float shapeSample(float y, const ShapingRows& f, int frame) noexcept {
+  const int n = Still ? 0 : frame;
   y *= f.gain[n];  // exactly y when the envelope is off
   if constexpr (Drive) {
     const float x = y * f.levelScale[n];
@@ -120,26 +124,33 @@ template <int Shape, bool Drive, bool Crush>
 
 // Shapes `count` frames of one channel in place. Straight-line arithmetic
 // per frame (for the cubic and tanh curves), so the frames run four at a time.
-template <int Shape, bool Crush>
+template <int Shape, bool Crush, bool Still>
 void shapeChannel(float* y, int count, const ShapingRows& f, bool driveAll, bool driveNone) noexcept {
   if (driveAll) {
-    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, true, Crush>(y[n], f, n);
+    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, true, Crush, Still>(y[n], f, n);
   } else if (driveNone) {
-    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, false, Crush>(y[n], f, n);
+    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, false, Crush, Still>(y[n], f, n);
   } else {
-    // The frame where a fading drive lets go.
+    // The frame where a fading drive lets go (never a still pass).
     for (int n = 0; n < count; ++n) {
-      y[n] = f.driveOn[n] ? shapeSample<Shape, true, Crush>(y[n], f, n) : shapeSample<Shape, false, Crush>(y[n], f, n);
+      y[n] = f.driveOn[n] ? shapeSample<Shape, true, Crush, false>(y[n], f, n)
+                          : shapeSample<Shape, false, Crush, false>(y[n], f, n);
     }
   }
 }
 
 template <int Shape>
 void shapeChannel(float* y, int count, const ShapingRows& f, bool crush, bool driveAll, bool driveNone) noexcept {
-  if (crush) {
-    shapeChannel<Shape, true>(y, count, f, driveAll, driveNone);
+  if (f.still) {
+    if (crush) {
+      shapeChannel<Shape, true, true>(y, count, f, driveAll, driveNone);
+    } else {
+      shapeChannel<Shape, false, true>(y, count, f, driveAll, driveNone);
+    }
+  } else if (crush) {
+    shapeChannel<Shape, true, false>(y, count, f, driveAll, driveNone);
   } else {
-    shapeChannel<Shape, false>(y, count, f, driveAll, driveNone);
+    shapeChannel<Shape, false, false>(y, count, f, driveAll, driveNone);
   }
 }
 
@@ -405,15 +416,16 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
             lastDrive = d;
           }
         }
-        std::fill_n(rows.gain, count, 1.0f);
-        std::fill_n(rows.levelScale, count, levelScale);
-        std::fill_n(rows.level, count, level);
-        std::fill_n(rows.drive, count, d);
-        std::fill_n(rows.tanhOfDrive, count, tanhOfD);
-        std::fill_n(rows.blend, count, blend);
-        std::fill_n(rows.driveOn, count, driveRan);
+        rows.gain[0] = 1.0f;
+        rows.levelScale[0] = levelScale;
+        rows.level[0] = level;
+        rows.drive[0] = d;
+        rows.tanhOfDrive[0] = tanhOfD;
+        rows.blend[0] = blend;
+        rows.driveOn[0] = driveRan;
         driven = driveRan ? count : 0;
       }
+      rows.still = still;
       for (int n = still ? count : 0; n < count; ++n) {
         float gain = 1.0f;
         if (envelopeOn) {
