@@ -312,54 +312,54 @@ TAVI_WIDE_LOOPS int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, 
                                bool stereo, const bool* bodySounding, bool& ends) noexcept {
   // The generators and envelopes live in locals over the run, so that each
   // step waits only on the last one, not on a trip through memory.
-  struct Running {
-    bool plays;   // a type that sounds, at a level above 0
-    bool noisy;   // a burst or clap: draws on below the silence floor
+  struct Plays {
+    bool plays;  // a type that sounds, at a level above 0
+    bool noisy;  // a burst or clap: draws on below the silence floor
     bool burst;
     bool side;
-    float envelope;
-    std::uint32_t done;
-    const Block* block;
   };
-  Running run[2];
+  Plays plays[2];
   for (int k = 0; k < 2; ++k) {
     const DrumExciterLayer& l = *layers[k];
-    const Block& b = l.block;
-    run[k] = Running{l.type >= typeClick && l.type <= typeHiss && !(b.level <= 0.0f),
-                     l.type == typeNoiseBurst || l.type == typeClap,
-                     l.type == typeNoiseBurst,
-                     stereo && b.width > 0.0f,
-                     l.envelope,
-                     l.done,
-                     &b};
+    plays[k] = Plays{l.type >= typeClick && l.type <= typeHiss && !(l.block.level <= 0.0f),
+                     l.type == typeNoiseBurst || l.type == typeClap, l.type == typeNoiseBurst,
+                     stereo && l.block.width > 0.0f};
     drawn[k].live = 0;
   }
+  float envelope0 = layers[0]->envelope;
+  float envelope1 = layers[1]->envelope;
+  std::uint32_t done0 = layers[0]->done;
+  std::uint32_t done1 = layers[1]->done;
   std::uint32_t centreNoise = *shared.noiseA;
   std::uint32_t sideNoise = *shared.noiseB;
+  // Frame i of layer k: its draws and envelope step, as sample() takes them.
+  const auto step = [&](int k, float& envelope, std::uint32_t& done, int i) noexcept {
+    const Plays& p = plays[k];
+    Drawn& d = drawn[k];
+    // The same checks as sample(), in its order: a silent frame draws nothing.
+    if (!p.plays || (envelope < silence && !p.noisy)) return;
+    d.live = i + 1;
+    d.midDraws[i] = xorshift32(centreNoise);
+    if (p.side) d.sideDraws[i] = xorshift32(sideNoise);
+    if (p.burst) {
+      d.gain[i] = stepBurst(envelope, done, layers[k]->block);
+      d.envelope[i] = envelope;
+    } else {
+      d.envelope[i] = envelope;
+      envelope = decayed(envelope, layers[k]->block.decayCoef);
+    }
+  };
+  // As sounding() asks it.
+  const auto sounds = [&](int k, float envelope, std::uint32_t done) noexcept {
+    const Plays& p = plays[k];
+    return p.plays && (envelope > silence || (p.noisy && done == 0));
+  };
   int take = count;
   ends = false;
   for (int i = 0; i < count; ++i) {
-    bool sounds = false;
-    for (int k = 0; k < 2; ++k) {
-      Running& r = run[k];
-      Drawn& d = drawn[k];
-      // The same checks as sample(), in its order: a silent frame draws nothing.
-      if (r.plays && (!(r.envelope < silence) || r.noisy)) {
-        d.live = i + 1;
-        d.midDraws[i] = xorshift32(centreNoise);
-        if (r.side) d.sideDraws[i] = xorshift32(sideNoise);
-        if (r.burst) {
-          d.gain[i] = stepBurst(r.envelope, r.done, *r.block);
-          d.envelope[i] = r.envelope;
-        } else {
-          d.envelope[i] = r.envelope;
-          r.envelope = decayed(r.envelope, r.block->decayCoef);
-        }
-      }
-      // As sounding() asks it.
-      sounds = sounds || (r.plays && (r.envelope > silence || (r.noisy && r.done == 0)));
-    }
-    if (!bodySounding[i] && !sounds) {
+    step(0, envelope0, done0, i);
+    step(1, envelope1, done1, i);
+    if (!bodySounding[i] && !sounds(0, envelope0, done0) && !sounds(1, envelope1, done1)) {
       take = i + 1;
       ends = true;
       break;
@@ -367,12 +367,14 @@ TAVI_WIDE_LOOPS int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, 
   }
   *shared.noiseA = centreNoise;
   *shared.noiseB = sideNoise;
+  layers[0]->envelope = envelope0;
+  layers[1]->envelope = envelope1;
+  layers[0]->done = done0;
+  layers[1]->done = done1;
   for (int k = 0; k < 2; ++k) {
-    layers[k]->envelope = run[k].envelope;
-    layers[k]->done = run[k].done;
     Drawn& d = drawn[k];
     for (int n = 0; n < d.live; ++n) d.mid[n] = noiseFromDraw(d.midDraws[n]);
-    if (run[k].side) {
+    if (plays[k].side) {
       for (int n = 0; n < d.live; ++n) d.side[n] = noiseFromDraw(d.sideDraws[n]);
     }
   }
