@@ -317,8 +317,12 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
   // The followers run frame by frame; the gains they give then go over the
   // frames a pass at a time.
   if (tsAttack != 0.0f || tsSustain != 0.0f) {
-    float fast = fastEnvelope;
-    float slow = slowEnvelope;
+    // The fast follower in lane 0, the slow one in lane 1: one select each
+    // sample instead of two branches.
+    FloatLanes followers = {fastEnvelope, slowEnvelope, 0.0f, 0.0f};
+    const FloatLanes attacks = {fastAttack, slowAttack, 0.0f, 0.0f};
+    const FloatLanes releases = {fastRelease, slowRelease, 0.0f, 0.0f};
+    const FloatLanes none = {};
     for (int start = 0; start < frames; start += shapeChunk) {
       const int count = std::min(shapeChunk, frames - start);
       float fastAt[shapeChunk];
@@ -326,18 +330,17 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       for (int n = 0; n < count; ++n) {
         float a = std::fabs(ch[0][start + n]);
         if constexpr (Channels == 2) a = std::max(a, std::fabs(ch[1][start + n]));
-        fast += (a - fast) * (a > fast ? fastAttack : fastRelease);
-        slow += (a - slow) * (a > slow ? slowAttack : slowRelease);
-        if (fast < followerFlush) fast = 0.0f;
-        if (slow < followerFlush) slow = 0.0f;
-        fastAt[n] = fast;
-        slowAt[n] = slow;
+        const FloatLanes level = {a, a, a, a};
+        followers += (level - followers) * (level > followers ? attacks : releases);
+        followers = followers < followerFlush ? none : followers;
+        fastAt[n] = followers[0];
+        slowAt[n] = followers[1];
       }
       float* const rowsAt[2] = {ch[0] + start, ch[Channels - 1] + start};
       applyShaperGains(rowsAt, Channels, count, fastAt, slowAt, tsAttack, tsSustain);
     }
-    fastEnvelope = fast;
-    slowEnvelope = slow;
+    fastEnvelope = followers[0];
+    slowEnvelope = followers[1];
   }
 
   // 3. Which per-sample stages have work.
