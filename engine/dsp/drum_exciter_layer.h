@@ -152,11 +152,27 @@ struct DrumExciterLayer {
   // frames taken.
   static int drawBoth(DrumExciterLayer* const* layers, const Shared& shared, Drawn* drawn, int count, bool stereo,
                       const bool* bodySounding, bool& ends) noexcept;
-  // The layer's mono output of frames 0 .. count - 1 into `mono`, and with
-  // `left` and `right` its two sides, from what drawFrame drew.
-  void filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept;
+  // Both layers' mono outputs of frames 0 .. count - 1 into `mono`, and with
+  // `left` and `right` (null for mono, else one row per layer) their two
+  // sides, from what drawBoth drew. Where both are bursts or hiss, their
+  // filters share one pass over the frames both sound.
+  static void filterBoth(DrumExciterLayer* const* layers, const Drawn* drawn, int count, float* const* mono,
+                         float* const* left, float* const* right) noexcept;
+
+  // A layer's centre and side after its filters, before level and width.
+  struct Filtered {
+    float centre[runFrames];
+    float side[runFrames];
+  };
 
  private:
+  // The filters over frames from .. to - 1 of a run into `f`.
+  void filterRange(const Drawn& drawn, int from, int to, bool stereo, Filtered& f) noexcept;
+  // The hiss colouring of frames from .. to - 1 of `in` into `out`.
+  void colourRange(const float* in, float* out, int from, int to, PinkFilter& pink, DrumComb& comb) const noexcept;
+  // Level and width over frames 0 .. count - 1, zeros where the layer is silent.
+  void mixFiltered(const Drawn& drawn, const Filtered& f, int count, float* mono, float* left,
+                   float* right) const noexcept;
   void clearRunningState() noexcept;
   // One step of the noise burst's `envelope`: the attack up to 1 (then
   // `done`), then the decay. Returns the frame's gain (the attack's boost

@@ -221,10 +221,11 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       }
     }
     if constexpr (Excited) {
-      for (int k = 0; k < 2; ++k) {
-        layers[static_cast<std::size_t>(k)].filterDrawn(drawn[k], take, mono[k], wide ? sides[k][0] : nullptr,
-                                                        wide ? sides[k][1] : nullptr);
-      }
+      DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
+      float* const monos[2] = {mono[0], mono[1]};
+      float* const lefts[2] = {sides[0][0], sides[1][0]};
+      float* const rights[2] = {sides[0][1], sides[1][1]};
+      DrumExciterLayer::filterBoth(both, drawn, take, monos, wide ? lefts : nullptr, wide ? rights : nullptr);
     }
     // Spent exciters stay at 0 in their rows, as the sample loop's zeros.
     for (int i = 0; i < take; ++i) {
