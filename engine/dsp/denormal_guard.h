@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include "engine/dsp/float_lanes.h"
 
 namespace tavi::tm {
 
@@ -8,7 +8,13 @@ namespace tavi::tm {
 // far above the denormal range that would make the render path crawl.
 inline constexpr float settledBelow = 1e-15f;
 
-// `v`, or exactly 0 once it has decayed below settledBelow.
-inline float settleTiny(float v) noexcept { return std::fabs(v) < settledBelow ? 0.0f : v; }
+// `v`, or exactly 0 once it has decayed below settledBelow. Worked out as a
+// one-lane vector select: as a plain conditional the compiler may move the
+// value through an integer register and back, which the decaying envelopes
+// that call this every sample would then wait on.
+inline float settleTiny(float v) noexcept {
+  const FloatLanes lanes = {v, 0.0f, 0.0f, 0.0f};
+  return settleLanes(lanes, settledBelow)[0];
+}
 
 }  // namespace tavi::tm

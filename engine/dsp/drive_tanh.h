@@ -52,4 +52,9 @@ inline float driveTanh(float x) noexcept {
   return a < split ? near : far;
 }
 
+// x[n] = (driveTanh(gain x[n] + shift) - offset) x scale for `count`
+// samples in place: the drum shaper's curve over a run, each sample exactly
+// as driveTanh gives it one at a time.
+void driveTanhRun(float* x, int count, float gain, float shift, float offset, float scale) noexcept;
+
 }  // namespace tavi::tm

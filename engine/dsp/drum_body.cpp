@@ -10,6 +10,7 @@
 #include "engine/dsp/drum_body_sample.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/fast_sine.h"
+#include "engine/dsp/float_lanes.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/recorded_read.h"
 #include "engine/dsp/unit_clamp.h"
@@ -46,6 +47,17 @@ constexpr double fmSweepRange = 2.995;
 constexpr float wavetableLowestHz = 20.0f;  // level 0 holds every harmonic up to here x 512
 
 }  // namespace
+
+namespace drum_body_detail {
+
+TAVI_WIDE_LOOPS void fmSines(double* carrier, double* modulator, const float* index, float* raw, int count) noexcept {
+  fastSineRun(modulator, count);
+  for (int n = 0; n < count; ++n) carrier[n] = carrier[n] + modulator[n] * index[n];
+  fastSineRun(carrier, count);
+  for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(carrier[n]);
+}
+
+}  // namespace drum_body_detail
 
 void DrumBody::prepare(double rate) {
   string.prepare(rate);

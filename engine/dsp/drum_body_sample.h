@@ -25,6 +25,10 @@ inline constexpr float shellRatioStretch = 0.06f;   // tone stretches it up to 6
 inline constexpr float peakFollowerFall = 0.9995f;  // string body: how fast its level follows the output down
 inline constexpr float fmTopIndex = 8.0f;
 
+// The FM body's two sines over a run: sin(carrier + sin(modulator) x index)
+// into `raw`, as floats; `carrier` and `modulator` are worked on in place.
+void fmSines(double* carrier, double* modulator, const float* index, float* raw, int count) noexcept;
+
 // Brings a phase that has run far out of [0, 2 pi) back into it.
 [[gnu::noinline]] inline void wrapFarPhase(double& phase) noexcept {
   if (phase >= twoPi) {
@@ -249,21 +253,28 @@ inline void DrumBody::fmRun(float* raw, float* scale, bool* soundingAfter, int c
   double carrier[64];
   double modulator[64];
   float index[64];
+  // The running state in locals: the rows written below are floats too, so
+  // the members would otherwise go through memory on every frame.
+  double carrierPhase = phases[0];
+  double modulatorPhase = phases[1];
+  float level = envelope;
+  float pitch = pitchEnvelope;
   for (int n = 0; n < count; ++n) {
-    index[n] = b.tone * fmTopIndex * pitchEnvelope;
-    carrier[n] = phases[0];
-    modulator[n] = phases[1];
-    scale[n] = envelope;
-    advance(phases[0], b.increments[0]);
-    advance(phases[1], b.increments[1]);
-    envelope = decayed(envelope, b.decayCoef);
-    pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
-    soundingAfter[n] = sounding();
+    index[n] = b.tone * fmTopIndex * pitch;
+    carrier[n] = carrierPhase;
+    modulator[n] = modulatorPhase;
+    scale[n] = level;
+    advance(carrierPhase, b.increments[0]);
+    advance(modulatorPhase, b.increments[1]);
+    level = decayed(level, b.decayCoef);
+    pitch = decayed(pitch, b.pitchDecayCoef);
+    soundingAfter[n] = level > silence;  // sounding() of an FM body
   }
-  fastSineRun(modulator, count);
-  for (int n = 0; n < count; ++n) carrier[n] = carrier[n] + modulator[n] * index[n];
-  fastSineRun(carrier, count);
-  for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(carrier[n]);
+  phases[0] = carrierPhase;
+  phases[1] = modulatorPhase;
+  envelope = level;
+  pitchEnvelope = pitch;
+  drum_body_detail::fmSines(carrier, modulator, index, raw, count);
 }
 
 }  // namespace tavi::tm

@@ -38,7 +38,7 @@ struct DrumDistortion {
       for (int n = 0; n < count; ++n) x[n] = apply(x[n]);
       return;
     }
-    for (int n = 0; n < count; ++n) x[n] = (driveTanh(k * x[n] + twoBias) - offset) * inverseNorm;
+    driveTanhRun(x, count, k, twoBias, offset, inverseNorm);
   }
 
   // Shapes one sample; drive 0 (or below) passes it through untouched.

@@ -196,7 +196,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
     }
     case typeNoiseBurst: {
       const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
-      const float gain = stepBurst();
+      const float gain = stepBurst(envelope, done, b);
       m = envelope * band * gain;
       if (side) s = sideFilter.tick(whiteNoise(*shared.noiseB)).bp * envelope * gain;
       break;
@@ -308,25 +308,92 @@ int DrumExciterLayer::framesSurelySounding() const noexcept {
   }
 }
 
-void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept {
+TAVI_WIDE_LOOPS int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, const Shared& shared, Drawn* drawn, int count,
+                               bool stereo, const bool* bodySounding, bool& ends) noexcept {
+  // The generators and envelopes live in locals over the run, so that each
+  // step waits only on the last one, not on a trip through memory.
+  struct Plays {
+    bool plays;  // a type that sounds, at a level above 0
+    bool noisy;  // a burst or clap: draws on below the silence floor
+    bool burst;
+    bool side;
+  };
+  Plays plays[2];
+  for (int k = 0; k < 2; ++k) {
+    const DrumExciterLayer& l = *layers[k];
+    plays[k] = Plays{l.type >= typeClick && l.type <= typeHiss && !(l.block.level <= 0.0f),
+                     l.type == typeNoiseBurst || l.type == typeClap, l.type == typeNoiseBurst,
+                     stereo && l.block.width > 0.0f};
+    drawn[k].live = 0;
+  }
+  float envelope0 = layers[0]->envelope;
+  float envelope1 = layers[1]->envelope;
+  std::uint32_t done0 = layers[0]->done;
+  std::uint32_t done1 = layers[1]->done;
+  std::uint32_t centreNoise = *shared.noiseA;
+  std::uint32_t sideNoise = *shared.noiseB;
+  // Frame i of layer k: its draws and envelope step, as sample() takes them.
+  const auto step = [&](int k, float& envelope, std::uint32_t& done, int i) noexcept {
+    const Plays& p = plays[k];
+    Drawn& d = drawn[k];
+    // The same checks as sample(), in its order: a silent frame draws nothing.
+    if (!p.plays || (envelope < silence && !p.noisy)) return;
+    d.live = i + 1;
+    d.midDraws[i] = xorshift32(centreNoise);
+    if (p.side) d.sideDraws[i] = xorshift32(sideNoise);
+    if (p.burst) {
+      d.gain[i] = stepBurst(envelope, done, layers[k]->block);
+      d.envelope[i] = envelope;
+    } else {
+      d.envelope[i] = envelope;
+      envelope = decayed(envelope, layers[k]->block.decayCoef);
+    }
+  };
+  // As sounding() asks it.
+  const auto sounds = [&](int k, float envelope, std::uint32_t done) noexcept {
+    const Plays& p = plays[k];
+    return p.plays && (envelope > silence || (p.noisy && done == 0));
+  };
+  int take = count;
+  ends = false;
+  for (int i = 0; i < count; ++i) {
+    step(0, envelope0, done0, i);
+    step(1, envelope1, done1, i);
+    if (!bodySounding[i] && !sounds(0, envelope0, done0) && !sounds(1, envelope1, done1)) {
+      take = i + 1;
+      ends = true;
+      break;
+    }
+  }
+  *shared.noiseA = centreNoise;
+  *shared.noiseB = sideNoise;
+  layers[0]->envelope = envelope0;
+  layers[1]->envelope = envelope1;
+  layers[0]->done = done0;
+  layers[1]->done = done1;
+  for (int k = 0; k < 2; ++k) {
+    Drawn& d = drawn[k];
+    for (int n = 0; n < d.live; ++n) d.mid[n] = noiseFromDraw(d.midDraws[n]);
+    if (plays[k].side) {
+      for (int n = 0; n < d.live; ++n) d.side[n] = noiseFromDraw(d.sideDraws[n]);
+    }
+  }
+  return take;
+}
+
+void DrumExciterLayer::filterRange(const Drawn& drawn, int from, int to, bool stereo, Filtered& f) noexcept {
   const Block& b = block;
-  const int live = drawn.live;
-  const bool stereo = left != nullptr;
   const bool side = stereo && b.width > 0.0f;
-  // The filters leave each frame's centre and side here; the outputs are
-  // mixed from them afterwards in one pass, as sample() mixes them.
-  float centre[runFrames];
-  float sides[runFrames];
   const auto emit = [&](int n, float m, float s) noexcept {
-    centre[n] = m;
-    sides[n] = s;
+    f.centre[n] = m;
+    f.side[n] = s;
   };
   // Centre and side through their band filters in one tick, one lane each.
   DrumSvf* const pair[2] = {&midFilter, &sideFilter};
   DrumSvfLanes lanes;
-  switch (live > 0 ? type : typeSilent) {
+  switch (to > from ? type : typeSilent) {
     case typeClick:
-      for (int n = 0; n < live; ++n) {
+      for (int n = from; n < to; ++n) {
         midLowPass += (drawn.mid[n] - midLowPass) * b.lowPassCoef;
         float s = 0.0f;
         if (side) {
@@ -339,7 +406,7 @@ void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, f
     case typeNoiseBurst:
       if (side) {
         lanes.load(pair, 2);
-        for (int n = 0; n < live; ++n) {
+        for (int n = from; n < to; ++n) {
           const DrumSvfLanes::Out y = lanes.tick(FloatLanes{drawn.mid[n], drawn.side[n], 0.0f, 0.0f});
           const float e = drawn.envelope[n];
           const float g = drawn.gain[n];
@@ -347,49 +414,58 @@ void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, f
         }
         lanes.store(pair, 2);
       } else {
-        for (int n = 0; n < live; ++n) {
+        for (int n = from; n < to; ++n) {
           const float band = midFilter.tick(drawn.mid[n]).bp;
           emit(n, drawn.envelope[n] * band * drawn.gain[n], 0.0f);
         }
       }
       break;
     case typeHiss: {
-      // The colour first, a whole run of each side at a time.
-      const auto colour = [&](const float* in, float* out, PinkFilter& pink, DrumComb& comb) noexcept {
-        if (b.hissColour == 1) {
-          pink.process(in, out, live);
-          for (int n = 0; n < live; ++n) out[n] *= pinkTrim;
-        } else if (b.hissColour == 2) {
-          for (int n = 0; n < live; ++n) out[n] = comb.tick(in[n]) * combTrim;
-        } else {
-          std::copy_n(in, live, out);
-        }
-      };
       float mid[runFrames];
       float sideIn[runFrames];
-      colour(drawn.mid, mid, midPink, midComb);
+      colourRange(drawn.mid, mid, from, to, midPink, midComb);
       if (side) {
-        colour(drawn.side, sideIn, sidePink, sideComb);
+        colourRange(drawn.side, sideIn, from, to, sidePink, sideComb);
         lanes.load(pair, 2);
-        for (int n = 0; n < live; ++n) {
+        for (int n = from; n < to; ++n) {
           const DrumSvfLanes::Out out = lanes.tick(FloatLanes{mid[n], sideIn[n], 0.0f, 0.0f});
           emit(n, out.hp[0] * drawn.envelope[n], out.hp[1] * drawn.envelope[n]);
         }
         lanes.store(pair, 2);
       } else {
-        for (int n = 0; n < live; ++n) emit(n, midFilter.tick(mid[n]).hp * drawn.envelope[n], 0.0f);
+        for (int n = from; n < to; ++n) emit(n, midFilter.tick(mid[n]).hp * drawn.envelope[n], 0.0f);
       }
       break;
     }
     default:
       break;
   }
+}
+
+void DrumExciterLayer::colourRange(const float* in, float* out, int from, int to, PinkFilter& pink,
+                                   DrumComb& comb) const noexcept {
+  if (block.hissColour == 1) {
+    pink.process(in + from, out + from, to - from);
+    for (int n = from; n < to; ++n) out[n] *= pinkTrim;
+  } else if (block.hissColour == 2) {
+    for (int n = from; n < to; ++n) out[n] = comb.tick(in[n]) * combTrim;
+  } else {
+    std::copy(in + from, in + to, out + from);
+  }
+}
+
+void DrumExciterLayer::mixFiltered(const Drawn& drawn, const Filtered& f, int count, float* mono, float* left,
+                                   float* right) const noexcept {
+  const Block& b = block;
+  const int live = drawn.live;
+  const bool stereo = left != nullptr;
+  const bool side = stereo && b.width > 0.0f;
   const int sounding = std::min(live, count);
-  for (int n = 0; n < sounding; ++n) mono[n] = centre[n] * b.level;
+  for (int n = 0; n < sounding; ++n) mono[n] = f.centre[n] * b.level;
   if (side) {
     for (int n = 0; n < sounding; ++n) {
-      left[n] = (centre[n] + b.width * sides[n]) * b.widthNorm * b.level;
-      right[n] = (centre[n] - b.width * sides[n]) * b.widthNorm * b.level;
+      left[n] = (f.centre[n] + b.width * f.side[n]) * b.widthNorm * b.level;
+      right[n] = (f.centre[n] - b.width * f.side[n]) * b.widthNorm * b.level;
     }
   } else if (stereo) {
     for (int n = 0; n < sounding; ++n) left[n] = right[n] = mono[n];
@@ -398,6 +474,76 @@ void DrumExciterLayer::filterDrawn(const Drawn& drawn, int count, float* mono, f
   for (int n = live; n < count; ++n) {
     mono[n] = 0.0f;
     if (stereo) left[n] = right[n] = 0.0f;
+  }
+}
+
+TAVI_WIDE_LOOPS void DrumExciterLayer::filterBoth(DrumExciterLayer* const* layers, const Drawn* drawn, int count,
+                                                  float* const* mono, float* const* left,
+                                                  float* const* right) noexcept {
+  const bool stereo = left != nullptr;
+  const auto banded = [](const DrumExciterLayer& l) { return l.type == typeNoiseBurst || l.type == typeHiss; };
+  Filtered f[2];
+  const int both = std::min(drawn[0].live, drawn[1].live);
+  int from = 0;
+  if (both > 0 && banded(*layers[0]) && banded(*layers[1])) {
+    // Over the frames both sound, the two layers' band filters (centre and
+    // side of each) share one four-lane tick; each lane does exactly what
+    // the layer's own pass would. A hiss layer's colouring goes first.
+    float coloured[4][runFrames];
+    const float* in[4];
+    bool side[2];
+    for (int k = 0; k < 2; ++k) {
+      DrumExciterLayer& l = *layers[k];
+      const Drawn& d = drawn[k];
+      side[k] = stereo && l.block.width > 0.0f;
+      in[2 * k] = d.mid;
+      in[2 * k + 1] = side[k] ? d.side : d.mid;  // a lane without a side runs on, unheard and unkept
+      if (l.type == typeHiss) {
+        l.colourRange(d.mid, coloured[2 * k], 0, both, l.midPink, l.midComb);
+        in[2 * k] = coloured[2 * k];
+        if (side[k]) {
+          l.colourRange(d.side, coloured[2 * k + 1], 0, both, l.sidePink, l.sideComb);
+          in[2 * k + 1] = coloured[2 * k + 1];
+        }
+      }
+    }
+    DrumSvf* const four[4] = {&layers[0]->midFilter, &layers[0]->sideFilter, &layers[1]->midFilter,
+                              &layers[1]->sideFilter};
+    DrumSvfLanes lanes;
+    lanes.load(four, 4);
+    // High-pass for hiss, band-pass for a burst.
+    const auto mode = [](const DrumExciterLayer& l) { return l.type == typeHiss ? 1 : 2; };
+    const int mode0 = mode(*layers[0]);
+    const int mode1 = mode(*layers[1]);
+    const DrumSvfLanes::Pick pick = DrumSvfLanes::Pick::modes(mode0, mode0, mode1, mode1);
+    // A burst's frame is (envelope x band) x gain; hiss has no gain, and x 1
+    // leaves a value as it is.
+    const bool burst0 = layers[0]->type == typeNoiseBurst;
+    const bool burst1 = layers[1]->type == typeNoiseBurst;
+    for (int n = 0; n < both; ++n) {
+      const FloatLanes y = pick(lanes.tick(FloatLanes{in[0][n], in[1][n], in[2][n], in[3][n]}));
+      const float e0 = drawn[0].envelope[n];
+      const float e1 = drawn[1].envelope[n];
+      const float g0 = burst0 ? drawn[0].gain[n] : 1.0f;
+      const float g1 = burst1 ? drawn[1].gain[n] : 1.0f;
+      const FloatLanes out = (y * FloatLanes{e0, e0, e1, e1}) * FloatLanes{g0, g0, g1, g1};
+      f[0].centre[n] = out[0];
+      f[0].side[n] = out[1];
+      f[1].centre[n] = out[2];
+      f[1].side[n] = out[3];
+    }
+    // Only the filters that ran take their new states.
+    for (int k = 0; k < 4; ++k) {
+      if ((k & 1) != 0 && !side[k / 2]) continue;
+      four[k]->ic1 = lanes.ic1[k];
+      four[k]->ic2 = lanes.ic2[k];
+    }
+    from = both;
+  }
+  for (int k = 0; k < 2; ++k) {
+    DrumExciterLayer& l = *layers[k];
+    l.filterRange(drawn[k], from, drawn[k].live, stereo, f[k]);
+    l.mixFiltered(drawn[k], f[k], count, mono[k], stereo ? left[k] : nullptr, stereo ? right[k] : nullptr);
   }
 }
 

@@ -125,10 +125,10 @@ struct DrumExciterLayer {
   // --- A run of frames at a time (the noisy types) ---
   //
   // The centre noise is shared by both layers and drawn layer 1 before layer
-  // 2 on every frame, so a run is taken in two halves: drawFrame, called for
-  // each layer frame by frame, takes the frame's draws and envelope step
-  // exactly as sample() would; filterDrawn then runs the layer's filters over
-  // the whole run at once. The outputs are those of sample(), to the bit.
+  // 2 on every frame, so a run is taken in two halves: drawBoth takes both
+  // layers' draws and envelope steps frame by frame exactly as sample()
+  // would; filterDrawn then runs each layer's filters over the whole run at
+  // once. The outputs are those of sample(), to the bit.
 
   static constexpr int runFrames = 64;
 
@@ -139,31 +139,51 @@ struct DrumExciterLayer {
     float side[runFrames];
     float envelope[runFrames];  // the envelope the frame is heard at
     float gain[runFrames];      // noise burst attack gain
+    std::uint32_t midDraws[runFrames];  // the generators' raw draws, made noise in one pass
+    std::uint32_t sideDraws[runFrames];
   };
 
   // True when the layer can be run in two halves: silent, a click, a noise burst or hiss.
   bool drawsInRuns() const noexcept { return inert() || type == typeClick || type == typeNoiseBurst || type == typeHiss; }
-  // Frame `n` of a run: the noise the layer draws, its envelope step; `stereo`
-  // as sample() with left and right. Frames come in order from 0.
-  void drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept;
-  // The layer's mono output of frames 0 .. count - 1 into `mono`, and with
-  // `left` and `right` its two sides, from what drawFrame drew.
-  void filterDrawn(const Drawn& drawn, int count, float* mono, float* left, float* right) noexcept;
+  // The draws and envelope steps of both layers (both drawsInRuns()) for
+  // frames 0 .. count - 1 of a run, `stereo` as sample() with left and
+  // right. Stops after the first frame at which neither layer sounds any
+  // more and `bodySounding` is false, and says so in `ends`. Returns the
+  // frames taken.
+  static int drawBoth(DrumExciterLayer* const* layers, const Shared& shared, Drawn* drawn, int count, bool stereo,
+                      const bool* bodySounding, bool& ends) noexcept;
+  // Both layers' mono outputs of frames 0 .. count - 1 into `mono`, and with
+  // `left` and `right` (null for mono, else one row per layer) their two
+  // sides, from what drawBoth drew. Where both are bursts or hiss, their
+  // filters share one pass over the frames both sound.
+  static void filterBoth(DrumExciterLayer* const* layers, const Drawn* drawn, int count, float* const* mono,
+                         float* const* left, float* const* right) noexcept;
+
+  // A layer's centre and side after its filters, before level and width.
+  struct Filtered {
+    float centre[runFrames];
+    float side[runFrames];
+  };
 
  private:
+  // The filters over frames from .. to - 1 of a run into `f`.
+  void filterRange(const Drawn& drawn, int from, int to, bool stereo, Filtered& f) noexcept;
+  // The hiss colouring of frames from .. to - 1 of `in` into `out`.
+  void colourRange(const float* in, float* out, int from, int to, PinkFilter& pink, DrumComb& comb) const noexcept;
+  // Level and width over frames 0 .. count - 1, zeros where the layer is silent.
+  void mixFiltered(const Drawn& drawn, const Filtered& f, int count, float* mono, float* left,
+                   float* right) const noexcept;
   void clearRunningState() noexcept;
-  // One step of the noise burst's envelope: the attack up to 1, then the
-  // decay. Returns the frame's gain (the attack's boost while it rises).
-  float stepBurst() noexcept;
+  // One step of the noise burst's `envelope`: the attack up to 1 (then
+  // `done`), then the decay. Returns the frame's gain (the attack's boost
+  // while it rises).
+  static float stepBurst(float& envelope, std::uint32_t& done, const Block& b) noexcept;
 
   BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
   BlockInputs<1> decayInputs;  // decay
 };
 
-// Inline: the drum machine calls these for every frame of a run.
-
-inline float DrumExciterLayer::stepBurst() noexcept {
-  const Block& b = block;
+inline float DrumExciterLayer::stepBurst(float& envelope, std::uint32_t& done, const Block& b) noexcept {
   if (done != 0) {
     envelope = decayed(envelope, b.decayCoef);
     return 1.0f;
@@ -174,24 +194,6 @@ inline float DrumExciterLayer::stepBurst() noexcept {
     done = 1;
   }
   return b.burstGain;
-}
-
-inline void DrumExciterLayer::drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept {
-  const Block& b = block;
-  if (n == 0) drawn.live = 0;
-  // The same checks as sample(), in its order: a silent frame draws nothing.
-  if (type < typeClick || type > typeHiss || b.level <= 0.0f) return;
-  if (envelope < silence && type != typeNoiseBurst && type != typeClap) return;
-  drawn.live = n + 1;
-  drawn.mid[n] = whiteNoise(*shared.noiseA);
-  if (stereo && b.width > 0.0f) drawn.side[n] = whiteNoise(*shared.noiseB);
-  if (type == typeNoiseBurst) {
-    drawn.gain[n] = stepBurst();
-    drawn.envelope[n] = envelope;
-  } else {
-    drawn.envelope[n] = envelope;
-    envelope = decayed(envelope, b.decayCoef);
-  }
 }
 
 }  // namespace tavi::tm

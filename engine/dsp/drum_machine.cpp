@@ -208,22 +208,24 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
     int take = count;
     bool ends = false;
-    for (int i = 0; i < count; ++i) {
-      if constexpr (Excited) {
-        layers[0].drawFrame(layerShared, drawn[0], i, wide);
-        layers[1].drawFrame(layerShared, drawn[1], i, wide);
-      }
-      if (!bodySounding[i] && (!Excited || (!layers[0].sounding() && !layers[1].sounding()))) {
-        take = i + 1;
-        ends = true;
-        break;
+    if constexpr (Excited) {
+      DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
+      take = DrumExciterLayer::drawBoth(both, layerShared, drawn, count, wide, bodySounding, ends);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        if (!bodySounding[i]) {
+          take = i + 1;
+          ends = true;
+          break;
+        }
       }
     }
     if constexpr (Excited) {
-      for (int k = 0; k < 2; ++k) {
-        layers[static_cast<std::size_t>(k)].filterDrawn(drawn[k], take, mono[k], wide ? sides[k][0] : nullptr,
-                                                        wide ? sides[k][1] : nullptr);
-      }
+      DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
+      float* const monos[2] = {mono[0], mono[1]};
+      float* const lefts[2] = {sides[0][0], sides[1][0]};
+      float* const rights[2] = {sides[0][1], sides[1][1]};
+      DrumExciterLayer::filterBoth(both, drawn, take, monos, wide ? lefts : nullptr, wide ? rights : nullptr);
     }
     // Spent exciters stay at 0 in their rows, as the sample loop's zeros.
     for (int i = 0; i < take; ++i) {

@@ -102,6 +102,29 @@ struct DrumSvfLanes {
     ic2 = settleLanes(2.0f * lp - ic2, DrumSvf::flushBelow);
     return Out{lp, bp, x - k * bp - lp};
   }
+
+  // Which output each lane hands on: mode 0 low-pass, 1 high-pass, anything
+  // else band-pass (the voice chain's filter modes).
+  struct Pick {
+    LaneMask lp;
+    LaneMask hp;
+    LaneMask bp;
+
+    // Masks for the four lanes' modes.
+    static Pick modes(int m0, int m1, int m2, int m3) noexcept {
+      const LaneMask m = {m0, m1, m2, m3};
+      const LaneMask zero = {};
+      const LaneMask one = zero + 1;
+      return Pick{m == zero, m == one, (m != zero) & (m != one)};
+    }
+
+    // Each lane's chosen output, its bits untouched.
+    FloatLanes operator()(const Out& y) const noexcept {
+      return reinterpret_cast<FloatLanes>((lp & reinterpret_cast<LaneMask>(y.lp)) |
+                                          (hp & reinterpret_cast<LaneMask>(y.hp)) |
+                                          (bp & reinterpret_cast<LaneMask>(y.bp)));
+    }
+  };
 };
 
 }  // namespace tavi::tm

@@ -44,16 +44,40 @@ struct PinkFilter {
       r[g] = lanesAt(residues, g);
       s[g] = lanesAt(states, g);
     }
-    for (int n = 0; n < count; ++n) {
-      const float x = in[n];
+    // Each sample's four lane sums: (w0 + w1) + (w2 + w3) across the groups.
+    const auto step = [&](float x) noexcept {
       FloatLanes w[groups];
       for (int g = 0; g < groups; ++g) {
         s[g] = x + p[g] * s[g];
         w[g] = r[g] * s[g];
       }
-      // Fixed summation order (lane by lane across the groups, then the
-      // lanes in pairs), so the result never depends on the loop layout.
-      const FloatLanes partial = (w[0] + w[1]) + (w[2] + w[3]);
+      return (w[0] + w[1]) + (w[2] + w[3]);
+    };
+    // The lanes of each sum are then added in pairs, in a fixed order so the
+    // result never depends on the loop layout: four samples at a time, their
+    // sums turned so that one vector addition serves all four.
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+      FloatLanes x;
+      std::memcpy(&x, in + n, sizeof x);
+      const FloatLanes a = step(x[0]);
+      const FloatLanes b = step(x[1]);
+      const FloatLanes c = step(x[2]);
+      const FloatLanes d = step(x[3]);
+      const FloatLanes ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+      const FloatLanes ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+      const FloatLanes cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+      const FloatLanes cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+      const FloatLanes lane0 = __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
+      const FloatLanes lane1 = __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
+      const FloatLanes lane2 = __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);
+      const FloatLanes lane3 = __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
+      const FloatLanes y = direct * x + ((lane0 + lane1) + (lane2 + lane3));
+      std::memcpy(out + n, &y, sizeof y);
+    }
+    for (; n < count; ++n) {
+      const float x = in[n];
+      const FloatLanes partial = step(x);
       out[n] = direct * x + ((partial[0] + partial[1]) + (partial[2] + partial[3]));
     }
     for (int g = 0; g < groups; ++g) {

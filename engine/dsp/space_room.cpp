@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/dsp/float_lanes.h"
+
 namespace tavi::tm {
 
 namespace {
@@ -103,18 +105,28 @@ float SpaceRoom::setFromParams(float size, float damp) noexcept {
   return 1.0f / feedback;
 }
 
-void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int frames) noexcept {
+TAVI_WIDE_LOOPS void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int frames) noexcept {
   if (frames > 0) silent = 0;
-  // Line state is worked on in locals: the output pointers are floats too, so
-  // the compiler could not otherwise keep it in registers across a sample.
-  float gain[lineCount];
-  float smoothing[lineCount];
-  float lowpass[lineCount];
+  // The four lines side by side, one lane each: every lane does exactly
+  // what one line's own arithmetic would, so nothing changes in the output.
+  FloatLanes gain;
+  FloatLanes smoothing;
+  FloatLanes lowpass;
   for (int i = 0; i < lineCount; ++i) {
     gain[i] = lines[i].gain;
     smoothing[i] = 1.0f - lines[i].pole;
     lowpass[i] = lines[i].lowpass;
   }
+  // The Hadamard matrix's signs by column: row i of the mix is
+  // ((o0 +- o1) +- o2) +- o3 summed left to right, a - b being a + (-b).
+  constexpr std::int32_t sign = static_cast<std::int32_t>(0x80000000u);
+  const LaneMask flip1 = {0, sign, 0, sign};
+  const LaneMask flip2 = {0, 0, sign, sign};
+  const LaneMask flip3 = {0, sign, sign, 0};
+  const auto column = [](FloatLanes o, int i, LaneMask flip) noexcept {
+    const FloatLanes all = {o[i], o[i], o[i], o[i]};
+    return reinterpret_cast<FloatLanes>(reinterpret_cast<LaneMask>(all) ^ flip);
+  };
   // The frames go in runs over which no line's read or write position
   // wraps, so within a run both simply move on by one.
   for (int done = 0; done < frames;) {
@@ -130,19 +142,18 @@ void SpaceRoom::process(const float* in, float* outLeft, float* outRight, int fr
       write[i] = lines[i].buffer + line.writeIndex;
     }
     for (int n = 0; n < run; ++n) {
-      float o[lineCount];
-      for (int i = 0; i < lineCount; ++i) {
-        lowpass[i] += smoothing[i] * (read[i][n] - lowpass[i]);
-        if (std::fabs(lowpass[i]) < flushBelow) lowpass[i] = 0.0f;
-        o[i] = lowpass[i] * gain[i];
-      }
-      const float x = in[done + n];
+      const FloatLanes r = {read[0][n], read[1][n], read[2][n], read[3][n]};
+      lowpass = settleLanes(lowpass + smoothing * (r - lowpass), flushBelow);
+      const FloatLanes o = lowpass * gain;
       // Hadamard matrix scaled by 0.5: orthogonal, so the loop loses energy only
       // through the line gains.
-      write[0][n] = (o[0] + o[1] + o[2] + o[3]) * 0.5f + x;
-      write[1][n] = (o[0] - o[1] + o[2] - o[3]) * 0.5f + x;
-      write[2][n] = (o[0] + o[1] - o[2] - o[3]) * 0.5f + x;
-      write[3][n] = (o[0] - o[1] - o[2] + o[3]) * 0.5f + x;
+      const FloatLanes mixed = ((column(o, 0, LaneMask{}) + column(o, 1, flip1)) + column(o, 2, flip2)) +
+                               column(o, 3, flip3);
+      const FloatLanes w = mixed * 0.5f + in[done + n];
+      write[0][n] = w[0];
+      write[1][n] = w[1];
+      write[2][n] = w[2];
+      write[3][n] = w[3];
       outLeft[done + n] = (o[0] + o[2]) * 0.5f;
       outRight[done + n] = (o[1] + o[3]) * 0.5f;
     }

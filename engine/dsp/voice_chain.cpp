@@ -56,8 +56,23 @@ std::int32_t toSamples(double seconds, double rate) noexcept {
   return static_cast<std::int32_t>(std::min(v, maxStageSamples));
 }
 
-// Frames per pass of the shaping stage: its per-frame rows live on the stack.
+// Frames per pass of the shaping stages: their per-frame rows live on the stack.
 constexpr int shapeChunk = 64;
+
+// The transient shaper's gain from the two followers at each of `count`
+// frames (at most shapeChunk), applied to each of the `channels` rows.
+TAVI_WIDE_LOOPS void applyShaperGains(float* const* y, int channels, int count, const float* fast, const float* slow,
+                                      float attack, float sustain) noexcept {
+  float gains[shapeChunk];
+  for (int n = 0; n < count; ++n) {
+    const float d = (fast[n] - slow[n]) / (slow[n] + fast[n] + 1e-9f);
+    gains[n] = std::clamp(1.0f + std::max(d, 0.0f) * attack + std::max(-d, 0.0f) * sustain, 0.0f, maxShaperGain);
+  }
+  for (int c = 0; c < channels; ++c) {
+    for (int n = 0; n < count; ++n) y[c][n] *= gains[n];
+  }
+}
+
 
 // The drive curves; any other shape number plays the cubic one.
 enum DriveShape : int { shapeCubic = 0, shapeTanh = 1, shapeSine = 2 };
@@ -76,6 +91,8 @@ template <int Shape>
 
 // What each frame of a pass of the shaping stage applies to both channels,
 // worked out by the stage's running state before the channels are shaped.
+// When nothing in that state moves over the pass (`still`), only the first
+// frame's values are written and every frame takes them.
 struct ShapingRows {
   float gain[shapeChunk];        // envelope gain, 1 when the envelope is off
   float levelScale[shapeChunk];  // 1 / note level, the level kept off zero
@@ -86,13 +103,15 @@ struct ShapingRows {
   bool driveOn[shapeChunk];
   float crushSteps;
   float crushStep;
+  bool still;
 };
 
 // Envelope, drive and crush for one channel at frame `n`. Drive and crush
 // work on the level-normalised signal, so their colour does not change with
 // how hard the note was struck.
-template <int Shape, bool Drive, bool Crush>
-[[gnu::always_inline]] inline float shapeSample(float y, const ShapingRows& f, int n) noexcept {
+template <int Shape, bool Drive, bool Crush, bool Still>
+[[gnu::always_inline]] inline float shapeSample(float y, const ShapingRows& f, int frame) noexcept {
+  const int n = Still ? 0 : frame;
   y *= f.gain[n];  // exactly y when the envelope is off
   if constexpr (Drive) {
     const float x = y * f.levelScale[n];
@@ -105,27 +124,99 @@ template <int Shape, bool Drive, bool Crush>
 
 // Shapes `count` frames of one channel in place. Straight-line arithmetic
 // per frame (for the cubic and tanh curves), so the frames run four at a time.
-template <int Shape, bool Crush>
+template <int Shape, bool Crush, bool Still>
 void shapeChannel(float* y, int count, const ShapingRows& f, bool driveAll, bool driveNone) noexcept {
   if (driveAll) {
-    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, true, Crush>(y[n], f, n);
+    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, true, Crush, Still>(y[n], f, n);
   } else if (driveNone) {
-    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, false, Crush>(y[n], f, n);
+    for (int n = 0; n < count; ++n) y[n] = shapeSample<Shape, false, Crush, Still>(y[n], f, n);
   } else {
-    // The frame where a fading drive lets go.
+    // The frame where a fading drive lets go (never a still pass).
     for (int n = 0; n < count; ++n) {
-      y[n] = f.driveOn[n] ? shapeSample<Shape, true, Crush>(y[n], f, n) : shapeSample<Shape, false, Crush>(y[n], f, n);
+      y[n] = f.driveOn[n] ? shapeSample<Shape, true, Crush, false>(y[n], f, n)
+                          : shapeSample<Shape, false, Crush, false>(y[n], f, n);
     }
   }
 }
 
 template <int Shape>
 void shapeChannel(float* y, int count, const ShapingRows& f, bool crush, bool driveAll, bool driveNone) noexcept {
-  if (crush) {
-    shapeChannel<Shape, true>(y, count, f, driveAll, driveNone);
+  if (f.still) {
+    if (crush) {
+      shapeChannel<Shape, true, true>(y, count, f, driveAll, driveNone);
+    } else {
+      shapeChannel<Shape, false, true>(y, count, f, driveAll, driveNone);
+    }
+  } else if (crush) {
+    shapeChannel<Shape, true, false>(y, count, f, driveAll, driveNone);
   } else {
-    shapeChannel<Shape, false>(y, count, f, driveAll, driveNone);
+    shapeChannel<Shape, false, false>(y, count, f, driveAll, driveNone);
   }
+}
+
+// Shapes `count` frames of each of the `channels` rows with drive curve `curve`.
+TAVI_WIDE_LOOPS void shapeChannels(float* const* y, int channels, int count, const ShapingRows& f, int curve,
+                                   bool crush, bool driveAll, bool driveNone) noexcept {
+  for (int c = 0; c < channels; ++c) {
+    switch (curve) {
+      case shapeTanh:
+        shapeChannel<shapeTanh>(y[c], count, f, crush, driveAll, driveNone);
+        break;
+      case shapeSine:
+        shapeChannel<shapeSine>(y[c], count, f, crush, driveAll, driveNone);
+        break;
+      default:
+        shapeChannel<shapeCubic>(y[c], count, f, crush, driveAll, driveNone);
+        break;
+    }
+  }
+}
+
+// Runs two filters in series over `frames` frames (at least 2) of one or
+// two channels in place, all four filters (first left and right, second
+// left and right) in one four-lane tick with the second filter two frames
+// behind the first: each filter sees exactly the samples it would in
+// series, and what the first gives has two ticks' time to reach the second,
+// so the two no longer wait on each other. Returns what the first filter
+// gave on the last frame, the second one's last input, left in lane 0 and
+// right in lane 1. A mono call passes the same channel twice and keeps
+// lanes 0 and 2.
+template <int Channels>
+FloatLanes filterInSeries(DrumSvf* const* four, int mode1, int mode2, float* x0, float* x1, int frames) noexcept {
+  DrumSvfLanes lanes;
+  lanes.load(four, 4);
+  const DrumSvfLanes::Pick pick = DrumSvfLanes::Pick::modes(mode1, mode1, mode2, mode2);
+  const LaneMask firstLanes = {-1, -1, 0, 0};
+  // A tick in which only the lanes of `active` move on.
+  const auto tickOnly = [&](LaneMask active, FloatLanes x) noexcept {
+    const FloatLanes ic1 = lanes.ic1;
+    const FloatLanes ic2 = lanes.ic2;
+    const FloatLanes y = pick(lanes.tick(x));
+    lanes.ic1 = active ? lanes.ic1 : ic1;
+    lanes.ic2 = active ? lanes.ic2 : ic2;
+    return y;
+  };
+  // Frames 0 and 1 through the first filter alone.
+  FloatLanes older = tickOnly(firstLanes, FloatLanes{x0[0], x1[0], 0.0f, 0.0f});
+  FloatLanes newer = tickOnly(firstLanes, FloatLanes{x0[1], x1[1], 0.0f, 0.0f});
+  for (int n = 2; n < frames; ++n) {
+    const FloatLanes y = pick(lanes.tick(FloatLanes{x0[n], x1[n], older[0], older[1]}));
+    x0[n - 2] = y[2];
+    if constexpr (Channels == 2) x1[n - 2] = y[3];
+    older = newer;
+    newer = y;
+  }
+  // The last two frames through the second filter alone.
+  const LaneMask secondOnly = ~firstLanes;
+  const FloatLanes last = newer;
+  FloatLanes y = tickOnly(secondOnly, FloatLanes{0.0f, 0.0f, older[0], older[1]});
+  x0[frames - 2] = y[2];
+  if constexpr (Channels == 2) x1[frames - 2] = y[3];
+  y = tickOnly(secondOnly, FloatLanes{0.0f, 0.0f, last[0], last[1]});
+  x0[frames - 1] = y[2];
+  if constexpr (Channels == 2) x1[frames - 1] = y[3];
+  lanes.store(four, 4);
+  return last;
 }
 
 }  // namespace
@@ -186,12 +277,12 @@ void VoiceChain::updateTail() noexcept {
   ringing = silenceCounter < holdoff ? 1 : 0;
 }
 
-void VoiceChain::processMono(float* buffer, int frames, const ParamLayers& params, int base) noexcept {
+TAVI_WIDE_LOOPS void VoiceChain::processMono(float* buffer, int frames, const ParamLayers& params, int base) noexcept {
   float* channels[1] = {buffer};
   process<1>(channels, frames, params, base);
 }
 
-void VoiceChain::processStereo(float* left, float* right, int frames, const ParamLayers& params, int base) noexcept {
+TAVI_WIDE_LOOPS void VoiceChain::processStereo(float* left, float* right, int frames, const ParamLayers& params, int base) noexcept {
   float* channels[2] = {left, right};
   process<2>(channels, frames, params, base);
 }
@@ -226,8 +317,12 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
   // The followers run frame by frame; the gains they give then go over the
   // frames a pass at a time.
   if (tsAttack != 0.0f || tsSustain != 0.0f) {
-    float fast = fastEnvelope;
-    float slow = slowEnvelope;
+    // The fast follower in lane 0, the slow one in lane 1: one select each
+    // sample instead of two branches.
+    FloatLanes followers = {fastEnvelope, slowEnvelope, 0.0f, 0.0f};
+    const FloatLanes attacks = {fastAttack, slowAttack, 0.0f, 0.0f};
+    const FloatLanes releases = {fastRelease, slowRelease, 0.0f, 0.0f};
+    const FloatLanes none = {};
     for (int start = 0; start < frames; start += shapeChunk) {
       const int count = std::min(shapeChunk, frames - start);
       float fastAt[shapeChunk];
@@ -235,25 +330,17 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       for (int n = 0; n < count; ++n) {
         float a = std::fabs(ch[0][start + n]);
         if constexpr (Channels == 2) a = std::max(a, std::fabs(ch[1][start + n]));
-        fast += (a - fast) * (a > fast ? fastAttack : fastRelease);
-        slow += (a - slow) * (a > slow ? slowAttack : slowRelease);
-        if (fast < followerFlush) fast = 0.0f;
-        if (slow < followerFlush) slow = 0.0f;
-        fastAt[n] = fast;
-        slowAt[n] = slow;
+        const FloatLanes level = {a, a, a, a};
+        followers += (level - followers) * (level > followers ? attacks : releases);
+        followers = followers < followerFlush ? none : followers;
+        fastAt[n] = followers[0];
+        slowAt[n] = followers[1];
       }
-      for (int c = 0; c < Channels; ++c) {
-        float* const y = ch[c] + start;
-        for (int n = 0; n < count; ++n) {
-          const float d = (fastAt[n] - slowAt[n]) / (slowAt[n] + fastAt[n] + 1e-9f);
-          const float gain =
-              std::clamp(1.0f + std::max(d, 0.0f) * tsAttack + std::max(-d, 0.0f) * tsSustain, 0.0f, maxShaperGain);
-          y[n] *= gain;
-        }
-      }
+      float* const rowsAt[2] = {ch[0] + start, ch[Channels - 1] + start};
+      applyShaperGains(rowsAt, Channels, count, fastAt, slowAt, tsAttack, tsSustain);
     }
-    fastEnvelope = fast;
-    slowEnvelope = slow;
+    fastEnvelope = followers[0];
+    slowEnvelope = followers[1];
   }
 
   // 3. Which per-sample stages have work.
@@ -332,15 +419,16 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
             lastDrive = d;
           }
         }
-        std::fill_n(rows.gain, count, 1.0f);
-        std::fill_n(rows.levelScale, count, levelScale);
-        std::fill_n(rows.level, count, level);
-        std::fill_n(rows.drive, count, d);
-        std::fill_n(rows.tanhOfDrive, count, tanhOfD);
-        std::fill_n(rows.blend, count, blend);
-        std::fill_n(rows.driveOn, count, driveRan);
+        rows.gain[0] = 1.0f;
+        rows.levelScale[0] = levelScale;
+        rows.level[0] = level;
+        rows.drive[0] = d;
+        rows.tanhOfDrive[0] = tanhOfD;
+        rows.blend[0] = blend;
+        rows.driveOn[0] = driveRan;
         driven = driveRan ? count : 0;
       }
+      rows.still = still;
       for (int n = still ? count : 0; n < count; ++n) {
         float gain = 1.0f;
         if (envelopeOn) {
@@ -385,20 +473,8 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       // Then each channel through the curves, a pass at a time.
       const bool driveAll = driven == count;
       const bool driveNone = driven == 0;
-      for (int c = 0; c < Channels; ++c) {
-        float* const y = ch[c] + start;
-        switch (curve) {
-          case shapeTanh:
-            shapeChannel<shapeTanh>(y, count, rows, crushOn, driveAll, driveNone);
-            break;
-          case shapeSine:
-            shapeChannel<shapeSine>(y, count, rows, crushOn, driveAll, driveNone);
-            break;
-          default:
-            shapeChannel<shapeCubic>(y, count, rows, crushOn, driveAll, driveNone);
-            break;
-        }
-      }
+      float* const rowsAt[2] = {ch[0] + start, ch[Channels - 1] + start};
+      shapeChannels(rowsAt, Channels, count, rows, curve, crushOn, driveAll, driveNone);
 
       // Rate reduction holds both channels together.
       if (srrOn) {
@@ -468,7 +544,16 @@ void VoiceChain::process(float* const* ch, int frames, const ParamLayers& params
       if (run2) v = f2.tick(v, mode2);
       return v;
     };
-    if constexpr (Channels == 2) {
+    if (run1 && run2 && frames >= 2) {
+      if constexpr (Channels == 1) {
+        a1 = a0;
+        b1 = b0;
+      }
+      DrumSvf* const four[4] = {&a0, &a1, &b0, &b1};
+      const FloatLanes between = filterInSeries<Channels>(four, mode1, mode2, x0, x1, frames);
+      before2[0] = between[0];
+      before2[1] = between[1];
+    } else if constexpr (Channels == 2) {
       // Left and right side by side, one lane each.
       DrumSvf* const firsts[2] = {&a0, &a1};
       DrumSvf* const seconds[2] = {&b0, &b1};

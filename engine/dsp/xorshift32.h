@@ -16,10 +16,13 @@ inline std::uint32_t xorshift32(std::uint32_t& state) noexcept {
   return x;
 }
 
-// White noise in [-1, 1) from the next draw of `state`.
-inline float whiteNoise(std::uint32_t& state) noexcept {
+// White noise in [-1, 1) from a draw of the generator.
+inline float noiseFromDraw(std::uint32_t draw) noexcept {
   constexpr float unitScale = 2.3283064e-10f;  // 2^-32
-  return 2.0f * (static_cast<float>(xorshift32(state)) * unitScale) - 1.0f;
+  return 2.0f * (static_cast<float>(draw) * unitScale) - 1.0f;
 }
+
+// White noise in [-1, 1) from the next draw of `state`.
+inline float whiteNoise(std::uint32_t& state) noexcept { return noiseFromDraw(xorshift32(state)); }
 
 }  // namespace tavi::tm

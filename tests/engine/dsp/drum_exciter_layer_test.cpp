@@ -7,6 +7,7 @@
 #include <string>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/dsp/dsp_test_support.h"
@@ -248,15 +249,16 @@ TEST(DrumExciterLayer, RunsMatchSampleBySample) {
     int first;
     int second;
     float aux1;  // hiss colour: white, pink, comb
-    float width;
+    float width;        // the first layer's
+    float secondWidth;  // the second layer's
     bool stereo;
   };
   std::vector<Case> cases;
   for (int first : {Layer::typeSilent, Layer::typeClick, Layer::typeNoiseBurst, Layer::typeHiss})
     for (int second : {Layer::typeClick, Layer::typeNoiseBurst, Layer::typeHiss})
       for (float aux1 : {0.0f, 0.5f, 1.0f})
-        for (float width : {0.0f, 0.6f})
-          for (bool stereo : {false, true}) cases.push_back({first, second, aux1, width, stereo});
+        for (const auto& [width, secondWidth] : {std::pair{0.0f, 0.0f}, {0.6f, 0.6f}, {0.6f, 0.0f}, {0.0f, 0.3f}})
+          for (bool stereo : {false, true}) cases.push_back({first, second, aux1, width, secondWidth, stereo});
   constexpr int frames = 3000;  // the short decays end inside: frames after a layer falls silent count too
   for (const Case& c : cases) {
     std::array<LayerRig, 2> bySample{LayerRig(c.first), LayerRig(c.second)};
@@ -264,7 +266,7 @@ TEST(DrumExciterLayer, RunsMatchSampleBySample) {
     for (auto* rigs : {&bySample, &inRuns}) {
       for (LayerRig& rig : *rigs) {
         rig.set(Layer::offsetAux1, c.aux1);
-        rig.width = c.width;
+        rig.width = &rig == &(*rigs)[0] ? c.width : c.secondWidth;
         rig.begin();
       }
     }
@@ -272,8 +274,16 @@ TEST(DrumExciterLayer, RunsMatchSampleBySample) {
     std::uint32_t noise[2][2] = {{0x12345678u, 0x6c8e9cf5u}, {0x12345678u, 0x6c8e9cf5u}};
     const Layer::Shared sampleShared{test::rate, nullptr, &noise[0][0], &noise[0][1]};
     const Layer::Shared runShared{test::rate, nullptr, &noise[1][0], &noise[1][1]};
+    // Halfway through the layers trade widths, so a side that was idle
+    // takes over from the state it was left in.
+    constexpr int swapAt = 1000;
+    const auto swapWidths = [](std::array<LayerRig, 2>& rigs) {
+      std::swap(rigs[0].width, rigs[1].width);
+      for (LayerRig& rig : rigs) rig.begin();
+    };
     std::vector<float> expected(3 * frames), got(3 * frames);
     for (int n = 0; n < frames; ++n) {
+      if (n == swapAt) swapWidths(bySample);
       for (LayerRig& rig : bySample) {
         float l = 0.0f, r = 0.0f;
         expected[n] += rig.layer.sample(sampleShared, c.stereo ? &l : nullptr, c.stereo ? &r : nullptr);
@@ -282,25 +292,34 @@ TEST(DrumExciterLayer, RunsMatchSampleBySample) {
       }
     }
     std::array<Layer::Drawn, 2> drawn;
+    Layer* const layers[2] = {&inRuns[0].layer, &inRuns[1].layer};
+    const bool noBody[Layer::runFrames] = {};  // a run may stop where the layers do
     int start = 0;
     for (int run = 1; start < frames; run = (run + 6) % Layer::runFrames + 1) {  // 1, 8, 15 .. 64 long
-      const int count = std::min(run, frames - start);
-      for (int n = 0; n < count; ++n) {
-        for (int k = 0; k < 2; ++k) inRuns[k].layer.drawFrame(runShared, drawn[k], n, c.stereo);
-      }
+      bool ends = false;
+      if (start == swapAt) swapWidths(inRuns);
+      const int asked = std::min({run, frames - start, start < swapAt ? swapAt - start : frames});
+      const int count = Layer::drawBoth(layers, runShared, drawn.data(), asked, c.stereo, noBody, ends);
+      // A run stops exactly after the first frame at which neither layer sounds.
+      ASSERT_EQ(ends, !layers[0]->sounding() && !layers[1]->sounding());
+      ASSERT_TRUE(ends || count == asked);
+      float mono[2][Layer::runFrames], left[2][Layer::runFrames] = {}, right[2][Layer::runFrames] = {};
+      float* const monos[2] = {mono[0], mono[1]};
+      float* const lefts[2] = {left[0], left[1]};
+      float* const rights[2] = {right[0], right[1]};
+      Layer::filterBoth(layers, drawn.data(), count, monos, c.stereo ? lefts : nullptr, c.stereo ? rights : nullptr);
       for (int k = 0; k < 2; ++k) {
-        float mono[Layer::runFrames], left[Layer::runFrames] = {}, right[Layer::runFrames] = {};
-        inRuns[k].layer.filterDrawn(drawn[k], count, mono, c.stereo ? left : nullptr, c.stereo ? right : nullptr);
         for (int n = 0; n < count; ++n) {
-          got[start + n] += mono[n];
-          got[frames + start + n] += left[n];
-          got[2 * frames + start + n] += right[n];
+          got[start + n] += mono[k][n];
+          got[frames + start + n] += left[k][n];
+          got[2 * frames + start + n] += right[k][n];
         }
       }
       start += count;
     }
     const std::string what = std::to_string(c.first) + "+" + std::to_string(c.second) + " aux1 " +
-                             std::to_string(c.aux1) + " width " + std::to_string(c.width) +
+                             std::to_string(c.aux1) + " widths " + std::to_string(c.width) + " " +
+                             std::to_string(c.secondWidth) +
                              (c.stereo ? " stereo" : " mono");
     const auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
     ASSERT_TRUE(differs.first == got.end()) << what << ": first difference at " << (differs.first - got.begin()) << " " << *differs.first << " vs " << *differs.second;

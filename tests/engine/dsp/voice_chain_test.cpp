@@ -250,6 +250,49 @@ TEST(VoiceChain, FilterBypassThresholdAndModes) {
   }
 }
 
+// Both filters on: the chain's output is, to the bit, one plain filter after
+// the other, for every pair of modes, in mono and stereo, and for blocks as
+// short as one frame.
+TEST(VoiceChain, TwoFiltersMatchOneAfterTheOther) {
+  const std::vector<float> left = noise(700, 5);
+  const std::vector<float> right = noise(700, 6);
+  const int lengths[] = {1, 2, 3, 5, 64, 1, 250};  // block lengths in turn, around the 700 frames
+  for (int mode1 = 0; mode1 < 3; ++mode1) {
+    for (int mode2 = 0; mode2 < 3; ++mode2) {
+      Rig rig;
+      Rig monoRig;
+      for (Rig* each : {&rig, &monoRig}) {
+        each->set(chainFltCutoff, 1500.0f);
+        each->set(chainFltReso, 0.7f);
+        each->set(chainFltType, static_cast<float>(mode1));
+        each->set(chainFlt2Cutoff, 5000.0f);
+        each->set(chainFlt2Reso, 0.2f);
+        each->set(chainFlt2Type, static_cast<float>(mode2));
+      }
+      Svf first[2];
+      Svf second[2];
+      for (Svf* f : {&first[0], &first[1]}) f->setCoefficients(1500.0f, 0.7f, test::rate);
+      for (Svf* f : {&second[0], &second[1]}) f->setCoefficients(5000.0f, 0.2f, test::rate);
+      std::vector<float> l = left;
+      std::vector<float> r = right;
+      std::vector<float> mono = left;
+      for (int start = 0, k = 0; start < 700; ++k) {
+        const int n = std::min<int>(lengths[k % std::size(lengths)], 700 - start);
+        rig.chain->processStereo(&l[start], &r[start], n, rig.layers, base);
+        monoRig.chain->processMono(&mono[start], n, monoRig.layers, base);
+        start += n;
+      }
+      for (int n = 0; n < 700; ++n) {
+        const float wantLeft = second[0].tick(first[0].tick(left[n], mode1), mode2);
+        const float wantRight = second[1].tick(first[1].tick(right[n], mode1), mode2);
+        ASSERT_EQ(l[n], wantLeft) << "modes " << mode1 << mode2 << " frame " << n;
+        ASSERT_EQ(r[n], wantRight) << "modes " << mode1 << mode2 << " frame " << n;
+        ASSERT_EQ(mono[n], wantLeft) << "modes " << mode1 << mode2 << " frame " << n;
+      }
+    }
+  }
+}
+
 // The room takes the mono sum in stereo and returns its two sides; in mono it
 // folds them back to one with a 0.5 factor.
 TEST(VoiceChain, SpaceMonoAndStereoWiring) {
