@@ -112,6 +112,31 @@ struct DrumBody {
   // `scale`, and whether the body still sounds after each frame into
   // `soundingAfter`. The two sines go over the run in vector lanes.
   void fmRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
+  // The same for the sine, shell and modal bodies (drum_body_runs.h): the
+  // recurrences go frame by frame, the sines (and the sweep's 2^x) over the
+  // run in vector lanes; the modal body's five modes go side by side in
+  // lanes. `shaped`: the in-body shaper follows, so the modal body hands its
+  // sum over normalised to the first mode's level, as sampleAs does.
+  void sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
+  void shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
+  void modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept;
+  // The body types that render a run of their own.
+  template <int Type>
+  static constexpr bool runsWhole = Type == typeSine || Type == typeShell || Type == typeModal || Type == typeFm;
+  // The run of a body known to be of type `Type`, one of runsWhole.
+  template <int Type>
+  void runAs(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+    if constexpr (Type == typeSine) {
+      sineRun(raw, scale, soundingAfter, count);
+    } else if constexpr (Type == typeShell) {
+      shellRun(raw, scale, soundingAfter, count);
+    } else if constexpr (Type == typeModal) {
+      modalRun(raw, scale, soundingAfter, count, shaped);
+    } else {
+      static_assert(Type == typeFm);
+      fmRun(raw, scale, soundingAfter, count);
+    }
+  }
   // True while the body is still audible. Inline: the drum loops ask every sample.
   bool sounding() const noexcept {
     if (type < typeSine || type > typeWavetable) return false;

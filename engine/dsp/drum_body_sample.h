@@ -13,6 +13,7 @@
 #include "engine/dsp/drum_body.h"
 #include "engine/dsp/fast_sine.h"
 #include "engine/dsp/recorded_read.h"
+#include "engine/dsp/sweep_exp2.h"
 #include "engine/dsp/xorshift32.h"
 
 namespace tavi::tm {
@@ -121,7 +122,7 @@ template <int Type, bool DeferShape>
   if constexpr (Type == typeSine) {
       const float out = finish(static_cast<float>(fastSine(phases[0])), envelope);
       const double hz = b.sweepSemitones != 0.0f
-                            ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
+                            ? b.hz * sweepExp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
                             : b.hz;
       advance(phases[0], hz * b.radiansPerHz);
       envelope = decayed(envelope, b.decayCoef);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/dsp/drum_body_sample.h"
+#include "engine/dsp/drum_body_runs.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/param_info.h"
 
@@ -189,8 +189,15 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     float bodyOut[run];
     float bodyScale[run];
     bool bodySounding[run];
-    if constexpr (BodyType == DrumBody::typeFm) {
-      body.fmRun(bodyOut, bodyScale, bodySounding, count);
+    if constexpr (BodyType == DrumBody::typeNone) {
+      // No body: every frame would shape the same 0 and scale it by 0.
+      static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &bodyScale[0]));
+      bodyOut[0] = 0.0f;
+      if (shapeBody) shaper.applyRun(bodyOut, 1);
+      std::fill(bodyOut, bodyOut + count, bodyOut[0] * bodyScale[0] * bodyLevel);
+      std::fill(bodySounding, bodySounding + count, false);
+    } else if constexpr (DrumBody::runsWhole<BodyType>) {
+      body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody);
       if (shapeBody) shaper.applyRun(bodyOut, count);
       for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
     } else if (shapeBody) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
-#include "engine/dsp/drum_body_sample.h"
+#include "engine/dsp/drum_body_runs.h"
+#include "engine/dsp/sweep_exp2.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/machine_params.h"
 #include "tests/engine/dsp/dsp_test_support.h"
@@ -202,25 +204,110 @@ TEST(DrumBody, ShapingARunMatchesShapingEachSample) {
       inRun.shaper.applyRun(got.data(), static_cast<int>(got.size()));
       for (std::size_t n = 0; n < got.size(); ++n) got[n] *= scale[n];
       EXPECT_EQ(got, expected) << type << " fold " << fold;
-      if (type != DrumBody::typeFm) continue;
-      // The FM body's own run, sines in lanes.
-      BodyRig fm(type);
-      fm.set(drumResDecay, 0.05f);
-      fm.set(drumResAux1, 0.5f);
-      fm.shaper.set(0.7f, 0.2f, fold);
-      fm.body.type = type;
-      fm.body.beginBlock(fm.params, DrumBody::Shared{test::rate, 60.0f, &tones.table, &fm.noise, &fm.shaper, true});
-      std::vector<float> fromRuns(expected.size());
-      for (std::size_t start = 0; start < fromRuns.size(); start += 64) {
-        bool sounding[64];
-        const int count = static_cast<int>(std::min<std::size_t>(64, fromRuns.size() - start));
-        fm.body.fmRun(fromRuns.data() + start, scale.data() + start, sounding, count);
-      }
-      fm.shaper.applyRun(fromRuns.data(), static_cast<int>(fromRuns.size()));
-      for (std::size_t n = 0; n < fromRuns.size(); ++n) fromRuns[n] *= scale[n];
-      EXPECT_EQ(fromRuns, expected) << "FM run, fold " << fold;
     }
   }
+}
+
+// The sine, shell, modal and FM bodies render whole runs of their own (the
+// sines side by side in lanes): each run, of any length up to 64, gives
+// exactly the samples of the frame-by-frame road, shaped or not.
+TEST(DrumBody, RunsMatchTheFrameByFrameBody) {
+  const auto runAs = [](DrumBody& body, int type, float* raw, float* scale, bool* sounding, int count, bool shaped) {
+    withBodyType(type, [&]<int T>() noexcept {
+      if constexpr (DrumBody::runsWhole<T>) body.runAs<T>(raw, scale, sounding, count, shaped);
+    });
+  };
+  for (int type : {DrumBody::typeSine, DrumBody::typeShell, DrumBody::typeModal, DrumBody::typeFm}) {
+    for (bool shaped : {false, true}) {
+      for (int runLength : {64, 8, 13}) {
+        BodyRig each(type), inRuns(type);
+        for (BodyRig* rig : {&each, &inRuns}) {
+          rig->set(drumResDecay, 0.05f);  // ends inside: the silent frames count too
+          rig->set(drumResAux1, 0.5f);
+          rig->set(drumResTone, 0.4f);   // the sine body holds the top of its sweep
+          rig->shaper.set(0.7f, 0.2f, 0.0f);
+          rig->body.type = type;
+          rig->body.beginBlock(rig->params, DrumBody::Shared{test::rate, 60.0f, nullptr, &rig->noise, &rig->shaper, shaped});
+        }
+        const DrumBody::Shared s{test::rate, 60.0f, nullptr, &each.noise, &each.shaper, shaped};
+        std::vector<float> expected(12000), got(12000), scale(12000);
+        std::vector<char> soundingAfter(12000), gotSounding(12000);
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+          expected[n] = each.body.sample(0.0f, s);
+          soundingAfter[n] = each.body.sounding() ? 1 : 0;
+        }
+        for (std::size_t start = 0; start < got.size(); start += static_cast<std::size_t>(runLength)) {
+          bool sounding[64];
+          const int count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(runLength), got.size() - start));
+          runAs(inRuns.body, type, got.data() + start, scale.data() + start, sounding, count, shaped);
+          std::copy_n(sounding, count, gotSounding.begin() + static_cast<std::ptrdiff_t>(start));
+        }
+        if (shaped) inRuns.shaper.applyRun(got.data(), static_cast<int>(got.size()));
+        for (std::size_t n = 0; n < got.size(); ++n) got[n] *= scale[n];
+        EXPECT_EQ(got, expected) << type << (shaped ? " shaped" : "") << " in runs of " << runLength;
+        EXPECT_EQ(gotSounding, soundingAfter) << type << " in runs of " << runLength;
+        EXPECT_EQ(inRuns.body.phases, each.body.phases) << type;
+      }
+    }
+  }
+}
+
+// The sine body's sweep as it was computed with std::exp2 on every sample.
+float sweptSineBefore(DrumBody& body) {
+  const DrumBody::Block& b = body.block;
+  const float out = static_cast<float>(fastSine(body.phases[0])) * body.envelope;
+  const double hz = b.sweepSemitones != 0.0f
+                        ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * body.pitchEnvelope / 12.0f))
+                        : b.hz;
+  drum_body_detail::advance(body.phases[0], hz * b.radiansPerHz);
+  body.envelope = decayed(body.envelope, b.decayCoef);
+  if (body.holdCount > 0) {
+    --body.holdCount;
+  } else {
+    body.pitchEnvelope = decayed(body.pitchEnvelope, b.pitchDecayCoef);
+  }
+  return out;
+}
+
+TEST(DrumBody, SineSweepStaysWithinAMillionthOfTheLibraryExp2) {
+  for (float tune : {40.0f, 55.0f, 200.0f, 2000.0f}) {
+    for (float aux1 : {0.25f, 1.0f}) {
+      for (float aux2 : {0.0f, 0.5f, 1.0f}) {
+        for (float tone : {0.0f, 1.0f}) {
+          const auto rigged = [&]() {
+            auto rig = std::make_unique<BodyRig>(DrumBody::typeSine);
+            rig->set(drumResTune, tune);
+            rig->set(drumResAux1, aux1);
+            rig->set(drumResAux2, aux2);
+            rig->set(drumResTone, tone);
+            return rig;
+          };
+          const std::vector<float> out = rigged()->play(24000);
+          const auto before = rigged();
+          before->play(0);  // the block set-up alone
+          float worst = 0.0f;
+          for (const float x : out) worst = std::max(worst, std::fabs(x - sweptSineBefore(before->body)));
+          EXPECT_LE(worst, 1e-6f) << tune << " Hz, aux1 " << aux1 << ", aux2 " << aux2 << ", tone " << tone;
+        }
+      }
+    }
+  }
+}
+
+TEST(SweepExp2, FollowsTheLibraryExp2) {
+  std::vector<double> xs;
+  for (double x = -60.0; x <= 60.0; x += 0.0137) xs.push_back(x);
+  for (double x : {0.0, -0.0, 1e-300, -1e-12, 0.5, -0.5, 1000.0, -1000.0}) xs.push_back(x);
+  std::vector<double> run = xs;
+  sweepExp2Run(run.data(), static_cast<int>(run.size()));
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double want = std::exp2(xs[i]);
+    ASSERT_NEAR(sweepExp2(xs[i]), want, want * 4e-16) << xs[i];
+    ASSERT_EQ(run[i], sweepExp2(xs[i])) << xs[i];
+  }
+  EXPECT_EQ(sweepExp2(0.0), 1.0);
+  EXPECT_EQ(sweepExp2(1e6), std::exp2(1e6));  // beyond the polynomial's range: the library's own
+  EXPECT_TRUE(std::isnan(sweepExp2(std::nan(""))));
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#pragma once
+
+// The sine, shell and modal bodies over a run of frames (at most 64), each
+// sample exactly as DrumBody::sampleAs<Type, true> gives it: the values before
+// the in-body shaper into `raw`, their levels into `scale`, and whether the
+// body still sounds after each frame into `soundingAfter`.
+
+#include <cstring>
+
+#include "engine/dsp/drum_body_sample.h"
+#include "engine/dsp/sweep_exp2.h"
+
+namespace tavi::tm {
+
+namespace drum_body_detail {
+
+inline constexpr int longestRun = 64;
+
+// Two doubles (or two floats) side by side: the modal body's modes in lanes.
+using DoublePair = double __attribute__((vector_size(16)));
+using FloatPair = float __attribute__((vector_size(8)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+}  // namespace drum_body_detail
+
+inline void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+  using namespace drum_body_detail;
+  const Block& b = block;
+  double ratio[longestRun];
+  double phase[longestRun];
+  // The envelopes first: the sweep's exponent of each frame, its level and
+  // whether the body still sounds after it.
+  for (int n = 0; n < count; ++n) {
+    ratio[n] = static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f);
+    scale[n] = envelope;
+    envelope = decayed(envelope, b.decayCoef);
+    if (holdCount > 0) {
+      --holdCount;
+    } else {
+      pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+    }
+    soundingAfter[n] = sounding();
+  }
+  // No sweep plays the tune itself, as 2^0 would.
+  if (b.sweepSemitones != 0.0f) {
+    sweepExp2Run(ratio, count);
+  } else {
+    std::fill(ratio, ratio + count, 1.0);
+  }
+  for (int n = 0; n < count; ++n) {
+    phase[n] = phases[0];
+    advance(phases[0], b.hz * ratio[n] * b.radiansPerHz);
+  }
+  fastSineRun(phase, count);
+  for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(phase[n]);
+}
+
+inline void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+  using namespace drum_body_detail;
+  const Block& b = block;
+  double lower[longestRun];
+  double upper[longestRun];
+  const float stretch = (b.tone * shellRatioStretch + 1.0f) * shellPartialRatio;
+  for (int n = 0; n < count; ++n) {
+    const float hz = b.hz * (1.0f + b.aux1 * pitchEnvelope);
+    lower[n] = phases[0];
+    upper[n] = phases[1];
+    scale[n] = envelope;
+    advance(phases[0], static_cast<double>(hz) * b.radiansPerHz);
+    advance(phases[1], static_cast<double>(stretch * hz) * b.radiansPerHz);
+    envelope = decayed(envelope, b.decayCoef);
+    pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+    soundingAfter[n] = sounding();
+  }
+  fastSineRun(lower, count);
+  fastSineRun(upper, count);
+  const float upperWeight = b.tone * 0.7f + 0.3f;
+  for (int n = 0; n < count; ++n) {
+    raw[n] = 0.5f * (static_cast<float>(lower[n]) + static_cast<float>(upper[n]) * upperWeight);
+  }
+}
+
+inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+  using namespace drum_body_detail;
+  Block& b = block;
+  // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.
+  constexpr int pairs = 3;
+  constexpr int lanes = 2 * pairs;
+  DoublePair sine[pairs], cosine[pairs], rotateSin[pairs], rotateCos[pairs];
+  DoublePair phase[pairs], increment[pairs], level[pairs], decay[pairs];
+  for (int k = 0; k < lanes; ++k) {
+    const int j = k / 2;
+    const int lane = k % 2;
+    const bool mode = k < modes;
+    sine[j][lane] = mode ? b.modeSin[k] : 0.0;
+    cosine[j][lane] = mode ? b.modeCos[k] : 1.0;
+    rotateSin[j][lane] = mode ? b.rotateSin[k] : 0.0;
+    rotateCos[j][lane] = mode ? b.rotateCos[k] : 1.0;
+    phase[j][lane] = mode ? phases[k] : 0.0;
+    increment[j][lane] = mode ? b.increments[k] : 0.0;
+    level[j][lane] = mode ? modeEnvelopes[k] : 0.0;
+    decay[j][lane] = mode ? b.modeDecay[k] : 0.0;
+  }
+  float sines[longestRun][lanes];
+  float levels[longestRun][lanes];
+  const DoublePair zero = {};
+  for (int n = 0; n < count; ++n) {
+    PairMask stray = {};
+    for (int j = 0; j < pairs; ++j) {
+      const FloatPair s = __builtin_convertvector(sine[j], FloatPair);
+      const FloatPair l = __builtin_convertvector(level[j], FloatPair);
+      std::memcpy(&sines[n][2 * j], &s, sizeof s);
+      std::memcpy(&levels[n][2 * j], &l, sizeof l);
+      const DoublePair nextSine = sine[j] * rotateCos[j] + cosine[j] * rotateSin[j];
+      cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
+      sine[j] = nextSine;
+      // As advance(): one turn off past 2 pi; anything further out is wrapped below.
+      DoublePair p = phase[j] + increment[j];
+      p = p >= twoPi ? p - twoPi : p;
+      stray |= (p >= twoPi) | (p < zero);
+      phase[j] = p;
+      // As decayed(): the product rounded to float, then settled.
+      const DoublePair product = __builtin_convertvector(__builtin_convertvector(level[j] * decay[j], FloatPair), DoublePair);
+      const DoublePair magnitude = product < zero ? -product : product;
+      level[j] = magnitude < static_cast<double>(settledBelow) ? zero : product;
+    }
+    if ((stray[0] | stray[1]) != 0) [[unlikely]] {
+      for (int j = 0; j < pairs; ++j) {
+        for (int lane = 0; lane < 2; ++lane) {
+          double p = phase[j][lane];
+          if (p >= twoPi || p < 0.0) wrapFarPhase(p);
+          phase[j][lane] = p;
+        }
+      }
+    }
+    soundingAfter[n] = static_cast<float>(level[0][0]) > silence;
+  }
+  for (int k = 0; k < modes; ++k) {
+    const int j = k / 2;
+    const int lane = k % 2;
+    b.modeSin[k] = sine[j][lane];
+    b.modeCos[k] = cosine[j][lane];
+    phases[k] = phase[j][lane];
+    modeEnvelopes[k] = static_cast<float>(level[j][lane]);
+  }
+  for (int n = 0; n < count; ++n) {
+    float sum = 0.0f;
+    for (int k = 0; k < modes; ++k) sum += sines[n][k] * levels[n][k] * b.modeWeight[k];
+    const float v = 0.5f * sum;
+    const float first = levels[n][0];
+    // Shaped as sampleAs does; x 1 leaves a value exactly as it is.
+    const bool normalised = shaped && first > 0.000001f;
+    scale[n] = normalised ? first : 1.0f;
+    raw[n] = normalised ? v / first : v;
+  }
+}
+
+}  // namespace tavi::tm
