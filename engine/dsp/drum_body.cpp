@@ -12,6 +12,7 @@
 #include "engine/dsp/fast_sine.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/recorded_read.h"
+#include "engine/dsp/rotation_sin_cos.h"
 #include "engine/dsp/unit_clamp.h"
 #include "engine/dsp/xorshift32.h"
 
@@ -138,8 +139,7 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
       for (int k = 0; k < modes; ++k) {
         b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * radiansPerHz;
         b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
-        b.rotateSin[k] = std::sin(b.increments[k]);
-        b.rotateCos[k] = std::cos(b.increments[k]);
+        rotationSinCos(b.increments[k], b.rotateSin[k], b.rotateCos[k]);
       }
       break;
     case typeRecorded: {

@@ -12,6 +12,7 @@
 #include "engine/dsp/sweep_exp2.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/machine_params.h"
+#include "engine/dsp/rotation_sin_cos.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {
@@ -308,6 +309,52 @@ TEST(SweepExp2, FollowsTheLibraryExp2) {
   EXPECT_EQ(sweepExp2(0.0), 1.0);
   EXPECT_EQ(sweepExp2(1e6), std::exp2(1e6));  // beyond the polynomial's range: the library's own
   EXPECT_TRUE(std::isnan(sweepExp2(std::nan(""))));
+}
+
+// The modal body retunes on every control block under an LFO: its rotation
+// steps, once std::sin and std::cos of each mode's increment, move its output
+// by less than a millionth over a sweep of retunes.
+TEST(DrumBody, ModalRetunesStayWithinAMillionthOfTheLibraryRotation) {
+  for (float tone : {0.0f, 1.0f}) {
+    BodyRig now(DrumBody::typeModal), before(DrumBody::typeModal);
+    std::vector<float> got, expected;
+    for (int b = 0; b < 6000; ++b) {  // a second of 8-frame blocks, sweeping up the tune and the spread
+      for (BodyRig* rig : {&now, &before}) {
+        rig->set(drumResTone, tone);
+        rig->set(drumResTune, 60.0f + 0.5f * static_cast<float>(b));
+        rig->set(drumResAux1, static_cast<float>(b % 500) / 500.0f);
+      }
+      const std::vector<float> a = now.play(8);
+      got.insert(got.end(), a.begin(), a.end());
+      before.body.type = DrumBody::typeModal;
+      const DrumBody::Shared s = before.shared();
+      before.body.beginBlock(before.params, s);
+      DrumBody::Block& block = before.body.block;
+      for (int k = 0; k < DrumBody::modes; ++k) {
+        block.rotateSin[k] = std::sin(block.increments[k]);
+        block.rotateCos[k] = std::cos(block.increments[k]);
+      }
+      for (int n = 0; n < 8; ++n) expected.push_back(before.body.sample(0.0f, s));
+    }
+    float worst = 0.0f;
+    for (std::size_t n = 0; n < got.size(); ++n) worst = std::max(worst, std::fabs(got[n] - expected[n]));
+    EXPECT_LE(worst, 1e-6f) << "tone " << tone;
+  }
+}
+
+TEST(RotationSinCos, FollowsTheLibrary) {
+  for (double x = -1.6; x <= 1.6; x += 0.000731) {
+    double s = 0.0, c = 0.0;
+    rotationSinCos(x, s, c);
+    ASSERT_NEAR(s, std::sin(x), 2.3e-16 * std::fabs(std::sin(x)) + 1e-300) << x;
+    ASSERT_NEAR(c, std::cos(x), 2.3e-16) << x;
+  }
+  double s = 1.0, c = 1.0;
+  rotationSinCos(0.0, s, c);
+  EXPECT_EQ(s, 0.0);
+  EXPECT_EQ(c, 1.0);
+  rotationSinCos(std::nan(""), s, c);
+  EXPECT_TRUE(std::isnan(s) && std::isnan(c));
 }
 
 }  // namespace
