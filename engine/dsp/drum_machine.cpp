@@ -178,8 +178,18 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
   const float bodyLevel = bodyLevelRamp.current;  // the ramps stand still here
   const float gain = levelRamp.current * velocity;
   DrumExciterLayer::Drawn drawn[2];
-  float mono[2][run] = {};
-  float sides[2][2][run] = {};  // [layer][left, right]
+  // Only the frames a run can reach are ever read: those start at 0, the
+  // rest is left as it is (a short block would otherwise clear far more
+  // than it renders).
+  float mono[2][run];
+  float sides[2][2][run];  // [left, right][layer]
+  if constexpr (Excited) {
+    const int reach = std::min(run, frames);
+    for (float* row : {mono[0], mono[1]}) std::fill(row, row + reach, 0.0f);
+    if constexpr (wide) {
+      for (float* row : {sides[0][0], sides[0][1], sides[1][0], sides[1][1]}) std::fill(row, row + reach, 0.0f);
+    }
+  }
   int n = 0;
   while (n < frames) {
     const int count = std::min(run, frames - n);
@@ -231,20 +241,28 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
     if constexpr (Excited) {
       for (int k = 0; k < 2; ++k) {
-        layers[static_cast<std::size_t>(k)].filterDrawn(drawn[k], take, mono[k], wide ? sides[k][0] : nullptr,
-                                                        wide ? sides[k][1] : nullptr);
+        layers[static_cast<std::size_t>(k)].filterDrawn(drawn[k], take, mono[k], wide ? sides[0][k] : nullptr,
+                                                        wide ? sides[1][k] : nullptr);
       }
     }
-    // Spent exciters stay at 0 in their rows, as the sample loop's zeros.
+    // Spent exciters stay at 0 in their rows, as the sample loop's zeros;
+    // without exciters the rows are all 0.
+    const auto sum = [&](const float (&rows)[2][run], int i) noexcept {
+      if constexpr (Excited) {
+        return rows[0][i] + rows[1][i];
+      } else {
+        return 0.0f;
+      }
+    };
     for (int i = 0; i < take; ++i) {
-      const float e = mono[0][i] + mono[1][i];
+      const float e = sum(mono, i);
       const float b = bodyOut[i];
-      float l = (wide ? sides[0][0][i] + sides[1][0][i] : e) * bleed + b;
+      float l = (wide ? sum(sides[0], i) : e) * bleed + b;
       if (postMix) l = shaper.apply(l);
       const float outLeft = dcLeft.process(l) * gain;
       left[n + i] += outLeft;
       if constexpr (wide) {
-        float r = (sides[0][1][i] + sides[1][1][i]) * bleed + b;
+        float r = sum(sides[1], i) * bleed + b;
         if (postMix) r = shaper.apply(r);
         right[n + i] += dcRight.process(r) * gain;
       } else if constexpr (Mode == Channels::narrow) {
