@@ -105,7 +105,12 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
     startBlock(rate);
     return;
   }
-  if (retyped) rotationSeeded = 0;
+  if (retyped) {
+    // The modes turned their sines on without counting the phases; the
+    // body that takes over (or a fresh seed) starts from where they are.
+    if (rotationSeeded != 0) phasesFromRotation();
+    rotationSeeded = 0;
+  }
   if (shared.note != transposedNote) {
     transposedNote = shared.note;
     transpose = std::exp2((shared.note - 60.0f) / 12.0f);
@@ -211,6 +216,15 @@ void DrumBody::startBlock(double rate) noexcept {
       b.modeSin[k] = std::sin(phases[k]);
       b.modeCos[k] = std::cos(phases[k]);
     }
+  }
+}
+
+void DrumBody::phasesFromRotation() noexcept {
+  for (int k = 0; k < modes; ++k) {
+    double phase = std::atan2(block.modeSin[k], block.modeCos[k]);  // NaN stays NaN
+    if (phase < 0.0) phase += twoPi;
+    if (phase >= twoPi) phase = 0.0;  // a hair below 0 rounds up to a whole turn
+    phases[k] = phase;
   }
 }
 

@@ -149,12 +149,15 @@ struct DrumBody {
  private:
   // The part of a block's set-up that follows the running state, not the parameters.
   void startBlock(double rate) noexcept;
+  // The modal body's phases, read back from its rotating sines and cosines:
+  // while it plays, only those turn.
+  void phasesFromRotation() noexcept;
 
   BlockInputs<8> blockInputs;  // type, tune, tone, aux1, aux2, decay, rev, note
   BlockInputs<2> decayInputs;  // type, decay
   float transposedNote = 60.0f;  // the note `transpose` was worked out for
   float transpose = 1.0f;        // frequency ratio of that note to note 60
-  std::uint8_t rotationSeeded = 0;  // modal: sin and cos of the phases are current
+  std::uint8_t rotationSeeded = 0;  // modal: the rotation holds the phases, `phases` does not
 };
 
 }  // namespace tavi::tm

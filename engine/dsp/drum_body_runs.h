@@ -19,7 +19,6 @@ inline constexpr int longestRun = 64;
 // Two doubles (or two floats) side by side: the modal body's modes in lanes.
 using DoublePair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
-using PairMask = long long __attribute__((vector_size(16)));
 
 }  // namespace drum_body_detail
 
@@ -87,7 +86,7 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
   constexpr int pairs = 3;
   constexpr int lanes = 2 * pairs;
   DoublePair sine[pairs], cosine[pairs], rotateSin[pairs], rotateCos[pairs];
-  DoublePair phase[pairs], increment[pairs], level[pairs], decay[pairs];
+  DoublePair level[pairs], decay[pairs];
   for (int k = 0; k < lanes; ++k) {
     const int j = k / 2;
     const int lane = k % 2;
@@ -96,8 +95,6 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
     cosine[j][lane] = mode ? b.modeCos[k] : 1.0;
     rotateSin[j][lane] = mode ? b.rotateSin[k] : 0.0;
     rotateCos[j][lane] = mode ? b.rotateCos[k] : 1.0;
-    phase[j][lane] = mode ? phases[k] : 0.0;
-    increment[j][lane] = mode ? b.increments[k] : 0.0;
     level[j][lane] = mode ? modeEnvelopes[k] : 0.0;
     decay[j][lane] = mode ? b.modeDecay[k] : 0.0;
   }
@@ -105,7 +102,6 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
   float levels[longestRun][lanes];
   const DoublePair zero = {};
   for (int n = 0; n < count; ++n) {
-    PairMask stray = {};
     for (int j = 0; j < pairs; ++j) {
       const FloatPair s = __builtin_convertvector(sine[j], FloatPair);
       const FloatPair l = __builtin_convertvector(level[j], FloatPair);
@@ -114,24 +110,10 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
       const DoublePair nextSine = sine[j] * rotateCos[j] + cosine[j] * rotateSin[j];
       cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
       sine[j] = nextSine;
-      // As advance(): one turn off past 2 pi; anything further out is wrapped below.
-      DoublePair p = phase[j] + increment[j];
-      p = p >= twoPi ? p - twoPi : p;
-      stray |= (p >= twoPi) | (p < zero);
-      phase[j] = p;
       // As decayed(): the product rounded to float, then settled.
       const DoublePair product = __builtin_convertvector(__builtin_convertvector(level[j] * decay[j], FloatPair), DoublePair);
       const DoublePair magnitude = product < zero ? -product : product;
       level[j] = magnitude < static_cast<double>(settledBelow) ? zero : product;
-    }
-    if ((stray[0] | stray[1]) != 0) [[unlikely]] {
-      for (int j = 0; j < pairs; ++j) {
-        for (int lane = 0; lane < 2; ++lane) {
-          double p = phase[j][lane];
-          if (p >= twoPi || p < 0.0) wrapFarPhase(p);
-          phase[j][lane] = p;
-        }
-      }
     }
     soundingAfter[n] = static_cast<float>(level[0][0]) > silence;
   }
@@ -140,7 +122,6 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
     const int lane = k % 2;
     b.modeSin[k] = sine[j][lane];
     b.modeCos[k] = cosine[j][lane];
-    phases[k] = phase[j][lane];
     modeEnvelopes[k] = static_cast<float>(level[j][lane]);
   }
   for (int n = 0; n < count; ++n) {

@@ -153,7 +153,6 @@ template <int Type, bool DeferShape>
         sum += static_cast<float>(sinK) * modeEnvelopes[k] * b.modeWeight[k];
         b.modeSin[k] = sinK * b.rotateCos[k] + cosK * b.rotateSin[k];
         b.modeCos[k] = cosK * b.rotateCos[k] - sinK * b.rotateSin[k];
-        advance(phases[k], b.increments[k]);
         modeEnvelopes[k] = decayed(modeEnvelopes[k], b.modeDecay[k]);
       }
       const float v = 0.5f * sum;

@@ -357,5 +357,36 @@ TEST(RotationSinCos, FollowsTheLibrary) {
   EXPECT_TRUE(std::isnan(s) && std::isnan(c));
 }
 
+// While the modal body plays, only its rotating sines and cosines turn; a body
+// that takes over mid-note reads its phases back from them. They once were
+// counted on every sample: the phases, and what the next body plays from
+// them, stay within a hair of that count.
+TEST(DrumBody, ABodyTakingOverFromTheModalBodyStartsWhereItsPhasesWere) {
+  for (int next : {DrumBody::typeSine, DrumBody::typeShell, DrumBody::typeFm, DrumBody::typeWavetable}) {
+    BodyRig now(DrumBody::typeModal);
+    now.set(drumResTune, 97.3f);  // no whole number of turns at the switch
+    now.set(drumResAux1, 0.3f);
+    std::array<double, DrumBody::metalPartials> counted{};
+    for (int b = 0; b < 64; ++b) {  // 3 s in blocks, the modes well past their first turns
+      now.play(2250);
+      for (int n = 0; n < 2250; ++n) {
+        for (int k = 0; k < DrumBody::modes; ++k) drum_body_detail::advance(counted[k], now.body.block.increments[k]);
+      }
+    }
+    now.set(drumResType, static_cast<float>(next));
+    now.body.type = next;
+    now.body.beginBlock(now.params, now.shared());
+    for (int k = 0; k < DrumBody::modes; ++k) {
+      EXPECT_NEAR(std::remainder(now.body.phases[k] - counted[k], 2.0 * std::numbers::pi), 0.0, 1e-9) << next << " mode " << k;
+    }
+    BodyRig before = now;
+    before.body.phases = counted;
+    const DrumBody::Shared s1 = now.shared(), s2 = before.shared();
+    float worst = 0.0f;
+    for (int n = 0; n < 4800; ++n) worst = std::max(worst, std::fabs(now.body.sample(0.0f, s1) - before.body.sample(0.0f, s2)));
+    EXPECT_LE(worst, 1e-6f) << next;
+  }
+}
+
 }  // namespace
 }  // namespace tavi::tm
