@@ -176,6 +176,14 @@ inline float DrumExciterLayer::stepBurst() noexcept {
   return b.burstGain;
 }
 
+inline bool DrumExciterLayer::sounding() const noexcept {
+  if (type < typeClick || type > typeHiss) return false;
+  // A muted layer freezes where it is; it must not hold the note open forever.
+  if (block.level <= 0.0f) return false;
+  if (envelope > silence) return true;
+  return (type == typeNoiseBurst || type == typeClap) && done == 0;
+}
+
 inline void DrumExciterLayer::drawFrame(const Shared& shared, Drawn& drawn, int n, bool stereo) noexcept {
   const Block& b = block;
   if (n == 0) drawn.live = 0;

@@ -225,15 +225,12 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
     int take = count;
     bool ends = false;
-    // Frames the exciters are sure to sound through need not ask them.
-    int sure = 0;
-    if constexpr (Excited) sure = std::max(layers[0].framesSurelySounding(), layers[1].framesSurelySounding());
     for (int i = 0; i < count; ++i) {
       if constexpr (Excited) {
         layers[0].drawFrame(layerShared, drawn[0], i, wide);
         layers[1].drawFrame(layerShared, drawn[1], i, wide);
       }
-      if (!bodySounding[i] && (!Excited || (i >= sure && !layers[0].sounding() && !layers[1].sounding()))) {
+      if (!bodySounding[i] && (!Excited || (!layers[0].sounding() && !layers[1].sounding()))) {
         take = i + 1;
         ends = true;
         break;
