@@ -144,8 +144,8 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
       for (int k = 0; k < modes; ++k) {
         b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * radiansPerHz;
         b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
-        rotationSinCos(b.increments[k], b.rotateSin[k], b.rotateCos[k]);
       }
+      rotationSinCosRun(b.increments.data(), b.rotateSin.data(), b.rotateCos.data(), modes);
       break;
     case typeRecorded: {
       b.entry =

@@ -28,28 +28,37 @@ inline void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int
   double ratio[longestRun];
   double phase[longestRun];
   // The envelopes first: the sweep's exponent of each frame, its level and
-  // whether the body still sounds after it.
+  // whether the body still sounds after it (in locals: the stores to the
+  // outputs could otherwise land on them).
+  float level = envelope;
+  float pitch = pitchEnvelope;
+  std::int32_t hold = holdCount;
   for (int n = 0; n < count; ++n) {
-    ratio[n] = static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f);
-    scale[n] = envelope;
-    envelope = decayed(envelope, b.decayCoef);
-    if (holdCount > 0) {
-      --holdCount;
+    ratio[n] = static_cast<double>(b.sweepSemitones * pitch / 12.0f);
+    scale[n] = level;
+    level = decayed(level, b.decayCoef);
+    if (hold > 0) {
+      --hold;
     } else {
-      pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
+      pitch = decayed(pitch, b.pitchDecayCoef);
     }
-    soundingAfter[n] = sounding();
+    soundingAfter[n] = level > silence;
   }
+  envelope = level;
+  pitchEnvelope = pitch;
+  holdCount = hold;
   // No sweep plays the tune itself, as 2^0 would.
   if (b.sweepSemitones != 0.0f) {
     sweepExp2Run(ratio, count);
   } else {
     std::fill(ratio, ratio + count, 1.0);
   }
+  double at = phases[0];
   for (int n = 0; n < count; ++n) {
-    phase[n] = phases[0];
-    advance(phases[0], b.hz * ratio[n] * b.radiansPerHz);
+    phase[n] = at;
+    advance(at, b.hz * ratio[n] * b.radiansPerHz);
   }
+  phases[0] = at;
   fastSineRun(phase, count);
   for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(phase[n]);
 }
@@ -60,17 +69,25 @@ inline void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, in
   double lower[longestRun];
   double upper[longestRun];
   const float stretch = (b.tone * shellRatioStretch + 1.0f) * shellPartialRatio;
+  float level = envelope;  // in locals, as in sineRun
+  float pitch = pitchEnvelope;
+  double lowerAt = phases[0];
+  double upperAt = phases[1];
   for (int n = 0; n < count; ++n) {
-    const float hz = b.hz * (1.0f + b.aux1 * pitchEnvelope);
-    lower[n] = phases[0];
-    upper[n] = phases[1];
-    scale[n] = envelope;
-    advance(phases[0], static_cast<double>(hz) * b.radiansPerHz);
-    advance(phases[1], static_cast<double>(stretch * hz) * b.radiansPerHz);
-    envelope = decayed(envelope, b.decayCoef);
-    pitchEnvelope = decayed(pitchEnvelope, b.pitchDecayCoef);
-    soundingAfter[n] = sounding();
+    const float hz = b.hz * (1.0f + b.aux1 * pitch);
+    lower[n] = lowerAt;
+    upper[n] = upperAt;
+    scale[n] = level;
+    advance(lowerAt, static_cast<double>(hz) * b.radiansPerHz);
+    advance(upperAt, static_cast<double>(stretch * hz) * b.radiansPerHz);
+    level = decayed(level, b.decayCoef);
+    pitch = decayed(pitch, b.pitchDecayCoef);
+    soundingAfter[n] = level > silence;
   }
+  envelope = level;
+  pitchEnvelope = pitch;
+  phases[0] = lowerAt;
+  phases[1] = upperAt;
   fastSineRun(lower, count);
   fastSineRun(upper, count);
   const float upperWeight = b.tone * 0.7f + 0.3f;

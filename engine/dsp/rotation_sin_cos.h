@@ -7,17 +7,17 @@ namespace tavi::tm {
 // sin(x) and cos(x) of a per-sample phase step, for oscillators that turn a
 // sine and cosine pair by it each sample and retune on every control block:
 // within an ulp or so of std::sin and std::cos, without a library call. Up to
-// pi/4 (about 1/8 of the sample rate) the Taylor series stops far below a
-// double's resolution; larger steps, NaN and infinity go to the library.
-inline void rotationSinCos(double x, double& s, double& c) noexcept {
-  constexpr double quarterPi = 0.7853981633974483;
-  if (!(std::fabs(x) <= quarterPi)) {
-    s = std::sin(x);
-    c = std::cos(x);
-    return;
-  }
+// pi/4 (about 1/8 of the sample rate) a Taylor series stops far below a
+// double's resolution, a shorter one up to 1/4; larger steps, NaN and
+// infinity go to the library.
+namespace rotation_detail {
+
+inline constexpr double quarterPi = 0.7853981633974483;
+inline constexpr double shortReach = 0.25;
+
+// sin to x^17 and cos to x^18: the next terms are below 1e-19 at pi/4.
+inline void longSeries(double x, double& s, double& c) noexcept {
   const double z = x * x;
-  // sin to x^17 and cos to x^18: the next terms are below 1e-19 at pi/4.
   double ps = -1.0 / 355687428096000.0;
   ps = ps * z + 1.0 / 1307674368000.0;
   ps = ps * z - 1.0 / 6227020800.0;
@@ -37,6 +37,59 @@ inline void rotationSinCos(double x, double& s, double& c) noexcept {
   pc = pc * z - 1.0 / 24.0;
   pc = pc * z + 0.5;
   c = 1.0 - z * pc;
+}
+
+// sin to x^13 and cos to x^14: the next terms are below 1e-20 at 1/4.
+inline void shortSeries(double x, double& s, double& c) noexcept {
+  const double z = x * x;
+  double ps = 1.0 / 6227020800.0;
+  ps = ps * z - 1.0 / 39916800.0;
+  ps = ps * z + 1.0 / 362880.0;
+  ps = ps * z - 1.0 / 5040.0;
+  ps = ps * z + 1.0 / 120.0;
+  ps = ps * z - 1.0 / 6.0;
+  s = x + x * z * ps;
+  double pc = 1.0 / 87178291200.0;
+  pc = pc * z - 1.0 / 479001600.0;
+  pc = pc * z + 1.0 / 3628800.0;
+  pc = pc * z - 1.0 / 40320.0;
+  pc = pc * z + 1.0 / 720.0;
+  pc = pc * z - 1.0 / 24.0;
+  pc = pc * z + 0.5;
+  c = 1.0 - z * pc;
+}
+
+}  // namespace rotation_detail
+
+inline void rotationSinCos(double x, double& s, double& c) noexcept {
+  const double a = std::fabs(x);
+  if (a <= rotation_detail::shortReach) {
+    rotation_detail::shortSeries(x, s, c);
+  } else if (a <= rotation_detail::quarterPi) {
+    rotation_detail::longSeries(x, s, c);
+  } else {
+    s = std::sin(x);
+    c = std::cos(x);
+  }
+}
+
+// rotationSinCos of `count` steps: when every one is within a series' reach
+// (the usual case) the series goes over them in vector lanes.
+inline void rotationSinCosRun(const double* x, double* s, double* c, int count) noexcept {
+  bool allShort = true;
+  bool allLong = true;
+  for (int i = 0; i < count; ++i) {
+    const double a = std::fabs(x[i]);
+    allShort = allShort && a <= rotation_detail::shortReach;
+    allLong = allLong && a <= rotation_detail::quarterPi;
+  }
+  if (allShort) {
+    for (int i = 0; i < count; ++i) rotation_detail::shortSeries(x[i], s[i], c[i]);
+  } else if (allLong) {
+    for (int i = 0; i < count; ++i) rotation_detail::longSeries(x[i], s[i], c[i]);
+  } else {
+    for (int i = 0; i < count; ++i) rotationSinCos(x[i], s[i], c[i]);
+  }
 }
 
 }  // namespace tavi::tm

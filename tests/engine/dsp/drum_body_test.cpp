@@ -343,11 +343,22 @@ TEST(DrumBody, ModalRetunesStayWithinAMillionthOfTheLibraryRotation) {
 }
 
 TEST(RotationSinCos, FollowsTheLibrary) {
-  for (double x = -1.6; x <= 1.6; x += 0.000731) {
-    double s = 0.0, c = 0.0;
-    rotationSinCos(x, s, c);
-    ASSERT_NEAR(s, std::sin(x), 2.3e-16 * std::fabs(std::sin(x)) + 1e-300) << x;
-    ASSERT_NEAR(c, std::cos(x), 2.3e-16) << x;
+  std::vector<double> steps;
+  for (double x = -1.6; x <= 1.6; x += 0.000731) steps.push_back(x);
+  for (double reach : {0.25, 0.8, 1.6}) {  // runs within each series' reach, and past both
+    std::vector<double> run;
+    for (double x : steps) {
+      if (std::fabs(x) <= reach) run.push_back(x);
+    }
+    std::vector<double> runSin(run.size()), runCos(run.size());
+    rotationSinCosRun(run.data(), runSin.data(), runCos.data(), static_cast<int>(run.size()));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const double x = run[i];
+      double s = 0.0, c = 0.0;
+      rotationSinCos(x, s, c);
+      for (const double got : {s, runSin[i]}) ASSERT_NEAR(got, std::sin(x), 2.3e-16 * std::fabs(std::sin(x))) << x;
+      for (const double got : {c, runCos[i]}) ASSERT_NEAR(got, std::cos(x), 2.3e-16) << x;
+    }
   }
   double s = 1.0, c = 1.0;
   rotationSinCos(0.0, s, c);
