@@ -15,49 +15,34 @@ namespace rotation_detail {
 inline constexpr double quarterPi = 0.7853981633974483;
 inline constexpr double shortReach = 0.25;
 
-// sin to x^17 and cos to x^18: the next terms are below 1e-19 at pi/4.
-inline void longSeries(double x, double& s, double& c) noexcept {
+// Terms of sin(x) / x and of cos(x) in powers of z = x^2, highest first:
+// (-1)^k / (2k + 1)! and (-1)^k / (2k)!.
+inline constexpr double sinTerms[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                                      -1.0 / 39916800.0,       1.0 / 362880.0,          -1.0 / 5040.0,
+                                      1.0 / 120.0,             -1.0 / 6.0,              1.0};
+inline constexpr double cosTerms[] = {-1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
+                                      1.0 / 479001600.0,         -1.0 / 3628800.0,       1.0 / 40320.0,
+                                      -1.0 / 720.0,              1.0 / 24.0,             -0.5,
+                                      1.0};
+inline constexpr int termCount = 9;  // of sinTerms; cosTerms has one more
+
+// The series from term `skip` on (skipping the highest ones), by Horner's rule in z.
+template <int Skip>
+inline void series(double x, double& s, double& c) noexcept {
   const double z = x * x;
-  double ps = -1.0 / 355687428096000.0;
-  ps = ps * z + 1.0 / 1307674368000.0;
-  ps = ps * z - 1.0 / 6227020800.0;
-  ps = ps * z + 1.0 / 39916800.0;
-  ps = ps * z - 1.0 / 362880.0;
-  ps = ps * z + 1.0 / 5040.0;
-  ps = ps * z - 1.0 / 120.0;
-  ps = ps * z + 1.0 / 6.0;
-  s = x - x * z * ps;
-  double pc = 1.0 / 6402373705728000.0;
-  pc = pc * z - 1.0 / 20922789888000.0;
-  pc = pc * z + 1.0 / 87178291200.0;
-  pc = pc * z - 1.0 / 479001600.0;
-  pc = pc * z + 1.0 / 3628800.0;
-  pc = pc * z - 1.0 / 40320.0;
-  pc = pc * z + 1.0 / 720.0;
-  pc = pc * z - 1.0 / 24.0;
-  pc = pc * z + 0.5;
-  c = 1.0 - z * pc;
+  double ps = sinTerms[Skip];
+  for (int k = Skip + 1; k < termCount; ++k) ps = ps * z + sinTerms[k];
+  s = x * ps;
+  double pc = cosTerms[Skip];
+  for (int k = Skip + 1; k <= termCount; ++k) pc = pc * z + cosTerms[k];
+  c = pc;
 }
 
+// sin to x^17 and cos to x^18: the next terms are below 1e-19 at pi/4.
+inline void longSeries(double x, double& s, double& c) noexcept { series<0>(x, s, c); }
+
 // sin to x^13 and cos to x^14: the next terms are below 1e-20 at 1/4.
-inline void shortSeries(double x, double& s, double& c) noexcept {
-  const double z = x * x;
-  double ps = 1.0 / 6227020800.0;
-  ps = ps * z - 1.0 / 39916800.0;
-  ps = ps * z + 1.0 / 362880.0;
-  ps = ps * z - 1.0 / 5040.0;
-  ps = ps * z + 1.0 / 120.0;
-  ps = ps * z - 1.0 / 6.0;
-  s = x + x * z * ps;
-  double pc = 1.0 / 87178291200.0;
-  pc = pc * z - 1.0 / 479001600.0;
-  pc = pc * z + 1.0 / 3628800.0;
-  pc = pc * z - 1.0 / 40320.0;
-  pc = pc * z + 1.0 / 720.0;
-  pc = pc * z - 1.0 / 24.0;
-  pc = pc * z + 0.5;
-  c = 1.0 - z * pc;
-}
+inline void shortSeries(double x, double& s, double& c) noexcept { series<2>(x, s, c); }
 
 }  // namespace rotation_detail
 
