@@ -104,6 +104,7 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
   constexpr int lanes = 2 * pairs;
   DoublePair sine[pairs], cosine[pairs], rotateSin[pairs], rotateCos[pairs];
   DoublePair level[pairs], decay[pairs];
+  FloatPair weight[pairs];
   for (int k = 0; k < lanes; ++k) {
     const int j = k / 2;
     const int lane = k % 2;
@@ -114,16 +115,19 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
     rotateCos[j][lane] = mode ? b.rotateCos[k] : 1.0;
     level[j][lane] = mode ? modeEnvelopes[k] : 0.0;
     decay[j][lane] = mode ? b.modeDecay[k] : 0.0;
+    weight[j][lane] = mode ? b.modeWeight[k] : 0.0f;
   }
-  float sines[longestRun][lanes];
-  float levels[longestRun][lanes];
+  // Each mode's sine times its level and weight, in float as sampleAs
+  // works it out; and the first mode's level, which the shaper is fed at.
+  float terms[longestRun][lanes];
+  float firsts[longestRun];
   const DoublePair zero = {};
   for (int n = 0; n < count; ++n) {
     for (int j = 0; j < pairs; ++j) {
-      const FloatPair s = __builtin_convertvector(sine[j], FloatPair);
       const FloatPair l = __builtin_convertvector(level[j], FloatPair);
-      std::memcpy(&sines[n][2 * j], &s, sizeof s);
-      std::memcpy(&levels[n][2 * j], &l, sizeof l);
+      const FloatPair term = __builtin_convertvector(sine[j], FloatPair) * l * weight[j];
+      std::memcpy(&terms[n][2 * j], &term, sizeof term);
+      if (j == 0) firsts[n] = l[0];
       const DoublePair nextSine = sine[j] * rotateCos[j] + cosine[j] * rotateSin[j];
       cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
       sine[j] = nextSine;
@@ -143,9 +147,9 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
   }
   for (int n = 0; n < count; ++n) {
     float sum = 0.0f;
-    for (int k = 0; k < modes; ++k) sum += sines[n][k] * levels[n][k] * b.modeWeight[k];
+    for (int k = 0; k < modes; ++k) sum += terms[n][k];
     const float v = 0.5f * sum;
-    const float first = levels[n][0];
+    const float first = firsts[n];
     // Shaped as sampleAs does; x 1 leaves a value exactly as it is.
     const bool normalised = shaped && first > 0.000001f;
     scale[n] = normalised ? first : 1.0f;
