@@ -278,11 +278,20 @@ int Voice::renderSpan(float* left, float* right, int blocks, bool modulated) noe
   shapeSubBlock<Stereo>(left, right, frames, false);
   chain.blockPeak = peak;
   chain.blockSamples = measured;
-  for (int b = 0; b < rendered; ++b) {
+  // Inside the span the note sounds on past every block's end, with no
+  // fade, de-zipper or glide, and the modulation already moved on: of all
+  // that finishBlock looks at, only the stamp and the tail detector move.
+  // The span's last block may see the note end and is finished in full.
+  for (int b = 0; b + 1 < rendered; ++b) {
     chain.measureTail(left + b * block, Stereo ? right + b * block : nullptr, block);
-    if (!modulated) pendingSamples += controlBlock;
-    finishBlockAs(b + 1 < rendered || machine.isActive());
+    pendingSamples = 0;
+    ++blockCounter;
+    chain.updateTail();
   }
+  const int last = rendered - 1;
+  chain.measureTail(left + last * block, Stereo ? right + last * block : nullptr, block);
+  if (!modulated) pendingSamples += controlBlock;
+  finishBlock();
   return rendered;
 }
 
@@ -292,14 +301,12 @@ void Voice::renderStereoBlock(float* left, float* right, int frames) noexcept {
   renderSubBlock<true>(left, right, frames);
 }
 
-void Voice::finishBlock() noexcept { finishBlockAs(activeMachine().isActive()); }
-
-void Voice::finishBlockAs(bool machineActive) noexcept {
+void Voice::finishBlock() noexcept {
   advanceModulation(static_cast<int>(pendingSamples));
   pendingSamples = 0;
   decaySmoothing(static_cast<int>(controlBlock));
   ++blockCounter;
-  if (chokeFading != 0 && (chokeFade.done != 0 || !machineActive)) {
+  if (chokeFading != 0 && (chokeFade.done != 0 || !activeMachine().isActive())) {
     chokeFading = 0;
     machineDone = 1;
     chokeFade = restingRamp;
@@ -309,7 +316,7 @@ void Voice::finishBlockAs(bool machineActive) noexcept {
     chain.reset();
   }
   chain.updateTail();
-  if (machineDone == 0 && machineActive) {
+  if (machineDone == 0 && activeMachine().isActive()) {
     idle = 0;
   } else {
     idle = 1;

@@ -133,9 +133,6 @@ struct Voice {
   void renderStereoBlock(float* left, float* right, int frames) noexcept;
   // End of a control block: modulation, de-zipper, fades and the state flags.
   void finishBlock() noexcept;
-  // The same, with the machine known to have been sounding or not at the
-  // block's end.
-  void finishBlockAs(bool machineActive) noexcept;
   // One audio block by the block protocol, mono, into a zeroed `out`.
   void renderMono(float* out, int frames) noexcept;
   // One audio block by the block protocol, stereo, into zeroed buffers.
