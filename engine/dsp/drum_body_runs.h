@@ -132,7 +132,8 @@ inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, in
       cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
       sine[j] = nextSine;
       // As decayed(): the product rounded to float, then settled.
-      const DoublePair product = __builtin_convertvector(__builtin_convertvector(level[j] * decay[j], FloatPair), DoublePair);
+      const FloatPair rounded = __builtin_convertvector(level[j] * decay[j], FloatPair);
+      const DoublePair product = __builtin_convertvector(rounded, DoublePair);
       const DoublePair magnitude = product < zero ? -product : product;
       level[j] = magnitude < static_cast<double>(settledBelow) ? zero : product;
     }

@@ -228,7 +228,9 @@ bool Voice::onlyMachineModulated() const noexcept {
   if (!unfaded()) return false;
   // Destinations past every row are ignored, so they move nothing either.
   const auto base = static_cast<std::uint32_t>(activeMachine().paramCount());
-  const auto reachesChain = [&](std::uint32_t dest) { return dest >= base && dest < static_cast<std::uint32_t>(slotCount); };
+  const auto reachesChain = [&](std::uint32_t dest) {
+    return dest >= base && dest < static_cast<std::uint32_t>(slotCount);
+  };
   for (const VoiceLfo& lfo : lfos) {
     if (lfo.on != 0 && reachesChain(lfo.dest)) return false;
   }

@@ -228,7 +228,8 @@ TEST(DrumBody, RunsMatchTheFrameByFrameBody) {
           rig->set(drumResTone, 0.4f);   // the sine body holds the top of its sweep
           rig->shaper.set(0.7f, 0.2f, 0.0f);
           rig->body.type = type;
-          rig->body.beginBlock(rig->params, DrumBody::Shared{test::rate, 60.0f, nullptr, &rig->noise, &rig->shaper, shaped});
+          const DrumBody::Shared setUp{test::rate, 60.0f, nullptr, &rig->noise, &rig->shaper, shaped};
+          rig->body.beginBlock(rig->params, setUp);
         }
         const DrumBody::Shared s{test::rate, 60.0f, nullptr, &each.noise, &each.shaper, shaped};
         std::vector<float> expected(12000), got(12000), scale(12000);
@@ -239,7 +240,7 @@ TEST(DrumBody, RunsMatchTheFrameByFrameBody) {
         }
         for (std::size_t start = 0; start < got.size(); start += static_cast<std::size_t>(runLength)) {
           bool sounding[64];
-          const int count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(runLength), got.size() - start));
+          const auto count = static_cast<int>(std::min(got.size() - start, static_cast<std::size_t>(runLength)));
           runAs(inRuns.body, type, got.data() + start, scale.data() + start, sounding, count, shaped);
           std::copy_n(sounding, count, gotSounding.begin() + static_cast<std::ptrdiff_t>(start));
         }
@@ -388,13 +389,16 @@ TEST(DrumBody, ABodyTakingOverFromTheModalBodyStartsWhereItsPhasesWere) {
     now.body.type = next;
     now.body.beginBlock(now.params, now.shared());
     for (int k = 0; k < DrumBody::modes; ++k) {
-      EXPECT_NEAR(std::remainder(now.body.phases[k] - counted[k], 2.0 * std::numbers::pi), 0.0, 1e-9) << next << " mode " << k;
+      const double apart = std::remainder(now.body.phases[k] - counted[k], 2.0 * std::numbers::pi);
+      EXPECT_NEAR(apart, 0.0, 1e-9) << next << " mode " << k;
     }
     BodyRig before = now;
     before.body.phases = counted;
     const DrumBody::Shared s1 = now.shared(), s2 = before.shared();
     float worst = 0.0f;
-    for (int n = 0; n < 4800; ++n) worst = std::max(worst, std::fabs(now.body.sample(0.0f, s1) - before.body.sample(0.0f, s2)));
+    for (int n = 0; n < 4800; ++n) {
+      worst = std::max(worst, std::fabs(now.body.sample(0.0f, s1) - before.body.sample(0.0f, s2)));
+    }
     EXPECT_LE(worst, 1e-6f) << next;
   }
 }
