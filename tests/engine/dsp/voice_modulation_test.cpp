@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/dsp/drum_param.h"
@@ -50,6 +51,14 @@ TEST(VoiceModulation, LfoShapes) {
   };
   for (const Case& c : cases)
     EXPECT_NEAR(lfoShape(c.shape, c.phase, 0.125f), c.expected, 1e-6f) << "shape " << int(c.shape) << " at " << c.phase;
+}
+
+TEST(VoiceModulation, SineShapeIsTheLibrarySineToTheBit) {
+  for (int i = 0; i <= 1 << 20; ++i) {
+    const double phase = i / static_cast<double>(1 << 20) + 1e-9 * (i % 7);
+    ASSERT_EQ(lfoShape(0, phase, 0.0f), static_cast<float>(std::sin(2.0 * std::numbers::pi * phase))) << phase;
+  }
+  EXPECT_TRUE(std::isnan(lfoShape(0, std::nan(""), 0.0f)));
 }
 
 TEST(VoiceModulation, DepthsScaleByTheDestinationRange) {
