@@ -112,7 +112,7 @@ struct DrumBody {
   // `scale`, and whether the body still sounds after each frame into
   // `soundingAfter`. The two sines go over the run in vector lanes.
   void fmRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
-  // The same for the sine, shell and modal bodies (drum_body_runs.h): the
+  // The same for the sine, shell and modal bodies (drum_body_runs.cpp): the
   // recurrences go frame by frame, the sines (and the sweep's 2^x) over the
   // run in vector lanes; the modal body's five modes go side by side in
   // lanes. `shaped`: the in-body shaper follows, so the modal body hands its

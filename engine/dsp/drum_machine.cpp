@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/dsp/drum_body_runs.h"
+#include "engine/dsp/drum_body_sample.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/param_info.h"
 

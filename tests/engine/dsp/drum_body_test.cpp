@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/dsp/drum_body_runs.h"
+#include "engine/dsp/drum_body_sample.h"
 #include "engine/dsp/sweep_exp2.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/machine_params.h"

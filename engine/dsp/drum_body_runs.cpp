@@ -1,28 +1,30 @@
-#pragma once
-
 // The sine, shell and modal bodies over a run of frames (at most 64), each
 // sample exactly as DrumBody::sampleAs<Type, true> gives it: the values before
 // the in-body shaper into `raw`, their levels into `scale`, and whether the
-// body still sounds after each frame into `soundingAfter`.
-
+// body still sounds after each frame into `soundingAfter`. Out of line: one
+// call per run costs nothing, and the drum machine's own loops keep the
+// compiler's inlining for themselves.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "engine/dsp/drum_body.h"
 #include "engine/dsp/drum_body_sample.h"
 #include "engine/dsp/sweep_exp2.h"
 
 namespace tavi::tm {
 
-namespace drum_body_detail {
+namespace {
 
-inline constexpr int longestRun = 64;
+constexpr int longestRun = 64;
 
 // Two doubles (or two floats) side by side: the modal body's modes in lanes.
 using DoublePair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
 
-}  // namespace drum_body_detail
+}  // namespace
 
-inline void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double ratio[longestRun];
@@ -63,7 +65,7 @@ inline void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int
   for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(phase[n]);
 }
 
-inline void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double lower[longestRun];
@@ -96,7 +98,7 @@ inline void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, in
   }
 }
 
-inline void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
   using namespace drum_body_detail;
   Block& b = block;
   // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.
