@@ -13,6 +13,7 @@
 #include "engine/dsp/float_lanes.h"
 #include "engine/dsp/param_info.h"
 #include "engine/dsp/recorded_read.h"
+#include "engine/dsp/rotation_sin_cos.h"
 #include "engine/dsp/unit_clamp.h"
 #include "engine/dsp/xorshift32.h"
 
@@ -116,7 +117,12 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
     startBlock(rate);
     return;
   }
-  if (retyped) rotationSeeded = 0;
+  if (retyped) {
+    // The modes turned their sines on without counting the phases; the
+    // body that takes over (or a fresh seed) starts from where they are.
+    if (rotationSeeded != 0) phasesFromRotation();
+    rotationSeeded = 0;
+  }
   if (shared.note != transposedNote) {
     transposedNote = shared.note;
     transpose = std::exp2((shared.note - 60.0f) / 12.0f);
@@ -150,9 +156,8 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
       for (int k = 0; k < modes; ++k) {
         b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * radiansPerHz;
         b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
-        b.rotateSin[k] = std::sin(b.increments[k]);
-        b.rotateCos[k] = std::cos(b.increments[k]);
       }
+      rotationSinCosRun(b.increments.data(), b.rotateSin.data(), b.rotateCos.data(), modes);
       break;
     case typeRecorded: {
       b.entry =
@@ -223,6 +228,15 @@ void DrumBody::startBlock(double rate) noexcept {
       b.modeSin[k] = std::sin(phases[k]);
       b.modeCos[k] = std::cos(phases[k]);
     }
+  }
+}
+
+void DrumBody::phasesFromRotation() noexcept {
+  for (int k = 0; k < modes; ++k) {
+    double phase = std::atan2(block.modeSin[k], block.modeCos[k]);  // NaN stays NaN
+    if (phase < 0.0) phase += twoPi;
+    if (phase >= twoPi) phase = 0.0;  // a hair below 0 rounds up to a whole turn
+    phases[k] = phase;
   }
 }
 

@@ -112,6 +112,31 @@ struct DrumBody {
   // `scale`, and whether the body still sounds after each frame into
   // `soundingAfter`. The two sines go over the run in vector lanes.
   void fmRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
+  // The same for the sine, shell and modal bodies (drum_body_runs.cpp): the
+  // recurrences go frame by frame, the sines (and the sweep's 2^x) over the
+  // run in vector lanes; the modal body's five modes go side by side in
+  // lanes. `shaped`: the in-body shaper follows, so the modal body hands its
+  // sum over normalised to the first mode's level, as sampleAs does.
+  void sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
+  void shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
+  void modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept;
+  // The body types that render a run of their own.
+  template <int Type>
+  static constexpr bool runsWhole = Type == typeSine || Type == typeShell || Type == typeModal || Type == typeFm;
+  // The run of a body known to be of type `Type`, one of runsWhole.
+  template <int Type>
+  void runAs(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+    if constexpr (Type == typeSine) {
+      sineRun(raw, scale, soundingAfter, count);
+    } else if constexpr (Type == typeShell) {
+      shellRun(raw, scale, soundingAfter, count);
+    } else if constexpr (Type == typeModal) {
+      modalRun(raw, scale, soundingAfter, count, shaped);
+    } else {
+      static_assert(Type == typeFm);
+      fmRun(raw, scale, soundingAfter, count);
+    }
+  }
   // True while the body is still audible. Inline: the drum loops ask every sample.
   bool sounding() const noexcept {
     if (type < typeSine || type > typeWavetable) return false;
@@ -124,12 +149,15 @@ struct DrumBody {
  private:
   // The part of a block's set-up that follows the running state, not the parameters.
   void startBlock(double rate) noexcept;
+  // The modal body's phases, read back from its rotating sines and cosines:
+  // while it plays, only those turn.
+  void phasesFromRotation() noexcept;
 
   BlockInputs<8> blockInputs;  // type, tune, tone, aux1, aux2, decay, rev, note
   BlockInputs<2> decayInputs;  // type, decay
   float transposedNote = 60.0f;  // the note `transpose` was worked out for
   float transpose = 1.0f;        // frequency ratio of that note to note 60
-  std::uint8_t rotationSeeded = 0;  // modal: sin and cos of the phases are current
+  std::uint8_t rotationSeeded = 0;  // modal: the rotation holds the phases, `phases` does not
 };
 
 }  // namespace tavi::tm

@@ -13,6 +13,7 @@
 #include "engine/dsp/drum_body.h"
 #include "engine/dsp/fast_sine.h"
 #include "engine/dsp/recorded_read.h"
+#include "engine/dsp/sweep_exp2.h"
 #include "engine/dsp/xorshift32.h"
 
 namespace tavi::tm {
@@ -125,7 +126,7 @@ template <int Type, bool DeferShape>
   if constexpr (Type == typeSine) {
       const float out = finish(static_cast<float>(fastSine(phases[0])), envelope);
       const double hz = b.sweepSemitones != 0.0f
-                            ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
+                            ? b.hz * sweepExp2(static_cast<double>(b.sweepSemitones * pitchEnvelope / 12.0f))
                             : b.hz;
       advance(phases[0], hz * b.radiansPerHz);
       envelope = decayed(envelope, b.decayCoef);
@@ -156,7 +157,6 @@ template <int Type, bool DeferShape>
         sum += static_cast<float>(sinK) * modeEnvelopes[k] * b.modeWeight[k];
         b.modeSin[k] = sinK * b.rotateCos[k] + cosK * b.rotateSin[k];
         b.modeCos[k] = cosK * b.rotateCos[k] - sinK * b.rotateSin[k];
-        advance(phases[k], b.increments[k]);
         modeEnvelopes[k] = decayed(modeEnvelopes[k], b.modeDecay[k]);
       }
       const float v = 0.5f * sum;

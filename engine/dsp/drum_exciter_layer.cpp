@@ -285,14 +285,6 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
   return out;
 }
 
-bool DrumExciterLayer::sounding() const noexcept {
-  if (type < typeClick || type > typeHiss) return false;
-  // A muted layer freezes where it is; it must not hold the note open forever.
-  if (block.level <= 0.0f) return false;
-  if (envelope > silence) return true;
-  return (type == typeNoiseBurst || type == typeClap) && done == 0;
-}
-
 int DrumExciterLayer::framesSurelySounding() const noexcept {
   if (!(block.level > 0.0f)) return 0;
   switch (type) {

@@ -196,4 +196,12 @@ inline float DrumExciterLayer::stepBurst(float& envelope, std::uint32_t& done, c
   return b.burstGain;
 }
 
+inline bool DrumExciterLayer::sounding() const noexcept {
+  if (type < typeClick || type > typeHiss) return false;
+  // A muted layer freezes where it is; it must not hold the note open forever.
+  if (block.level <= 0.0f) return false;
+  if (envelope > silence) return true;
+  return (type == typeNoiseBurst || type == typeClap) && done == 0;
+}
+
 }  // namespace tavi::tm

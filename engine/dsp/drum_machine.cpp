@@ -178,8 +178,18 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
   const float bodyLevel = bodyLevelRamp.current;  // the ramps stand still here
   const float gain = levelRamp.current * velocity;
   DrumExciterLayer::Drawn drawn[2];
-  float mono[2][run] = {};
-  float sides[2][2][run] = {};  // [layer][left, right]
+  // Only the frames a run can reach are ever read: those start at 0, the
+  // rest is left as it is (a short block would otherwise clear far more
+  // than it renders).
+  float mono[2][run];
+  float sides[2][2][run];  // [left, right][layer]
+  if constexpr (Excited) {
+    const int reach = std::min(run, frames);
+    for (float* row : {mono[0], mono[1]}) std::fill(row, row + reach, 0.0f);
+    if constexpr (wide) {
+      for (float* row : {sides[0][0], sides[0][1], sides[1][0], sides[1][1]}) std::fill(row, row + reach, 0.0f);
+    }
+  }
   int n = 0;
   while (n < frames) {
     const int count = std::min(run, frames - n);
@@ -189,8 +199,15 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     float bodyOut[run];
     float bodyScale[run];
     bool bodySounding[run];
-    if constexpr (BodyType == DrumBody::typeFm) {
-      body.fmRun(bodyOut, bodyScale, bodySounding, count);
+    if constexpr (BodyType == DrumBody::typeNone) {
+      // No body: every frame would shape the same 0 and scale it by 0.
+      static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &bodyScale[0]));
+      bodyOut[0] = 0.0f;
+      if (shapeBody) shaper.applyRun(bodyOut, 1);
+      std::fill(bodyOut, bodyOut + count, bodyOut[0] * bodyScale[0] * bodyLevel);
+      std::fill(bodySounding, bodySounding + count, false);
+    } else if constexpr (DrumBody::runsWhole<BodyType>) {
+      body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody);
       if (shapeBody) shaper.applyRun(bodyOut, count);
       for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
     } else if (shapeBody) {
@@ -223,20 +240,28 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     if constexpr (Excited) {
       DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
       float* const monos[2] = {mono[0], mono[1]};
-      float* const lefts[2] = {sides[0][0], sides[1][0]};
-      float* const rights[2] = {sides[0][1], sides[1][1]};
+      float* const lefts[2] = {sides[0][0], sides[0][1]};
+      float* const rights[2] = {sides[1][0], sides[1][1]};
       DrumExciterLayer::filterBoth(both, drawn, take, monos, wide ? lefts : nullptr, wide ? rights : nullptr);
     }
-    // Spent exciters stay at 0 in their rows, as the sample loop's zeros.
+    // Spent exciters stay at 0 in their rows, as the sample loop's zeros;
+    // without exciters the rows are all 0.
+    const auto sum = [&](const float (&rows)[2][run], int i) noexcept {
+      if constexpr (Excited) {
+        return rows[0][i] + rows[1][i];
+      } else {
+        return 0.0f;
+      }
+    };
     for (int i = 0; i < take; ++i) {
-      const float e = mono[0][i] + mono[1][i];
+      const float e = sum(mono, i);
       const float b = bodyOut[i];
-      float l = (wide ? sides[0][0][i] + sides[1][0][i] : e) * bleed + b;
+      float l = (wide ? sum(sides[0], i) : e) * bleed + b;
       if (postMix) l = shaper.apply(l);
       const float outLeft = dcLeft.process(l) * gain;
       left[n + i] += outLeft;
       if constexpr (wide) {
-        float r = (sides[0][1][i] + sides[1][1][i]) * bleed + b;
+        float r = sum(sides[1], i) * bleed + b;
         if (postMix) r = shaper.apply(r);
         right[n + i] += dcRight.process(r) * gain;
       } else if constexpr (Mode == Channels::narrow) {

@@ -48,7 +48,7 @@ struct DrumSvf {
   void clearState() noexcept { ic1 = ic2 = 0.0f; }
 
   // Filters one sample.
-  Out tick(float x) noexcept {
+  [[gnu::always_inline]] Out tick(float x) noexcept {
     const float bp = a1 * ic1 + a2 * (x - ic2);
     const float lp = ic2 + a2 * ic1 + a3 * (x - ic2);
     ic1 = 2.0f * bp - ic1;

@@ -216,39 +216,85 @@ void Voice::shapeSubBlock(float* left, float* right, int frames, bool quiet) noe
   if (silenceFade.active != 0) rampGain(silenceFade, left, Stereo ? right : nullptr, frames);
 }
 
-bool Voice::steady() const noexcept {
-  // A sounding note and nothing that the end of a control block would move:
-  // no modulation running, no de-zipper, no fade, no reversed note.
+bool Voice::unfaded() const noexcept {
   if (idle != 0 || machineDone != 0 || silent != 0) return false;
   if (chokeFading != 0 || silenceFade.active != 0 || smoothingActive != 0 || glideActive != 0) return false;
-  if (reverseRequested != 0 || reversePlaying != 0 || reverseDeclickLeft != 0.0f || reverseDeclickRight != 0.0f)
-    return false;
-  return !hasActiveLfo() && !hasActiveModEnv();
+  return reverseRequested == 0 && reversePlaying == 0 && reverseDeclickLeft == 0.0f && reverseDeclickRight == 0.0f;
+}
+
+bool Voice::steady() const noexcept { return unfaded() && !hasActiveLfo() && !hasActiveModEnv(); }
+
+bool Voice::onlyMachineModulated() const noexcept {
+  if (!unfaded()) return false;
+  // Destinations past every row are ignored, so they move nothing either.
+  const auto base = static_cast<std::uint32_t>(activeMachine().paramCount());
+  const auto reachesChain = [&](std::uint32_t dest) {
+    return dest >= base && dest < static_cast<std::uint32_t>(slotCount);
+  };
+  for (const VoiceLfo& lfo : lfos) {
+    if (lfo.on != 0 && reachesChain(lfo.dest)) return false;
+  }
+  for (const VoiceModEnv& env : modEnvs) {
+    if (env.on != 0 && env.running != 0 && reachesChain(env.dest)) return false;
+  }
+  return true;
 }
 
 template <bool Stereo>
-void Voice::renderSteadyBlocks(float* left, float* right, int blocks) noexcept {
+int Voice::renderSpan(float* left, float* right, int blocks, bool modulated) noexcept {
   const int block = static_cast<int>(controlBlock);
-  const int frames = blocks * block;
   Machine& machine = activeMachine();
-  if constexpr (Stereo) {
-    machine.renderStereo(left, right, frames, params);
+  int rendered = blocks;
+  if (!modulated) {
+    if constexpr (Stereo) {
+      machine.renderStereo(left, right, blocks * block, params);
+    } else {
+      machine.render(left, blocks * block, params);
+    }
   } else {
-    machine.render(left, frames, params);
+    // Each block as the block protocol renders it: its own change stamp, and
+    // the modulation moved on at its end, as finishBlock would.
+    const std::uint32_t stamp = params.stamp;
+    for (rendered = 0; rendered < blocks;) {
+      params.stamp = stamp + static_cast<std::uint32_t>(rendered);
+      float* l = left + rendered * block;
+      if constexpr (Stereo) {
+        machine.renderStereo(l, right + rendered * block, block, params);
+      } else {
+        machine.render(l, block, params);
+      }
+      ++rendered;
+      advanceModulation(static_cast<int>(pendingSamples + controlBlock));
+      pendingSamples = 0;
+      if (!machine.isActive()) break;
+    }
+    params.stamp = stamp;
   }
-  // The note sounds on past the span, so every control block in it would
-  // have seen the same: the chain runs over the span at once, and only the
-  // tail detector still looks at each control block on its own.
+  // The note sounds up to the span's last block, and the chain's values
+  // stand still: every control block in it would have seen the same, so
+  // the chain runs over the span at once, and only the tail detector still
+  // looks at each control block on its own.
+  const int frames = rendered * block;
   const float peak = chain.blockPeak;
   const std::uint32_t measured = chain.blockSamples;
   shapeSubBlock<Stereo>(left, right, frames, false);
   chain.blockPeak = peak;
   chain.blockSamples = measured;
-  for (int b = 0; b < blocks; ++b) {
+  // Inside the span the note sounds on past every block's end, with no
+  // fade, de-zipper or glide, and the modulation already moved on: of all
+  // that finishBlock looks at, only the stamp and the tail detector move.
+  // The span's last block may see the note end and is finished in full.
+  for (int b = 0; b + 1 < rendered; ++b) {
     chain.measureTail(left + b * block, Stereo ? right + b * block : nullptr, block);
-    pendingSamples += controlBlock;
-    finishBlock();
+    pendingSamples = 0;
+    ++blockCounter;
+    chain.updateTail();
   }
+  const int last = rendered - 1;
+  chain.measureTail(left + last * block, Stereo ? right + last * block : nullptr, block);
+  if (!modulated) pendingSamples += controlBlock;
+  finishBlock();
+  return rendered;
 }
 
 void Voice::renderMonoBlock(float* buffer, int frames) noexcept { renderSubBlock<false>(buffer, nullptr, frames); }
@@ -318,13 +364,20 @@ void Voice::renderBlock(float* left, float* right, int frames) noexcept {
     const bool still = steady();
     // A run of control blocks in which nothing moves, and which the note is
     // sure to outlast, is rendered in one go: the same audio, without setting
-    // the machine and the chain up again for every eight frames.
-    if (primed && still && controlPos == 0) {
-      const int block = static_cast<int>(controlBlock);
-      const int blocks = std::min(frames - done, activeMachine().framesSurelySounding()) / block;
-      if (blocks > 1) {
-        renderSteadyBlocks<Stereo>(l, r, blocks);
-        done += blocks * block;
+    // the machine and the chain up again for every eight frames. One in
+    // which only the machine's rows are modulated still sets the machine up
+    // block by block, but the chain and the voice's own work go over the
+    // run at once.
+    const int block = static_cast<int>(controlBlock);
+    if (controlPos == 0 && frames - done >= 2 * block) {
+      if (primed && still) {
+        const int blocks = std::min(frames - done, activeMachine().framesSurelySounding()) / block;
+        if (blocks > 1) {
+          done += renderSpan<Stereo>(l, r, blocks, false) * block;
+          continue;
+        }
+      } else if (!still && onlyMachineModulated()) {
+        done += renderSpan<Stereo>(l, r, (frames - done) / block, true) * block;
         continue;
       }
     }

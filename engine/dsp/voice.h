@@ -190,13 +190,22 @@ struct Voice {
   // idle count and silence fade.
   template <bool Stereo>
   void shapeSubBlock(float* left, float* right, int frames, bool quiet) noexcept;
-  // Nothing would move at the end of a control block: the note sounds, no
-  // modulation or de-zipper runs, no fade and no reversed note.
+  // The note sounds, and the end of a control block would move nothing but
+  // the LFOs and envelopes: no glide, de-zipper, fade or reversed note.
+  bool unfaded() const noexcept;
+  // Nothing would move at the end of a control block: unfaded, and no
+  // modulation runs.
   bool steady() const noexcept;
-  // Renders `blocks` control blocks from a grid line as one span, the note
-  // sure to sound through it, and ends each of them.
+  // Unfaded, with the modulation that runs reaching the machine's rows
+  // alone: the chain's values stand still from block to block.
+  bool onlyMachineModulated() const noexcept;
+  // Renders up to `blocks` control blocks from a grid line as one span and
+  // ends each of them; returns how many it rendered. Steady: the machine in
+  // one go, the note sure to sound through the span. Modulated: the machine
+  // block by block, the modulation moved on after each, until the note ends.
+  // The chain goes over the span at once either way.
   template <bool Stereo>
-  void renderSteadyBlocks(float* left, float* right, int blocks) noexcept;
+  int renderSpan(float* left, float* right, int blocks, bool modulated) noexcept;
   template <bool Stereo>
   void renderBlock(float* left, float* right, int frames) noexcept;
   // Table row of combined slot `p` on the current machine; null past the chain's rows.

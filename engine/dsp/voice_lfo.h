@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "engine/dsp/fast_sine.h"
+
 namespace tavi::tm {
 
 // State of one of a voice's two LFOs. The engine copies a track's LFO setting
@@ -29,12 +31,25 @@ struct VoiceLfo {
   std::uint32_t rngState = initialRngState;
 };
 
+// sin(2 pi phase) rounded to float, exactly as from std::sin. The drum
+// oscillators' sine is within far less than `margin` of it, so wherever the
+// float below and the float above that margin are the same, that is the
+// float std::sin gives too; only next to a rounding edge is the library asked.
+inline float lfoSine(double phase) noexcept {
+  constexpr double margin = 1e-10;
+  const double x = 2.0 * std::numbers::pi * phase;
+  const double near = fastSine(x);
+  const auto below = static_cast<float>(near - margin);
+  const auto above = static_cast<float>(near + margin);
+  return below == above ? below : static_cast<float>(std::sin(x));  // NaN goes to the library too
+}
+
 // Value of `shape` at `phase`, between -1 and 1; shape 5 returns the held
 // random value and unknown shapes give 0.
 inline float lfoShape(std::uint8_t shape, double phase, float randomValue) noexcept {
   switch (shape) {
     case 0:
-      return static_cast<float>(std::sin(2.0 * std::numbers::pi * phase));
+      return lfoSine(phase);
     case 1:
       return static_cast<float>(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
     case 2:

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/dsp/chain_params.h"
+#include "engine/dsp/float_lanes.h"
 #include "engine/dsp/tempo_division.h"
 #include "engine/dsp/voice.h"
 #include "engine/dsp/xorshift32.h"
@@ -53,6 +55,15 @@ double seededUnit(const char* id, std::uint64_t seed) noexcept {
   const std::uint64_t r2 = mix64((r1 ^ seed) + golden);
   const std::uint64_t r3 = mix64(r2 + golden);
   return static_cast<double>(r3 >> 11) * 0x1.0p-53;
+}
+
+// Sets a row of 64 slots to 0 in sixteen vector stores: written as a fill,
+// it becomes a string store whose start-up alone costs more than the row.
+void clearRow(float* row) noexcept {
+  static_assert(ParamLayers::slotCount % 4 == 0);
+  const FloatLanes zero = {};
+#pragma GCC unroll 16
+  for (int p = 0; p < ParamLayers::slotCount; p += 4) std::memcpy(row + p, &zero, sizeof zero);
 }
 
 }  // namespace
@@ -131,7 +142,7 @@ void Voice::advanceLfos(int samples) noexcept {
 
 void Voice::applyLfos() noexcept {
   float* row = params.rows[2];
-  std::fill(row, row + slotCount, 0.0f);
+  clearRow(row);
   for (const VoiceLfo& lfo : lfos) {
     if (lfo.on == 0 || lfo.dest >= static_cast<std::uint32_t>(slotCount)) continue;
     row[lfo.dest] += lfo.trigMode == 2 ? lfo.held : lfoShape(lfo.shape, lfo.phase, lfo.randomValue) * lfo.depth;
@@ -185,7 +196,7 @@ void Voice::evaluateModEnvs(int samples) noexcept {
     env.value = level * env.depth;
   }
   float* row = params.rows[5];
-  std::fill(row, row + slotCount, 0.0f);
+  clearRow(row);
   for (const VoiceModEnv& env : modEnvs) {
     if (env.on != 0 && env.dest < static_cast<std::uint32_t>(slotCount)) row[env.dest] += env.value;
   }
@@ -241,7 +252,7 @@ void Voice::flushPendingModulation() noexcept {
 void Voice::applyRandomOffsets(const ParamRand* step, int stepCount, std::uint64_t seed, const ParamRand* track,
                                int trackCount) noexcept {
   float* row = params.rows[4];
-  std::fill(row, row + slotCount, 0.0f);
+  clearRow(row);
   const auto apply = [&](const ParamRand* list, int count) {
     for (int i = 0; list != nullptr && i < count; ++i) {
       const ParamInfo* info = slotInfo(list[i].param);
@@ -257,7 +268,7 @@ void Voice::applyRandomOffsets(const ParamRand* step, int stepCount, std::uint64
 
 void Voice::applyVelocityRoutes(float noteVelocity, const VelocityDest* routes, int count) noexcept {
   float* row = params.rows[6];
-  std::fill(row, row + slotCount, 0.0f);
+  clearRow(row);
   for (int i = 0; routes != nullptr && i < count; ++i) {
     const VelocityDest& route = routes[i];
     if (route.param >= slotCount || route.depth == 0.0f) continue;

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #include "engine/dsp/drum_body_sample.h"
+#include "engine/dsp/sweep_exp2.h"
 #include "engine/dsp/drum_param.h"
 #include "engine/dsp/machine_params.h"
+#include "engine/dsp/rotation_sin_cos.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {
@@ -202,24 +205,201 @@ TEST(DrumBody, ShapingARunMatchesShapingEachSample) {
       inRun.shaper.applyRun(got.data(), static_cast<int>(got.size()));
       for (std::size_t n = 0; n < got.size(); ++n) got[n] *= scale[n];
       EXPECT_EQ(got, expected) << type << " fold " << fold;
-      if (type != DrumBody::typeFm) continue;
-      // The FM body's own run, sines in lanes.
-      BodyRig fm(type);
-      fm.set(drumResDecay, 0.05f);
-      fm.set(drumResAux1, 0.5f);
-      fm.shaper.set(0.7f, 0.2f, fold);
-      fm.body.type = type;
-      fm.body.beginBlock(fm.params, DrumBody::Shared{test::rate, 60.0f, &tones.table, &fm.noise, &fm.shaper, true});
-      std::vector<float> fromRuns(expected.size());
-      for (std::size_t start = 0; start < fromRuns.size(); start += 64) {
-        bool sounding[64];
-        const int count = static_cast<int>(std::min<std::size_t>(64, fromRuns.size() - start));
-        fm.body.fmRun(fromRuns.data() + start, scale.data() + start, sounding, count);
-      }
-      fm.shaper.applyRun(fromRuns.data(), static_cast<int>(fromRuns.size()));
-      for (std::size_t n = 0; n < fromRuns.size(); ++n) fromRuns[n] *= scale[n];
-      EXPECT_EQ(fromRuns, expected) << "FM run, fold " << fold;
     }
+  }
+}
+
+// The sine, shell, modal and FM bodies render whole runs of their own (the
+// sines side by side in lanes): each run, of any length up to 64, gives
+// exactly the samples of the frame-by-frame road, shaped or not.
+TEST(DrumBody, RunsMatchTheFrameByFrameBody) {
+  const auto runAs = [](DrumBody& body, int type, float* raw, float* scale, bool* sounding, int count, bool shaped) {
+    withBodyType(type, [&]<int T>() noexcept {
+      if constexpr (DrumBody::runsWhole<T>) body.runAs<T>(raw, scale, sounding, count, shaped);
+    });
+  };
+  for (int type : {DrumBody::typeSine, DrumBody::typeShell, DrumBody::typeModal, DrumBody::typeFm}) {
+    for (bool shaped : {false, true}) {
+      for (int runLength : {64, 8, 13}) {
+        BodyRig each(type), inRuns(type);
+        for (BodyRig* rig : {&each, &inRuns}) {
+          rig->set(drumResDecay, 0.05f);  // ends inside: the silent frames count too
+          rig->set(drumResAux1, 0.5f);
+          rig->set(drumResTone, 0.4f);   // the sine body holds the top of its sweep
+          rig->shaper.set(0.7f, 0.2f, 0.0f);
+          rig->body.type = type;
+          const DrumBody::Shared setUp{test::rate, 60.0f, nullptr, &rig->noise, &rig->shaper, shaped};
+          rig->body.beginBlock(rig->params, setUp);
+        }
+        const DrumBody::Shared s{test::rate, 60.0f, nullptr, &each.noise, &each.shaper, shaped};
+        std::vector<float> expected(12000), got(12000), scale(12000);
+        std::vector<char> soundingAfter(12000), gotSounding(12000);
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+          expected[n] = each.body.sample(0.0f, s);
+          soundingAfter[n] = each.body.sounding() ? 1 : 0;
+        }
+        for (std::size_t start = 0; start < got.size(); start += static_cast<std::size_t>(runLength)) {
+          bool sounding[64];
+          const auto count = static_cast<int>(std::min(got.size() - start, static_cast<std::size_t>(runLength)));
+          runAs(inRuns.body, type, got.data() + start, scale.data() + start, sounding, count, shaped);
+          std::copy_n(sounding, count, gotSounding.begin() + static_cast<std::ptrdiff_t>(start));
+        }
+        if (shaped) inRuns.shaper.applyRun(got.data(), static_cast<int>(got.size()));
+        for (std::size_t n = 0; n < got.size(); ++n) got[n] *= scale[n];
+        EXPECT_EQ(got, expected) << type << (shaped ? " shaped" : "") << " in runs of " << runLength;
+        EXPECT_EQ(gotSounding, soundingAfter) << type << " in runs of " << runLength;
+        EXPECT_EQ(inRuns.body.phases, each.body.phases) << type;
+      }
+    }
+  }
+}
+
+// The sine body's sweep as it was computed with std::exp2 on every sample.
+float sweptSineBefore(DrumBody& body) {
+  const DrumBody::Block& b = body.block;
+  const float out = static_cast<float>(fastSine(body.phases[0])) * body.envelope;
+  const double hz = b.sweepSemitones != 0.0f
+                        ? b.hz * std::exp2(static_cast<double>(b.sweepSemitones * body.pitchEnvelope / 12.0f))
+                        : b.hz;
+  drum_body_detail::advance(body.phases[0], hz * b.radiansPerHz);
+  body.envelope = decayed(body.envelope, b.decayCoef);
+  if (body.holdCount > 0) {
+    --body.holdCount;
+  } else {
+    body.pitchEnvelope = decayed(body.pitchEnvelope, b.pitchDecayCoef);
+  }
+  return out;
+}
+
+TEST(DrumBody, SineSweepStaysWithinAMillionthOfTheLibraryExp2) {
+  for (float tune : {40.0f, 55.0f, 200.0f, 2000.0f}) {
+    for (float aux1 : {0.25f, 1.0f}) {
+      for (float aux2 : {0.0f, 0.5f, 1.0f}) {
+        for (float tone : {0.0f, 1.0f}) {
+          const auto rigged = [&]() {
+            auto rig = std::make_unique<BodyRig>(DrumBody::typeSine);
+            rig->set(drumResTune, tune);
+            rig->set(drumResAux1, aux1);
+            rig->set(drumResAux2, aux2);
+            rig->set(drumResTone, tone);
+            return rig;
+          };
+          const std::vector<float> out = rigged()->play(24000);
+          const auto before = rigged();
+          before->play(0);  // the block set-up alone
+          float worst = 0.0f;
+          for (const float x : out) worst = std::max(worst, std::fabs(x - sweptSineBefore(before->body)));
+          EXPECT_LE(worst, 1e-6f) << tune << " Hz, aux1 " << aux1 << ", aux2 " << aux2 << ", tone " << tone;
+        }
+      }
+    }
+  }
+}
+
+TEST(SweepExp2, FollowsTheLibraryExp2) {
+  std::vector<double> xs;
+  for (double x = -60.0; x <= 60.0; x += 0.0137) xs.push_back(x);
+  for (double x : {0.0, -0.0, 1e-300, -1e-12, 0.5, -0.5, 1000.0, -1000.0}) xs.push_back(x);
+  std::vector<double> run = xs;
+  sweepExp2Run(run.data(), static_cast<int>(run.size()));
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double want = std::exp2(xs[i]);
+    ASSERT_NEAR(sweepExp2(xs[i]), want, want * 4e-16) << xs[i];
+    ASSERT_EQ(run[i], sweepExp2(xs[i])) << xs[i];
+  }
+  EXPECT_EQ(sweepExp2(0.0), 1.0);
+  EXPECT_EQ(sweepExp2(1e6), std::exp2(1e6));  // beyond the polynomial's range: the library's own
+  EXPECT_TRUE(std::isnan(sweepExp2(std::nan(""))));
+}
+
+// The modal body retunes on every control block under an LFO: its rotation
+// steps, once std::sin and std::cos of each mode's increment, move its output
+// by less than a millionth over a sweep of retunes.
+TEST(DrumBody, ModalRetunesStayWithinAMillionthOfTheLibraryRotation) {
+  for (float tone : {0.0f, 1.0f}) {
+    BodyRig now(DrumBody::typeModal), before(DrumBody::typeModal);
+    std::vector<float> got, expected;
+    for (int b = 0; b < 6000; ++b) {  // a second of 8-frame blocks, sweeping up the tune and the spread
+      for (BodyRig* rig : {&now, &before}) {
+        rig->set(drumResTone, tone);
+        rig->set(drumResTune, 60.0f + 0.5f * static_cast<float>(b));
+        rig->set(drumResAux1, static_cast<float>(b % 500) / 500.0f);
+      }
+      const std::vector<float> a = now.play(8);
+      got.insert(got.end(), a.begin(), a.end());
+      before.body.type = DrumBody::typeModal;
+      const DrumBody::Shared s = before.shared();
+      before.body.beginBlock(before.params, s);
+      DrumBody::Block& block = before.body.block;
+      for (int k = 0; k < DrumBody::modes; ++k) {
+        block.rotateSin[k] = std::sin(block.increments[k]);
+        block.rotateCos[k] = std::cos(block.increments[k]);
+      }
+      for (int n = 0; n < 8; ++n) expected.push_back(before.body.sample(0.0f, s));
+    }
+    float worst = 0.0f;
+    for (std::size_t n = 0; n < got.size(); ++n) worst = std::max(worst, std::fabs(got[n] - expected[n]));
+    EXPECT_LE(worst, 1e-6f) << "tone " << tone;
+  }
+}
+
+TEST(RotationSinCos, FollowsTheLibrary) {
+  std::vector<double> steps;
+  for (double x = -1.6; x <= 1.6; x += 0.000731) steps.push_back(x);
+  for (double reach : {0.25, 0.8, 1.6}) {  // runs within each series' reach, and past both
+    std::vector<double> run;
+    for (double x : steps) {
+      if (std::fabs(x) <= reach) run.push_back(x);
+    }
+    std::vector<double> runSin(run.size()), runCos(run.size());
+    rotationSinCosRun(run.data(), runSin.data(), runCos.data(), static_cast<int>(run.size()));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const double x = run[i];
+      double s = 0.0, c = 0.0;
+      rotationSinCos(x, s, c);
+      for (const double got : {s, runSin[i]}) ASSERT_NEAR(got, std::sin(x), 2.3e-16 * std::fabs(std::sin(x))) << x;
+      for (const double got : {c, runCos[i]}) ASSERT_NEAR(got, std::cos(x), 2.3e-16) << x;
+    }
+  }
+  double s = 1.0, c = 1.0;
+  rotationSinCos(0.0, s, c);
+  EXPECT_EQ(s, 0.0);
+  EXPECT_EQ(c, 1.0);
+  rotationSinCos(std::nan(""), s, c);
+  EXPECT_TRUE(std::isnan(s) && std::isnan(c));
+}
+
+// While the modal body plays, only its rotating sines and cosines turn; a body
+// that takes over mid-note reads its phases back from them. They once were
+// counted on every sample: the phases, and what the next body plays from
+// them, stay within a hair of that count.
+TEST(DrumBody, ABodyTakingOverFromTheModalBodyStartsWhereItsPhasesWere) {
+  for (int next : {DrumBody::typeSine, DrumBody::typeShell, DrumBody::typeFm, DrumBody::typeWavetable}) {
+    BodyRig now(DrumBody::typeModal);
+    now.set(drumResTune, 97.3f);  // no whole number of turns at the switch
+    now.set(drumResAux1, 0.3f);
+    std::array<double, DrumBody::metalPartials> counted{};
+    for (int b = 0; b < 64; ++b) {  // 3 s in blocks, the modes well past their first turns
+      now.play(2250);
+      for (int n = 0; n < 2250; ++n) {
+        for (int k = 0; k < DrumBody::modes; ++k) drum_body_detail::advance(counted[k], now.body.block.increments[k]);
+      }
+    }
+    now.set(drumResType, static_cast<float>(next));
+    now.body.type = next;
+    now.body.beginBlock(now.params, now.shared());
+    for (int k = 0; k < DrumBody::modes; ++k) {
+      const double apart = std::remainder(now.body.phases[k] - counted[k], 2.0 * std::numbers::pi);
+      EXPECT_NEAR(apart, 0.0, 1e-9) << next << " mode " << k;
+    }
+    BodyRig before = now;
+    before.body.phases = counted;
+    const DrumBody::Shared s1 = now.shared(), s2 = before.shared();
+    float worst = 0.0f;
+    for (int n = 0; n < 4800; ++n) {
+      worst = std::max(worst, std::fabs(now.body.sample(0.0f, s1) - before.body.sample(0.0f, s2)));
+    }
+    EXPECT_LE(worst, 1e-6f) << next;
   }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
+#include "engine/dsp/drum_param.h"
 #include "engine/dsp/voice.h"
 #include "tests/engine/dsp/voice_test_support.h"
 
@@ -48,6 +51,14 @@ TEST(VoiceModulation, LfoShapes) {
   };
   for (const Case& c : cases)
     EXPECT_NEAR(lfoShape(c.shape, c.phase, 0.125f), c.expected, 1e-6f) << "shape " << int(c.shape) << " at " << c.phase;
+}
+
+TEST(VoiceModulation, SineShapeIsTheLibrarySineToTheBit) {
+  for (int i = 0; i <= 1 << 20; ++i) {
+    const double phase = i / static_cast<double>(1 << 20) + 1e-9 * (i % 7);
+    ASSERT_EQ(lfoShape(0, phase, 0.0f), static_cast<float>(std::sin(2.0 * std::numbers::pi * phase))) << phase;
+  }
+  EXPECT_TRUE(std::isnan(lfoShape(0, std::nan(""), 0.0f)));
 }
 
 TEST(VoiceModulation, DepthsScaleByTheDestinationRange) {
@@ -266,6 +277,55 @@ TEST(VoiceModulation, ModulationKeepsItsTimingThroughRenderingAndNoteStarts) {
   test::renderVoice(*v, 3800, 100);
   v->startNote(60.0f, 1.0f);
   EXPECT_NEAR(std::min(v->lfos[0].phase, 1.0 - v->lfos[0].phase), 0.0, 1e-9) << "one whole cycle";
+}
+
+// Audio blocks long enough to hold several control blocks let a modulated
+// voice run its chain over them at once; played eight frames at a time it
+// goes block by block. Both must give the same samples: modulation on the
+// machine's rows (the tune, the decay that ends the note inside a long
+// block, ramped rows, envelopes), on a chain row, and on a VA voice.
+TEST(VoiceModulation, LongAudioBlocksPlayModulatedNotesAsControlBlocksDo) {
+  struct Case {
+    const char* what;
+    MachineKind kind;
+    TrackLfo lfo;
+    TrackModEnv env;
+  };
+  TrackLfo endsTheNote = lfoTo(drumResDecay, -1.0f, 4, 1);  // a square at full depth: decay 0 half the time
+  endsTheNote.rate = 37.0f;
+  TrackLfo fast = lfoTo(drumResTune, 0.2f, 0);
+  fast.rate = 9.0f;
+  const Case cases[] = {
+      {"drum tune", MachineKind::Drum, fast, TrackModEnv{}},
+      {"drum decay", MachineKind::Drum, endsTheNote, envTo(drumResTone, 0.5f, 0.01f, 0.0f, 0.05f)},
+      {"drum drive", MachineKind::Drum, lfoTo(drumDistAmt, 0.5f, 1), envTo(drumLevel, -0.5f, 0.0f, 0.0f, 0.1f)},
+      {"drum chain cutoff", MachineKind::Drum, lfoTo(drumParamCount + chainFltCutoff, -0.3f, 1), TrackModEnv{}},
+      {"va cutoff", MachineKind::Va, lfoTo(vaCutoff, 0.3f, 2, 1), envTo(vaTune, 0.1f, 0.0f, 0.0f, 0.1f)},
+  };
+  for (const Case& c : cases) {
+    const auto play = [&](int block) {
+      auto v = makeVoice(c.kind);
+      if (c.kind == MachineKind::Drum) v->params.rows[0][drumResDecay] = 0.3f;
+      v->resetLiveParams();
+      v->setLfo(0, c.lfo);
+      v->setModEnv(0, c.env);
+      std::vector<float> left(24000), right(24000);
+      for (int note = 0; note < 2; ++note) {
+        v->startNote(60.0f, 0.9f);
+        const int from = note * 12000;
+        for (int pos = from; pos < from + 12000; pos += block) {
+          const int n = std::min(block, from + 12000 - pos);
+          v->renderStereo(left.data() + pos, right.data() + pos, n);
+        }
+      }
+      left.insert(left.end(), right.begin(), right.end());
+      return left;
+    };
+    const std::vector<float> whole = play(512);
+    EXPECT_EQ(whole, play(8)) << c.what;
+    EXPECT_EQ(whole, play(333)) << c.what;
+    EXPECT_GT(*std::max_element(whole.begin(), whole.end()), 0.01f) << c.what << ": the note must sound";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// The sine, shell and modal bodies over a run of frames (at most 64), each
+// sample exactly as DrumBody::sampleAs<Type, true> gives it: the values before
+// the in-body shaper into `raw`, their levels into `scale`, and whether the
+// body still sounds after each frame into `soundingAfter`. Out of line: one
+// call per run costs nothing, and the drum machine's own loops keep the
+// compiler's inlining for themselves.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/dsp/drum_body.h"
+#include "engine/dsp/drum_body_sample.h"
+#include "engine/dsp/sweep_exp2.h"
+
+namespace tavi::tm {
+
+namespace {
+
+constexpr int longestRun = 64;
+
+// Two doubles (or two floats) side by side: the modal body's modes in lanes.
+using DoublePair = double __attribute__((vector_size(16)));
+using FloatPair = float __attribute__((vector_size(8)));
+
+}  // namespace
+
+void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+  using namespace drum_body_detail;
+  const Block& b = block;
+  double ratio[longestRun];
+  double phase[longestRun];
+  // The envelopes first: the sweep's exponent of each frame, its level and
+  // whether the body still sounds after it (in locals: the stores to the
+  // outputs could otherwise land on them).
+  float level = envelope;
+  float pitch = pitchEnvelope;
+  std::int32_t hold = holdCount;
+  for (int n = 0; n < count; ++n) {
+    ratio[n] = static_cast<double>(b.sweepSemitones * pitch / 12.0f);
+    scale[n] = level;
+    level = decayed(level, b.decayCoef);
+    if (hold > 0) {
+      --hold;
+    } else {
+      pitch = decayed(pitch, b.pitchDecayCoef);
+    }
+    soundingAfter[n] = level > silence;
+  }
+  envelope = level;
+  pitchEnvelope = pitch;
+  holdCount = hold;
+  // No sweep plays the tune itself, as 2^0 would.
+  if (b.sweepSemitones != 0.0f) {
+    sweepExp2Run(ratio, count);
+  } else {
+    std::fill(ratio, ratio + count, 1.0);
+  }
+  double at = phases[0];
+  for (int n = 0; n < count; ++n) {
+    phase[n] = at;
+    advance(at, b.hz * ratio[n] * b.radiansPerHz);
+  }
+  phases[0] = at;
+  fastSineRun(phase, count);
+  for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(phase[n]);
+}
+
+void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+  using namespace drum_body_detail;
+  const Block& b = block;
+  double lower[longestRun];
+  double upper[longestRun];
+  const float stretch = (b.tone * shellRatioStretch + 1.0f) * shellPartialRatio;
+  float level = envelope;  // in locals, as in sineRun
+  float pitch = pitchEnvelope;
+  double lowerAt = phases[0];
+  double upperAt = phases[1];
+  for (int n = 0; n < count; ++n) {
+    const float hz = b.hz * (1.0f + b.aux1 * pitch);
+    lower[n] = lowerAt;
+    upper[n] = upperAt;
+    scale[n] = level;
+    advance(lowerAt, static_cast<double>(hz) * b.radiansPerHz);
+    advance(upperAt, static_cast<double>(stretch * hz) * b.radiansPerHz);
+    level = decayed(level, b.decayCoef);
+    pitch = decayed(pitch, b.pitchDecayCoef);
+    soundingAfter[n] = level > silence;
+  }
+  envelope = level;
+  pitchEnvelope = pitch;
+  phases[0] = lowerAt;
+  phases[1] = upperAt;
+  fastSineRun(lower, count);
+  fastSineRun(upper, count);
+  const float upperWeight = b.tone * 0.7f + 0.3f;
+  for (int n = 0; n < count; ++n) {
+    raw[n] = 0.5f * (static_cast<float>(lower[n]) + static_cast<float>(upper[n]) * upperWeight);
+  }
+}
+
+void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+  using namespace drum_body_detail;
+  Block& b = block;
+  // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.
+  constexpr int pairs = 3;
+  constexpr int lanes = 2 * pairs;
+  DoublePair sine[pairs], cosine[pairs], rotateSin[pairs], rotateCos[pairs];
+  DoublePair level[pairs], decay[pairs];
+  FloatPair weight[pairs];
+  for (int k = 0; k < lanes; ++k) {
+    const int j = k / 2;
+    const int lane = k % 2;
+    const bool mode = k < modes;
+    sine[j][lane] = mode ? b.modeSin[k] : 0.0;
+    cosine[j][lane] = mode ? b.modeCos[k] : 1.0;
+    rotateSin[j][lane] = mode ? b.rotateSin[k] : 0.0;
+    rotateCos[j][lane] = mode ? b.rotateCos[k] : 1.0;
+    level[j][lane] = mode ? modeEnvelopes[k] : 0.0;
+    decay[j][lane] = mode ? b.modeDecay[k] : 0.0;
+    weight[j][lane] = mode ? b.modeWeight[k] : 0.0f;
+  }
+  // Each mode's sine times its level and weight, in float as sampleAs
+  // works it out; and the first mode's level, which the shaper is fed at.
+  float terms[longestRun][lanes];
+  float firsts[longestRun];
+  const DoublePair zero = {};
+  for (int n = 0; n < count; ++n) {
+    for (int j = 0; j < pairs; ++j) {
+      const FloatPair l = __builtin_convertvector(level[j], FloatPair);
+      const FloatPair term = __builtin_convertvector(sine[j], FloatPair) * l * weight[j];
+      std::memcpy(&terms[n][2 * j], &term, sizeof term);
+      if (j == 0) firsts[n] = l[0];
+      const DoublePair nextSine = sine[j] * rotateCos[j] + cosine[j] * rotateSin[j];
+      cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
+      sine[j] = nextSine;
+      // As decayed(): the product rounded to float, then settled.
+      const FloatPair rounded = __builtin_convertvector(level[j] * decay[j], FloatPair);
+      const DoublePair product = __builtin_convertvector(rounded, DoublePair);
+      const DoublePair magnitude = product < zero ? -product : product;
+      level[j] = magnitude < static_cast<double>(settledBelow) ? zero : product;
+    }
+    soundingAfter[n] = static_cast<float>(level[0][0]) > silence;
+  }
+  for (int k = 0; k < modes; ++k) {
+    const int j = k / 2;
+    const int lane = k % 2;
+    b.modeSin[k] = sine[j][lane];
+    b.modeCos[k] = cosine[j][lane];
+    modeEnvelopes[k] = static_cast<float>(level[j][lane]);
+  }
+  for (int n = 0; n < count; ++n) {
+    float sum = 0.0f;
+    for (int k = 0; k < modes; ++k) sum += terms[n][k];
+    const float v = 0.5f * sum;
+    const float first = firsts[n];
+    // Shaped as sampleAs does; x 1 leaves a value exactly as it is.
+    const bool normalised = shaped && first > 0.000001f;
+    scale[n] = normalised ? first : 1.0f;
+    raw[n] = normalised ? v / first : v;
+  }
+}
+
+}  // namespace tavi::tm
