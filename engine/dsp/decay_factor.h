@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/dsp/denormal_guard.h"
 
@@ -24,6 +26,29 @@ inline float decayed(float value, double factor) noexcept {
   return settleTiny(static_cast<float>(static_cast<double>(value) * factor));
 }
 
+// decayed() with the settling left out (Settle false), for a stretch over
+// which neverSettles has shown that the settling would not fire: the same
+// bits, with two operations fewer for each step to wait on.
+template <bool Settle>
+inline float decayedIf(float value, double factor) noexcept {
+  if constexpr (Settle) {
+    return decayed(value, factor);
+  } else {
+    return static_cast<float>(static_cast<double>(value) * factor);
+  }
+}
+
+// Runs steps.template operator()<Settle>() with Settle as `settles`: a loop
+// of decay steps written once, built with and without the settling.
+template <class Steps>
+inline void withSettling(bool settles, const Steps& steps) noexcept {
+  if (settles) {
+    steps.template operator()<true>();
+  } else {
+    steps.template operator()<false>();
+  }
+}
+
 // How many more steps of a decay by `factor` are certain to leave `value`
 // above `floor`, with every step's rounding to float counted in; 0 when none
 // are, or when the numbers cannot be trusted. At most 65536.
@@ -36,6 +61,19 @@ inline int stepsSurelyAbove(float value, double factor, float floor) noexcept {
   const double steps = std::log(floor * margin / value) / std::log(factor);
   if (!(steps > 0.0)) return 0;
   return static_cast<int>(std::min(steps, most));
+}
+
+// True when `count` steps of decayed() from `value` by `factor` never settle:
+// every step stays above settledBelow, or the value is +0 and stays +0.
+// Cheap first (factor^count >= 1 - count (1 - factor), and the rounding to
+// float takes off under 2^-24 a step, which 1 % covers for any run this
+// engine takes), with the exact count only when that bound is too loose.
+inline bool neverSettles(float value, double factor, int count) noexcept {
+  if (!(factor >= 0.0 && factor < 1.0)) return false;
+  if (std::bit_cast<std::uint32_t>(value) == 0) return true;
+  const double least = static_cast<double>(value) * (1.0 - count * (1.0 - factor)) * 0.99;
+  if (least > static_cast<double>(settledBelow)) return true;
+  return stepsSurelyAbove(value, factor, settledBelow) >= count;
 }
 
 }  // namespace tavi::tm

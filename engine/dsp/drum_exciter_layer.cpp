@@ -325,7 +325,7 @@ TAVI_WIDE_LOOPS int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, 
   std::uint32_t centreNoise = *shared.noiseA;
   std::uint32_t sideNoise = *shared.noiseB;
   // Frame i of layer k: its draws and envelope step, as sample() takes them.
-  const auto step = [&](int k, float& envelope, std::uint32_t& done, int i) noexcept {
+  const auto step = [&]<bool Settle>(int k, float& envelope, std::uint32_t& done, int i) noexcept {
     const Plays& p = plays[k];
     Drawn& d = drawn[k];
     // The same checks as sample(), in its order: a silent frame draws nothing.
@@ -334,11 +334,11 @@ TAVI_WIDE_LOOPS int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, 
     d.midDraws[i] = xorshift32(centreNoise);
     if (p.side) d.sideDraws[i] = xorshift32(sideNoise);
     if (p.burst) {
-      d.gain[i] = stepBurst(envelope, done, layers[k]->block);
+      d.gain[i] = stepBurst<Settle>(envelope, done, layers[k]->block);
       d.envelope[i] = envelope;
     } else {
       d.envelope[i] = envelope;
-      envelope = decayed(envelope, layers[k]->block.decayCoef);
+      envelope = decayedIf<Settle>(envelope, layers[k]->block.decayCoef);
     }
   };
   // As sounding() asks it.
@@ -348,15 +348,27 @@ TAVI_WIDE_LOOPS int DrumExciterLayer::drawBoth(DrumExciterLayer* const* layers, 
   };
   int take = count;
   ends = false;
-  for (int i = 0; i < count; ++i) {
-    step(0, envelope0, done0, i);
-    step(1, envelope1, done1, i);
-    if (!bodySounding[i] && !sounds(0, envelope0, done0) && !sounds(1, envelope1, done1)) {
-      take = i + 1;
-      ends = true;
-      break;
+  const auto frames = [&]<bool Settle>() noexcept {
+    for (int i = 0; i < count; ++i) {
+      step.template operator()<Settle>(0, envelope0, done0, i);
+      step.template operator()<Settle>(1, envelope1, done1, i);
+      if (!bodySounding[i] && !sounds(0, envelope0, done0) && !sounds(1, envelope1, done1)) {
+        take = i + 1;
+        ends = true;
+        break;
+      }
     }
-  }
+  };
+  // True when no decay step of layer k in this run can come near the
+  // settling floor: the layer steps no more, or its envelope (a burst's from
+  // the top of its attack) stays surely above it for the whole run.
+  const auto staysClear = [&](int k, float envelope, std::uint32_t done) noexcept {
+    const Plays& p = plays[k];
+    if (!p.plays || (envelope < silence && !p.noisy)) return true;
+    const float from = p.burst && done == 0 ? 1.0f : envelope;
+    return neverSettles(from, layers[k]->block.decayCoef, count);
+  };
+  withSettling(!staysClear(0, envelope0, done0) || !staysClear(1, envelope1, done1), frames);
   *shared.noiseA = centreNoise;
   *shared.noiseB = sideNoise;
   layers[0]->envelope = envelope0;

@@ -176,16 +176,19 @@ struct DrumExciterLayer {
   void clearRunningState() noexcept;
   // One step of the noise burst's `envelope`: the attack up to 1 (then
   // `done`), then the decay. Returns the frame's gain (the attack's boost
-  // while it rises).
+  // while it rises). Settle false leaves the decay's settling out (see
+  // decayedIf).
+  template <bool Settle = true>
   static float stepBurst(float& envelope, std::uint32_t& done, const Block& b) noexcept;
 
   BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
   BlockInputs<1> decayInputs;  // decay
 };
 
+template <bool Settle>
 inline float DrumExciterLayer::stepBurst(float& envelope, std::uint32_t& done, const Block& b) noexcept {
   if (done != 0) {
-    envelope = decayed(envelope, b.decayCoef);
+    envelope = decayedIf<Settle>(envelope, b.decayCoef);
     return 1.0f;
   }
   envelope += b.burstAttackStep;
