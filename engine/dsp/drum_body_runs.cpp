@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/dsp/decay_factor.h"
 #include "engine/dsp/drum_body.h"
 #include "engine/dsp/drum_body_sample.h"
+#include "engine/dsp/float_lanes.h"
 #include "engine/dsp/sweep_exp2.h"
 
 namespace tavi::tm {
@@ -24,7 +26,7 @@ using FloatPair = float __attribute__((vector_size(8)));
 
 }  // namespace
 
-void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double ratio[longestRun];
@@ -35,17 +37,20 @@ void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count)
   float level = envelope;
   float pitch = pitchEnvelope;
   std::int32_t hold = holdCount;
-  for (int n = 0; n < count; ++n) {
-    ratio[n] = static_cast<double>(b.sweepSemitones * pitch / 12.0f);
-    scale[n] = level;
-    level = decayed(level, b.decayCoef);
-    if (hold > 0) {
-      --hold;
-    } else {
-      pitch = decayed(pitch, b.pitchDecayCoef);
+  const auto envelopes = [&]<bool Settle>() noexcept {
+    for (int n = 0; n < count; ++n) {
+      ratio[n] = static_cast<double>(b.sweepSemitones * pitch / 12.0f);
+      scale[n] = level;
+      level = decayedIf<Settle>(level, b.decayCoef);
+      if (hold > 0) {
+        --hold;
+      } else {
+        pitch = decayedIf<Settle>(pitch, b.pitchDecayCoef);
+      }
+      soundingAfter[n] = level > silence;
     }
-    soundingAfter[n] = level > silence;
-  }
+  };
+  withSettling(!neverSettles(level, b.decayCoef, count) || !neverSettles(pitch, b.pitchDecayCoef, count), envelopes);
   envelope = level;
   pitchEnvelope = pitch;
   holdCount = hold;
@@ -65,7 +70,7 @@ void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count)
   for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(phase[n]);
 }
 
-void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double lower[longestRun];
@@ -75,17 +80,21 @@ void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count
   float pitch = pitchEnvelope;
   double lowerAt = phases[0];
   double upperAt = phases[1];
-  for (int n = 0; n < count; ++n) {
-    const float hz = b.hz * (1.0f + b.aux1 * pitch);
-    lower[n] = lowerAt;
-    upper[n] = upperAt;
-    scale[n] = level;
-    advance(lowerAt, static_cast<double>(hz) * b.radiansPerHz);
-    advance(upperAt, static_cast<double>(stretch * hz) * b.radiansPerHz);
-    level = decayed(level, b.decayCoef);
-    pitch = decayed(pitch, b.pitchDecayCoef);
-    soundingAfter[n] = level > silence;
-  }
+  const auto steps = [&]<bool Settle>() noexcept {
+    for (int n = 0; n < count; ++n) {
+      const float hz = b.hz * (1.0f + b.aux1 * pitch);
+      lower[n] = lowerAt;
+      upper[n] = upperAt;
+      scale[n] = level;
+      advance(lowerAt, static_cast<double>(hz) * b.radiansPerHz);
+      advance(upperAt, static_cast<double>(stretch * hz) * b.radiansPerHz);
+      level = decayedIf<Settle>(level, b.decayCoef);
+      pitch = decayedIf<Settle>(pitch, b.pitchDecayCoef);
+      soundingAfter[n] = level > silence;
+    }
+  };
+  // As in sineRun: without the settling where it cannot fire.
+  withSettling(!neverSettles(level, b.decayCoef, count) || !neverSettles(pitch, b.pitchDecayCoef, count), steps);
   envelope = level;
   pitchEnvelope = pitch;
   phases[0] = lowerAt;
@@ -98,7 +107,8 @@ void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count
   }
 }
 
-void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count,
+                                         bool shaped) noexcept {
   using namespace drum_body_detail;
   Block& b = block;
   // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.
@@ -124,23 +134,34 @@ void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count
   float terms[longestRun][lanes];
   float firsts[longestRun];
   const DoublePair zero = {};
-  for (int n = 0; n < count; ++n) {
-    for (int j = 0; j < pairs; ++j) {
-      const FloatPair l = __builtin_convertvector(level[j], FloatPair);
-      const FloatPair term = __builtin_convertvector(sine[j], FloatPair) * l * weight[j];
-      std::memcpy(&terms[n][2 * j], &term, sizeof term);
-      if (j == 0) firsts[n] = l[0];
-      const DoublePair nextSine = sine[j] * rotateCos[j] + cosine[j] * rotateSin[j];
-      cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
-      sine[j] = nextSine;
-      // As decayed(): the product rounded to float, then settled.
-      const FloatPair rounded = __builtin_convertvector(level[j] * decay[j], FloatPair);
-      const DoublePair product = __builtin_convertvector(rounded, DoublePair);
-      const DoublePair magnitude = product < zero ? -product : product;
-      level[j] = magnitude < static_cast<double>(settledBelow) ? zero : product;
+  const auto frames = [&]<bool Settle>() noexcept {
+    for (int n = 0; n < count; ++n) {
+      for (int j = 0; j < pairs; ++j) {
+        const FloatPair l = __builtin_convertvector(level[j], FloatPair);
+        const FloatPair term = __builtin_convertvector(sine[j], FloatPair) * l * weight[j];
+        std::memcpy(&terms[n][2 * j], &term, sizeof term);
+        if (j == 0) firsts[n] = l[0];
+        const DoublePair nextSine = sine[j] * rotateCos[j] + cosine[j] * rotateSin[j];
+        cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
+        sine[j] = nextSine;
+        // As decayed(): the product rounded to float, then settled.
+        const FloatPair rounded = __builtin_convertvector(level[j] * decay[j], FloatPair);
+        const DoublePair product = __builtin_convertvector(rounded, DoublePair);
+        if constexpr (Settle) {
+          const DoublePair magnitude = product < zero ? -product : product;
+          level[j] = magnitude < static_cast<double>(settledBelow) ? zero : product;
+        } else {
+          level[j] = product;
+        }
+      }
+      soundingAfter[n] = static_cast<float>(level[0][0]) > silence;
     }
-    soundingAfter[n] = static_cast<float>(level[0][0]) > silence;
-  }
+  };
+  // As in sineRun: without the settling where it cannot fire. The silent
+  // lane's 0 x 0 stays +0 either way.
+  bool settles = false;
+  for (int k = 0; k < modes; ++k) settles = settles || !neverSettles(modeEnvelopes[k], b.modeDecay[k], count);
+  withSettling(settles, frames);
   for (int k = 0; k < modes; ++k) {
     const int j = k / 2;
     const int lane = k % 2;
