@@ -172,12 +172,14 @@ TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* sounding
   for (int n = 0; n < count; ++n) {
     float sum = 0.0f;
     for (int k = 0; k < modes; ++k) sum += terms[n][k];
-    const float v = 0.5f * sum;
+    raw[n] = 0.5f * sum;
+  }
+  // Shaped as sampleAs does; x 1 and / 1 leave a value exactly as it is, so
+  // every frame divides, in one vector pass.
+  for (int n = 0; n < count; ++n) {
     const float first = firsts[n];
-    // Shaped as sampleAs does; x 1 leaves a value exactly as it is.
-    const bool normalised = shaped && first > 0.000001f;
-    scale[n] = normalised ? first : 1.0f;
-    raw[n] = normalised ? v / first : v;
+    scale[n] = shaped && first > 0.000001f ? first : 1.0f;
+    raw[n] /= scale[n];
   }
 }
 
