@@ -31,7 +31,8 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
   const Block& b = block;
   double ratio[longestRun];
   double phase[longestRun];
-  // The envelopes first: the sweep's exponent of each frame, its level and
+  float pitches[longestRun];
+  // The envelopes first: the pitch envelope of each frame, its level and
   // whether the body still sounds after it (in locals: the stores to the
   // outputs could otherwise land on them).
   float level = envelope;
@@ -39,7 +40,7 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
   std::int32_t hold = holdCount;
   const auto envelopes = [&]<bool Settle>() noexcept {
     for (int n = 0; n < count; ++n) {
-      ratio[n] = static_cast<double>(b.sweepSemitones * pitch / 12.0f);
+      pitches[n] = pitch;
       scale[n] = level;
       level = decayedIf<Settle>(level, b.decayCoef);
       if (hold > 0) {
@@ -54,8 +55,10 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
   envelope = level;
   pitchEnvelope = pitch;
   holdCount = hold;
-  // No sweep plays the tune itself, as 2^0 would.
+  // No sweep plays the tune itself, as 2^0 would. The sweep's exponents
+  // in a pass of their own, off the envelopes' step-by-step path.
   if (b.sweepSemitones != 0.0f) {
+    for (int n = 0; n < count; ++n) ratio[n] = static_cast<double>(b.sweepSemitones * pitches[n] / 12.0f);
     sweepExp2Run(ratio, count);
   } else {
     std::fill(ratio, ratio + count, 1.0);
