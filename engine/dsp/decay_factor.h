@@ -64,16 +64,19 @@ inline int stepsSurelyAbove(float value, double factor, float floor) noexcept {
 }
 
 // True when `count` steps of decayed() from `value` by `factor` never settle:
-// every step stays above settledBelow, or the value is +0 and stays +0.
-// Cheap first (factor^count >= 1 - count (1 - factor), and the rounding to
-// float takes off under 2^-24 a step, which 1 % covers for any run this
-// engine takes), with the exact count only when that bound is too loose.
+// every step stays above settledBelow, or the value is +0 and stays +0. The
+// steps fall no lower than value x factor^count, less their rounding to
+// float (under 2^-24 a step), which 1 % covers for any run this engine takes.
 inline bool neverSettles(float value, double factor, int count) noexcept {
   if (!(factor >= 0.0 && factor < 1.0)) return false;
   if (std::bit_cast<std::uint32_t>(value) == 0) return true;
-  const double least = static_cast<double>(value) * (1.0 - count * (1.0 - factor)) * 0.99;
-  if (least > static_cast<double>(settledBelow)) return true;
-  return stepsSurelyAbove(value, factor, settledBelow) >= count;
+  double power = 1.0;
+  double square = factor;
+  for (int c = count; c > 0; c >>= 1) {
+    if ((c & 1) != 0) power *= square;
+    square *= square;
+  }
+  return static_cast<double>(value) * power * 0.99 > static_cast<double>(settledBelow);
 }
 
 }  // namespace tavi::tm
