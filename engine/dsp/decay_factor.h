@@ -67,16 +67,20 @@ inline int stepsSurelyAbove(float value, double factor, float floor) noexcept {
 // every step stays above settledBelow, or the value is +0 and stays +0. The
 // steps fall no lower than value x factor^count, less their rounding to
 // float (under 2^-24 a step), which 1 % covers for any run this engine takes.
+// factor^count is at least 1 - count (1 - factor), which mostly settles it
+// without working the power out.
 inline bool neverSettles(float value, double factor, int count) noexcept {
   if (!(factor >= 0.0 && factor < 1.0)) return false;
   if (std::bit_cast<std::uint32_t>(value) == 0) return true;
+  const double least = static_cast<double>(settledBelow) / 0.99;
+  if (static_cast<double>(value) * (1.0 - count * (1.0 - factor)) > least) return true;
   double power = 1.0;
   double square = factor;
   for (int c = count; c > 0; c >>= 1) {
     if ((c & 1) != 0) power *= square;
     square *= square;
   }
-  return static_cast<double>(value) * power * 0.99 > static_cast<double>(settledBelow);
+  return static_cast<double>(value) * power > least;
 }
 
 }  // namespace tavi::tm
