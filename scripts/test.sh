@@ -16,7 +16,12 @@ run_suite() {  # <build dir> [cmake options...]
       ctest --output-on-failure --parallel "$jobs" --timeout 600)
 }
 
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+# The leak checker's own record of dynamic thread storage misreads the blocks
+# this C library hands out (it takes a heap block's neighbour for its size
+# and then walks a wild range), which crashes it at exit in programs that
+# load the OpenGL driver. Without it those blocks are still found, through
+# the thread's pointer to them, like any other heap block.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release
 if [ -n "${CI:-}" ] || [ -n "${TAVI_SANITIZE:-}" ]; then
