@@ -205,6 +205,14 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     left[at] += outLeft;
     if constexpr (Mode == Channels::narrow) right[at] += outLeft;
   };
+  // No body: every frame would shape the same 0 and scale it by 0. Worked
+  // out once, inline, as the shaper's run would give it for one sample.
+  float silentBody = 0.0f;
+  if constexpr (BodyType == DrumBody::typeNone) {
+    float noScale = 0.0f;
+    static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &noScale));
+    silentBody = (shapeBody ? shaper.apply(0.0f) : 0.0f) * noScale * bodyLevel;
+  }
   int n = 0;
   while (n < frames) {
     const int count = std::min(run, frames - n);
@@ -215,11 +223,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     float bodyScale[run];
     bool bodySounding[run];
     if constexpr (BodyType == DrumBody::typeNone) {
-      // No body: every frame would shape the same 0 and scale it by 0.
-      static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &bodyScale[0]));
-      bodyOut[0] = 0.0f;
-      if (shapeBody) shaper.applyRun(bodyOut, 1);
-      std::fill(bodyOut, bodyOut + count, bodyOut[0] * bodyScale[0] * bodyLevel);
+      std::fill(bodyOut, bodyOut + count, silentBody);
       std::fill(bodySounding, bodySounding + count, false);
     } else if constexpr (DrumBody::runsWhole<BodyType>) {
       body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody);
