@@ -206,12 +206,12 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     if constexpr (Mode == Channels::narrow) right[at] += outLeft;
   };
   // No body: every frame would shape the same 0 and scale it by 0. Worked
-  // out once, inline, as the shaper's run would give it for one sample.
+  // out once, as the shaper's run would give it for one sample.
   float silentBody = 0.0f;
   if constexpr (BodyType == DrumBody::typeNone) {
     float noScale = 0.0f;
     static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &noScale));
-    silentBody = (shapeBody ? shaper.apply(0.0f) : 0.0f) * noScale * bodyLevel;
+    silentBody = (shapeBody ? shaper.shapedZero() : 0.0f) * noScale * bodyLevel;
   }
   int n = 0;
   while (n < frames) {
