@@ -289,16 +289,18 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       }
     };
     for (int i = 0; i < take; ++i) {
+      const float e = sum(mono, i);
       const float b = bodyOut[i];
+      float l = (wide ? sum(sides[0], i) : e) * bleed + b;
+      if (postMix) l = shaper.apply(l);
+      const float outLeft = dcLeft.process(l) * gain;
+      left[n + i] += outLeft;
       if constexpr (wide) {
-        float l = sum(sides[0], i) * bleed + b;
-        if (postMix) l = shaper.apply(l);
-        left[n + i] += dcLeft.process(l) * gain;
         float r = sum(sides[1], i) * bleed + b;
         if (postMix) r = shaper.apply(r);
         right[n + i] += dcRight.process(r) * gain;
-      } else {
-        mixCentre(n + i, sum(mono, i), b);
+      } else if constexpr (Mode == Channels::narrow) {
+        right[n + i] += outLeft;
       }
     }
     n += take;
