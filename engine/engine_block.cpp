@@ -328,7 +328,10 @@ void Engine::advanceIdleVoice(Voice& voice, std::int32_t n) noexcept {
     }
     return;
   }
+  // Nothing reads the LFOs' row while the voice is idle here, so it is
+  // rebuilt once after the last step rather than on every control block.
   std::uint32_t left = frames;
+  bool lfosMoved = false;
   while (left > 0) {
     const std::uint32_t sub = std::min(left, block - std::min(voice.controlPos, block - 1));
     voice.pendingSamples += sub;
@@ -336,9 +339,10 @@ void Engine::advanceIdleVoice(Voice& voice, std::int32_t n) noexcept {
     left -= sub;
     if (voice.controlPos >= block) {
       voice.controlPos = 0;
-      voice.flushPendingModulation();
+      lfosMoved = voice.flushPendingModulation(false) || lfosMoved;
     }
   }
+  if (lfosMoved) voice.applyLfos();
 }
 
 }  // namespace tavi::tm

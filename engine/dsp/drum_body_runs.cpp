@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/dsp/decay_factor.h"
 #include "engine/dsp/drum_body.h"
 #include "engine/dsp/drum_body_sample.h"
@@ -23,6 +27,19 @@ constexpr int longestRun = 64;
 // Two doubles (or two floats) side by side: the modal body's modes in lanes.
 using DoublePair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
+
+// Both lanes rounded to float, as __builtin_convertvector does it, but in the
+// two-lane instruction: the compiler's own choice for the wider build is the
+// four-lane one, twice the work on processors that split it.
+[[gnu::always_inline]] inline FloatPair toFloats(DoublePair d) noexcept {
+#if defined(__SSE2__)
+  const __m128 f = _mm_cvtpd_ps(reinterpret_cast<__m128d>(d));
+  const FloatLanes lanes = reinterpret_cast<FloatLanes>(f);
+  return __builtin_shufflevector(lanes, lanes, 0, 1);
+#else
+  return __builtin_convertvector(d, FloatPair);
+#endif
+}
 
 }  // namespace
 
@@ -120,6 +137,7 @@ TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* sounding
   DoublePair sine[pairs], cosine[pairs], rotateSin[pairs], rotateCos[pairs];
   DoublePair level[pairs], decay[pairs];
   FloatPair weight[pairs];
+  FloatPair levelF[pairs];  // each level as the float it holds the value of
   for (int k = 0; k < lanes; ++k) {
     const int j = k / 2;
     const int lane = k % 2;
@@ -132,6 +150,7 @@ TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* sounding
     decay[j][lane] = mode ? b.modeDecay[k] : 0.0;
     weight[j][lane] = mode ? b.modeWeight[k] : 0.0f;
   }
+  for (int j = 0; j < pairs; ++j) levelF[j] = toFloats(level[j]);
   // Each mode's sine times its level and weight, in float as sampleAs
   // works it out; and the first mode's level, which the shaper is fed at.
   float terms[longestRun][lanes];
@@ -140,21 +159,23 @@ TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* sounding
   const auto frames = [&]<bool Settle>() noexcept {
     for (int n = 0; n < count; ++n) {
       for (int j = 0; j < pairs; ++j) {
-        const FloatPair l = __builtin_convertvector(level[j], FloatPair);
-        const FloatPair term = __builtin_convertvector(sine[j], FloatPair) * l * weight[j];
+        const FloatPair l = levelF[j];
+        const FloatPair term = toFloats(sine[j]) * l * weight[j];
         std::memcpy(&terms[n][2 * j], &term, sizeof term);
         if (j == 0) firsts[n] = l[0];
         const DoublePair nextSine = sine[j] * rotateCos[j] + cosine[j] * rotateSin[j];
         cosine[j] = cosine[j] * rotateCos[j] - sine[j] * rotateSin[j];
         sine[j] = nextSine;
         // As decayed(): the product rounded to float, then settled.
-        const FloatPair rounded = __builtin_convertvector(level[j] * decay[j], FloatPair);
+        const FloatPair rounded = toFloats(level[j] * decay[j]);
         const DoublePair product = __builtin_convertvector(rounded, DoublePair);
         if constexpr (Settle) {
           const DoublePair magnitude = product < zero ? -product : product;
           level[j] = magnitude < static_cast<double>(settledBelow) ? zero : product;
+          levelF[j] = toFloats(level[j]);
         } else {
           level[j] = product;
+          levelF[j] = rounded;  // a float's value in a double goes back to that float
         }
       }
       soundingAfter[n] = static_cast<float>(level[0][0]) > silence;

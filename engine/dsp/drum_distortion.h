@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/dsp/drive_tanh.h"
 
@@ -18,8 +20,10 @@ struct DrumDistortion {
 
   // Takes this sample's drive, bias and fold.
   void set(float newDrive, float newBias, float newFold) noexcept {
+    if (std::bit_cast<std::uint32_t>(newFold) != std::bit_cast<std::uint32_t>(fold)) zeroKnown = false;
     fold = newFold;
     if (newDrive == drive && newBias == bias && primed) return;
+    zeroKnown = false;
     drive = newDrive;
     bias = newBias;
     primed = true;
@@ -41,6 +45,16 @@ struct DrumDistortion {
     driveTanhRun(x, count, k, twoBias, offset, inverseNorm);
   }
 
+  // apply(0), kept until drive, bias or fold change: a note without a body
+  // shapes nothing but 0, once per control block.
+  float shapedZero() noexcept {
+    if (!zeroKnown) {
+      zeroShaped = apply(0.0f);
+      zeroKnown = true;
+    }
+    return zeroShaped;
+  }
+
   // Shapes one sample; drive 0 (or below) passes it through untouched.
   float apply(float x) const noexcept {
     if (drive <= 0.0f) return x;
@@ -59,6 +73,8 @@ struct DrumDistortion {
   float twoBias = 0.0f;
   float offset = 0.0f;
   float inverseNorm = 1.0f;  // 1 / tanh(k): full scale in, full scale out
+  bool zeroKnown = false;
+  float zeroShaped = 0.0f;
 };
 
 // The same curve evaluated from scratch.

@@ -159,6 +159,18 @@ struct DrumExciterLayer {
   static void filterBoth(DrumExciterLayer* const* layers, const Drawn* drawn, int count, float* const* mono,
                          float* const* left, float* const* right) noexcept;
 
+  // True when this layer is a noise burst that plays: it draws on every
+  // frame, whatever its envelope.
+  bool playsBurst() const noexcept { return type == typeNoiseBurst && !(block.level <= 0.0f); }
+  // The whole of a run for a playing burst heard in the centre alone, the
+  // other layer inert: draws, envelope, band filter and level frame by frame,
+  // each frame handed to `frame(i, value)` at once, so that what the machine
+  // does with it runs beside the filter instead of after it. The values, the
+  // states and the end are those of drawBoth, filterBoth and the mix, to the
+  // bit. Returns the frames taken.
+  template <class Frame>
+  int burstRun(const Shared& shared, int count, const bool* bodySounding, bool& ends, Frame&& frame) noexcept;
+
   // A layer's centre and side after its filters, before level and width.
   struct Filtered {
     float centre[runFrames];
@@ -197,6 +209,40 @@ inline float DrumExciterLayer::stepBurst(float& envelope, std::uint32_t& done, c
     done = 1;
   }
   return b.burstGain;
+}
+
+template <class Frame>
+inline int DrumExciterLayer::burstRun(const Shared& shared, int count, const bool* bodySounding, bool& ends,
+                                      Frame&& frame) noexcept {
+  const Block& b = block;
+  // The running state in locals over the run, as drawBoth keeps it.
+  float level = envelope;
+  std::uint32_t attackDone = done;
+  std::uint32_t noise = *shared.noiseA;
+  DrumSvf filter = midFilter;
+  int take = count;
+  ends = false;
+  const auto frames = [&]<bool Settle>() noexcept {
+    for (int i = 0; i < count; ++i) {
+      const float x = noiseFromDraw(xorshift32(noise));
+      const float gain = stepBurst<Settle>(level, attackDone, b);
+      const float band = filter.tick(x).bp;
+      frame(i, level * band * gain * b.level);
+      if (!bodySounding[i] && !(level > silence || attackDone == 0)) {
+        take = i + 1;
+        ends = true;
+        break;
+      }
+    }
+  };
+  // As drawBoth: without the settling where no decay step of the run can reach it.
+  withSettling(!neverSettles(attackDone == 0 ? 1.0f : level, b.decayCoef, count), frames);
+  envelope = level;
+  done = attackDone;
+  *shared.noiseA = noise;
+  midFilter.ic1 = filter.ic1;
+  midFilter.ic2 = filter.ic2;
+  return take;
 }
 
 inline bool DrumExciterLayer::sounding() const noexcept {

@@ -69,6 +69,12 @@ int DrumMachine::framesSurelySounding() const noexcept {
   return std::max({body.framesSurelySounding(), layers[0].framesSurelySounding(), layers[1].framesSurelySounding()});
 }
 
+int DrumMachine::loneBurst() const noexcept {
+  if (layers[0].playsBurst() && layers[1].inert()) return 0;
+  if (layers[1].playsBurst() && layers[0].inert()) return 1;
+  return -1;
+}
+
 bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0].sounding() || layers[1].sounding(); }
 
 // After a narrow block the right blocker takes the left one's state, so a
@@ -190,6 +196,23 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       for (float* row : {sides[0][0], sides[0][1], sides[1][0], sides[1][1]}) std::fill(row, row + reach, 0.0f);
     }
   }
+  // One frame of the mix from the exciters' sum `e` and the body's `b`,
+  // when the exciters have no sides.
+  const auto mixCentre = [&](int at, float e, float b) noexcept {
+    float l = e * bleed + b;
+    if (postMix) l = shaper.apply(l);
+    const float outLeft = dcLeft.process(l) * gain;
+    left[at] += outLeft;
+    if constexpr (Mode == Channels::narrow) right[at] += outLeft;
+  };
+  // No body: every frame would shape the same 0 and scale it by 0. Worked
+  // out once, as the shaper's run would give it for one sample.
+  float silentBody = 0.0f;
+  if constexpr (BodyType == DrumBody::typeNone) {
+    float noScale = 0.0f;
+    static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &noScale));
+    silentBody = (shapeBody ? shaper.shapedZero() : 0.0f) * noScale * bodyLevel;
+  }
   int n = 0;
   while (n < frames) {
     const int count = std::min(run, frames - n);
@@ -200,11 +223,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     float bodyScale[run];
     bool bodySounding[run];
     if constexpr (BodyType == DrumBody::typeNone) {
-      // No body: every frame would shape the same 0 and scale it by 0.
-      static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &bodyScale[0]));
-      bodyOut[0] = 0.0f;
-      if (shapeBody) shaper.applyRun(bodyOut, 1);
-      std::fill(bodyOut, bodyOut + count, bodyOut[0] * bodyScale[0] * bodyLevel);
+      std::fill(bodyOut, bodyOut + count, silentBody);
       std::fill(bodySounding, bodySounding + count, false);
     } else if constexpr (DrumBody::runsWhole<BodyType>) {
       body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody);
@@ -225,6 +244,22 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
     int take = count;
     bool ends = false;
+    if constexpr (Excited && !wide) {
+      // A lone burst (the demo's hats and snare): its whole chain and the
+      // mix in one loop, so the filter's and the DC blocker's steps overlap.
+      const int lone = loneBurst();
+      if (lone >= 0) {
+        take = layers[static_cast<std::size_t>(lone)].burstRun(
+            layerShared, count, bodySounding, ends,
+            [&](int i, float value) noexcept { mixCentre(n + i, value + 0.0f, bodyOut[i]); });
+        n += take;
+        if (ends) {
+          active = 0;
+          break;
+        }
+        continue;
+      }
+    }
     if constexpr (Excited) {
       DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
       take = DrumExciterLayer::drawBoth(both, layerShared, drawn, count, wide, bodySounding, ends);

@@ -80,6 +80,8 @@ class DrumMachine final : public Machine {
   // Exciter layer `base`'s rows of `live`.
   DrumExciterLayer::Values layerValues(int base) const noexcept;
   bool sounding() const noexcept;
+  // The layer that is a playing noise burst while the other is inert, or -1.
+  int loneBurst() const noexcept;
 
   DrumDistortion shaper;
   std::array<float, drumParamCount> live{};  // this block's parameter values

@@ -152,6 +152,9 @@ struct Voice {
   bool hasActiveModEnv() const noexcept;
   // Moves the running LFOs on by `samples`, then rebuilds row 2.
   void advanceLfos(int samples) noexcept;
+  // The same without rebuilding row 2, for a run of steps that nothing reads
+  // the row between; applyLfos afterwards leaves it as advanceLfos would.
+  void stepLfos(int samples) noexcept;
   // Rebuilds row 2 from the LFOs that are on.
   void applyLfos() noexcept;
   // Restarts or freezes the LFOs as their trigger modes ask, then rebuilds row 2.
@@ -164,10 +167,13 @@ struct Voice {
   void advanceGlide(int samples) noexcept;
   // Sets the per-note offsets (row 1) at once, or glides to them over `glideSamples`.
   void setNoteOffsets(const float values[slotCount], int glideSamples) noexcept;
-  // Advances glide, LFOs and envelopes, whichever run, by `samples`.
-  void advanceModulation(int samples) noexcept;
-  // Applies the samples rendered since the last control block to the modulation.
-  void flushPendingModulation() noexcept;
+  // Advances glide, LFOs and envelopes, whichever run, by `samples`. With
+  // `lfoRow` false row 2 is left for the caller to rebuild (see stepLfos);
+  // returns true when the LFOs moved.
+  bool advanceModulation(int samples, bool lfoRow = true) noexcept;
+  // Applies the samples rendered since the last control block to the
+  // modulation, `lfoRow` and the result as advanceModulation's.
+  bool flushPendingModulation(bool lfoRow = true) noexcept;
   // Row 4: seeded random offsets from the track's list, then the step's (which wins per slot).
   void applyRandomOffsets(const ParamRand* step, int stepCount, std::uint64_t seed, const ParamRand* track,
                           int trackCount) noexcept;

@@ -121,6 +121,11 @@ bool Voice::hasActiveModEnv() const noexcept {
 }
 
 void Voice::advanceLfos(int samples) noexcept {
+  stepLfos(samples);
+  applyLfos();
+}
+
+void Voice::stepLfos(int samples) noexcept {
   for (VoiceLfo& lfo : lfos) {
     if (lfo.on == 0 || lfo.running == 0) continue;
     const double old = lfo.phase;
@@ -137,7 +142,6 @@ void Voice::advanceLfos(int samples) noexcept {
       lfo.phase = now - std::floor(now);
     }
   }
-  applyLfos();
 }
 
 void Voice::applyLfos() noexcept {
@@ -237,16 +241,22 @@ void Voice::setNoteOffsets(const float values[slotCount], int glideSamples) noex
   }
 }
 
-void Voice::advanceModulation(int samples) noexcept {
-  if (samples <= 0) return;
+bool Voice::advanceModulation(int samples, bool lfoRow) noexcept {
+  if (samples <= 0) return false;
   if (glideActive != 0) advanceGlide(samples);
-  if (hasActiveLfo()) advanceLfos(samples);
+  const bool lfosMove = hasActiveLfo();
+  if (lfosMove) {
+    stepLfos(samples);
+    if (lfoRow) applyLfos();
+  }
   if (hasActiveModEnv()) advanceModEnvs(samples);
+  return lfosMove;
 }
 
-void Voice::flushPendingModulation() noexcept {
-  advanceModulation(static_cast<int>(pendingSamples));
+bool Voice::flushPendingModulation(bool lfoRow) noexcept {
+  const bool lfosMoved = advanceModulation(static_cast<int>(pendingSamples), lfoRow);
   pendingSamples = 0;
+  return lfosMoved;
 }
 
 void Voice::applyRandomOffsets(const ParamRand* step, int stepCount, std::uint64_t seed, const ParamRand* track,

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <numbers>
 
@@ -43,6 +46,29 @@ TEST(DrumDistortion, FollowsTheCurveAtEveryDriveBiasAndFold) {
     EXPECT_NEAR(shaper.apply(c.x), want, tolerance)
         << "drive " << c.drive << " bias " << c.bias << " fold " << c.fold << " x " << c.x;
     EXPECT_EQ(shaper.apply(c.x), drumDistort(c.x, c.drive, c.bias, c.fold)) << "kept terms differ from fresh ones";
+  }
+}
+
+// The kept apply(0) follows every change of drive, bias and fold, to the
+// bit, the odd values included, whichever order the settings come in.
+TEST(DrumDistortion, ShapedZeroIsApplyOfZeroAfterEverySetting) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f, -0.0f, 0.2f, 1.0f, -0.5f, inf, nan};
+  DrumDistortion kept;
+  for (const float drive : values) {
+    for (const float bias : values) {
+      for (const float fold : values) {
+        kept.set(drive, bias, fold);
+        const float got = kept.shapedZero();
+        const float again = kept.shapedZero();
+        const float want = drumDistort(0.0f, drive, bias, fold);
+        const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+        const bool same = std::isnan(want) ? std::isnan(got) && std::isnan(again)
+                                           : bits(got) == bits(want) && bits(again) == bits(want);
+        ASSERT_TRUE(same) << drive << " " << bias << " " << fold << ": " << got << " vs " << want;
+      }
+    }
   }
 }
 

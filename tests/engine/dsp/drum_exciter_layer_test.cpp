@@ -328,5 +328,47 @@ TEST(DrumExciterLayer, RunsMatchSampleBySample) {
   }
 }
 
+// A noise burst alone, in runs that hand each frame on as it is made: the
+// frames, where the run ends, the noise and the state left over are those
+// of sample() frame by frame.
+TEST(DrumExciterLayer, ALoneBurstRunMatchesSampleBySample) {
+  for (const float aux2 : {0.0f, 0.7f}) {
+    for (const float decay : {0.003f, 0.02f}) {
+      LayerRig bySample(Layer::typeNoiseBurst), inRuns(Layer::typeNoiseBurst);
+      for (LayerRig* rig : {&bySample, &inRuns}) {
+        rig->set(Layer::offsetAux2, aux2);
+        rig->set(Layer::offsetDecay, decay);
+        rig->set(Layer::offsetLevel, 0.8f);
+      }
+      constexpr int frames = 12000;  // the slower decay dies after about 8,900
+      inRuns.begin();
+      std::vector<float> got(frames, 0.0f);
+      bool bodySounding[Layer::runFrames];
+      int start = 0;
+      bool ended = false;
+      for (int run = 1; start < frames && !ended; run = (run + 6) % Layer::runFrames + 1) {
+        const int count = std::min(run, frames - start);
+        // The body holds the first runs open, then leaves the end to the burst.
+        std::fill(bodySounding, bodySounding + count, start < 200);
+        const int taken = inRuns.layer.burstRun(inRuns.shared(), count, bodySounding, ended,
+                                                [&](int i, float value) { got[start + i] = value; });
+        ASSERT_EQ(ended, !inRuns.layer.sounding() && start >= 200);
+        ASSERT_TRUE(ended || taken == count);
+        start += taken;
+      }
+      ASSERT_TRUE(ended) << "the burst should die inside the test";
+      const std::vector<float> expected = bySample.play(start);
+      const std::string what = "aux2 " + std::to_string(aux2) + " decay " + std::to_string(decay);
+      for (int n = 0; n < start; ++n) ASSERT_EQ(got[n], expected[n]) << what << " at " << n;
+      EXPECT_FALSE(bySample.layer.sounding()) << what;
+      EXPECT_EQ(inRuns.noiseA, bySample.noiseA) << what;
+      EXPECT_EQ(inRuns.layer.envelope, bySample.layer.envelope) << what;
+      EXPECT_EQ(inRuns.layer.midFilter.ic1, bySample.layer.midFilter.ic1) << what;
+      EXPECT_EQ(inRuns.layer.midFilter.ic2, bySample.layer.midFilter.ic2) << what;
+      EXPECT_GT(*std::max_element(got.begin(), got.end()), 0.0f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavi::tm

@@ -328,5 +328,39 @@ TEST(VoiceModulation, LongAudioBlocksPlayModulatedNotesAsControlBlocksDo) {
   }
 }
 
+// An idle voice steps its LFOs block by block and rebuilds their row once
+// at the end: phases, random steps and the row come out as when every block
+// rebuilds it, for every shape and trigger mode, one shots ending midway too.
+TEST(VoiceModulation, SteppingLfosAndApplyingOnceMatchesAdvancingEachBlock) {
+  for (std::uint8_t shape = 0; shape <= 5; ++shape) {
+    for (std::uint8_t trig = 0; trig <= 4; ++trig) {
+      auto each = makeVoice(MachineKind::Va);
+      auto once = makeVoice(MachineKind::Va);
+      for (auto* v : {each.get(), once.get()}) {
+        v->setLfo(0, lfoTo(vaTune, 0.7f, shape, trig));
+        v->setLfo(1, lfoTo(vaCutoff, 0.3f, static_cast<std::uint8_t>((shape + 2) % 6)));
+        v->lfos[0].rate = 0.0037;
+        v->lfos[1].rate = 0.011;
+        v->startNote(60.0f, 1.0f);
+      }
+      bool moved = false;
+      for (int block = 0; block < 50; ++block) {
+        each->advanceModulation(8);
+        moved = once->advanceModulation(8, false) || moved;
+      }
+      ASSERT_TRUE(moved);
+      once->applyLfos();
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(once->lfos[i].phase, each->lfos[i].phase) << int(shape) << " " << int(trig);
+        ASSERT_EQ(once->lfos[i].randomValue, each->lfos[i].randomValue);
+        ASSERT_EQ(once->lfos[i].running, each->lfos[i].running);
+      }
+      for (int p = 0; p < ParamLayers::slotCount; ++p) {
+        ASSERT_EQ(once->params.rows[2][p], each->params.rows[2][p]) << int(shape) << " " << int(trig) << " slot " << p;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavi::tm
