@@ -13,10 +13,6 @@ void StepPreviewQueue::put(int step, const tm::Sound& sound, const tm::ParamRand
   pending_ |= 1u << step;
 }
 
-void StepPreviewQueue::drop(int step) {
-  if (step >= 0 && step < kSteps) pending_ &= ~(1u << step);
-}
-
 int StepPreviewQueue::take() {
   for (int n = 0; n < kSteps; ++n) {
     const int step = (cursor_ + n) % kSteps;

@@ -26,11 +26,8 @@ class StepPreviewQueue {
 
   /// Replaces the step's job; steps outside 0..15 are ignored.
   void put(int step, const tm::Sound& sound, const tm::ParamRand* entries, int count);
-  /// Forgets the step's job, if any.
-  void drop(int step);
   void clear() { pending_ = 0; }
   bool empty() const { return pending_ == 0; }
-  bool pending(int step) const { return step >= 0 && step < kSteps && (pending_ >> step & 1u) != 0; }
   /// Makes the next search start at `step` (the hit being edited shows first).
   void startFrom(int step) {
     if (step >= 0 && step < kSteps) cursor_ = step;
