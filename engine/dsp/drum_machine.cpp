@@ -1,6 +1,8 @@
 #include "engine/dsp/drum_machine.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 
 #include "engine/dsp/drum_body_sample.h"
@@ -14,6 +16,26 @@ namespace {
 constexpr std::uint32_t sideSeed = 0x6c8e9cf5u;  // the side noise never shares the centre's sequence
 constexpr std::uint32_t seedSpread = 0x9e3779b1u;
 constexpr int distortAfterMix = 1;
+
+// Bits of the rows from `first` to `last`.
+constexpr std::uint64_t rowBits(int first, int last) noexcept {
+  std::uint64_t bits = 0;
+  for (int p = first; p <= last; ++p) bits |= std::uint64_t{1} << p;
+  return bits;
+}
+
+constexpr int layerRows = static_cast<int>(DrumExciterLayer::Values{}.size());
+constexpr std::uint64_t layerBits[2] = {rowBits(drumExc1Base, drumExc1Base + layerRows - 1),
+                                        rowBits(drumExc2Base, drumExc2Base + layerRows - 1)};
+constexpr std::uint64_t bodyBits = rowBits(drumResTune, drumResTone) | rowBits(drumResAux1, drumResRev);
+// The rows the machine reads itself (the layers' types, the mix, the ramps'
+// targets, the widths): a span goes on in the same runs only while none of
+// them moves.
+constexpr std::uint64_t machineBits = (std::uint64_t{1} << (drumExc1Base + DrumExciterLayer::offsetType)) |
+                                      (std::uint64_t{1} << (drumExc2Base + DrumExciterLayer::offsetType)) |
+                                      rowBits(drumBleed, drumResType) | rowBits(drumResLevel, drumResLevel) |
+                                      rowBits(drumDistAmt, drumExc2Width);
+static_assert((layerBits[0] | layerBits[1] | bodyBits | machineBits) == rowBits(0, drumParamCount - 1));
 
 }  // namespace
 
@@ -82,10 +104,8 @@ bool DrumMachine::sounding() const noexcept { return body.sounding() || layers[0
 template <DrumMachine::Channels Mode>
 void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, float w2) noexcept {
   const DrumExciterLayer::Shared layerShared{sampleRate, sampleTable, &noiseA, &noiseB};
-  layers[0].beginBlock(layerValues(drumExc1Base), w1, layerShared);
-  layers[1].beginBlock(layerValues(drumExc2Base), w2, layerShared);
   const DrumBody::Shared bodyShared{sampleRate, note, sampleTable, &noiseA, &shaper, distortionPosition == 0};
-  body.beginBlock(live, bodyShared);
+  beginSources(w1, w2, layerShared, bodyShared);
 
   // One loop per body type, so the body's sample code runs inline; and one
   // without the exciters for the (long) stretches in which both are spent.
@@ -100,25 +120,82 @@ void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, f
   withBodyType(body.type, run);
 }
 
+void DrumMachine::beginSources(float w1, float w2, const DrumExciterLayer::Shared& layerShared,
+                               const DrumBody::Shared& bodyShared) noexcept {
+  layers[0].beginBlock(layerValues(drumExc1Base), w1, layerShared);
+  layers[1].beginBlock(layerValues(drumExc2Base), w2, layerShared);
+  body.beginBlock(live, bodyShared);
+}
+
+// Ramps are restarted on every control block, but mostly towards the value
+// they already hold; then nothing in them moves and the shaper is set once.
+bool DrumMachine::rampsMoving() const noexcept {
+  const ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
+  return std::any_of(std::begin(ramps), std::end(ramps), [](const ParamRamp* r) {
+    return r->remaining > 0 && (r->step != 0.0f || r->current != r->target);
+  });
+}
+
+void DrumMachine::followRamps() noexcept {
+  drive = driveRamp.current;
+  bias = biasRamp.current;
+  fold = foldRamp.current;
+  shaper.set(drive, bias, fold);
+}
+
+template <DrumMachine::Channels Mode, bool Excited>
+bool DrumMachine::carryOn(const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept {
+  span.steps->afterBlock();
+  ++span.stepped;
+  ParamLayers& params = *span.params;
+  ++params.stamp;
+  // Whatever is decided here, the next block's own set-up would do the same
+  // again: the ramps already hold this stamp and the layers and the body
+  // keep what their unchanged inputs gave. Only the rows the steps move are
+  // read again; the others hold their sums through the span.
+  const std::uint64_t moved = span.steps->rows;
+  if ((moved & machineBits) != 0) return false;
+  for (std::uint64_t bits = moved & rowBits(0, drumParamCount - 1); bits != 0; bits &= bits - 1) {
+    const int row = std::countr_zero(bits);
+    live[static_cast<std::size_t>(row)] = params.value(row);
+  }
+  // The ramps' rows did not move either: each stands at its value, which
+  // the runs only go on from while it is finite (else update() would set
+  // them moving).
+  ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
+  constexpr int rampRows[] = {drumLevel, drumResLevel, drumDistAmt, drumDistBias, drumDistFold};
+  if (!span.rampsHold) {
+    for (int i = 0; i < 5; ++i) {
+      if (!ramps[i]->holds(live[static_cast<std::size_t>(rampRows[i])])) return false;
+    }
+    span.rampsHold = true;
+  }
+  for (ParamRamp* ramp : ramps) ramp->hold(params);
+  // Sources whose rows did not move keep their set-up (a recorded hit or
+  // body reads its sample's rate afresh every block, so it always goes).
+  constexpr bool wide = Mode == Channels::wide;
+  constexpr int bases[2] = {drumExc1Base, drumExc2Base};
+  for (int i = 0; i < 2; ++i) {
+    DrumExciterLayer& layer = layers[static_cast<std::size_t>(i)];
+    if ((moved & layerBits[i]) == 0 && layer.type != DrumExciterLayer::typeRecordedHit) continue;
+    const float width = wide ? std::clamp(live[static_cast<std::size_t>(drumExc1Width + i)], 0.0f, 1.0f) : 0.0f;
+    layer.beginBlock(layerValues(bases[i]), width, layerShared);
+  }
+  if ((moved & bodyBits) != 0 || body.type == DrumBody::typeRecorded) body.beginBlock(live, bodyShared);
+  const bool excited = !layers[0].inert() || !layers[1].inert();
+  if (excited != Excited) return false;
+  return !Excited || (layers[0].drawsInRuns() && layers[1].drawsInRuns());
+}
+
 template <DrumMachine::Channels Mode, int BodyType, bool Excited>
 void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int frames,
                            const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept {
   constexpr bool wide = Mode == Channels::wide;
   const bool postMix = distortionPosition == distortAfterMix;
 
-  // Ramps are restarted on every control block, but mostly towards the value
-  // they already hold; then nothing in them moves and the shaper is set once.
   ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
-  const bool moving = std::any_of(std::begin(ramps), std::end(ramps), [](const ParamRamp* r) {
-    return r->remaining > 0 && (r->step != 0.0f || r->current != r->target);
-  });
-  const auto follow = [&]() noexcept {
-    drive = driveRamp.current;
-    bias = biasRamp.current;
-    fold = foldRamp.current;
-    shaper.set(drive, bias, fold);
-  };
-  if (!moving && frames > 0) follow();
+  const bool moving = rampsMoving();
+  if (!moving && frames > 0) followRamps();
   int n = 0;
   // Noisy exciters in runs: the body and the exciters' draws go frame by
   // frame, their filters a run at a time. Not for a metal body, which draws
@@ -134,7 +211,7 @@ void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int 
   for (; n < frames; ++n) {
     if (moving) {
       for (ParamRamp* ramp : ramps) ramp->advance();
-      follow();
+      followRamps();
     }
 
     // Spent exciters add nothing and change nothing, so they are not asked.
@@ -189,13 +266,17 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
   // than it renders).
   float mono[2][run];
   float sides[2][2][run];  // [left, right][layer]
-  if constexpr (Excited) {
-    const int reach = std::min(run, frames);
-    for (float* row : {mono[0], mono[1]}) std::fill(row, row + reach, 0.0f);
-    if constexpr (wide) {
-      for (float* row : {sides[0][0], sides[0][1], sides[1][0], sides[1][1]}) std::fill(row, row + reach, 0.0f);
+  const auto clearRows = [&](int blockFrames) noexcept {
+    if constexpr (Excited) {
+      const int reach = std::min(run, blockFrames);
+      for (float* row : {mono[0], mono[1]}) std::fill(row, row + reach, 0.0f);
+      if constexpr (wide) {
+        for (float* row : {sides[0][0], sides[0][1], sides[1][0], sides[1][1]}) std::fill(row, row + reach, 0.0f);
+      }
     }
-  }
+  };
+  clearRows(frames);
+  bool rowsClear = true;  // a carried block clears them only when its exciters draw into them
   // One frame of the mix from the exciters' sum `e` and the body's `b`,
   // when the exciters have no sides.
   const auto mixCentre = [&](int at, float e, float b) noexcept {
@@ -208,13 +289,29 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
   // No body: every frame would shape the same 0 and scale it by 0. Worked
   // out once, as the shaper's run would give it for one sample.
   float silentBody = 0.0f;
-  if constexpr (BodyType == DrumBody::typeNone) {
-    float noScale = 0.0f;
-    static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &noScale));
-    silentBody = (shapeBody ? shaper.shapedZero() : 0.0f) * noScale * bodyLevel;
-  }
+  const auto quietBody = [&]() noexcept {
+    if constexpr (BodyType == DrumBody::typeNone) {
+      float noScale = 0.0f;
+      static_cast<void>(body.sampleAs<BodyType, true>(0.0f, bodyShared, &noScale));
+      silentBody = (shapeBody ? shaper.shapedZero() : 0.0f) * noScale * bodyLevel;
+    }
+  };
+  quietBody();
   int n = 0;
-  while (n < frames) {
+  int blockStart = 0;  // where the current control block began
+  for (;;) {
+    if (n == frames) {
+      // Within a modulated span the runs go on into the next block when
+      // nothing but the sources' own rows moved; everything read above
+      // stands as it was.
+      if (span.ahead == 0 || !carryOn<Mode, Excited>(layerShared, bodyShared)) break;
+      --span.ahead;
+      ++span.carried;
+      blockStart = n;
+      frames += span.block;
+      rowsClear = false;
+      quietBody();
+    }
     const int count = std::min(run, frames - n);
     // The body first: it shares nothing with the exciters here, and its
     // level after each frame tells where the note ends. The in-body shaper
@@ -261,6 +358,10 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       }
     }
     if constexpr (Excited) {
+      if (!rowsClear) {
+        clearRows(span.block);
+        rowsClear = true;
+      }
       DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
       take = DrumExciterLayer::drawBoth(both, layerShared, drawn, count, wide, bodySounding, ends);
     } else {
@@ -309,7 +410,29 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       break;
     }
   }
-  return n;
+  return n - blockStart;
+}
+
+int DrumMachine::renderModulatedStereo(float* left, float* right, int blocks, int block, ParamLayers& params,
+                                       SpanSteps& steps) noexcept {
+  const std::uint32_t stamp = params.stamp;
+  span = Span{&params, &steps, block, 0, 0, 0};
+  int rendered = 0;
+  while (rendered < blocks) {
+    params.stamp = stamp + static_cast<std::uint32_t>(rendered);
+    span.ahead = blocks - rendered - 1;
+    span.carried = span.stepped = 0;
+    span.rampsHold = false;
+    renderStereo(left + rendered * block, right + rendered * block, block, params);
+    rendered += 1 + span.carried;
+    // The modulation moves on after every block; the runs did it for each
+    // block they went on from.
+    if (span.stepped == span.carried) steps.afterBlock();
+    if (active == 0) break;
+  }
+  span = Span{};
+  params.stamp = stamp;
+  return rendered;
 }
 
 void DrumMachine::render(float* out, int frames, const ParamLayers& params) noexcept {

@@ -38,6 +38,12 @@ class DrumMachine final : public Machine {
   int framesSurelySounding() const noexcept override;
   // Adds the note into both channels, the exciters widened by their width.
   void renderStereo(float* left, float* right, int frames, const ParamLayers& params) noexcept override;
+  // Carries a block's set-up on over the following blocks while only the
+  // exciters' and the body's own rows move and the ramps stand still: the
+  // runs go on from block to block, each block reading its moved rows and
+  // retuning what they reach, instead of setting up the whole machine again.
+  int renderModulatedStereo(float* left, float* right, int blocks, int block, ParamLayers& params,
+                            SpanSteps& steps) noexcept override;
 
   double sampleRate = 44100.0;
   std::uint8_t active = 0;
@@ -71,19 +77,47 @@ class DrumMachine final : public Machine {
                 const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
   // The same while the ramps stand still and the exciters are spent or
   // noisy: the body's shaper and the exciters' filters go a run of frames
-  // at a time. Returns the frames rendered (fewer when the note ends).
+  // at a time; within a modulated span they may go on into the blocks after
+  // it. Returns the frames rendered in the last of its blocks (fewer than a
+  // block when the note ends).
   template <Channels Mode, int BodyType, bool Excited>
   int runInRuns(float* __restrict left, float* __restrict right, int frames,
                 const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
   // Per-block set-up shared by both render paths; reads every row into `live`.
   void beginBlock(const ParamLayers& params) noexcept;
+  // The exciters' and the body's part of a block's set-up.
+  void beginSources(float w1, float w2, const DrumExciterLayer::Shared& layerShared,
+                    const DrumBody::Shared& bodyShared) noexcept;
+  // True while a ramp is on its way to a new value.
+  bool rampsMoving() const noexcept;
+  // The shaper takes the ramps' drive, bias and fold.
+  void followRamps() noexcept;
+  // At the end of a block of a modulated span: moves the modulation on and,
+  // when the next block can go on in the same runs (same loop, nothing but
+  // the exciters' and the body's rows moved), sets it up and says so.
+  template <Channels Mode, bool Excited>
+  bool carryOn(const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
   // Exciter layer `base`'s rows of `live`.
   DrumExciterLayer::Values layerValues(int base) const noexcept;
   bool sounding() const noexcept;
   // The layer that is a playing noise burst while the other is inert, or -1.
   int loneBurst() const noexcept;
 
+  // The modulated span being rendered, if any: the blocks still to come
+  // after the current one, how many of them the runs went on into, and how
+  // often the modulation was moved on from inside.
+  struct Span {
+    ParamLayers* params = nullptr;
+    SpanSteps* steps = nullptr;
+    int block = 0;
+    int ahead = 0;
+    int carried = 0;
+    int stepped = 0;
+    bool rampsHold = false;  // checked once: every ramp stands at its row's value
+  };
+
   DrumDistortion shaper;
+  Span span;
   std::array<float, drumParamCount> live{};  // this block's parameter values
   float bleed = 0.0f;
   int distortionPosition = 0;

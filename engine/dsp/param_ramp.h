@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/dsp/param_layers.h"
@@ -35,6 +36,21 @@ struct ParamRamp {
     constexpr std::uint32_t longest = 0x7fffffff;  // the count is signed
     remaining = static_cast<std::int32_t>(params.rampLength < 1 ? 1 : std::min(params.rampLength, longest));
     step = (value - current) / static_cast<float>(remaining);
+  }
+
+  // update() for a block whose value is the one the ramp already stands at,
+  // finite and equal to its target: the same state, without the divide.
+  void hold(const ParamLayers& params) noexcept {
+    if (params.stamp == stamp) return;
+    stamp = params.stamp;
+    constexpr std::uint32_t longest = 0x7fffffff;
+    remaining = static_cast<std::int32_t>(params.rampLength < 1 ? 1 : std::min(params.rampLength, longest));
+    step = 0.0f;
+  }
+
+  // True when hold() gives what update() with `value` would.
+  bool holds(float value) const noexcept {
+    return started != 0 && std::isfinite(current) && current == target && value == target;
   }
 
   // Once per sample before `current` is used; the last step lands exactly on

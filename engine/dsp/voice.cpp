@@ -251,9 +251,25 @@ int Voice::renderSpan(float* left, float* right, int blocks, bool modulated) noe
     } else {
       machine.render(left, blocks * block, params);
     }
-  } else {
+  } else if constexpr (Stereo) {
     // Each block as the block protocol renders it: its own change stamp, and
     // the modulation moved on at its end, as finishBlock would.
+    struct Steps final : SpanSteps {
+      Voice& voice;
+      explicit Steps(Voice& v) noexcept : voice(v) {}
+      void afterBlock() noexcept override {
+        voice.advanceModulation(static_cast<int>(voice.pendingSamples + voice.controlBlock));
+        voice.pendingSamples = 0;
+      }
+    } steps{*this};
+    for (const VoiceLfo& lfo : lfos) {
+      if (lfo.on != 0 && lfo.dest < 64) steps.rows |= std::uint64_t{1} << lfo.dest;
+    }
+    for (const VoiceModEnv& env : modEnvs) {
+      if (env.on != 0 && env.running != 0 && env.dest < 64) steps.rows |= std::uint64_t{1} << env.dest;
+    }
+    rendered = machine.renderModulatedStereo(left, right, blocks, block, params, steps);
+  } else {
     const std::uint32_t stamp = params.stamp;
     for (rendered = 0; rendered < blocks;) {
       params.stamp = stamp + static_cast<std::uint32_t>(rendered);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <set>
 #include <string>
@@ -385,6 +387,125 @@ TEST(DrumMachine, BlockSetUpFollowsAChangeFromTheNextBlock) {
   const std::vector<float> retuned =
       playWithChange({{drumResType, 1.0f}, {drumResAux1, 0.0f}, {drumResDecay, 1.0f}}, drumResTune, 150.0f, false);
   EXPECT_NEAR(test::measureFrequency(retuned, 20 * 64, 60 * 64, test::rate), 150.0, 1.0);
+}
+
+// Moves rows of the modulation layer after every block, as a voice's LFO
+// would: a triangle of `depth` on each row, eight blocks up and eight down.
+struct Wobble final : SpanSteps {
+  ParamLayers& params;
+  std::vector<std::pair<int, float>> moves;
+  int blocks = 0;
+  Wobble(ParamLayers& p, std::vector<std::pair<int, float>> m) : params(p), moves(std::move(m)) {
+    for (const auto& [row, depth] : moves) rows |= std::uint64_t{1} << row;
+  }
+  void afterBlock() noexcept override {
+    ++blocks;
+    const float phase = static_cast<float>(blocks % 16) / 8.0f;
+    const float triangle = phase < 1.0f ? phase : 2.0f - phase;
+    for (const auto& [row, depth] : moves) params.rows[2][row] = depth * (triangle - 0.5f);
+  }
+};
+
+struct SpanPlay {
+  std::vector<float> left, right;
+  std::vector<int> rendered;  // blocks per span, as returned
+  int steps = 0;
+};
+
+// Plays `sound` in spans of 40 blocks of 8 frames with `moves` wobbling, by
+// the drum machine's own span rendering or by the one render per block that
+// it must equal.
+SpanPlay playSpans(const std::vector<std::pair<int, float>>& sound, const std::vector<std::pair<int, float>>& moves,
+                   bool own, const SampleTable* table) {
+  constexpr int block = 8;
+  constexpr int blocks = 40;
+  constexpr int spans = 30;
+  DrumRig rig;
+  rig.drum.sampleTable = table;
+  for (const auto& [p, v] : sound) rig.set(p, v);
+  Wobble wobble(rig.params, moves);
+  rig.drum.trigger(60.0f, 0.8f);
+  SpanPlay play;
+  play.left.assign(block * blocks * spans, 0.0f);
+  play.right = play.left;
+  for (int s = 0; s < spans && rig.drum.isActive(); ++s) {
+    rig.params.stamp = static_cast<std::uint32_t>(1000 * s);
+    rig.params.rampLength = block;
+    float* l = play.left.data() + s * block * blocks;
+    float* r = play.right.data() + s * block * blocks;
+    play.rendered.push_back(own ? rig.drum.renderModulatedStereo(l, r, blocks, block, rig.params, wobble)
+                                : rig.drum.Machine::renderModulatedStereo(l, r, blocks, block, rig.params, wobble));
+    EXPECT_EQ(rig.params.stamp, static_cast<std::uint32_t>(1000 * s));
+  }
+  play.steps = wobble.blocks;
+  return play;
+}
+
+TEST(DrumMachine, ModulatedSpansEqualOneRenderPerBlock) {
+  const ToneTable tone;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, float>> sound;
+    std::vector<std::pair<int, float>> moves;
+  };
+  const int exc1 = drumExc1Base;
+  const int exc2 = drumExc2Base;
+  const auto drum = [&](int body, int e1, float width, float decay1 = 0.2f) {
+    return std::vector<std::pair<int, float>>{{drumResType, static_cast<float>(body)},
+                                              {drumResTone, 0.5f},
+                                              {drumResDecay, 0.3f},
+                                              {drumResAux1, 0.3f},
+                                              {exc1 + Layer::offsetType, static_cast<float>(e1)},
+                                              {exc1 + Layer::offsetLevel, 1.0f},
+                                              {exc1 + Layer::offsetDecay, decay1},
+                                              {drumExc1Width, width},
+                                              {drumDistAmt, 0.2f}};
+  };
+  const auto with = [](std::vector<std::pair<int, float>> sound, std::vector<std::pair<int, float>> more) {
+    sound.insert(sound.end(), more.begin(), more.end());
+    return sound;
+  };
+  const Case cases[] = {
+      {"lone burst, its tone", drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f), {{exc1 + Layer::offsetTone, 0.3f}}},
+      {"modal body, its spread", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f), {{drumResAux1, 0.35f}}},
+      {"sine body, its tune", drum(DrumBody::typeSine, Layer::typeClick, 0.0f), {{drumResTune, 20.0f}}},
+      {"shell and burst, both", drum(DrumBody::typeShell, Layer::typeNoiseBurst, 0.0f),
+       {{exc1 + Layer::offsetTone, 0.2f}, {drumResTone, 0.4f}}},
+      {"wide hiss and burst", with(drum(DrumBody::typeFm, Layer::typeHiss, 0.7f), {{exc2 + Layer::offsetType, 3.0f},
+                                                                                   {exc2 + Layer::offsetLevel, 0.6f},
+                                                                                   {drumExc2Width, 0.4f}}),
+       {{exc2 + Layer::offsetAux1, 0.5f}}},
+      {"metal body (sample by sample)", drum(DrumBody::typeMetal, Layer::typeClick, 0.0f), {{drumResTone, 0.3f}}},
+      {"string body", drum(DrumBody::typeString, Layer::typeNoiseBurst, 0.0f), {{drumResTone, 0.2f}}},
+      {"recorded body", drum(DrumBody::typeRecorded, Layer::typeClick, 0.0f), {{drumResTone, 0.3f}}},
+      {"recorded hit", with(drum(DrumBody::typeNone, Layer::typeRecordedHit, 0.0f), {{exc1 + Layer::offsetAux1, 0.0f}}),
+       {{exc1 + Layer::offsetTone, 0.3f}}},
+      {"the level (the ramps move)", drum(DrumBody::typeSine, Layer::typeNoiseBurst, 0.0f), {{drumLevel, 0.4f}}},
+      {"the drive", drum(DrumBody::typeModal, Layer::typeClick, 0.0f), {{drumDistAmt, 0.3f}}},
+      {"a layer's level to 0 and back", drum(DrumBody::typeSine, Layer::typeHiss, 0.0f),
+       {{exc1 + Layer::offsetLevel, 2.0f}}},
+      {"the bleed", drum(DrumBody::typeShell, Layer::typeNoiseBurst, 0.0f), {{drumBleed, 0.5f}}},
+      {"a click spent beside a hiss", with(drum(DrumBody::typeSine, Layer::typeHiss, 0.0f),
+                                          {{exc2 + Layer::offsetType, 1.0f},
+                                           {exc2 + Layer::offsetLevel, 1.0f},
+                                           {exc2 + Layer::offsetDecay, 0.002f}}),
+       {{drumResTune, 10.0f}}},
+      {"exciter spent while the body rings", drum(DrumBody::typeShell, Layer::typeClick, 0.0f, 0.001f),
+       {{drumResTune, 10.0f}}},
+  };
+  for (const Case& c : cases) {
+    const SpanPlay own = playSpans(c.sound, c.moves, true, &tone.table);
+    const SpanPlay each = playSpans(c.sound, c.moves, false, &tone.table);
+    ASSERT_EQ(own.rendered, each.rendered) << c.what;
+    ASSERT_EQ(own.steps, each.steps) << c.what;
+    ASSERT_GT(own.rendered.size(), 1u) << c.what << ": the note must outlast a span";
+    for (std::size_t n = 0; n < own.left.size(); ++n) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(own.left[n]), std::bit_cast<std::uint32_t>(each.left[n]))
+          << c.what << " left at " << n;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(own.right[n]), std::bit_cast<std::uint32_t>(each.right[n]))
+          << c.what << " right at " << n;
+    }
+  }
 }
 
 TEST(DrumMachine, NonFiniteParametersRenderWithoutUndefinedBehaviour) {
