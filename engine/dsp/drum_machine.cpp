@@ -148,11 +148,11 @@ bool DrumMachine::carryOn(const DrumExciterLayer::Shared& layerShared, const Dru
   span.steps->afterBlock();
   ++span.stepped;
   ParamLayers& params = *span.params;
-  ++params.stamp;
   // Whatever is decided here, the next block's own set-up would do the same
-  // again: the ramps already hold this stamp and the layers and the body
-  // keep what their unchanged inputs gave. Only the rows the steps move are
-  // read again; the others hold their sums through the span.
+  // again: the layers and the body keep what their unchanged inputs gave,
+  // and the stamp only moves on once the runs go on into the next block.
+  // Only the rows the steps move are read again; the others hold their sums
+  // through the span.
   const std::uint64_t moved = span.steps->rows;
   if ((moved & machineBits) != 0) return false;
   for (std::uint64_t bits = moved & rowBits(0, drumParamCount - 1); bits != 0; bits &= bits - 1) {
@@ -161,7 +161,9 @@ bool DrumMachine::carryOn(const DrumExciterLayer::Shared& layerShared, const Dru
   }
   // The ramps' rows did not move either: each stands at its value, which
   // the runs only go on from while it is finite (else update() would set
-  // them moving).
+  // them moving). Nothing reads them before the runs end, and a later
+  // update() overwrites all a hold() leaves, so the runs hold them once for
+  // their last block.
   ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
   constexpr int rampRows[] = {drumLevel, drumResLevel, drumDistAmt, drumDistBias, drumDistFold};
   if (!span.rampsHold) {
@@ -170,7 +172,6 @@ bool DrumMachine::carryOn(const DrumExciterLayer::Shared& layerShared, const Dru
     }
     span.rampsHold = true;
   }
-  for (ParamRamp* ramp : ramps) ramp->hold(params);
   // Sources whose rows did not move keep their set-up (a recorded hit or
   // body reads its sample's rate afresh every block, so it always goes).
   constexpr bool wide = Mode == Channels::wide;
@@ -184,7 +185,9 @@ bool DrumMachine::carryOn(const DrumExciterLayer::Shared& layerShared, const Dru
   if ((moved & bodyBits) != 0 || body.type == DrumBody::typeRecorded) body.beginBlock(live, bodyShared);
   const bool excited = !layers[0].inert() || !layers[1].inert();
   if (excited != Excited) return false;
-  return !Excited || (layers[0].drawsInRuns() && layers[1].drawsInRuns());
+  if (Excited && !(layers[0].drawsInRuns() && layers[1].drawsInRuns())) return false;
+  ++params.stamp;
+  return true;
 }
 
 template <DrumMachine::Channels Mode, int BodyType, bool Excited>
@@ -409,6 +412,9 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       active = 0;
       break;
     }
+  }
+  if (blockStart > 0) {
+    for (ParamRamp* ramp : {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp}) ramp->hold(*span.params);
   }
   return n - blockStart;
 }
