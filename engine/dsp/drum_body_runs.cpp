@@ -127,8 +127,12 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
   }
 }
 
-TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count,
-                                         bool shaped) noexcept {
+void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+  modalRunOn(raw, scale, soundingAfter, count, count, count, shaped, Carry{});
+}
+
+TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundingAfter, int first,
+                                         int blockFrames, int most, bool shaped, const Carry& carry) noexcept {
   using namespace drum_body_detail;
   Block& b = block;
   // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.
@@ -138,26 +142,31 @@ TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* sounding
   DoublePair level[pairs], decay[pairs];
   FloatPair weight[pairs];
   FloatPair levelF[pairs];  // each level as the float it holds the value of
-  for (int k = 0; k < lanes; ++k) {
-    const int j = k / 2;
-    const int lane = k % 2;
-    const bool mode = k < modes;
-    sine[j][lane] = mode ? b.modeSin[k] : 0.0;
-    cosine[j][lane] = mode ? b.modeCos[k] : 1.0;
-    rotateSin[j][lane] = mode ? b.rotateSin[k] : 0.0;
-    rotateCos[j][lane] = mode ? b.rotateCos[k] : 1.0;
-    level[j][lane] = mode ? modeEnvelopes[k] : 0.0;
-    decay[j][lane] = mode ? b.modeDecay[k] : 0.0;
-    weight[j][lane] = mode ? b.modeWeight[k] : 0.0f;
-  }
+  // Mode k into lane k % 2 of pair k / 2; the lane past the modes holds `pad`.
+  const auto gather = [](auto* into, const auto& values, auto pad) noexcept {
+    for (int k = 0; k < lanes; ++k) into[k / 2][k % 2] = k < modes ? values[k] : pad;
+  };
+  // What a new block may change: the rotation steps and the weights.
+  const auto takeTuning = [&]() noexcept {
+    gather(rotateSin, b.rotateSin, 0.0);
+    gather(rotateCos, b.rotateCos, 1.0);
+    gather(weight, b.modeWeight, 0.0f);
+  };
+  gather(sine, b.modeSin, 0.0);
+  gather(cosine, b.modeCos, 1.0);
+  gather(level, modeEnvelopes, 0.0);
+  gather(decay, b.modeDecay, 0.0);
+  takeTuning();
   for (int j = 0; j < pairs; ++j) levelF[j] = toFloats(level[j]);
   // Each mode's sine times its level and weight, in float as sampleAs
   // works it out; and the first mode's level, which the shaper is fed at.
   float terms[longestRun][lanes];
   float firsts[longestRun];
   const DoublePair zero = {};
+  int from = 0;
+  int to = first;
   const auto frames = [&]<bool Settle>() noexcept {
-    for (int n = 0; n < count; ++n) {
+    for (int n = from; n < to; ++n) {
       for (int j = 0; j < pairs; ++j) {
         const FloatPair l = levelF[j];
         const FloatPair term = toFloats(sine[j]) * l * weight[j];
@@ -181,11 +190,21 @@ TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* sounding
       soundingAfter[n] = static_cast<float>(level[0][0]) > silence;
     }
   };
-  // As in sineRun: without the settling where it cannot fire. The silent
+  // As in sineRun: without the settling where it cannot fire over all the
+  // frames the call may reach (the decays stay as they are). The silent
   // lane's 0 x 0 stays +0 either way.
   bool settles = false;
-  for (int k = 0; k < modes; ++k) settles = settles || !neverSettles(modeEnvelopes[k], b.modeDecay[k], count);
-  withSettling(settles, frames);
+  for (int k = 0; k < modes; ++k) settles = settles || !neverSettles(modeEnvelopes[k], b.modeDecay[k], most);
+  for (;;) {
+    withSettling(settles, frames);
+    if (carry.next == nullptr || to + blockFrames > most) break;
+    const bool through = std::all_of(soundingAfter + from, soundingAfter + to, [](bool s) { return s; });
+    if (!through || !carry.next(carry.context)) break;
+    takeTuning();
+    from = to;
+    to += blockFrames;
+  }
+  const int count = to;
   for (int k = 0; k < modes; ++k) {
     const int j = k / 2;
     const int lane = k % 2;
@@ -201,10 +220,11 @@ TAVI_WIDE_LOOPS void DrumBody::modalRun(float* raw, float* scale, bool* sounding
   // Shaped as sampleAs does; x 1 and / 1 leave a value exactly as it is, so
   // every frame divides, in one vector pass.
   for (int n = 0; n < count; ++n) {
-    const float first = firsts[n];
-    scale[n] = shaped && first > 0.000001f ? first : 1.0f;
+    const float lead = firsts[n];
+    scale[n] = shaped && lead > 0.000001f ? lead : 1.0f;
     raw[n] /= scale[n];
   }
+  return count;
 }
 
 }  // namespace tavi::tm

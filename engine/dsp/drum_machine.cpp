@@ -190,6 +190,41 @@ bool DrumMachine::carryOn(const DrumExciterLayer::Shared& layerShared, const Dru
   return true;
 }
 
+bool DrumMachine::modalMayCarry(int count) const noexcept {
+  return span.ahead > 0 && count == span.block && (span.steps->rows & rowBits(drumResDecay, drumResDecay)) == 0;
+}
+
+template <DrumMachine::Channels Mode>
+int DrumMachine::modalAcross(float* raw, float* scale, bool* soundingAfter, int count,
+                             const DrumExciterLayer::Shared& layerShared,
+                             const DrumBody::Shared& bodyShared) noexcept {
+  struct Carrying {
+    DrumMachine& machine;
+    const DrumExciterLayer::Shared& layerShared;
+    const DrumBody::Shared& bodyShared;
+    int carried = 0;
+    bool failed = false;
+  } carrying{*this, layerShared, bodyShared};
+  const DrumBody::Carry carry{[](void* context) noexcept {
+                                auto& c = *static_cast<Carrying*>(context);
+                                if (c.machine.template carryOn<Mode, false>(c.layerShared, c.bodyShared)) {
+                                  ++c.carried;
+                                  return true;
+                                }
+                                c.failed = true;
+                                return false;
+                              },
+                              &carrying};
+  const int most = std::min(DrumExciterLayer::runFrames, count + span.ahead * span.block);
+  const int rendered = body.modalRunOn(raw, scale, soundingAfter, count, span.block, most,
+                                       bodyShared.inBodyDistortion, carry);
+  span.ahead -= carrying.carried;
+  span.carried += carrying.carried;
+  // The steps already moved on past the block a failed carry ended.
+  if (carrying.failed) span.ahead = 0;
+  return rendered;
+}
+
 template <DrumMachine::Channels Mode, int BodyType, bool Excited>
 void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int frames,
                            const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept {
@@ -315,7 +350,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       rowsClear = false;
       quietBody();
     }
-    const int count = std::min(run, frames - n);
+    int count = std::min(run, frames - n);
     // The body first: it shares nothing with the exciters here, and its
     // level after each frame tells where the note ends. The in-body shaper
     // then goes over the run in one pass.
@@ -326,7 +361,16 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       std::fill(bodyOut, bodyOut + count, silentBody);
       std::fill(bodySounding, bodySounding + count, false);
     } else if constexpr (DrumBody::runsWhole<BodyType>) {
-      body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody);
+      bool ran = false;
+      if constexpr (BodyType == DrumBody::typeModal && !Excited) {
+        if (modalMayCarry(count)) {
+          count = modalAcross<Mode>(bodyOut, bodyScale, bodySounding, count, layerShared, bodyShared);
+          blockStart = n + count - span.block;
+          frames = std::max(frames, n + count);
+          ran = true;
+        }
+      }
+      if (!ran) body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody);
       if (shapeBody) shaper.applyRun(bodyOut, count);
       for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
     } else if (shapeBody) {

@@ -97,6 +97,15 @@ class DrumMachine final : public Machine {
   // the exciters' and the body's rows moved), sets it up and says so.
   template <Channels Mode, bool Excited>
   bool carryOn(const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
+  // True when a modal body sounding alone, with a run of `count` frames (a
+  // whole block of a modulated span), may carry on into the next blocks
+  // inside its own run: its decay is not modulated.
+  bool modalMayCarry(int count) const noexcept;
+  // That run: the modes go on from block to block, each new block set up by
+  // carryOn between two of them. Returns the frames rendered.
+  template <Channels Mode>
+  int modalAcross(float* raw, float* scale, bool* soundingAfter, int count, const DrumExciterLayer::Shared& layerShared,
+                  const DrumBody::Shared& bodyShared) noexcept;
   // Exciter layer `base`'s rows of `live`.
   DrumExciterLayer::Values layerValues(int base) const noexcept;
   bool sounding() const noexcept;

@@ -468,6 +468,11 @@ TEST(DrumMachine, ModulatedSpansEqualOneRenderPerBlock) {
   const Case cases[] = {
       {"lone burst, its tone", drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f), {{exc1 + Layer::offsetTone, 0.3f}}},
       {"modal body, its spread", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f), {{drumResAux1, 0.35f}}},
+      {"modal body, its tone (the weights)", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f),
+       {{drumResTone, 0.4f}}},
+      {"modal body, its decay", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f), {{drumResDecay, 0.2f}}},
+      {"modal body, its spread and the bleed", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f),
+       {{drumResAux1, 0.35f}, {drumBleed, 0.2f}}},
       {"sine body, its tune", drum(DrumBody::typeSine, Layer::typeClick, 0.0f), {{drumResTune, 20.0f}}},
       {"shell and burst, both", drum(DrumBody::typeShell, Layer::typeNoiseBurst, 0.0f),
        {{exc1 + Layer::offsetTone, 0.2f}, {drumResTone, 0.4f}}},
@@ -493,7 +498,14 @@ TEST(DrumMachine, ModulatedSpansEqualOneRenderPerBlock) {
       {"exciter spent while the body rings", drum(DrumBody::typeShell, Layer::typeClick, 0.0f, 0.001f),
        {{drumResTune, 10.0f}}},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Modal notes that end at different frames of their last block.
+  for (const float decay : {0.010f, 0.011f, 0.012f, 0.013f, 0.014f, 0.015f, 0.016f, 0.017f}) {
+    all.push_back({"modal body ending within a span",
+                   with(drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.0005f), {{drumResDecay, decay}}),
+                   {{drumResTune, 30.0f}}});
+  }
+  for (const Case& c : all) {
     const SpanPlay own = playSpans(c.sound, c.moves, true, &tone.table);
     const SpanPlay each = playSpans(c.sound, c.moves, false, &tone.table);
     ASSERT_EQ(own.rendered, each.rendered) << c.what;
