@@ -9,6 +9,7 @@
 #include "engine/dsp/drum_svf.h"
 #include "engine/dsp/machine_params.h"
 #include "engine/dsp/param_layers.h"
+#include "engine/dsp/run_carry.h"
 #include "engine/dsp/wavetable_bank.h"
 #include "engine/model/sample_table.h"
 
@@ -120,20 +121,13 @@ struct DrumBody {
   void sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
   void shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
   void modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept;
-  // What a run that may go on into the next control block calls at the end
-  // of one: true once the next block is set up (this body's block values
-  // then hold it), false to stop there.
-  struct Carry {
-    bool (*next)(void* context) noexcept = nullptr;
-    void* context = nullptr;
-  };
   // modalRun over `first` frames, then `blockFrames` more each time
   // `carry` sets up the next block, while the body sounded through the last
   // one and the frames stay within `most` (at most 64). The new blocks may
   // retune the modes and change their weights, not their decays. Returns
   // the frames rendered.
   int modalRunOn(float* raw, float* scale, bool* soundingAfter, int first, int blockFrames, int most, bool shaped,
-                 const Carry& carry) noexcept;
+                 const RunCarry& carry) noexcept;
   // The body types that render a run of their own.
   template <int Type>
   static constexpr bool runsWhole = Type == typeSine || Type == typeShell || Type == typeModal || Type == typeFm;

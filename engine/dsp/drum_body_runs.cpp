@@ -128,11 +128,11 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
 }
 
 void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
-  modalRunOn(raw, scale, soundingAfter, count, count, count, shaped, Carry{});
+  modalRunOn(raw, scale, soundingAfter, count, count, count, shaped, RunCarry{});
 }
 
 TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundingAfter, int first,
-                                         int blockFrames, int most, bool shaped, const Carry& carry) noexcept {
+                                         int blockFrames, int most, bool shaped, const RunCarry& carry) noexcept {
   using namespace drum_body_detail;
   Block& b = block;
   // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.

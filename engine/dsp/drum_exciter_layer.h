@@ -9,6 +9,7 @@
 #include "engine/dsp/drum_svf.h"
 #include "engine/dsp/param_layers.h"
 #include "engine/dsp/pink_filter.h"
+#include "engine/dsp/run_carry.h"
 #include "engine/dsp/xorshift32.h"
 #include "engine/model/sample_table.h"
 
@@ -169,7 +170,16 @@ struct DrumExciterLayer {
   // states and the end are those of drawBoth, filterBoth and the mix, to the
   // bit. Returns the frames taken.
   template <class Frame>
-  int burstRun(const Shared& shared, int count, const bool* bodySounding, bool& ends, Frame&& frame) noexcept;
+  int burstRun(const Shared& shared, int count, const bool* bodySounding, bool& ends, Frame&& frame) noexcept {
+    return burstRunOn(shared, count, count, count, RunCarry{}, bodySounding, ends, frame);
+  }
+  // burstRun over `first` frames, then `blockFrames` more each time `carry`
+  // sets up the next block, while the burst goes on and the frames stay
+  // within `most` (at most 64). The new blocks may retune the band filter
+  // and change the levels, not the decay.
+  template <class Frame>
+  int burstRunOn(const Shared& shared, int first, int blockFrames, int most, const RunCarry& carry,
+                 const bool* bodySounding, bool& ends, Frame&& frame) noexcept;
 
   // A layer's centre and side after its filters, before level and width.
   struct Filtered {
@@ -212,37 +222,52 @@ inline float DrumExciterLayer::stepBurst(float& envelope, std::uint32_t& done, c
 }
 
 template <class Frame>
-inline int DrumExciterLayer::burstRun(const Shared& shared, int count, const bool* bodySounding, bool& ends,
-                                      Frame&& frame) noexcept {
+inline int DrumExciterLayer::burstRunOn(const Shared& shared, int first, int blockFrames, int most,
+                                        const RunCarry& carry, const bool* bodySounding, bool& ends,
+                                        Frame&& frame) noexcept {
   const Block& b = block;
   // The running state in locals over the run, as drawBoth keeps it.
   float level = envelope;
   std::uint32_t attackDone = done;
   std::uint32_t noise = *shared.noiseA;
   DrumSvf filter = midFilter;
-  int take = count;
+  int from = 0;
+  int to = first;
   ends = false;
   const auto frames = [&]<bool Settle>() noexcept {
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < to; ++i) {
       const float x = noiseFromDraw(xorshift32(noise));
       const float gain = stepBurst<Settle>(level, attackDone, b);
       const float band = filter.tick(x).bp;
       frame(i, level * band * gain * b.level);
       if (!bodySounding[i] && !(level > silence || attackDone == 0)) {
-        take = i + 1;
+        to = i + 1;
         ends = true;
         break;
       }
     }
   };
-  // As drawBoth: without the settling where no decay step of the run can reach it.
-  withSettling(!neverSettles(attackDone == 0 ? 1.0f : level, b.decayCoef, count), frames);
+  // As drawBoth: without the settling where no decay step of the frames the
+  // call may reach can reach it (the decay stays as it is).
+  const bool settles = !neverSettles(attackDone == 0 ? 1.0f : level, b.decayCoef, most);
+  for (;;) {
+    withSettling(settles, frames);
+    if (ends || carry.next == nullptr || to + blockFrames > most || !carry.next(carry.context)) break;
+    // The new block's tuning; the filter's state runs on.
+    filter.g = midFilter.g;
+    filter.k = midFilter.k;
+    filter.a1 = midFilter.a1;
+    filter.a2 = midFilter.a2;
+    filter.a3 = midFilter.a3;
+    from = to;
+    to += blockFrames;
+  }
   envelope = level;
   done = attackDone;
   *shared.noiseA = noise;
   midFilter.ic1 = filter.ic1;
   midFilter.ic2 = filter.ic2;
-  return take;
+  return to;
 }
 
 inline bool DrumExciterLayer::sounding() const noexcept {

@@ -205,7 +205,7 @@ int DrumMachine::modalAcross(float* raw, float* scale, bool* soundingAfter, int 
     int carried = 0;
     bool failed = false;
   } carrying{*this, layerShared, bodyShared};
-  const DrumBody::Carry carry{[](void* context) noexcept {
+  const RunCarry carry{[](void* context) noexcept {
                                 auto& c = *static_cast<Carrying*>(context);
                                 if (c.machine.template carryOn<Mode, false>(c.layerShared, c.bodyShared)) {
                                   ++c.carried;
@@ -393,9 +393,48 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       // mix in one loop, so the filter's and the DC blocker's steps overlap.
       const int lone = loneBurst();
       if (lone >= 0) {
-        take = layers[static_cast<std::size_t>(lone)].burstRun(
-            layerShared, count, bodySounding, ends,
-            [&](int i, float value) noexcept { mixCentre(n + i, value + 0.0f, bodyOut[i]); });
+        const auto mix = [&](int i, float value) noexcept { mixCentre(n + i, value + 0.0f, bodyOut[i]); };
+        DrumExciterLayer& burst = layers[static_cast<std::size_t>(lone)];
+        if constexpr (BodyType == DrumBody::typeNone) {
+          // Without a body, in a modulated span, the burst's run goes on
+          // into the next blocks itself while it stays the lone burst.
+          const auto decayRow = std::uint64_t{1} << (lone * layerRows + DrumExciterLayer::offsetDecay);
+          if (span.ahead > 0 && count == span.block && (span.steps->rows & decayRow) == 0) {
+            struct Carrying {
+              DrumMachine& machine;
+              const DrumExciterLayer::Shared& layerShared;
+              const DrumBody::Shared& bodyShared;
+              int lone;
+              int& frames;
+              int& blockStart;
+              bool failed = false;
+            } carrying{*this, layerShared, bodyShared, lone, frames, blockStart};
+            const RunCarry carry{[](void* context) noexcept {
+                                   auto& c = *static_cast<Carrying*>(context);
+                                   DrumMachine& m = c.machine;
+                                   if (!m.template carryOn<Mode, true>(c.layerShared, c.bodyShared)) {
+                                     c.failed = true;
+                                     return false;
+                                   }
+                                   --m.span.ahead;
+                                   ++m.span.carried;
+                                   c.blockStart = c.frames;
+                                   c.frames += m.span.block;
+                                   return m.loneBurst() == c.lone;
+                                 },
+                                 &carrying};
+            const int most = std::min(run, count + span.ahead * span.block);
+            std::fill(bodyOut + count, bodyOut + most, silentBody);
+            std::fill(bodySounding + count, bodySounding + most, false);
+            take = burst.burstRunOn(layerShared, count, span.block, most, carry, bodySounding, ends, mix);
+            // The steps already moved on past the block a failed carry ended.
+            if (carrying.failed) span.ahead = 0;
+          } else {
+            take = burst.burstRun(layerShared, count, bodySounding, ends, mix);
+          }
+        } else {
+          take = burst.burstRun(layerShared, count, bodySounding, ends, mix);
+        }
         n += take;
         if (ends) {
           active = 0;

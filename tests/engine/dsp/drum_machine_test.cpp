@@ -468,6 +468,16 @@ TEST(DrumMachine, ModulatedSpansEqualOneRenderPerBlock) {
   const Case cases[] = {
       {"lone burst, its tone", drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f), {{exc1 + Layer::offsetTone, 0.3f}}},
       {"modal body, its spread", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f), {{drumResAux1, 0.35f}}},
+      {"lone burst, its q and boost", drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f),
+       {{exc1 + Layer::offsetAux1, 0.4f}, {exc1 + Layer::offsetAux2, 0.5f}}},
+      {"lone burst, its decay", drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f),
+       {{exc1 + Layer::offsetDecay, 0.1f}}},
+      {"lone burst and the bleed", drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f),
+       {{exc1 + Layer::offsetTone, 0.3f}, {drumBleed, 0.3f}}},
+      {"lone burst, the other layer waking", with(drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f),
+                                                  {{exc2 + Layer::offsetType, 1.0f},
+                                                   {exc2 + Layer::offsetDecay, 1.0f}}),
+       {{exc1 + Layer::offsetTone, 0.3f}, {exc2 + Layer::offsetLevel, 0.4f}}},
       {"modal body, its tone (the weights)", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f),
        {{drumResTone, 0.4f}}},
       {"modal body, its decay", drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.01f), {{drumResDecay, 0.2f}}},
@@ -504,6 +514,11 @@ TEST(DrumMachine, ModulatedSpansEqualOneRenderPerBlock) {
     all.push_back({"modal body ending within a span",
                    with(drum(DrumBody::typeModal, Layer::typeClick, 0.0f, 0.0005f), {{drumResDecay, decay}}),
                    {{drumResTune, 30.0f}}});
+  }
+  // Lone bursts that end at different frames of their last block.
+  for (const float decay : {0.010f, 0.011f, 0.012f, 0.013f, 0.014f, 0.015f, 0.016f, 0.017f}) {
+    all.push_back({"lone burst ending within a span", drum(DrumBody::typeNone, Layer::typeNoiseBurst, 0.0f, decay),
+                   {{exc1 + Layer::offsetTone, 0.3f}}});
   }
   for (const Case& c : all) {
     const SpanPlay own = playSpans(c.sound, c.moves, true, &tone.table);
