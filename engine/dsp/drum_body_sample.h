@@ -197,7 +197,7 @@ template <int Type, bool DeferShape>
       const float h = metalFilters[0].tick(squares / 6.0f).hp;
       float v = h;
       if (b.aux1 > 0.0f) {
-        const float n = metalFilters[1].tick(whiteNoise(*shared.noiseA)).bp;
+        const float n = metalFilters[1].tickDriven(whiteNoise(*shared.noiseA)).bp;
         v = b.aux1 * n + (1.0f - b.aux1) * h;
       }
       return tail(v);

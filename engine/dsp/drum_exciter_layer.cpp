@@ -195,10 +195,10 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
       break;
     }
     case typeNoiseBurst: {
-      const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
+      const float band = midFilter.tickDriven(whiteNoise(*shared.noiseA)).bp;
       const float gain = stepBurst(envelope, done, b);
       m = envelope * band * gain;
-      if (side) s = sideFilter.tick(whiteNoise(*shared.noiseB)).bp * envelope * gain;
+      if (side) s = sideFilter.tickDriven(whiteNoise(*shared.noiseB)).bp * envelope * gain;
       break;
     }
     case typeRecordedHit: {
@@ -219,7 +219,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
       break;
     }
     case typeClap: {
-      const float band = midFilter.tick(whiteNoise(*shared.noiseA)).bp;
+      const float band = midFilter.tickDriven(whiteNoise(*shared.noiseA)).bp;
       const double t = static_cast<float>(playhead);
       const double gap = b.clapSpacing;
       // The latest hand that has started has the youngest, loudest burst.
@@ -239,7 +239,7 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
       done = tailAge >= 0.0 ? 1 : 0;
       playhead += 1.0;
       if (side) {
-        const float sb = sideFilter.tick(whiteNoise(*shared.noiseB)).bp;
+        const float sb = sideFilter.tickDriven(whiteNoise(*shared.noiseB)).bp;
         float envLeft = tail;
         float envRight = tail;
         for (int k = 0; k < 3; ++k) {
@@ -259,12 +259,12 @@ float DrumExciterLayer::sample(const Shared& shared, float* left, float* right) 
       float x = whiteNoise(*shared.noiseA);
       if (b.hissColour == 1) x = midPink.tick(x) * pinkTrim;
       if (b.hissColour == 2) x = midComb.tick(x) * combTrim;
-      m = midFilter.tick(x).hp * envelope;
+      m = midFilter.tickDriven(x).hp * envelope;
       if (side) {
         float y = whiteNoise(*shared.noiseB);
         if (b.hissColour == 1) y = sidePink.tick(y) * pinkTrim;
         if (b.hissColour == 2) y = sideComb.tick(y) * combTrim;
-        s = sideFilter.tick(y).hp * envelope;
+        s = sideFilter.tickDriven(y).hp * envelope;
       }
       envelope = decayed(envelope, b.decayCoef);
       break;
@@ -411,7 +411,7 @@ void DrumExciterLayer::filterRange(const Drawn& drawn, int from, int to, bool st
       if (side) {
         lanes.load(pair, 2);
         for (int n = from; n < to; ++n) {
-          const DrumSvfLanes::Out y = lanes.tick(FloatLanes{drawn.mid[n], drawn.side[n], 0.0f, 0.0f});
+          const DrumSvfLanes::Out y = lanes.tickDriven(FloatLanes{drawn.mid[n], drawn.side[n], 0.0f, 0.0f});
           const float e = drawn.envelope[n];
           const float g = drawn.gain[n];
           emit(n, e * y.bp[0] * g, y.bp[1] * e * g);
@@ -419,7 +419,7 @@ void DrumExciterLayer::filterRange(const Drawn& drawn, int from, int to, bool st
         lanes.store(pair, 2);
       } else {
         for (int n = from; n < to; ++n) {
-          const float band = midFilter.tick(drawn.mid[n]).bp;
+          const float band = midFilter.tickDriven(drawn.mid[n]).bp;
           emit(n, drawn.envelope[n] * band * drawn.gain[n], 0.0f);
         }
       }
@@ -432,12 +432,12 @@ void DrumExciterLayer::filterRange(const Drawn& drawn, int from, int to, bool st
         colourRange(drawn.side, sideIn, from, to, sidePink, sideComb);
         lanes.load(pair, 2);
         for (int n = from; n < to; ++n) {
-          const DrumSvfLanes::Out out = lanes.tick(FloatLanes{mid[n], sideIn[n], 0.0f, 0.0f});
+          const DrumSvfLanes::Out out = lanes.tickDriven(FloatLanes{mid[n], sideIn[n], 0.0f, 0.0f});
           emit(n, out.hp[0] * drawn.envelope[n], out.hp[1] * drawn.envelope[n]);
         }
         lanes.store(pair, 2);
       } else {
-        for (int n = from; n < to; ++n) emit(n, midFilter.tick(mid[n]).hp * drawn.envelope[n], 0.0f);
+        for (int n = from; n < to; ++n) emit(n, midFilter.tickDriven(mid[n]).hp * drawn.envelope[n], 0.0f);
       }
       break;
     }
@@ -525,7 +525,7 @@ TAVI_WIDE_LOOPS void DrumExciterLayer::filterBoth(DrumExciterLayer* const* layer
     const bool burst0 = layers[0]->type == typeNoiseBurst;
     const bool burst1 = layers[1]->type == typeNoiseBurst;
     for (int n = 0; n < both; ++n) {
-      const FloatLanes y = pick(lanes.tick(FloatLanes{in[0][n], in[1][n], in[2][n], in[3][n]}));
+      const FloatLanes y = pick(lanes.tickDriven(FloatLanes{in[0][n], in[1][n], in[2][n], in[3][n]}));
       const float e0 = drawn[0].envelope[n];
       const float e1 = drawn[1].envelope[n];
       const float g0 = burst0 ? drawn[0].gain[n] : 1.0f;

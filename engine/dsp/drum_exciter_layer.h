@@ -238,7 +238,7 @@ inline int DrumExciterLayer::burstRunOn(const Shared& shared, int first, int blo
     for (int i = from; i < to; ++i) {
       const float x = noiseFromDraw(xorshift32(noise));
       const float gain = stepBurst<Settle>(level, attackDone, b);
-      const float band = filter.tick(x).bp;
+      const float band = filter.tickDriven(x).bp;
       frame(i, level * band * gain * b.level);
       if (!bodySounding[i] && !(level > silence || attackDone == 0)) {
         to = i + 1;

@@ -49,12 +49,19 @@ struct DrumSvf {
 
   // Filters one sample.
   [[gnu::always_inline]] Out tick(float x) noexcept {
+    const Out y = tickDriven(x);
+    if (std::fabs(ic1) < flushBelow) ic1 = 0.0f;
+    if (std::fabs(ic2) < flushBelow) ic2 = 0.0f;
+    return y;
+  }
+
+  // Filters one sample of an input that never falls silent (noise): such a
+  // filter's states stay far from the flush level, so the check is left out.
+  [[gnu::always_inline]] Out tickDriven(float x) noexcept {
     const float bp = a1 * ic1 + a2 * (x - ic2);
     const float lp = ic2 + a2 * ic1 + a3 * (x - ic2);
     ic1 = 2.0f * bp - ic1;
     ic2 = 2.0f * lp - ic2;
-    if (std::fabs(ic1) < flushBelow) ic1 = 0.0f;
-    if (std::fabs(ic2) < flushBelow) ic2 = 0.0f;
     return Out{lp, bp, x - k * bp - lp};
   }
 };
@@ -96,10 +103,18 @@ struct DrumSvfLanes {
 
   // Filters one sample in every lane.
   Out tick(FloatLanes x) noexcept {
+    const Out y = tickDriven(x);
+    ic1 = settleLanes(ic1, DrumSvf::flushBelow);
+    ic2 = settleLanes(ic2, DrumSvf::flushBelow);
+    return y;
+  }
+
+  // DrumSvf::tickDriven in every lane.
+  Out tickDriven(FloatLanes x) noexcept {
     const FloatLanes bp = a1 * ic1 + a2 * (x - ic2);
     const FloatLanes lp = ic2 + a2 * ic1 + a3 * (x - ic2);
-    ic1 = settleLanes(2.0f * bp - ic1, DrumSvf::flushBelow);
-    ic2 = settleLanes(2.0f * lp - ic2, DrumSvf::flushBelow);
+    ic1 = 2.0f * bp - ic1;
+    ic2 = 2.0f * lp - ic2;
     return Out{lp, bp, x - k * bp - lp};
   }
 
