@@ -118,6 +118,9 @@ void DrumMachine::renderBlock(float* left, float* right, int frames, float w1, f
     }
   };
   withBodyType(body.type, run);
+  // The output's DC blockers ran without settling sample by sample.
+  dcLeft.settle();
+  dcRight.settle();
 }
 
 void DrumMachine::beginSources(float w1, float w2, const DrumExciterLayer::Shared& layerShared,
@@ -265,12 +268,12 @@ void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int 
 
     float l = (wide ? l1 + l2 : e) * bleed + b;
     if (postMix) l = shaper.apply(l);
-    const float outLeft = dcLeft.process(l) * gain;
+    const float outLeft = dcLeft.step(l) * gain;
     left[n] += outLeft;
     if constexpr (wide) {
       float r = (r1 + r2) * bleed + b;
       if (postMix) r = shaper.apply(r);
-      right[n] += dcRight.process(r) * gain;
+      right[n] += dcRight.step(r) * gain;
     } else if constexpr (Mode == Channels::narrow) {
       right[n] += outLeft;
     }
@@ -320,7 +323,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
   const auto mixCentre = [&](int at, float e, float b) noexcept {
     float l = e * bleed + b;
     if (postMix) l = shaper.apply(l);
-    const float outLeft = dcLeft.process(l) * gain;
+    const float outLeft = dcLeft.step(l) * gain;
     left[at] += outLeft;
     if constexpr (Mode == Channels::narrow) right[at] += outLeft;
   };
@@ -480,12 +483,12 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       const float b = bodyOut[i];
       float l = (wide ? sum(sides[0], i) : e) * bleed + b;
       if (postMix) l = shaper.apply(l);
-      const float outLeft = dcLeft.process(l) * gain;
+      const float outLeft = dcLeft.step(l) * gain;
       left[n + i] += outLeft;
       if constexpr (wide) {
         float r = sum(sides[1], i) * bleed + b;
         if (postMix) r = shaper.apply(r);
-        right[n + i] += dcRight.process(r) * gain;
+        right[n + i] += dcRight.step(r) * gain;
       } else if constexpr (Mode == Channels::narrow) {
         right[n + i] += outLeft;
       }

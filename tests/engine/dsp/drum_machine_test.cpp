@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <string>
@@ -175,6 +177,38 @@ TEST(DrumMachine, DcBlockerRemovesAConstantOffset) {
   DcBlocker pass;
   pass.setRate(test::rate);
   EXPECT_NEAR(test::sineGain([&](float x) { return pass.process(x); }, 50.0, test::rate), 1.0, 0.01);
+}
+
+TEST(DrumMachine, DcBlockerSettledOncePerBlockMatchesSettlingEverySample) {
+  // Signals that die away into silence (where the settling matters) or sit
+  // on an offset; the blocks the machine renders, from one frame up.
+  const auto decaying = [](int n) { return 0.8f * std::exp(-n / 300.0f) * std::sin(0.05f * n); };
+  const auto offset = [](int n) { return n < 2000 ? 0.5f : 0.25f; };
+  const auto stops = [](int n) { return n < 500 ? std::sin(0.3f * n) : 0.0f; };
+  const std::function<float(int)> inputs[] = {decaying, offset, stops};
+  for (const auto& input : inputs) {
+    for (const int block : {1, 8, 64, 512, 4096}) {
+      DcBlocker each;
+      DcBlocker run;
+      each.setRate(test::rate);
+      run.setRate(test::rate);
+      double peak = 0.0;
+      double worst = 0.0;
+      for (int n = 0; n < 4 * 48000; ++n) {
+        const float x = input(n);
+        const float a = each.process(x);
+        const float b = run.step(x);
+        if (n % block == block - 1) {
+          run.settle();
+          ASSERT_TRUE(run.previousOut == 0.0f || std::fabs(run.previousOut) >= DcBlocker::flushBelow) << n;
+        }
+        peak = std::max(peak, static_cast<double>(std::fabs(a)));
+        worst = std::max(worst, static_cast<double>(std::fabs(a - b)));
+      }
+      EXPECT_LE(worst, 1e-6 * peak) << "block " << block;
+      EXPECT_EQ(run.previousOut, 0.0f) << "block " << block;  // settled exactly once silent
+    }
+  }
 }
 
 TEST(DrumMachine, WidthOnlyActsOnWideStereoBlocks) {
