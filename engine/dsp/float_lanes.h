@@ -13,14 +13,15 @@ using FloatLanes = float __attribute__((vector_size(16)));
 using LaneMask = std::int32_t __attribute__((vector_size(16)));
 
 // Marks a function whose loops run faster on wider vectors. On x86-64 it is
-// built twice, for the baseline processor and for AVX2, and the loader picks
-// the one the processor can run. AVX2 here comes without fused multiply-add,
-// so both builds round every operation alike and give the same bits; only
-// the number of lanes per instruction differs. Everything the function
-// calls is built into it, so the calls see the wider vectors too. Not under
+// built three times, for the baseline processor, for AVX2 and for AVX-512,
+// and the loader picks the widest the processor can run. No build fuses a
+// multiply with an add (the project builds with -ffp-contract=off), so all
+// three round every operation alike and give the same bits; only the number
+// of lanes per instruction differs. Everything the function calls is built
+// into it, so the calls see the wider vectors too. Not under
 // ThreadSanitizer: the loader's pick runs before its runtime is up.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define TAVI_WIDE_LOOPS __attribute__((target_clones("avx2", "default"), flatten))
+#define TAVI_WIDE_LOOPS __attribute__((target_clones("avx512f", "avx2", "default"), flatten))
 #else
 #define TAVI_WIDE_LOOPS
 #endif
