@@ -135,11 +135,14 @@ EditorHarness& EditorHarness::doubleClick(Where where) {
   auto spot = std::make_shared<Spot>(Spot{std::move(where), {}});
   pointAt(spot, 0.0f, 0.0f);
   // On a loaded machine three frames can outlast the double-click time; the
-  // user's two clicks are quick, whatever the frame rate.
+  // user's two clicks are quick, whatever the frame rate. The longer time
+  // must not chain them onto an earlier click at the same spot (a third and
+  // fourth click are no double-click): the count starts afresh.
   auto usual = std::make_shared<float>(0.0f);
   then([usual](EditorHarness&) {
     *usual = ImGui::GetIO().MouseDoubleClickTime;
     ImGui::GetIO().MouseDoubleClickTime = 2.0f;
+    ImGui::GetIO().MouseClickedLastCount[ImGuiMouseButton_Left] = 0;
   });
   for (int clicks = 1; clicks <= 2; ++clicks) {
     then([=](EditorHarness& h) { h.pushButton(true, spot->get(h).x, spot->get(h).y, SDL_BUTTON_LEFT, clicks); });
