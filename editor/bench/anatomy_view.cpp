@@ -146,6 +146,13 @@ void AnatomyView::draw(const ui::Rect& r) {
   rect = r;
   ImGui::PushID(this);
   layout();
+  // Too short for a graph under the hit's browser, the view would be little
+  // but its routing and labels drawn over each other: it shows nothing
+  // until it has the room.
+  if (lanes[HitLane].graph.h <= 0.0f) {
+    ImGui::PopID();
+    return;
+  }
   ImDrawList* dl = ImGui::GetWindowDrawList();
   drawRouting(dl);
   browsers[HitLane].draw(lanes[HitLane].browser);

@@ -103,8 +103,11 @@ void BenchPage::draw(ui::Rect& r) {
   handleTrackList();
   drawTrackList(dl);
   groove.draw(hitsContent);
-  if (showAnatomy) anatomy.draw(mainView);
-  if (showSampler) sampler.draw(mainView);
+  // A page too short for everything leaves the main view and the drawer
+  // without height: they are not drawn then, so that neither spills over the
+  // regions served before them.
+  if (showAnatomy && mainView.h > 0.0f) anatomy.draw(mainView);
+  if (showSampler && mainView.h > 0.0f) sampler.draw(mainView);
   chain.draw(chainRow);
   if (showDrawer) {
     ImGui::PushID(&drawer);
@@ -112,7 +115,7 @@ void BenchPage::draw(ui::Rect& r) {
     float given = 0.0f;
     for (int i = 0; i < drawer.rowCount(); ++i) {
       const float h = std::min(kRow * s, std::max(drawerArea.h - given, 0.0f));
-      drawer.faders[i].draw(ui::Rect{drawerArea.x, drawerArea.y + given, drawerArea.w, h});
+      if (h > 0.0f) drawer.faders[i].draw(ui::Rect{drawerArea.x, drawerArea.y + given, drawerArea.w, h});
       given += h;
     }
     ImGui::PopID();

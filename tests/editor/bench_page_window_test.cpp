@@ -117,6 +117,13 @@ TEST(BenchPageWindow, ABusyPageAtBothSizes) {
     h.then([&](EditorHarness& e) { dress(page(e), renders); });
     // The pointer over a retrigged hit shows its rate chip beside the selected one's.
     h.wait(3).pointAt([](EditorHarness& e) { return testing::centreOf(page(e).groove.cellRect(8)); });
+    // Forget where the main view and the drawer last drew: the frames below
+    // write their rectangles again only if they draw.
+    h.then([](EditorHarness& e) {
+      page(e).anatomy.rect = {};
+      for (int i = 0; i < page(e).drawer.rowCount(); ++i) page(e).drawer.faders[i].rect = {};
+    });
+    h.wait(2);
     h.shoot(size.shot);
     EXPECT_EQ(h.run(), 0);
     ASSERT_TRUE(h.finished());
@@ -124,6 +131,14 @@ TEST(BenchPageWindow, ABusyPageAtBothSizes) {
     EXPECT_GT(p.chainRow.h, 0.0f);
     EXPECT_GT(p.hitsContent.h, 0.0f);
     EXPECT_GT(p.chain.room.rect.w, 0.0f) << size.shot << ": the fifth tile still has room";
+    // A region the page leaves without height is not drawn at all: it would
+    // spill over the regions served before it.
+    if (p.mainView.h <= 0.0f) {
+      EXPECT_EQ(p.anatomy.rect.w, 0.0f) << size.shot;
+    }
+    for (int i = 0; i < p.drawer.rowCount() && p.drawerArea.h <= 0.0f; ++i) {
+      EXPECT_EQ(p.drawer.faders[i].rect.w, 0.0f) << size.shot << " drawer row " << i;
+    }
   }
 }
 
