@@ -36,6 +36,8 @@ constexpr std::uint64_t machineBits = (std::uint64_t{1} << (drumExc1Base + DrumE
                                       rowBits(drumBleed, drumResType) | rowBits(drumResLevel, drumResLevel) |
                                       rowBits(drumDistAmt, drumExc2Width);
 static_assert((layerBits[0] | layerBits[1] | bodyBits | machineBits) == rowBits(0, drumParamCount - 1));
+// The rows the level, body level, drive, bias and fold ramps follow.
+constexpr int rampRows[] = {drumLevel, drumResLevel, drumDistAmt, drumDistBias, drumDistFold};
 
 }  // namespace
 
@@ -61,7 +63,7 @@ void DrumMachine::trigger(float newNote, float newVelocity) noexcept {
   velocity = newVelocity;
   note = newNote;
   active = 1;
-  for (ParamRamp* ramp : {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp}) ramp->restart();
+  for (ParamRamp* ramp : rampsOf(*this)) ramp->restart();
   for (DrumExciterLayer& layer : layers) layer.trigger();
   body.trigger();
 }
@@ -73,11 +75,9 @@ void DrumMachine::beginBlock(const ParamLayers& params) noexcept {
   layers[1].type = choiceIndex(live[drumExc2Base + DrumExciterLayer::offsetType]);
   bleed = std::clamp(live[drumBleed], 0.0f, 1.0f);
   distortionPosition = choiceIndex(live[drumDistPos]);
-  levelRamp.update(live[drumLevel], params);
-  bodyLevelRamp.update(live[drumResLevel], params);
-  driveRamp.update(live[drumDistAmt], params);
-  biasRamp.update(live[drumDistBias], params);
-  foldRamp.update(live[drumDistFold], params);
+  const auto ramps = rampsOf(*this);
+  static_assert(std::size(rampRows) == ramps.size());
+  for (std::size_t i = 0; i < ramps.size(); ++i) ramps[i]->update(live[static_cast<std::size_t>(rampRows[i])], params);
 }
 
 DrumExciterLayer::Values DrumMachine::layerValues(int base) const noexcept {
@@ -133,8 +133,8 @@ void DrumMachine::beginSources(float w1, float w2, const DrumExciterLayer::Share
 // Ramps are restarted on every control block, but mostly towards the value
 // they already hold; then nothing in them moves and the shaper is set once.
 bool DrumMachine::rampsMoving() const noexcept {
-  const ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
-  return std::any_of(std::begin(ramps), std::end(ramps), [](const ParamRamp* r) {
+  const auto ramps = rampsOf(*this);
+  return std::any_of(ramps.begin(), ramps.end(), [](const ParamRamp* r) {
     return r->remaining > 0 && (r->step != 0.0f || r->current != r->target);
   });
 }
@@ -167,10 +167,9 @@ bool DrumMachine::carryOn(const DrumExciterLayer::Shared& layerShared, const Dru
   // them moving). Nothing reads them before the runs end, and a later
   // update() overwrites all a hold() leaves, so the runs hold them once for
   // their last block.
-  ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
-  constexpr int rampRows[] = {drumLevel, drumResLevel, drumDistAmt, drumDistBias, drumDistFold};
   if (!span.rampsHold) {
-    for (int i = 0; i < 5; ++i) {
+    const auto ramps = rampsOf(*this);
+    for (std::size_t i = 0; i < ramps.size(); ++i) {
       if (!ramps[i]->holds(live[static_cast<std::size_t>(rampRows[i])])) return false;
     }
     span.rampsHold = true;
@@ -234,7 +233,7 @@ void DrumMachine::runBlock(float* __restrict left, float* __restrict right, int 
   constexpr bool wide = Mode == Channels::wide;
   const bool postMix = distortionPosition == distortAfterMix;
 
-  ParamRamp* const ramps[] = {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp};
+  const auto ramps = rampsOf(*this);
   const bool moving = rampsMoving();
   if (!moving && frames > 0) followRamps();
   int n = 0;
@@ -500,7 +499,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
   }
   if (blockStart > 0) {
-    for (ParamRamp* ramp : {&levelRamp, &bodyLevelRamp, &driveRamp, &biasRamp, &foldRamp}) ramp->hold(*span.params);
+    for (ParamRamp* ramp : rampsOf(*this)) ramp->hold(*span.params);
   }
   return n - blockStart;
 }

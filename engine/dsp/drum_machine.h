@@ -85,6 +85,11 @@ class DrumMachine final : public Machine {
                 const DrumExciterLayer::Shared& layerShared, const DrumBody::Shared& bodyShared) noexcept;
   // Per-block set-up shared by both render paths; reads every row into `live`.
   void beginBlock(const ParamLayers& params) noexcept;
+  // The five ramps, in the order of the rows they follow (rampRows).
+  template <class Self>
+  static auto rampsOf(Self& self) noexcept {
+    return std::array{&self.levelRamp, &self.bodyLevelRamp, &self.driveRamp, &self.biasRamp, &self.foldRamp};
+  }
   // The exciters' and the body's part of a block's set-up.
   void beginSources(float w1, float w2, const DrumExciterLayer::Shared& layerShared,
                     const DrumBody::Shared& bodyShared) noexcept;
