@@ -330,18 +330,28 @@ void Engine::advanceIdleVoice(Voice& voice, std::int32_t n) noexcept {
   }
   // Nothing reads the LFOs' row while the voice is idle here, so it is
   // rebuilt once after the last step rather than on every control block.
-  std::uint32_t left = frames;
-  bool lfosMoved = false;
-  while (left > 0) {
-    const std::uint32_t sub = std::min(left, block - std::min(voice.controlPos, block - 1));
-    voice.pendingSamples += sub;
-    voice.controlPos += sub;
-    left -= sub;
-    if (voice.controlPos >= block) {
-      voice.controlPos = 0;
-      lfosMoved = voice.flushPendingModulation(false) || lfosMoved;
-    }
+  const std::uint32_t toGrid = block - std::min(voice.controlPos, block - 1);
+  if (frames < toGrid) {
+    voice.pendingSamples += frames;
+    voice.controlPos += frames;
+    return;
   }
+  const std::uint32_t past = frames - toGrid;
+  const std::uint32_t first = voice.pendingSamples + toGrid;
+  voice.pendingSamples = voice.controlPos = past % block;
+  const auto steps = static_cast<int>(1 + past / block);
+  if (voice.glideActive == 0 && !voice.hasActiveModEnv()) {
+    // The LFOs alone: all their steps in one go.
+    voice.stepLfosOver(static_cast<int>(first), static_cast<int>(block), steps);
+    voice.applyLfos();
+    return;
+  }
+  bool lfosMoved = false;
+  for (int i = 0; i < steps; ++i) {
+    voice.pendingSamples = i == 0 ? first : block;
+    lfosMoved = voice.flushPendingModulation(false) || lfosMoved;
+  }
+  voice.pendingSamples = voice.controlPos;
   if (lfosMoved) voice.applyLfos();
 }
 

@@ -28,6 +28,17 @@ struct BlockInputs {
     return false;
   }
 
+  // True when `now` and `nowRate` differ from the last inputs only in the
+  // entries whose bits are set in `mayMove`, if at all; stores nothing.
+  bool movedWithin(const std::array<float, N>& now, double nowRate, std::uint32_t mayMove) const noexcept {
+    if (!valid || nowRate != rate) return false;
+    std::uint32_t differ = 0;
+    for (int i = 0; i < N; ++i) {
+      if ((mayMove >> i & 1u) == 0) differ |= std::bit_cast<std::uint32_t>(now[i]) ^ std::bit_cast<std::uint32_t>(values[i]);
+    }
+    return differ == 0;
+  }
+
   // Makes the next set-up work everything out afresh.
   void forget() noexcept { valid = false; }
 

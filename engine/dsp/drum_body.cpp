@@ -111,9 +111,19 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
   // may have been moved by another body type (or the rate changed); a retune
   // simply rotates on from where it is.
   const bool retyped = !blockInputs.valid || blockInputs.values[0] != inputs[0] || blockInputs.rate != rate;
+  // Modes whose tune or spread alone moves (under an LFO, say) only retune.
+  constexpr std::uint32_t tuning = 1u << 1 | 1u << 3;
+  const bool retuned = type == typeModal && blockInputs.movedWithin(inputs, rate, tuning);
   // A recorded body reads its sample's rate from the table, which can change
   // under the same slot, so it is always worked out afresh.
   if (blockInputs.unchanged(inputs, rate) && type != typeRecorded) {
+    startBlock(rate);
+    return;
+  }
+  if (retuned) {
+    b.hz = tune * transpose;
+    b.aux1 = clamp01(aux1);
+    tuneModes();
     startBlock(rate);
     return;
   }
@@ -153,11 +163,8 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
       b.pitchDecayCoef = decayFactor(b.aux2 * shellSweepRange + shellSweepShortest, rate);
       break;
     case typeModal:
-      for (int k = 0; k < modes; ++k) {
-        b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * radiansPerHz;
-        b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
-      }
-      rotationSinCosRun(b.increments.data(), b.rotateSin.data(), b.rotateCos.data(), modes);
+      for (int k = 0; k < modes; ++k) b.modeWeight[k] = k == 0 ? 1.0f : b.tone * 0.7f + 0.3f;
+      tuneModes();
       break;
     case typeRecorded: {
       b.entry =
@@ -213,6 +220,14 @@ void DrumBody::beginBlock(const std::array<float, drumParamCount>& values, const
       break;
   }
   startBlock(rate);
+}
+
+void DrumBody::tuneModes() noexcept {
+  Block& b = block;
+  for (int k = 0; k < modes; ++k) {
+    b.increments[k] = static_cast<double>(b.hz * modeRatios[k] * (1.0f + modeStretch * k * b.aux1)) * b.radiansPerHz;
+  }
+  rotationSinCosRun(b.increments.data(), b.rotateSin.data(), b.rotateCos.data(), modes);
 }
 
 void DrumBody::startBlock(double rate) noexcept {

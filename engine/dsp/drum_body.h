@@ -8,6 +8,7 @@
 #include "engine/dsp/drum_string.h"
 #include "engine/dsp/drum_svf.h"
 #include "engine/dsp/machine_params.h"
+#include "engine/dsp/mix_tail.h"
 #include "engine/dsp/param_layers.h"
 #include "engine/dsp/run_carry.h"
 #include "engine/dsp/wavetable_bank.h"
@@ -118,30 +119,36 @@ struct DrumBody {
   // run in vector lanes; the modal body's five modes go side by side in
   // lanes. `shaped`: the in-body shaper follows, so the modal body hands its
   // sum over normalised to the first mode's level, as sampleAs does.
-  void sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
-  void shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept;
-  void modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept;
+  // A `tail` left by the run before goes through its frames inside the
+  // run's own frame-by-frame loop, and is done when the call returns.
+  void sineRun(float* raw, float* scale, bool* soundingAfter, int count, MixTail* tail = nullptr) noexcept;
+  void shellRun(float* raw, float* scale, bool* soundingAfter, int count, MixTail* tail = nullptr) noexcept;
+  void modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped,
+                MixTail* tail = nullptr) noexcept;
   // modalRun over `first` frames, then `blockFrames` more each time
   // `carry` sets up the next block, while the body sounded through the last
   // one and the frames stay within `most` (at most 64). The new blocks may
   // retune the modes and change their weights, not their decays. Returns
   // the frames rendered.
   int modalRunOn(float* raw, float* scale, bool* soundingAfter, int first, int blockFrames, int most, bool shaped,
-                 const RunCarry& carry) noexcept;
+                 const RunCarry& carry, MixTail* tail = nullptr) noexcept;
   // The body types that render a run of their own.
   template <int Type>
   static constexpr bool runsWhole = Type == typeSine || Type == typeShell || Type == typeModal || Type == typeFm;
-  // The run of a body known to be of type `Type`, one of runsWhole.
+  // The run of a body known to be of type `Type`, one of runsWhole; the FM
+  // body finishes a `tail` before its run.
   template <int Type>
-  void runAs(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
+  void runAs(float* raw, float* scale, bool* soundingAfter, int count, bool shaped,
+             MixTail* tail = nullptr) noexcept {
     if constexpr (Type == typeSine) {
-      sineRun(raw, scale, soundingAfter, count);
+      sineRun(raw, scale, soundingAfter, count, tail);
     } else if constexpr (Type == typeShell) {
-      shellRun(raw, scale, soundingAfter, count);
+      shellRun(raw, scale, soundingAfter, count, tail);
     } else if constexpr (Type == typeModal) {
-      modalRun(raw, scale, soundingAfter, count, shaped);
+      modalRun(raw, scale, soundingAfter, count, shaped, tail);
     } else {
       static_assert(Type == typeFm);
+      MixTailSteps(tail).finish(0);
       fmRun(raw, scale, soundingAfter, count);
     }
   }
@@ -157,6 +164,8 @@ struct DrumBody {
  private:
   // The part of a block's set-up that follows the running state, not the parameters.
   void startBlock(double rate) noexcept;
+  // The modal body's rotation steps from this block's tuning and spread.
+  void tuneModes() noexcept;
   // The modal body's phases, read back from its rotating sines and cosines:
   // while it plays, only those turn.
   void phasesFromRotation() noexcept;

@@ -43,7 +43,8 @@ using FloatPair = float __attribute__((vector_size(8)));
 
 }  // namespace
 
-TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count,
+                                       MixTail* tail) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double ratio[longestRun];
@@ -55,8 +56,10 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
   float level = envelope;
   float pitch = pitchEnvelope;
   std::int32_t hold = holdCount;
+  MixTailSteps mix(tail);
   const auto envelopes = [&]<bool Settle>() noexcept {
     for (int n = 0; n < count; ++n) {
+      mix.step(n);
       pitches[n] = pitch;
       scale[n] = level;
       level = decayedIf<Settle>(level, b.decayCoef);
@@ -69,6 +72,7 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
     }
   };
   withSettling(!neverSettles(level, b.decayCoef, count) || !neverSettles(pitch, b.pitchDecayCoef, count), envelopes);
+  mix.finish(count);
   envelope = level;
   pitchEnvelope = pitch;
   holdCount = hold;
@@ -90,7 +94,8 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
   for (int n = 0; n < count; ++n) raw[n] = static_cast<float>(phase[n]);
 }
 
-TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count) noexcept {
+TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count,
+                                        MixTail* tail) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double lower[longestRun];
@@ -100,8 +105,10 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
   float pitch = pitchEnvelope;
   double lowerAt = phases[0];
   double upperAt = phases[1];
+  MixTailSteps mix(tail);
   const auto steps = [&]<bool Settle>() noexcept {
     for (int n = 0; n < count; ++n) {
+      mix.step(n);
       const float hz = b.hz * (1.0f + b.aux1 * pitch);
       lower[n] = lowerAt;
       upper[n] = upperAt;
@@ -115,6 +122,7 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
   };
   // As in sineRun: without the settling where it cannot fire.
   withSettling(!neverSettles(level, b.decayCoef, count) || !neverSettles(pitch, b.pitchDecayCoef, count), steps);
+  mix.finish(count);
   envelope = level;
   pitchEnvelope = pitch;
   phases[0] = lowerAt;
@@ -127,12 +135,14 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
   }
 }
 
-void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped) noexcept {
-  modalRunOn(raw, scale, soundingAfter, count, count, count, shaped, RunCarry{});
+void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped,
+                        MixTail* tail) noexcept {
+  modalRunOn(raw, scale, soundingAfter, count, count, count, shaped, RunCarry{}, tail);
 }
 
 TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundingAfter, int first,
-                                         int blockFrames, int most, bool shaped, const RunCarry& carry) noexcept {
+                                         int blockFrames, int most, bool shaped, const RunCarry& carry,
+                                         MixTail* tail) noexcept {
   using namespace drum_body_detail;
   Block& b = block;
   // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.
@@ -165,8 +175,10 @@ TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundin
   const DoublePair zero = {};
   int from = 0;
   int to = first;
+  MixTailSteps mix(tail);
   const auto frames = [&]<bool Settle>() noexcept {
     for (int n = from; n < to; ++n) {
+      mix.step(n);
       for (int j = 0; j < pairs; ++j) {
         const FloatPair l = levelF[j];
         const FloatPair term = toFloats(sine[j]) * l * weight[j];
@@ -204,6 +216,7 @@ TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundin
     from = to;
     to += blockFrames;
   }
+  mix.finish(to);
   const int count = to;
   for (int k = 0; k < modes; ++k) {
     const int j = k / 2;

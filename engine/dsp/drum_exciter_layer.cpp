@@ -94,9 +94,17 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
   const float aux2 = values[offsetAux2];
   const float rev = values[offsetRev];
   const std::array<float, 8> inputs{static_cast<float>(type), level, tone, decayParam, aux1, aux2, rev, width};
+  // A burst whose tone alone moves (under an LFO, say) only retunes its filter.
+  constexpr std::uint32_t toneInput = 1u << 2;
+  const bool toneAlone = type == typeNoiseBurst && blockInputs.movedWithin(inputs, rate, toneInput);
   // A recorded hit reads its sample's rate from the table, which can change
   // under the same slot, so it is always worked out afresh.
   if (blockInputs.unchanged(inputs, rate) && type != typeRecordedHit) return;
+  if (toneAlone) {
+    b.tone = clamp01(tone);
+    tuneBurst(aux1, rate);
+    return;
+  }
   b.level = level;
   b.tone = clamp01(tone);
   b.width = width;
@@ -120,7 +128,7 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
       b.pitchDecayCoef = decayFactor(decay / (clamp01(aux2) * 3.0f + 1.0f), rate);
       break;
     case typeNoiseBurst:
-      tune(midFilter, b.tone * burstRangeHz + burstLowestHz, clamp01(aux1) * qRange + qLowest, rate);
+      tuneBurst(aux1, rate);
       b.burstGain = 2.0f * aux2 + 1.0f;
       b.burstAttackStep = static_cast<float>(1.0 / std::max(rate * burstAttackSeconds, 1.0));
       break;
@@ -156,6 +164,15 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
     default:
       break;
   }
+  tuneSide();
+}
+
+void DrumExciterLayer::tuneBurst(float aux1, double rate) noexcept {
+  tune(midFilter, block.tone * burstRangeHz + burstLowestHz, clamp01(aux1) * qRange + qLowest, rate);
+  tuneSide();
+}
+
+void DrumExciterLayer::tuneSide() noexcept {
   // The side half always runs with the centre's tuning.
   sideFilter.g = midFilter.g;
   sideFilter.k = midFilter.k;

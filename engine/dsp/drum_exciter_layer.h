@@ -196,6 +196,10 @@ struct DrumExciterLayer {
   void mixFiltered(const Drawn& drawn, const Filtered& f, int count, float* mono, float* left,
                    float* right) const noexcept;
   void clearRunningState() noexcept;
+  // A noise burst's band filter from this block's tone and `aux1` (the Q).
+  void tuneBurst(float aux1, double rate) noexcept;
+  // The side filter takes the centre's tuning.
+  void tuneSide() noexcept;
   // One step of the noise burst's `envelope`: the attack up to 1 (then
   // `done`), then the decay. Returns the frame's gain (the attack's boost
   // while it rises). Settle false leaves the decay's settling out (see

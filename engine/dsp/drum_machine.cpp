@@ -199,7 +199,7 @@ bool DrumMachine::modalMayCarry(int count) const noexcept {
 template <DrumMachine::Channels Mode>
 int DrumMachine::modalAcross(float* raw, float* scale, bool* soundingAfter, int count,
                              const DrumExciterLayer::Shared& layerShared,
-                             const DrumBody::Shared& bodyShared) noexcept {
+                             const DrumBody::Shared& bodyShared, MixTail* tail) noexcept {
   struct Carrying {
     DrumMachine& machine;
     const DrumExciterLayer::Shared& layerShared;
@@ -219,7 +219,7 @@ int DrumMachine::modalAcross(float* raw, float* scale, bool* soundingAfter, int 
                               &carrying};
   const int most = std::min(DrumExciterLayer::runFrames, count + span.ahead * span.block);
   const int rendered = body.modalRunOn(raw, scale, soundingAfter, count, span.block, most,
-                                       bodyShared.inBodyDistortion, carry);
+                                       bodyShared.inBodyDistortion, carry, tail);
   span.ahead -= carrying.carried;
   span.carried += carrying.carried;
   // The steps already moved on past the block a failed carry ended.
@@ -337,6 +337,12 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
   };
   quietBody();
+  // Narrow and mono: each run's mix ends in a tail that the next run's body
+  // goes through in its own loop (the wide mix keeps both blockers in its loop).
+  constexpr bool tails = !wide;
+  float tailIn[run];
+  MixTail tail;
+  const auto finishTail = [&]() noexcept { MixTailSteps(&tail).finish(0); };
   int n = 0;
   int blockStart = 0;  // where the current control block began
   for (;;) {
@@ -360,22 +366,24 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     float bodyScale[run];
     bool bodySounding[run];
     if constexpr (BodyType == DrumBody::typeNone) {
+      finishTail();
       std::fill(bodyOut, bodyOut + count, silentBody);
       std::fill(bodySounding, bodySounding + count, false);
     } else if constexpr (DrumBody::runsWhole<BodyType>) {
       bool ran = false;
       if constexpr (BodyType == DrumBody::typeModal && !Excited) {
         if (modalMayCarry(count)) {
-          count = modalAcross<Mode>(bodyOut, bodyScale, bodySounding, count, layerShared, bodyShared);
+          count = modalAcross<Mode>(bodyOut, bodyScale, bodySounding, count, layerShared, bodyShared, &tail);
           blockStart = n + count - span.block;
           frames = std::max(frames, n + count);
           ran = true;
         }
       }
-      if (!ran) body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody);
+      if (!ran) body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody, &tail);
       if (shapeBody) shaper.applyRun(bodyOut, count);
       for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
     } else if (shapeBody) {
+      finishTail();
       for (int i = 0; i < count; ++i) {
         bodyOut[i] = body.sampleAs<BodyType, true>(0.0f, bodyShared, &bodyScale[i]);
         bodySounding[i] = body.sounding();
@@ -383,6 +391,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       shaper.applyRun(bodyOut, count);
       for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
     } else {
+      finishTail();
       for (int i = 0; i < count; ++i) {
         bodyOut[i] = body.sampleAs<BodyType>(0.0f, bodyShared) * bodyLevel;
         bodySounding[i] = body.sounding();
@@ -395,6 +404,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       // mix in one loop, so the filter's and the DC blocker's steps overlap.
       const int lone = loneBurst();
       if (lone >= 0) {
+        finishTail();
         const auto mix = [&](int i, float value) noexcept { mixCentre(n + i, value + 0.0f, bodyOut[i]); };
         DrumExciterLayer& burst = layers[static_cast<std::size_t>(lone)];
         if constexpr (BodyType == DrumBody::typeNone) {
@@ -477,19 +487,22 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
         return 0.0f;
       }
     };
-    for (int i = 0; i < take; ++i) {
-      const float e = sum(mono, i);
-      const float b = bodyOut[i];
-      float l = (wide ? sum(sides[0], i) : e) * bleed + b;
-      if (postMix) l = shaper.apply(l);
-      const float outLeft = dcLeft.step(l) * gain;
-      left[n + i] += outLeft;
-      if constexpr (wide) {
+    if constexpr (tails) {
+      for (int i = 0; i < take; ++i) {
+        float l = sum(mono, i) * bleed + bodyOut[i];
+        if (postMix) l = shaper.apply(l);
+        tailIn[i] = l;
+      }
+      tail = MixTail{tailIn, left + n, Mode == Channels::narrow ? right + n : nullptr, &dcLeft, gain, take};
+    } else {
+      for (int i = 0; i < take; ++i) {
+        const float b = bodyOut[i];
+        float l = sum(sides[0], i) * bleed + b;
+        if (postMix) l = shaper.apply(l);
+        left[n + i] += dcLeft.step(l) * gain;
         float r = sum(sides[1], i) * bleed + b;
         if (postMix) r = shaper.apply(r);
         right[n + i] += dcRight.step(r) * gain;
-      } else if constexpr (Mode == Channels::narrow) {
-        right[n + i] += outLeft;
       }
     }
     n += take;
@@ -498,6 +511,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       break;
     }
   }
+  finishTail();
   if (blockStart > 0) {
     for (ParamRamp* ramp : rampsOf(*this)) ramp->hold(*span.params);
   }

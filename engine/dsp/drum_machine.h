@@ -110,7 +110,7 @@ class DrumMachine final : public Machine {
   // carryOn between two of them. Returns the frames rendered.
   template <Channels Mode>
   int modalAcross(float* raw, float* scale, bool* soundingAfter, int count, const DrumExciterLayer::Shared& layerShared,
-                  const DrumBody::Shared& bodyShared) noexcept;
+                  const DrumBody::Shared& bodyShared, MixTail* tail) noexcept;
   // Exciter layer `base`'s rows of `live`.
   DrumExciterLayer::Values layerValues(int base) const noexcept;
   bool sounding() const noexcept;

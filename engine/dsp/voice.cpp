@@ -73,6 +73,7 @@ void Voice::selectMachine(std::uint8_t newKind) noexcept {
   kind = newKind;
   std::fill(std::begin(params.rows[1]), std::end(params.rows[1]), 0.0f);
   std::fill(std::begin(params.rows[2]), std::end(params.rows[2]), 0.0f);
+  lfoSlots = 0;
   std::fill(std::begin(params.rows[0]), std::end(params.rows[0]), 0.0f);
   smoothable.fill(0);
   for (int p = 0; p < slotCount; ++p) {

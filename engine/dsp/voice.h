@@ -79,6 +79,7 @@ struct Voice {
   std::uint8_t handshakeBusy = 0;    // the engine waits for this voice to let go of a sample table
 
   std::array<VoiceLfo, 2> lfos{};
+  std::uint64_t lfoSlots = 0;  // the slots of row 2 the LFOs have written since it was last cleared
   std::array<VoiceModEnv, 2> modEnvs{};
 
   std::vector<float> reverseLeft;  // the note rendered ahead, one second at most
@@ -155,6 +156,9 @@ struct Voice {
   // The same without rebuilding row 2, for a run of steps that nothing reads
   // the row between; applyLfos afterwards leaves it as advanceLfos would.
   void stepLfos(int samples) noexcept;
+  // `steps` such steps in a row, the first by `first` samples and the
+  // others by `each`, exactly as as many stepLfos calls.
+  void stepLfosOver(int first, int each, int steps) noexcept;
   // Rebuilds row 2 from the LFOs that are on.
   void applyLfos() noexcept;
   // Restarts or freezes the LFOs as their trigger modes ask, then rebuilds row 2.

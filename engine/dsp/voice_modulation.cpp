@@ -2,6 +2,7 @@
 // (row 5), the glide of the per-note offsets (row 1), seeded random offsets
 // (row 4) and velocity routes (row 6). Everything advances at the control rate.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -125,30 +126,41 @@ void Voice::advanceLfos(int samples) noexcept {
   applyLfos();
 }
 
-void Voice::stepLfos(int samples) noexcept {
+void Voice::stepLfos(int samples) noexcept { stepLfosOver(samples, 0, 1); }
+
+void Voice::stepLfosOver(int first, int each, int steps) noexcept {
   for (VoiceLfo& lfo : lfos) {
     if (lfo.on == 0 || lfo.running == 0) continue;
-    const double old = lfo.phase;
-    const double now = old + samples * lfo.rate;
-    lfo.phase = now;
-    if (lfo.shape == 5 && std::floor(now) > std::floor(old)) lfo.randomValue = nextRandomStep(lfo.rngState);
+    // Each LFO moves on by itself; its state in locals over the steps.
+    double phase = lfo.phase;
     const double end = lfo.trigMode == 3 ? 1.0 : (lfo.trigMode == 4 ? 0.5 : 0.0);
-    if (end > 0.0) {
-      if (now >= end) {
-        lfo.phase = end;
-        lfo.running = 0;
+    for (int i = 0; i < steps; ++i) {
+      const double old = phase;
+      const double now = old + (i == 0 ? first : each) * lfo.rate;
+      phase = now;
+      if (lfo.shape == 5 && std::floor(now) > std::floor(old)) lfo.randomValue = nextRandomStep(lfo.rngState);
+      if (end > 0.0) {
+        if (now >= end) {
+          phase = end;
+          lfo.running = 0;
+          break;
+        }
+      } else if (!(now >= 0.0 && now < 1.0)) {
+        // Within the cycle the phase is its own fraction.
+        phase = now - std::floor(now);
       }
-    } else {
-      lfo.phase = now - std::floor(now);
     }
+    lfo.phase = phase;
   }
 }
 
 void Voice::applyLfos() noexcept {
   float* row = params.rows[2];
-  clearRow(row);
+  // Only the slots the LFOs ever wrote can hold anything.
+  for (std::uint64_t bits = lfoSlots; bits != 0; bits &= bits - 1) row[std::countr_zero(bits)] = 0.0f;
   for (const VoiceLfo& lfo : lfos) {
     if (lfo.on == 0 || lfo.dest >= static_cast<std::uint32_t>(slotCount)) continue;
+    lfoSlots |= std::uint64_t{1} << lfo.dest;
     row[lfo.dest] += lfo.trigMode == 2 ? lfo.held : lfoShape(lfo.shape, lfo.phase, lfo.randomValue) * lfo.depth;
   }
 }

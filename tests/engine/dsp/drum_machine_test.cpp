@@ -391,6 +391,7 @@ TEST(DrumMachine, BlockSetUpFollowsAChangeFromTheNextBlock) {
       {"click to hiss", DrumBody::typeNone, Layer::typeClick, drumExc1Base + Layer::offsetType, 1.0f, 6.0f, 0.0f},
       {"knock decay", DrumBody::typeNone, Layer::typeKnock, drumExc1Base + Layer::offsetDecay, 0.2f, 0.01f, 0.0f},
       {"burst q", DrumBody::typeNone, Layer::typeNoiseBurst, drumExc1Base + Layer::offsetAux1, 0.0f, 1.0f, 0.0f},
+      {"burst tone", DrumBody::typeNone, Layer::typeNoiseBurst, drumExc1Base + Layer::offsetTone, 0.5f, 0.9f, 0.0f},
       {"clap spacing", DrumBody::typeNone, Layer::typeClap, drumExc1Base + Layer::offsetAux1, 0.5f, 0.0f, 0.0f},
       {"hiss q", DrumBody::typeNone, Layer::typeHiss, drumExc1Base + Layer::offsetAux2, 0.0f, 1.0f, 0.0f},
       {"hiss level", DrumBody::typeNone, Layer::typeHiss, drumExc1Base + Layer::offsetLevel, 1.0f, 0.3f, 0.0f},

@@ -343,20 +343,28 @@ TEST(VoiceModulation, SteppingLfosAndApplyingOnceMatchesAdvancingEachBlock) {
         v->lfos[1].rate = 0.011;
         v->startNote(60.0f, 1.0f);
       }
+      auto batched = makeVoice(MachineKind::Va);
+      batched->lfos = once->lfos;
       bool moved = false;
       for (int block = 0; block < 50; ++block) {
-        each->advanceModulation(8);
-        moved = once->advanceModulation(8, false) || moved;
+        const int samples = block == 0 ? 5 : 8;  // the first block part gone already
+        each->advanceModulation(samples);
+        moved = once->advanceModulation(samples, false) || moved;
       }
       ASSERT_TRUE(moved);
       once->applyLfos();
-      for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(once->lfos[i].phase, each->lfos[i].phase) << int(shape) << " " << int(trig);
-        ASSERT_EQ(once->lfos[i].randomValue, each->lfos[i].randomValue);
-        ASSERT_EQ(once->lfos[i].running, each->lfos[i].running);
-      }
-      for (int p = 0; p < ParamLayers::slotCount; ++p) {
-        ASSERT_EQ(once->params.rows[2][p], each->params.rows[2][p]) << int(shape) << " " << int(trig) << " slot " << p;
+      // All fifty steps in one call, as an idle voice takes them.
+      batched->stepLfosOver(5, 8, 50);
+      batched->applyLfos();
+      for (const auto* v : {once.get(), batched.get()}) {
+        for (int i = 0; i < 2; ++i) {
+          ASSERT_EQ(v->lfos[i].phase, each->lfos[i].phase) << int(shape) << " " << int(trig);
+          ASSERT_EQ(v->lfos[i].randomValue, each->lfos[i].randomValue);
+          ASSERT_EQ(v->lfos[i].running, each->lfos[i].running);
+        }
+        for (int p = 0; p < ParamLayers::slotCount; ++p) {
+          ASSERT_EQ(v->params.rows[2][p], each->params.rows[2][p]) << int(shape) << " " << int(trig) << " slot " << p;
+        }
       }
     }
   }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/dsp/dc_blocker.h"
+
+namespace tavi::tm {
+
+// The last part of the drum machine's mix over a run of frames: each frame
+// through the output's DC blocker, times the gain, added to the left channel
+// and the same to the right. The blocker waits on the frame before, so alone
+// in its loop it leaves the processor idle; the machine hands it on to the
+// next run's own frame-by-frame loop instead, where its wait and the body's
+// overlap.
+struct MixTail {
+  const float* in = nullptr;  // each frame's value before the blocker
+  float* left = nullptr;
+  float* right = nullptr;  // null when there is no right channel
+  DcBlocker* blocker = nullptr;
+  float gain = 0.0f;
+  int count = 0;  // frames still to go: 0 when there is nothing
+};
+
+// Goes through a MixTail with the blocker's state in locals: step(n) for
+// n = 0, 1, 2 ... in order, then finish() from where the steps stopped.
+// Without a tail every step does nothing.
+class MixTailSteps {
+ public:
+  explicit MixTailSteps(MixTail* tail) noexcept
+      : tail_(tail != nullptr && tail->count > 0 ? tail : nullptr),
+        steps_(tail_ != nullptr ? *tail_ : MixTail{}),
+        blocker_(tail_ != nullptr ? *tail_->blocker : DcBlocker{}) {}
+
+  [[gnu::always_inline]] void step(int n) noexcept {
+    if (n >= steps_.count) return;
+    const float out = blocker_.step(steps_.in[n]) * steps_.gain;
+    steps_.left[n] += out;
+    if (steps_.right != nullptr) steps_.right[n] += out;
+  }
+
+  // The frames from `from` on, then the blocker's state back: the tail is done.
+  void finish(int from) noexcept {
+    if (tail_ == nullptr) return;
+    for (int n = from; n < steps_.count; ++n) step(n);
+    *tail_->blocker = blocker_;
+    tail_->count = 0;
+  }
+
+ private:
+  MixTail* tail_;
+  MixTail steps_;
+  DcBlocker blocker_;
+};
+
+}  // namespace tavi::tm
