@@ -3,6 +3,7 @@
 // starts exactly on its frame, and every voice runs on one 8-frame control
 // grid locked to the engine's sample clock.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -94,8 +95,16 @@ void Engine::handTableToVoices() noexcept {
 void Engine::publishLiveValues() noexcept {
   for (int t = 0; t < trackCount; ++t) {
     const ParamLayers& layers = voiceA[static_cast<std::size_t>(t)]->params;
-    for (int p = 0; p < paramSlots; ++p)
-      liveValues[static_cast<std::size_t>(t * paramSlots + p)].store(layers.value(p), std::memory_order_relaxed);
+    // Each slot summed as ParamLayers::value() sums it, row by row, but
+    // all slots side by side.
+    std::array<float, paramSlots> sums{};
+    for (const float(&row)[ParamLayers::slotCount] : layers.rows) {
+      for (int p = 0; p < paramSlots; ++p) sums[static_cast<std::size_t>(p)] += row[p];
+    }
+    for (int p = 0; p < paramSlots; ++p) {
+      liveValues[static_cast<std::size_t>(t * paramSlots + p)].store(sums[static_cast<std::size_t>(p)],
+                                                                     std::memory_order_relaxed);
+    }
   }
 }
 
@@ -169,7 +178,11 @@ void Engine::process(float* left, float* right, std::int32_t frames, const Proce
   takeSnapshot();
   updateReleaseHandshake();
   handTableToVoices();
-  for (Voice& v : voices) v.controlPos = static_cast<std::uint32_t>(sampleClock % v.controlBlock);
+  for (Voice& v : voices) {
+    // The control grid is a power of two long: a mask instead of a division.
+    const std::uint64_t block = v.controlBlock;
+    v.controlPos = static_cast<std::uint32_t>((block & (block - 1)) == 0 ? sampleClock & (block - 1) : sampleClock % block);
+  }
   drainCommands();
   refreshVoices();
 

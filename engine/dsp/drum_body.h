@@ -16,6 +16,16 @@
 
 namespace tavi::tm {
 
+class LoneBurstRider;
+
+// What rides in a body's run, done when the run returns: the `tail` of the
+// mix of the run before, and a lone `burst` stepped after each frame with
+// whether the body still sounds after it.
+struct RunRiders {
+  MixTail* tail = nullptr;
+  LoneBurstRider* burst = nullptr;
+};
+
 // The tonal part of a drum note, chosen by "res_type": a swept sine, a
 // two-partial shell, five modes, a recorded sample, a metallic cluster, a
 // plucked string, a two-operator FM pair or a morphing wavetable. Only the
@@ -119,39 +129,39 @@ struct DrumBody {
   // run in vector lanes; the modal body's five modes go side by side in
   // lanes. `shaped`: the in-body shaper follows, so the modal body hands its
   // sum over normalised to the first mode's level, as sampleAs does.
-  // A `tail` left by the run before goes through its frames inside the
-  // run's own frame-by-frame loop, and is done when the call returns.
-  void sineRun(float* raw, float* scale, bool* soundingAfter, int count, MixTail* tail = nullptr) noexcept;
-  void shellRun(float* raw, float* scale, bool* soundingAfter, int count, MixTail* tail = nullptr) noexcept;
-  void modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped,
-                MixTail* tail = nullptr) noexcept;
+  // `riders` go through their frames in these runs' own frame-by-frame loops.
+  void sineRun(float* raw, float* scale, bool* soundingAfter, int count, RunRiders riders = {}) noexcept;
+  void shellRun(float* raw, float* scale, bool* soundingAfter, int count, RunRiders riders = {}) noexcept;
+  void modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped, RunRiders riders = {}) noexcept;
   // modalRun over `first` frames, then `blockFrames` more each time
   // `carry` sets up the next block, while the body sounded through the last
   // one and the frames stay within `most` (at most 64). The new blocks may
   // retune the modes and change their weights, not their decays. Returns
   // the frames rendered.
   int modalRunOn(float* raw, float* scale, bool* soundingAfter, int first, int blockFrames, int most, bool shaped,
-                 const RunCarry& carry, MixTail* tail = nullptr) noexcept;
+                 const RunCarry& carry, RunRiders riders = {}) noexcept;
   // The body types that render a run of their own.
   template <int Type>
   static constexpr bool runsWhole = Type == typeSine || Type == typeShell || Type == typeModal || Type == typeFm;
   // The run of a body known to be of type `Type`, one of runsWhole; the FM
-  // body finishes a `tail` before its run.
+  // body finishes a `tail` before its run and takes no burst.
   template <int Type>
-  void runAs(float* raw, float* scale, bool* soundingAfter, int count, bool shaped,
-             MixTail* tail = nullptr) noexcept {
+  void runAs(float* raw, float* scale, bool* soundingAfter, int count, bool shaped, RunRiders riders = {}) noexcept {
     if constexpr (Type == typeSine) {
-      sineRun(raw, scale, soundingAfter, count, tail);
+      sineRun(raw, scale, soundingAfter, count, riders);
     } else if constexpr (Type == typeShell) {
-      shellRun(raw, scale, soundingAfter, count, tail);
+      shellRun(raw, scale, soundingAfter, count, riders);
     } else if constexpr (Type == typeModal) {
-      modalRun(raw, scale, soundingAfter, count, shaped, tail);
+      modalRun(raw, scale, soundingAfter, count, shaped, riders);
     } else {
       static_assert(Type == typeFm);
-      MixTailSteps(tail).finish(0);
+      MixTailSteps(riders.tail).finish(0);
       fmRun(raw, scale, soundingAfter, count);
     }
   }
+  // The body types whose runs take a burst.
+  template <int Type>
+  static constexpr bool carriesBurst = Type == typeSine || Type == typeShell || Type == typeModal;
   // True while the body is still audible. Inline: the drum loops ask every sample.
   bool sounding() const noexcept {
     if (type < typeSine || type > typeWavetable) return false;

@@ -15,6 +15,7 @@
 #include "engine/dsp/decay_factor.h"
 #include "engine/dsp/drum_body.h"
 #include "engine/dsp/drum_body_sample.h"
+#include "engine/dsp/drum_exciter_layer.h"
 #include "engine/dsp/float_lanes.h"
 #include "engine/dsp/sweep_exp2.h"
 
@@ -41,10 +42,31 @@ using FloatPair = float __attribute__((vector_size(8)));
 #endif
 }
 
+// Steps a lone burst riding in a run with its state in the run's locals;
+// without one every step does nothing.
+class BurstSteps {
+ public:
+  explicit BurstSteps(LoneBurstRider* rider) noexcept : rider_(rider), steps_(rider != nullptr ? *rider : LoneBurstRider{}) {}
+
+  [[gnu::always_inline]] void step(int n, bool bodySounding) noexcept {
+    if (rider_ != nullptr) steps_.step(n, bodySounding);
+  }
+
+  void finish(int count) noexcept {
+    if (rider_ == nullptr) return;
+    steps_.finish(count);
+    *rider_ = steps_;
+  }
+
+ private:
+  LoneBurstRider* rider_;
+  LoneBurstRider steps_;
+};
+
 }  // namespace
 
 TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingAfter, int count,
-                                       MixTail* tail) noexcept {
+                                       RunRiders riders) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double ratio[longestRun];
@@ -56,7 +78,8 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
   float level = envelope;
   float pitch = pitchEnvelope;
   std::int32_t hold = holdCount;
-  MixTailSteps mix(tail);
+  MixTailSteps mix(riders.tail);
+  BurstSteps burst(riders.burst);
   const auto envelopes = [&]<bool Settle>() noexcept {
     for (int n = 0; n < count; ++n) {
       mix.step(n);
@@ -69,10 +92,12 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
         pitch = decayedIf<Settle>(pitch, b.pitchDecayCoef);
       }
       soundingAfter[n] = level > silence;
+      burst.step(n, soundingAfter[n]);
     }
   };
   withSettling(!neverSettles(level, b.decayCoef, count) || !neverSettles(pitch, b.pitchDecayCoef, count), envelopes);
   mix.finish(count);
+  burst.finish(count);
   envelope = level;
   pitchEnvelope = pitch;
   holdCount = hold;
@@ -95,7 +120,7 @@ TAVI_WIDE_LOOPS void DrumBody::sineRun(float* raw, float* scale, bool* soundingA
 }
 
 TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* soundingAfter, int count,
-                                        MixTail* tail) noexcept {
+                                        RunRiders riders) noexcept {
   using namespace drum_body_detail;
   const Block& b = block;
   double lower[longestRun];
@@ -105,7 +130,8 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
   float pitch = pitchEnvelope;
   double lowerAt = phases[0];
   double upperAt = phases[1];
-  MixTailSteps mix(tail);
+  MixTailSteps mix(riders.tail);
+  BurstSteps burst(riders.burst);
   const auto steps = [&]<bool Settle>() noexcept {
     for (int n = 0; n < count; ++n) {
       mix.step(n);
@@ -118,11 +144,13 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
       level = decayedIf<Settle>(level, b.decayCoef);
       pitch = decayedIf<Settle>(pitch, b.pitchDecayCoef);
       soundingAfter[n] = level > silence;
+      burst.step(n, soundingAfter[n]);
     }
   };
   // As in sineRun: without the settling where it cannot fire.
   withSettling(!neverSettles(level, b.decayCoef, count) || !neverSettles(pitch, b.pitchDecayCoef, count), steps);
   mix.finish(count);
+  burst.finish(count);
   envelope = level;
   pitchEnvelope = pitch;
   phases[0] = lowerAt;
@@ -136,13 +164,13 @@ TAVI_WIDE_LOOPS void DrumBody::shellRun(float* raw, float* scale, bool* sounding
 }
 
 void DrumBody::modalRun(float* raw, float* scale, bool* soundingAfter, int count, bool shaped,
-                        MixTail* tail) noexcept {
-  modalRunOn(raw, scale, soundingAfter, count, count, count, shaped, RunCarry{}, tail);
+                        RunRiders riders) noexcept {
+  modalRunOn(raw, scale, soundingAfter, count, count, count, shaped, RunCarry{}, riders);
 }
 
 TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundingAfter, int first,
                                          int blockFrames, int most, bool shaped, const RunCarry& carry,
-                                         MixTail* tail) noexcept {
+                                         RunRiders riders) noexcept {
   using namespace drum_body_detail;
   Block& b = block;
   // Modes 0 to 4 in lanes 0 to 4 of three pairs; lane 5 turns without sound.
@@ -175,7 +203,8 @@ TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundin
   const DoublePair zero = {};
   int from = 0;
   int to = first;
-  MixTailSteps mix(tail);
+  MixTailSteps mix(riders.tail);
+  BurstSteps burst(riders.burst);
   const auto frames = [&]<bool Settle>() noexcept {
     for (int n = from; n < to; ++n) {
       mix.step(n);
@@ -200,6 +229,7 @@ TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundin
         }
       }
       soundingAfter[n] = static_cast<float>(level[0][0]) > silence;
+      burst.step(n, soundingAfter[n]);
     }
   };
   // As in sineRun: without the settling where it cannot fire over all the
@@ -217,6 +247,7 @@ TAVI_WIDE_LOOPS int DrumBody::modalRunOn(float* raw, float* scale, bool* soundin
     to += blockFrames;
   }
   mix.finish(to);
+  burst.finish(to);
   const int count = to;
   for (int k = 0; k < modes; ++k) {
     const int j = k / 2;

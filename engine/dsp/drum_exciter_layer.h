@@ -15,6 +15,8 @@
 
 namespace tavi::tm {
 
+class LoneBurstRider;
+
 // One exciter layer of the drum machine: the transient (click, knock, noise
 // burst, recorded hit, clap or hiss) that is heard directly and drives the
 // string body. It keeps a centre (mid) half and a side half so that the noisy
@@ -181,6 +183,12 @@ struct DrumExciterLayer {
   int burstRunOn(const Shared& shared, int first, int blockFrames, int most, const RunCarry& carry,
                  const bool* bodySounding, bool& ends, Frame&& frame) noexcept;
 
+  // burstRun's frames, without the frame callback, taken in another run's
+  // frame-by-frame loop (the body's), whose frames may number up to `most`:
+  // the rider writes each frame's value to `out`. takeBack() ends the ride.
+  LoneBurstRider rider(const Shared& shared, int most, float* out) noexcept;
+  void takeBack(const LoneBurstRider& rider, const Shared& shared) noexcept;
+
   // A layer's centre and side after its filters, before level and width.
   struct Filtered {
     float centre[runFrames];
@@ -209,7 +217,72 @@ struct DrumExciterLayer {
 
   BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
   BlockInputs<1> decayInputs;  // decay
+
+  friend class LoneBurstRider;
 };
+
+// A lone burst's frames riding in another loop: what burstRun does frame by
+// frame, the same values and states to the bit, for a loop that already
+// waits on its own frame before (the body's run), so that the two waits
+// overlap. A copy in the loop's locals takes the steps; the layer takes the
+// state back at the end.
+class LoneBurstRider {
+ public:
+  bool ends = false;  // the note ended at frame taken - 1
+  int taken = 0;      // frames stepped; set by finish() when the note goes on
+
+  // Frame `i` (0, 1, 2 ... in order) into out[i], `bodySounding` whether
+  // the body still sounds after it. Nothing once the note has ended.
+  [[gnu::always_inline]] void step(int i, bool bodySounding) noexcept {
+    if (ends) return;
+    const DrumExciterLayer::Block& b = *block_;
+    const float x = noiseFromDraw(xorshift32(noise_));
+    const float gain = settles_ ? DrumExciterLayer::stepBurst<true>(level_, attackDone_, b)
+                                : DrumExciterLayer::stepBurst<false>(level_, attackDone_, b);
+    const float band = filter_.tickDriven(x).bp;
+    out_[i] = level_ * band * gain * b.level;
+    if (!bodySounding && !(level_ > DrumExciterLayer::silence || attackDone_ == 0)) {
+      ends = true;
+      taken = i + 1;
+    }
+  }
+
+  // After the loop's `count` frames.
+  void finish(int count) noexcept {
+    if (!ends) taken = count;
+  }
+
+ private:
+  friend struct DrumExciterLayer;
+  const DrumExciterLayer::Block* block_ = nullptr;
+  float* out_ = nullptr;
+  float level_ = 0.0f;
+  std::uint32_t attackDone_ = 0;
+  std::uint32_t noise_ = 0;
+  DrumSvf filter_;
+  bool settles_ = true;
+};
+
+inline LoneBurstRider DrumExciterLayer::rider(const Shared& shared, int most, float* out) noexcept {
+  LoneBurstRider r;
+  r.block_ = &block;
+  r.out_ = out;
+  r.level_ = envelope;
+  r.attackDone_ = done;
+  r.noise_ = *shared.noiseA;
+  r.filter_ = midFilter;
+  // As burstRun: without the settling where no decay step of the frames can reach it.
+  r.settles_ = !neverSettles(done == 0 ? 1.0f : envelope, block.decayCoef, most);
+  return r;
+}
+
+inline void DrumExciterLayer::takeBack(const LoneBurstRider& rider, const Shared& shared) noexcept {
+  envelope = rider.level_;
+  done = rider.attackDone_;
+  *shared.noiseA = rider.noise_;
+  midFilter.ic1 = rider.filter_.ic1;
+  midFilter.ic2 = rider.filter_.ic2;
+}
 
 template <bool Settle>
 inline float DrumExciterLayer::stepBurst(float& envelope, std::uint32_t& done, const Block& b) noexcept {

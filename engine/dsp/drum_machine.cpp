@@ -219,7 +219,7 @@ int DrumMachine::modalAcross(float* raw, float* scale, bool* soundingAfter, int 
                               &carrying};
   const int most = std::min(DrumExciterLayer::runFrames, count + span.ahead * span.block);
   const int rendered = body.modalRunOn(raw, scale, soundingAfter, count, span.block, most,
-                                       bodyShared.inBodyDistortion, carry, tail);
+                                       bodyShared.inBodyDistortion, carry, {tail});
   span.ahead -= carrying.carried;
   span.carried += carrying.carried;
   // The steps already moved on past the block a failed carry ended.
@@ -365,6 +365,12 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     float bodyOut[run];
     float bodyScale[run];
     bool bodySounding[run];
+    // A lone burst beside a body rides in the body's own loop.
+    constexpr bool rides = Excited && !wide && DrumBody::carriesBurst<BodyType>;
+    const int riderLayer = rides ? loneBurst() : -1;
+    float burstOut[run];
+    LoneBurstRider rider;
+    if (riderLayer >= 0) rider = layers[static_cast<std::size_t>(riderLayer)].rider(layerShared, count, burstOut);
     if constexpr (BodyType == DrumBody::typeNone) {
       finishTail();
       std::fill(bodyOut, bodyOut + count, silentBody);
@@ -379,7 +385,10 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
           ran = true;
         }
       }
-      if (!ran) body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody, &tail);
+      if (!ran) {
+        body.runAs<BodyType>(bodyOut, bodyScale, bodySounding, count, shapeBody,
+                             {&tail, riderLayer >= 0 ? &rider : nullptr});
+      }
       if (shapeBody) shaper.applyRun(bodyOut, count);
       for (int i = 0; i < count; ++i) bodyOut[i] = bodyOut[i] * bodyScale[i] * bodyLevel;
     } else if (shapeBody) {
@@ -399,6 +408,22 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     }
     int take = count;
     bool ends = false;
+    if (riderLayer >= 0) {
+      layers[static_cast<std::size_t>(riderLayer)].takeBack(rider, layerShared);
+      take = rider.taken;
+      for (int i = 0; i < take; ++i) {
+        float l = (burstOut[i] + 0.0f) * bleed + bodyOut[i];
+        if (postMix) l = shaper.apply(l);
+        tailIn[i] = l;
+      }
+      tail = MixTail{tailIn, left + n, Mode == Channels::narrow ? right + n : nullptr, &dcLeft, gain, take};
+      n += take;
+      if (rider.ends) {
+        active = 0;
+        break;
+      }
+      continue;
+    }
     if constexpr (Excited && !wide) {
       // A lone burst (the demo's hats and snare): its whole chain and the
       // mix in one loop, so the filter's and the DC blocker's steps overlap.
