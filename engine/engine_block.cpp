@@ -97,9 +97,10 @@ void Engine::publishLiveValues() noexcept {
     const ParamLayers& layers = voiceA[static_cast<std::size_t>(t)]->params;
     // Each slot summed as ParamLayers::value() sums it, row by row, but
     // all slots side by side.
-    std::array<float, paramSlots> sums{};
-    for (const float(&row)[ParamLayers::slotCount] : layers.rows) {
-      for (int p = 0; p < paramSlots; ++p) sums[static_cast<std::size_t>(p)] += row[p];
+    std::array<float, paramSlots> sums;
+    for (int p = 0; p < paramSlots; ++p) sums[static_cast<std::size_t>(p)] = 0.0f + layers.rows[0][p];
+    for (int r = 1; r < ParamLayers::rowCount; ++r) {
+      for (int p = 0; p < paramSlots; ++p) sums[static_cast<std::size_t>(p)] += layers.rows[r][p];
     }
     for (int p = 0; p < paramSlots; ++p) {
       liveValues[static_cast<std::size_t>(t * paramSlots + p)].store(sums[static_cast<std::size_t>(p)],

@@ -28,16 +28,18 @@ inline FadeRamp fadeOver(double sampleRate, double seconds) noexcept {
 inline void rampGain(FadeRamp& ramp, float* left, float* right, int frames) noexcept {
   int i = 0;
   bool ranOut = false;
+  float gain = ramp.gain;  // in a local: a store to the samples must not make every step wait on memory
   while (i < frames) {
-    left[i] *= ramp.gain;
-    if (right != nullptr) right[i] *= ramp.gain;
+    left[i] *= gain;
+    if (right != nullptr) right[i] *= gain;
     ++i;
-    ramp.gain -= ramp.step;
-    if (ramp.gain <= 0.0f) {
+    gain -= ramp.step;
+    if (gain <= 0.0f) {
       ranOut = true;
       break;
     }
   }
+  ramp.gain = gain;
   if (!ranOut) return;
   ramp.gain = 0.0f;
   std::fill(left + i, left + frames, 0.0f);

@@ -301,11 +301,20 @@ int Voice::renderSpan(float* left, float* right, int blocks, bool modulated) noe
   // fade, de-zipper or glide, and the modulation already moved on: of all
   // that finishBlock looks at, only the stamp and the tail detector move.
   // The span's last block may see the note end and is finished in full.
-  for (int b = 0; b + 1 < rendered; ++b) {
-    chain.measureTail(left + b * block, Stereo ? right + b * block : nullptr, block);
-    pendingSamples = 0;
-    ++blockCounter;
+  if (chain.hasTail == 0 && rendered > 1) {
+    // Without a tail each block's look only counts its frames and starts
+    // afresh: the last one's leaves what all of them would.
+    chain.measureTail(nullptr, nullptr, block);
     chain.updateTail();
+    pendingSamples = 0;
+    blockCounter += static_cast<std::uint32_t>(rendered - 1);
+  } else {
+    for (int b = 0; b + 1 < rendered; ++b) {
+      chain.measureTail(left + b * block, Stereo ? right + b * block : nullptr, block);
+      pendingSamples = 0;
+      ++blockCounter;
+      chain.updateTail();
+    }
   }
   const int last = rendered - 1;
   chain.measureTail(left + last * block, Stereo ? right + last * block : nullptr, block);

@@ -21,11 +21,13 @@ inline float declickCoefficient(double sampleRate) noexcept {
 // With no buffer the offset only decays, so the unused side of a mono render
 // runs out together with the side that is heard.
 inline void addDeclick(float* x, int frames, float& offset, float coef) noexcept {
-  for (int i = 0; i < frames && offset != 0.0f; ++i) {
-    if (x != nullptr) x[i] += offset;
-    offset *= coef;
-    if (std::fabs(offset) < declickFloor) offset = 0.0f;
+  float o = offset;  // in a local: a store to x must not make every step wait on memory
+  for (int i = 0; i < frames && o != 0.0f; ++i) {
+    if (x != nullptr) x[i] += o;
+    o *= coef;
+    if (std::fabs(o) < declickFloor) o = 0.0f;
   }
+  offset = o;
 }
 
 }  // namespace tavi::tm
