@@ -170,9 +170,11 @@ struct DrumExciterLayer {
   // each frame handed to `frame(i, value)` at once, so that what the machine
   // does with it runs beside the filter instead of after it. The values, the
   // states and the end are those of drawBoth, filterBoth and the mix, to the
-  // bit. Returns the frames taken.
+  // bit. `frame` is copied into the run's locals, so that its own state (the
+  // mix's DC blocker) need not go through memory on every frame, and is
+  // assigned back at the end. Returns the frames taken.
   template <class Frame>
-  int burstRun(const Shared& shared, int count, const bool* bodySounding, bool& ends, Frame&& frame) noexcept {
+  int burstRun(const Shared& shared, int count, const bool* bodySounding, bool& ends, Frame& frame) noexcept {
     return burstRunOn(shared, count, count, count, RunCarry{}, bodySounding, ends, frame);
   }
   // burstRun over `first` frames, then `blockFrames` more each time `carry`
@@ -181,7 +183,7 @@ struct DrumExciterLayer {
   // and change the levels, not the decay.
   template <class Frame>
   int burstRunOn(const Shared& shared, int first, int blockFrames, int most, const RunCarry& carry,
-                 const bool* bodySounding, bool& ends, Frame&& frame) noexcept;
+                 const bool* bodySounding, bool& ends, Frame& frame) noexcept;
 
   // burstRun's frames, without the frame callback, taken in another run's
   // frame-by-frame loop (the body's), whose frames may number up to `most`:
@@ -301,8 +303,9 @@ inline float DrumExciterLayer::stepBurst(float& envelope, std::uint32_t& done, c
 template <class Frame>
 inline int DrumExciterLayer::burstRunOn(const Shared& shared, int first, int blockFrames, int most,
                                         const RunCarry& carry, const bool* bodySounding, bool& ends,
-                                        Frame&& frame) noexcept {
+                                        Frame& frame) noexcept {
   const Block& b = block;
+  Frame each = frame;
   // The running state in locals over the run, as drawBoth keeps it.
   float level = envelope;
   std::uint32_t attackDone = done;
@@ -316,7 +319,7 @@ inline int DrumExciterLayer::burstRunOn(const Shared& shared, int first, int blo
       const float x = noiseFromDraw(xorshift32(noise));
       const float gain = stepBurst<Settle>(level, attackDone, b);
       const float band = filter.tickDriven(x).bp;
-      frame(i, level * band * gain * b.level);
+      each(i, level * band * gain * b.level);
       if (!bodySounding[i] && !(level > silence || attackDone == 0)) {
         to = i + 1;
         ends = true;
@@ -344,6 +347,7 @@ inline int DrumExciterLayer::burstRunOn(const Shared& shared, int first, int blo
   *shared.noiseA = noise;
   midFilter.ic1 = filter.ic1;
   midFilter.ic2 = filter.ic2;
+  frame = each;
   return to;
 }
 

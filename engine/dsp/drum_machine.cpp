@@ -39,6 +39,28 @@ static_assert((layerBits[0] | layerBits[1] | bodyBits | machineBits) == rowBits(
 // The rows the level, body level, drive, bias and fold ramps follow.
 constexpr int rampRows[] = {drumLevel, drumResLevel, drumDistAmt, drumDistBias, drumDistFold};
 
+// The mix of a lone burst's frames, handed to its run: the burst's value and
+// the body's into the DC blocker and on to the channels (the right one
+// takes the same, when there is one). The run keeps a copy in its locals and
+// hands it back, the blocker's state with it.
+struct LoneMix {
+  float* left;
+  float* right;
+  const float* body;
+  const DrumDistortion* shaper;  // null when the shaper sits in the body
+  float bleed;
+  float gain;
+  DcBlocker blocker;
+
+  void operator()(int i, float value) noexcept {
+    float l = (value + 0.0f) * bleed + body[i];
+    if (shaper != nullptr) l = shaper->apply(l);
+    const float out = blocker.step(l) * gain;
+    left[i] += out;
+    if (right != nullptr) right[i] += out;
+  }
+};
+
 }  // namespace
 
 void DrumMachine::prepare(double rate) {
@@ -317,15 +339,6 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
   };
   clearRows(frames);
   bool rowsClear = true;  // a carried block clears them only when its exciters draw into them
-  // One frame of the mix from the exciters' sum `e` and the body's `b`,
-  // when the exciters have no sides.
-  const auto mixCentre = [&](int at, float e, float b) noexcept {
-    float l = e * bleed + b;
-    if (postMix) l = shaper.apply(l);
-    const float outLeft = dcLeft.step(l) * gain;
-    left[at] += outLeft;
-    if constexpr (Mode == Channels::narrow) right[at] += outLeft;
-  };
   // No body: every frame would shape the same 0 and scale it by 0. Worked
   // out once, as the shaper's run would give it for one sample.
   float silentBody = 0.0f;
@@ -430,7 +443,8 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       const int lone = loneBurst();
       if (lone >= 0) {
         finishTail();
-        const auto mix = [&](int i, float value) noexcept { mixCentre(n + i, value + 0.0f, bodyOut[i]); };
+        LoneMix mix{left + n, Mode == Channels::narrow ? right + n : nullptr, bodyOut, postMix ? &shaper : nullptr,
+                    bleed, gain, dcLeft};
         DrumExciterLayer& burst = layers[static_cast<std::size_t>(lone)];
         if constexpr (BodyType == DrumBody::typeNone) {
           // Without a body, in a modulated span, the burst's run goes on
@@ -472,6 +486,7 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
         } else {
           take = burst.burstRun(layerShared, count, bodySounding, ends, mix);
         }
+        dcLeft = mix.blocker;
         n += take;
         if (ends) {
           active = 0;

@@ -350,8 +350,11 @@ TEST(DrumExciterLayer, ALoneBurstRunMatchesSampleBySample) {
         const int count = std::min(run, frames - start);
         // The body holds the first runs open, then leaves the end to the burst.
         std::fill(bodySounding, bodySounding + count, start < 200);
-        const int taken = inRuns.layer.burstRun(inRuns.shared(), count, bodySounding, ended,
-                                                [&](int i, float value) { got[start + i] = value; });
+        struct Collect {
+          float* out;
+          void operator()(int i, float value) const { out[i] = value; }
+        } collect{got.data() + start};
+        const int taken = inRuns.layer.burstRun(inRuns.shared(), count, bodySounding, ended, collect);
         ASSERT_EQ(ended, !inRuns.layer.sounding() && start >= 200);
         ASSERT_TRUE(ended || taken == count);
         start += taken;
