@@ -356,6 +356,13 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
   float tailIn[run];
   MixTail tail;
   const auto finishTail = [&]() noexcept { MixTailSteps(&tail).finish(0); };
+  // The tail of the run from frame `at`, its `count` values in tailIn before the shaper.
+  const auto startTail = [&](int at, int count) noexcept {
+    if (postMix) {
+      for (int i = 0; i < count; ++i) tailIn[i] = shaper.apply(tailIn[i]);
+    }
+    tail = MixTail{tailIn, left + at, Mode == Channels::narrow ? right + at : nullptr, &dcLeft, gain, count};
+  };
   int n = 0;
   int blockStart = 0;  // where the current control block began
   for (;;) {
@@ -424,12 +431,8 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
     if (riderLayer >= 0) {
       layers[static_cast<std::size_t>(riderLayer)].takeBack(rider, layerShared);
       take = rider.taken;
-      for (int i = 0; i < take; ++i) {
-        float l = (burstOut[i] + 0.0f) * bleed + bodyOut[i];
-        if (postMix) l = shaper.apply(l);
-        tailIn[i] = l;
-      }
-      tail = MixTail{tailIn, left + n, Mode == Channels::narrow ? right + n : nullptr, &dcLeft, gain, take};
+      for (int i = 0; i < take; ++i) tailIn[i] = (burstOut[i] + 0.0f) * bleed + bodyOut[i];
+      startTail(n, take);
       n += take;
       if (rider.ends) {
         active = 0;
@@ -503,12 +506,10 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       DrumExciterLayer* const both[2] = {&layers[0], &layers[1]};
       take = DrumExciterLayer::drawBoth(both, layerShared, drawn, count, wide, bodySounding, ends);
     } else {
-      for (int i = 0; i < count; ++i) {
-        if (!bodySounding[i]) {
-          take = i + 1;
-          ends = true;
-          break;
-        }
+      // The first frame after which the body no longer sounds, if any.
+      if (const bool* end = std::find(bodySounding, bodySounding + count, false); end != bodySounding + count) {
+        take = static_cast<int>(end - bodySounding) + 1;
+        ends = true;
       }
     }
     if constexpr (Excited) {
@@ -528,12 +529,8 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       }
     };
     if constexpr (tails) {
-      for (int i = 0; i < take; ++i) {
-        float l = sum(mono, i) * bleed + bodyOut[i];
-        if (postMix) l = shaper.apply(l);
-        tailIn[i] = l;
-      }
-      tail = MixTail{tailIn, left + n, Mode == Channels::narrow ? right + n : nullptr, &dcLeft, gain, take};
+      for (int i = 0; i < take; ++i) tailIn[i] = sum(mono, i) * bleed + bodyOut[i];
+      startTail(n, take);
     } else {
       for (int i = 0; i < take; ++i) {
         const float b = bodyOut[i];
