@@ -182,7 +182,8 @@ void Engine::process(float* left, float* right, std::int32_t frames, const Proce
   for (Voice& v : voices) {
     // The control grid is a power of two long: a mask instead of a division.
     const std::uint64_t block = v.controlBlock;
-    v.controlPos = static_cast<std::uint32_t>((block & (block - 1)) == 0 ? sampleClock & (block - 1) : sampleClock % block);
+    const std::uint64_t at = (block & (block - 1)) == 0 ? sampleClock & (block - 1) : sampleClock % block;
+    v.controlPos = static_cast<std::uint32_t>(at);
   }
   drainCommands();
   refreshVoices();

@@ -34,7 +34,8 @@ struct BlockInputs {
     if (!valid || nowRate != rate) return false;
     std::uint32_t differ = 0;
     for (int i = 0; i < N; ++i) {
-      if ((mayMove >> i & 1u) == 0) differ |= std::bit_cast<std::uint32_t>(now[i]) ^ std::bit_cast<std::uint32_t>(values[i]);
+      if ((mayMove >> i & 1u) != 0) continue;
+      differ |= std::bit_cast<std::uint32_t>(now[i]) ^ std::bit_cast<std::uint32_t>(values[i]);
     }
     return differ == 0;
   }

@@ -46,7 +46,8 @@ using FloatPair = float __attribute__((vector_size(8)));
 // without one every step does nothing.
 class BurstSteps {
  public:
-  explicit BurstSteps(LoneBurstRider* rider) noexcept : rider_(rider), steps_(rider != nullptr ? *rider : LoneBurstRider{}) {}
+  explicit BurstSteps(LoneBurstRider* rider) noexcept
+      : rider_(rider), steps_(rider != nullptr ? *rider : LoneBurstRider{}) {}
 
   [[gnu::always_inline]] void step(int n, bool bodySounding) noexcept {
     if (rider_ != nullptr) steps_.step(n, bodySounding);

@@ -441,8 +441,9 @@ int DrumMachine::runInRuns(float* __restrict left, float* __restrict right, int 
       continue;
     }
     if constexpr (Excited && !wide) {
-      // A lone burst (the demo's hats and snare): its whole chain and the
-      // mix in one loop, so the filter's and the DC blocker's steps overlap.
+      // A lone burst without a body that carries it (the demo's hats): its
+      // whole chain and the mix in one loop, so the filter's and the DC
+      // blocker's steps overlap.
       const int lone = loneBurst();
       if (lone >= 0) {
         finishTail();
