@@ -88,6 +88,27 @@ void SampleMachine::setUp(const ParamLayers& params) noexcept {
   fadeOut = clamp01(params.value(paramFadeOut));
 }
 
+SampleMachine::Running SampleMachine::running() const noexcept {
+  return Running{playhead,  previousLeft, previousRight, offsetLeft,   offsetRight, envelope,  heldLeft,
+                 heldRight, holdCounter,  lowPassLeft,   lowPassRight, wrapped,     attackDone};
+}
+
+void SampleMachine::keep(const Running& run) noexcept {
+  playhead = run.playhead;
+  previousLeft = run.previousLeft;
+  previousRight = run.previousRight;
+  offsetLeft = run.offsetLeft;
+  offsetRight = run.offsetRight;
+  envelope = run.envelope;
+  heldLeft = run.heldLeft;
+  heldRight = run.heldRight;
+  holdCounter = run.holdCounter;
+  lowPassLeft = run.lowPassLeft;
+  lowPassRight = run.lowPassRight;
+  wrapped = run.wrapped;
+  attackDone = run.attackDone;
+}
+
 void SampleMachine::renderCore(float* out, float* right, int frames, const ParamLayers& params) noexcept {
   if (active == 0) return;
   if (needsSetUp != 0) {
@@ -125,26 +146,31 @@ void SampleMachine::renderCore(float* out, float* right, int frames, const Param
   const float* dataRight = entry.right != nullptr ? entry.right : entry.left;
   const std::int32_t last = entry.frames - 1;
 
+  // The running state in locals over the loop, handed back after it: held
+  // in the machine, each frame would wait on the stores of the one before.
+  Running run = running();
   for (int n = 0; n < frames; ++n) {
-    const auto i = static_cast<std::int32_t>(playhead);
+    const auto i = static_cast<std::int32_t>(run.playhead);
     const std::int32_t j = std::min(last, i + 1);
-    const float r = static_cast<float>(playhead - i);
+    const float r = static_cast<float>(run.playhead - i);
     float l = dataLeft[i] + (dataLeft[j] - dataLeft[i]) * r;
     float rr = right != nullptr ? dataRight[i] + (dataRight[j] - dataRight[i]) * r : 0.0f;
 
-    if (wrapped != 0) {
-      wrapped = 0;
-      offsetLeft += previousLeft - l;
-      offsetRight += previousRight - rr;
+    if (run.wrapped != 0) {
+      run.wrapped = 0;
+      run.offsetLeft += run.previousLeft - l;
+      run.offsetRight += run.previousRight - rr;
     }
-    previousLeft = l;
-    previousRight = rr;
-    if (offsetLeft != 0.0f || offsetRight != 0.0f) {
-      l += offsetLeft;
-      rr += offsetRight;
-      offsetLeft *= declickCoef;
-      offsetRight *= declickCoef;
-      if (std::fabs(offsetLeft) < seamSettled && std::fabs(offsetRight) < seamSettled) offsetLeft = offsetRight = 0.0f;
+    run.previousLeft = l;
+    run.previousRight = rr;
+    if (run.offsetLeft != 0.0f || run.offsetRight != 0.0f) {
+      l += run.offsetLeft;
+      rr += run.offsetRight;
+      run.offsetLeft *= declickCoef;
+      run.offsetRight *= declickCoef;
+      if (std::fabs(run.offsetLeft) < seamSettled && std::fabs(run.offsetRight) < seamSettled) {
+        run.offsetLeft = run.offsetRight = 0.0f;
+      }
     }
 
     if (crushOn) {
@@ -152,71 +178,72 @@ void SampleMachine::renderCore(float* out, float* right, int frames, const Param
       rr = crushToLevels(rr, crushGrid);
     }
     if (reduceOn) {
-      if (holdCounter <= 0.0f) {
-        heldLeft = l;
-        heldRight = rr;
-        holdCounter += holdLength;
+      if (run.holdCounter <= 0.0f) {
+        run.heldLeft = l;
+        run.heldRight = rr;
+        run.holdCounter += holdLength;
       }
-      holdCounter -= 1.0f;
-      l = heldLeft;
-      rr = heldRight;
+      run.holdCounter -= 1.0f;
+      l = run.heldLeft;
+      rr = run.heldRight;
     }
     if (lowPassOn) {
       // Silence in the sample must settle the filter at 0, not on denormals.
-      lowPassLeft = settleTiny(lowPassLeft + (l - lowPassLeft) * lowPassCoef);
-      l = lowPassLeft;
-      lowPassRight = settleTiny(lowPassRight + (rr - lowPassRight) * lowPassCoef);
-      rr = lowPassRight;
+      run.lowPassLeft = settleTiny(run.lowPassLeft + (l - run.lowPassLeft) * lowPassCoef);
+      l = run.lowPassLeft;
+      run.lowPassRight = settleTiny(run.lowPassRight + (rr - run.lowPassRight) * lowPassCoef);
+      rr = run.lowPassRight;
     }
 
     float g = gain;
     if (fadesOn) {
-      const float p = std::clamp(static_cast<float>((playhead - startFrame) / region), 0.0f, 1.0f);
+      const float p = std::clamp(static_cast<float>((run.playhead - startFrame) / region), 0.0f, 1.0f);
       const float fi = fadeIn > 0.0f && p < fadeIn ? p / fadeIn : 1.0f;
       g = fadeOut > 0.0f && p > 1.0f - fadeOut ? g * (1.0f - p) / fadeOut * fi : g * fi;
     }
     if (!looping) {
-      const double distance = reverse != 0 ? playhead - startFrame : endFrame - playhead;
+      const double distance = reverse != 0 ? run.playhead - startFrame : endFrame - run.playhead;
       g *= std::clamp(static_cast<float>(distance / endFade), 0.0f, 1.0f);
     }
 
-    const float a = level * envelope * velocity;
+    const float a = level * run.envelope * velocity;
     out[n] += a * g * l;
     if (right != nullptr) right[n] += a * g * rr;
 
-    stepEnvelope(envelope, attackDone, attackStep, decayCoef);
+    stepEnvelope(run.envelope, run.attackDone, attackStep, decayCoef);
 
-    playhead += step;
+    run.playhead += step;
     if (reverse == 0) {
-      if (playhead >= endFrame) {
+      if (run.playhead >= endFrame) {
         if (!looping) {
           active = 0;
-          return;
+          break;
         }
-        playhead -= region;
+        run.playhead -= region;
         // A step longer than the region (far-out tuning) wraps in one go.
-        if (playhead >= endFrame) playhead = startFrame + std::fmod(playhead - startFrame, region);
-        wrapped = 1;
+        if (run.playhead >= endFrame) run.playhead = startFrame + std::fmod(run.playhead - startFrame, region);
+        run.wrapped = 1;
       }
-    } else if (playhead < startFrame) {
+    } else if (run.playhead < startFrame) {
       if (!looping) {
         active = 0;
-        return;
+        break;
       }
-      playhead += region;
-      if (playhead < startFrame) {
-        const double behind = std::fmod(startFrame - playhead, region);
-        playhead = behind == 0.0 ? startFrame : startFrame + (region - behind);
-        if (playhead >= endFrame) playhead = startFrame;
+      run.playhead += region;
+      if (run.playhead < startFrame) {
+        const double behind = std::fmod(startFrame - run.playhead, region);
+        run.playhead = behind == 0.0 ? startFrame : startFrame + (region - behind);
+        if (run.playhead >= endFrame) run.playhead = startFrame;
       }
-      wrapped = 1;
+      run.wrapped = 1;
     }
 
-    if (attackDone == 1 && envelope < silence) {
+    if (run.attackDone == 1 && run.envelope < silence) {
       active = 0;
-      return;
+      break;
     }
   }
+  keep(run);
 }
 
 void SampleMachine::render(float* out, int frames, const ParamLayers& params) noexcept {

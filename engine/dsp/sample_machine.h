@@ -81,6 +81,15 @@ class SampleMachine final : public Machine {
   float lowPassRight = 0.0f;
 
  private:
+  // What the sample loop moves on frame by frame.
+  struct Running {
+    double playhead;
+    float previousLeft, previousRight, offsetLeft, offsetRight, envelope;
+    float heldLeft, heldRight, holdCounter, lowPassLeft, lowPassRight;
+    std::uint8_t wrapped, attackDone;
+  };
+  Running running() const noexcept;
+  void keep(const Running& run) noexcept;
   void setUp(const ParamLayers& params) noexcept;
   void renderCore(float* out, float* right, int frames, const ParamLayers& params) noexcept;
 };
