@@ -115,7 +115,11 @@ void BenchPage::draw(ui::Rect& r) {
     float given = 0.0f;
     for (int i = 0; i < drawer.rowCount(); ++i) {
       const float h = std::min(kRow * s, std::max(drawerArea.h - given, 0.0f));
-      if (h > 0.0f) drawer.faders[i].draw(ui::Rect{drawerArea.x, drawerArea.y + given, drawerArea.w, h});
+      if (h > 0.0f) {
+        ImGui::PushID(i);  // every fader's row is its own item
+        drawer.faders[i].draw(ui::Rect{drawerArea.x, drawerArea.y + given, drawerArea.w, h});
+        ImGui::PopID();
+      }
       given += h;
     }
     ImGui::PopID();

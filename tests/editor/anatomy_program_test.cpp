@@ -76,6 +76,9 @@ TEST(AnatomyProgram, AHandleDragTheDrumAndAFaderReachTheirCallbacks) {
   EXPECT_EQ(log.names(), (std::vector<std::string>{"gesture end", "hear"}));
   ASSERT_FALSE(faderChanges.empty());
   EXPECT_EQ(faderChanges.back(), std::make_pair(testing::drumParam("exc2_level"), 1.0f)) << "past the end: the maximum";
+  for (const auto& [param, value] : faderChanges) {
+    EXPECT_EQ(param, testing::drumParam("exc2_level")) << "only the dragged fader moves, not the row above it";
+  }
   EXPECT_GT(p.drawerArea.h, 0.0f);
 }
 
