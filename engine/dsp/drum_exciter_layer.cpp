@@ -103,6 +103,7 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
   if (toneAlone) {
     b.tone = clamp01(tone);
     tuneBurst(aux1, rate);
+    tuneSide();
     return;
   }
   b.level = level;
@@ -169,7 +170,6 @@ void DrumExciterLayer::beginBlock(const Values& values, float width, const Share
 
 void DrumExciterLayer::tuneBurst(float aux1, double rate) noexcept {
   tune(midFilter, block.tone * burstRangeHz + burstLowestHz, clamp01(aux1) * qRange + qLowest, rate);
-  tuneSide();
 }
 
 void DrumExciterLayer::tuneSide() noexcept {

@@ -206,7 +206,7 @@ struct DrumExciterLayer {
   void mixFiltered(const Drawn& drawn, const Filtered& f, int count, float* mono, float* left,
                    float* right) const noexcept;
   void clearRunningState() noexcept;
-  // A noise burst's band filter from this block's tone and `aux1` (the Q).
+  // A noise burst's centre filter from this block's tone and `aux1` (the Q).
   void tuneBurst(float aux1, double rate) noexcept;
   // The side filter takes the centre's tuning.
   void tuneSide() noexcept;
@@ -216,6 +216,20 @@ struct DrumExciterLayer {
   // decayedIf).
   template <bool Settle = true>
   static float stepBurst(float& envelope, std::uint32_t& done, const Block& b) noexcept;
+  // One frame of a playing burst heard in the centre alone: the draw, the
+  // envelope's step, the band filter and the level.
+  template <bool Settle>
+  static float burstFrame(float& envelope, std::uint32_t& done, std::uint32_t& noise, DrumSvf& filter,
+                          const Block& b) noexcept {
+    const float x = noiseFromDraw(xorshift32(noise));
+    const float gain = stepBurst<Settle>(envelope, done, b);
+    const float band = filter.tickDriven(x).bp;
+    return envelope * band * gain * b.level;
+  }
+  // True when the note ends at a burst frame: the body silent after it and the burst spent.
+  static bool burstEnds(float envelope, std::uint32_t done, bool bodySounding) noexcept {
+    return !bodySounding && !(envelope > silence || done == 0);
+  }
 
   BlockInputs<8> blockInputs;  // type, level, tone, decay, aux1, aux2, rev, width
   BlockInputs<1> decayInputs;  // decay
@@ -238,12 +252,9 @@ class LoneBurstRider {
   [[gnu::always_inline]] void step(int i, bool bodySounding) noexcept {
     if (ends) return;
     const DrumExciterLayer::Block& b = *block_;
-    const float x = noiseFromDraw(xorshift32(noise_));
-    const float gain = settles_ ? DrumExciterLayer::stepBurst<true>(level_, attackDone_, b)
-                                : DrumExciterLayer::stepBurst<false>(level_, attackDone_, b);
-    const float band = filter_.tickDriven(x).bp;
-    out_[i] = level_ * band * gain * b.level;
-    if (!bodySounding && !(level_ > DrumExciterLayer::silence || attackDone_ == 0)) {
+    out_[i] = settles_ ? DrumExciterLayer::burstFrame<true>(level_, attackDone_, noise_, filter_, b)
+                       : DrumExciterLayer::burstFrame<false>(level_, attackDone_, noise_, filter_, b);
+    if (DrumExciterLayer::burstEnds(level_, attackDone_, bodySounding)) {
       ends = true;
       taken = i + 1;
     }
@@ -316,11 +327,8 @@ inline int DrumExciterLayer::burstRunOn(const Shared& shared, int first, int blo
   ends = false;
   const auto frames = [&]<bool Settle>() noexcept {
     for (int i = from; i < to; ++i) {
-      const float x = noiseFromDraw(xorshift32(noise));
-      const float gain = stepBurst<Settle>(level, attackDone, b);
-      const float band = filter.tickDriven(x).bp;
-      each(i, level * band * gain * b.level);
-      if (!bodySounding[i] && !(level > silence || attackDone == 0)) {
+      each(i, burstFrame<Settle>(level, attackDone, noise, filter, b));
+      if (burstEnds(level, attackDone, bodySounding[i])) {
         to = i + 1;
         ends = true;
         break;

@@ -55,9 +55,7 @@ struct LoneMix {
   void operator()(int i, float value) noexcept {
     float l = (value + 0.0f) * bleed + body[i];
     if (shaper != nullptr) l = shaper->apply(l);
-    const float out = blocker.step(l) * gain;
-    left[i] += out;
-    if (right != nullptr) right[i] += out;
+    mixThroughBlocker(blocker, l, gain, left, right, i);
   }
 };
 

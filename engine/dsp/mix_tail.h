@@ -19,6 +19,15 @@ struct MixTail {
   int count = 0;  // frames still to go: 0 when there is nothing
 };
 
+// One frame into the DC blocker, times the gain, added at frame `i` of the
+// left channel and of the right when there is one.
+[[gnu::always_inline]] inline void mixThroughBlocker(DcBlocker& blocker, float in, float gain, float* left,
+                                                     float* right, int i) noexcept {
+  const float out = blocker.step(in) * gain;
+  left[i] += out;
+  if (right != nullptr) right[i] += out;
+}
+
 // Goes through a MixTail with the blocker's state in locals: step(n) for
 // n = 0, 1, 2 ... in order, then finish() from where the steps stopped.
 // Without a tail every step does nothing.
@@ -31,9 +40,7 @@ class MixTailSteps {
 
   [[gnu::always_inline]] void step(int n) noexcept {
     if (n >= steps_.count) return;
-    const float out = blocker_.step(steps_.in[n]) * steps_.gain;
-    steps_.left[n] += out;
-    if (steps_.right != nullptr) steps_.right[n] += out;
+    mixThroughBlocker(blocker_, steps_.in[n], steps_.gain, steps_.left, steps_.right, n);
   }
 
   // The frames from `from` on, then the blocker's state back: the tail is done.
