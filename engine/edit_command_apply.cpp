@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "engine/model/copy_bounded.h"
+#include "engine/machine_change.h"
 #include "engine/model/model_limits.h"
-#include "engine/param_catalogue.h"
 #include "engine/track_list_edits.h"
 
 namespace tavi::tm {
@@ -240,9 +240,6 @@ void applySoundCommand(Sound& sound, const EditCommand& cmd) noexcept {
     case EditKind::SoundParam:
       if (cmd.index <= kLastParam) sound.params[cmd.index] = cmd.value;
       break;
-    case EditKind::SoundMachine:
-      if (cmd.index <= kLastMachine) resetSound(sound, static_cast<MachineKind>(cmd.index));
-      break;
     case EditKind::LayerMode:
       sound.layers.zoneCount = clampWhole<std::uint8_t>(cmd.value, 0, kLayerZones);
       sound.layers.mode = static_cast<std::uint8_t>(std::clamp(static_cast<std::int32_t>(cmd.index), 0, 2));
@@ -367,7 +364,14 @@ void applyEditCommand(Project& project, const EditCommand& cmd) noexcept {
   if (actsOnSound(kind)) {
     // A document may store any byte as the sound index; never index past the kit.
     if (track.soundIndex >= 0 && static_cast<std::size_t>(track.soundIndex) < kSoundsPerPart) {
-      applySoundCommand(part.sounds[static_cast<std::size_t>(track.soundIndex)], cmd);
+      const auto sound = static_cast<std::size_t>(track.soundIndex);
+      if (kind != EditKind::SoundMachine) {
+        applySoundCommand(part.sounds[sound], cmd);
+      } else if (cmd.index <= kLastMachine) {
+        // Reaches past the sound: the tracks that play it and the macros keep
+        // naming the same parameters on the new machine.
+        changeSoundMachine(part, sound, static_cast<MachineKind>(cmd.index));
+      }
     }
     return;
   }

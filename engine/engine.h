@@ -134,6 +134,8 @@ struct Engine {
 
   /// Loads sound `sound` of the current part into the track's A voice.
   void reloadTrackVoice(std::int32_t track, std::int32_t sound) noexcept;
+  /// Reloads sound `sound` into every track in use that plays it, and into `track` when that plays it.
+  void reloadTracksPlaying(std::int32_t sound, std::uint32_t track) noexcept;
   /// Resets the per-track tables and loads every track's sound.
   void rebuildVoices() noexcept;
   /// One step event at its frame.

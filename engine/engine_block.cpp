@@ -277,7 +277,7 @@ void Engine::applyCommand(const EditCommand& cmd) noexcept {
       if (isPositiveTempo(part.bpm)) scheduler.samplesPerStep = framesPerStep(part.bpm, scheduler.sampleRate);
       break;
     case EditKind::SoundMachine:
-      if (trackOk && part.tracks[t].soundIndex >= 0) reloadTrackVoice(cmd.track, part.tracks[t].soundIndex);
+      if (trackOk) reloadTracksPlaying(part.tracks[t].soundIndex, cmd.track);
       break;
     case EditKind::TrackChromatic:
       if (trackOk && part.tracks[t].soundIndex >= 0 && part.tracks[t].soundIndex < static_cast<int>(kSoundsPerPart)) {

@@ -76,6 +76,15 @@ void Engine::reloadTrackVoice(std::int32_t track, std::int32_t sound) noexcept {
   loadedSound[t] = static_cast<std::int8_t>(sound);
 }
 
+void Engine::reloadTracksPlaying(std::int32_t sound, std::uint32_t track) noexcept {
+  if (sound < 0) return;
+  const int tracks = tracksInUse();
+  for (int t = 0; t < trackCount; ++t) {
+    const bool playing = project.part.tracks[static_cast<std::size_t>(t)].soundIndex == sound;
+    if (playing && (t < tracks || static_cast<std::uint32_t>(t) == track)) reloadTrackVoice(t, sound);
+  }
+}
+
 void Engine::rebuildVoices() noexcept {
   loadedSound.fill(-1);
   roundRobin.fill(0);
