@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/machine_change.h"
 #include "engine/unique_ids.h"
 
 namespace tavi::tm {
@@ -34,14 +35,33 @@ void copyTrackSettings(Track& track, const Track& kit) {
   track.trackRands = kit.trackRands;
 }
 
+// The sound a track plays, or null when its index names none.
+const Sound* playedSound(const Part& part, const Track& track) {
+  if (track.soundIndex < 0 || static_cast<std::size_t>(track.soundIndex) >= part.sounds.size()) return nullptr;
+  return &part.sounds[static_cast<std::size_t>(track.soundIndex)];
+}
+
 }  // namespace
 
 void applyKitToPart(Part& part, const Part& kit) {
+  const bool grooveMoves = part.grooveEdited == 0 && countSetSteps(kit) > 0;
+  if (!grooveMoves) {
+    // The kept steps' locks and randomisations name the parameters of the
+    // sound each track played so far; carry them to the kit's sound.
+    for (std::size_t t = 0; t < part.tracks.size(); ++t) {
+      const Sound* before = playedSound(part, part.tracks[t]);
+      const Sound* after = playedSound(kit, kit.tracks[t]);
+      if (before == nullptr || after == nullptr) continue;
+      const ParamCarry carry(before->machine, after->machine);
+      for (Step& step : part.tracks[t].steps) carry.carryStep(step);
+    }
+  }
+
   copyKitFields(part, kit);
   part.numTracks = kit.numTracks;
   for (std::size_t t = 0; t < part.tracks.size(); ++t) copyTrackSettings(part.tracks[t], kit.tracks[t]);
 
-  if (part.grooveEdited == 0 && countSetSteps(kit) > 0) {
+  if (grooveMoves) {
     for (std::size_t t = 0; t < part.tracks.size(); ++t) {
       part.tracks[t].steps = kit.tracks[t].steps;
       part.tracks[t].length = kit.tracks[t].length;

@@ -4,8 +4,11 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "documents/builtin_kits.h"
+#include "engine/edit_command_apply.h"
+#include "engine/param_catalogue.h"
 #include "engine/model/copy_bounded.h"
 
 namespace tavi {
@@ -113,6 +116,54 @@ TEST(KitApply, GrooveMovesWholeOrNotAtAll) {
     for (std::size_t t = 0; t < 8; ++t) {
       EXPECT_EQ(part.tracks[t].length, groove.tracks[t].length);
       for (std::size_t s = 0; s < 16; ++s) EXPECT_EQ(part.tracks[t].steps[s].on, groove.tracks[t].steps[s].on);
+    }
+  }
+}
+
+// The parameter ids a step's locks name on machine `kind`, in order.
+std::vector<std::string> lockIds(const tm::Step& step, tm::MachineKind kind) {
+  std::vector<std::string> ids;
+  for (std::uint8_t i = 0; i < step.lockCount; ++i) ids.push_back(tm::paramInfoAt(kind, step.locks[i].param).id);
+  return ids;
+}
+
+TEST(KitApply, KeptStepsNameTheSameParametersOfTheKitsSound) {
+  struct Case {
+    const char* what;
+    std::uint8_t grooveEdited;
+    int kitStepOnTrack;
+    std::vector<std::string> track0Locks;  // on the kit's VA sound
+  };
+  const std::vector<std::string> kitLocks = {"cutoff"};
+  const Case cases[] = {
+      {"an edited groove is carried over", 1, 0, {"space_mix", "level"}},
+      {"so is one kept for want of a kit groove", 0, -1, {"space_mix", "level"}},
+      {"a kit's own groove already names its sounds", 0, 0, kitLocks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tm::Part part = currentPart(c.grooveEdited);
+    for (std::size_t s = 0; s < 2; ++s) tm::resetSound(part.sounds[s], tm::MachineKind::Drum);
+    for (std::size_t t = 0; t < 2; ++t) {
+      tm::Step& step = part.tracks[t].steps[1];
+      for (const char* id : {"space_mix", "bleed", "level"}) {
+        tm::setStepLock(step, static_cast<std::uint32_t>(tm::paramIndexById(tm::MachineKind::Drum, id)), 0.5f);
+      }
+      tm::setRandDepth(step.rands.data(), step.randCount,
+                       static_cast<std::uint32_t>(tm::paramIndexById(tm::MachineKind::Drum, "bleed")), 0.3f);
+    }
+    tm::Part kit = kitPart(c.kitStepOnTrack);  // track 0 plays a VA sound, track 1 a drum
+    tm::setStepLock(kit.tracks[0].steps[9], static_cast<std::uint32_t>(tm::paramIndexById(tm::MachineKind::Va, "cutoff")),
+                    900.0f);
+    tm::applyKitToPart(part, kit);
+
+    const tm::Step& changed = part.tracks[0].steps[c.track0Locks == kitLocks ? 9 : 1];
+    EXPECT_EQ(lockIds(changed, tm::MachineKind::Va), c.track0Locks);
+    if (c.track0Locks != kitLocks) {
+      EXPECT_EQ(changed.randCount, 0) << "bleed has no VA row";
+      EXPECT_EQ(lockIds(part.tracks[1].steps[1], tm::MachineKind::Drum),
+                (std::vector<std::string>{"space_mix", "bleed", "level"}))
+          << "a drum track that stays a drum keeps its locks";
     }
   }
 }
