@@ -109,7 +109,29 @@ std::vector<Row> rows(const tm::Project& s) {
        [=](tm::Project& p) { S(p).panLocked ^= 1, groove(p); }},
       {"step pan value", command(Kind::StepField, Field::PanValue, -0.55f),
        [=](tm::Project& p) { S(p).panValue = -0.55f, groove(p); }},
-      {"machine", command(Kind::SoundMachine, 1, 0), [=](tm::Project& p) { setDefaults(sound(p), tm::MachineKind::Va); }},
+      {"machine, carrying the references of the track that plays the sound to the new machine's rows",
+       command(Kind::SoundMachine, 1, 0),
+       [=](tm::Project& p) {
+         // Drum to VA: the fixture's machine rows on track 2 are exciter and
+         // body rows the VA lacks; its chain rows move down by 30 - 12.
+         constexpr int chainShift = 30 - 12;
+         setDefaults(sound(p), tm::MachineKind::Va);
+         sound(p).velDests[0] = {32 - chainShift, sound(p).velDests[1].depth}, sound(p).velDestCount = 1;
+         for (tm::Step& st : T(p).steps) {
+           st.lockCount = 0;
+           st.rands[0] = {30 - chainShift, st.rands[1].depth}, st.randCount = 1;
+         }
+         T(p).trackRandCount = 0;
+         for (tm::TrackLfo& l : T(p).lfos) l.on = 0;
+         for (tm::TrackModEnv& e : T(p).modEnvs) e.on = 0;
+         for (tm::Macro& m : p.part.macros) {  // the first three each have one destination on track 2
+           const auto on2 = std::find_if(m.dests.begin(), m.dests.begin() + m.destCount,
+                                         [](const tm::MacroDest& d) { return d.track == kTrack; });
+           if (on2 == m.dests.begin() + m.destCount) continue;
+           std::copy(on2 + 1, m.dests.begin() + m.destCount, on2);
+           --m.destCount;
+         }
+       }},
       {"set step randomness", command(Kind::SetStepRand, 11, 0.3f),
        [=](tm::Project& p) { S(p).rands[2] = {11, 0.3f}, S(p).randCount = 3, groove(p); }},
       {"clear step randomness", command(Kind::ClearStepRand, step.rands[0].param, 0),
