@@ -54,6 +54,10 @@ struct EditorContext {
   /// Stamps the current part, takes the snapshot the command's class asks
   /// for, applies it to the editor's project and queues it for the engine.
   virtual void applyEdit(tm::EditCommand& cmd) = 0;
+  /// Like applyEdit but takes no snapshot, whatever the command's class: for
+  /// a command that belongs to the undo step an earlier one of the same
+  /// gesture opened.
+  virtual void applyEditWithoutSnapshot(tm::EditCommand& cmd) = 0;
   /// Snapshot before a direct change of the project.
   virtual void pushUndo() = 0;
   /// Snapshot unless the last one was taken within 450 ms.

@@ -10,6 +10,7 @@
 
 #include "editor/friday_lights.h"
 #include "editor/layout_rects.h"
+#include "engine/edit_command_apply.h"
 #include "ui/panels.h"
 #include "ui/shortcuts.h"
 #include "ui/ui_context.h"
@@ -196,6 +197,14 @@ void EditorView::layoutPage(ui::Rect content) {
 void EditorView::setStatus(std::string text, bool isError) {
   statusText_ = std::move(text);
   statusIsError_ = isError;
+}
+
+// The command joins the undo step already open; the engine gets it as any other.
+void EditorView::applyEditWithoutSnapshot(tm::EditCommand& cmd) {
+  cmd.part = static_cast<std::uint8_t>(part_);
+  tm::applyEditCommand(host_.project, cmd);
+  host_.engine.queueCommand(cmd);
+  ++editCounter;
 }
 
 }  // namespace tavi

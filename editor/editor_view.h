@@ -53,6 +53,7 @@ class EditorView : public ui::View, public EditorContext {
   void setCurrentStep(int step) override { step_ = step; }
   void selectPart(int part) override;
   void applyEdit(tm::EditCommand& cmd) override;
+  void applyEditWithoutSnapshot(tm::EditCommand& cmd) override;
   void pushUndo() override;
   void pushUndoCoalesced() override;
   void commitProject(bool keepPosition) override;

@@ -18,6 +18,9 @@ UndoClass undoClassFor(std::uint8_t kind, std::uint32_t subKind) noexcept {
     case K::Swing:
     case K::MacroValue:
     case K::SetStepRand:
+    // A breathe drag with no step selected sets the track's randomisation
+    // frame after frame, like the step's own.
+    case K::TrackRand:
     case K::LfoRate:
     case K::LfoDepth:
     case K::Accent:

@@ -99,6 +99,24 @@ void BenchController::editStep(int step, std::uint8_t field, float value) {
   command(cmd);
 }
 
+void BenchController::setRetrigCount(int step, int count) {
+  const tm::Track* track = currentTrackRecord();
+  const bool unrated =
+      track != nullptr && step >= 0 && step < kSteps && track->steps[static_cast<std::size_t>(step)].rateTicks == 0;
+  editStep(step, tm::StepFieldKind::RetrigCount, static_cast<float>(count));
+  if (!unrated || count < 2) return;
+  // A stored rate of 0 would stack every hit on the first; the hits take the
+  // sixteenth the groove shows, in the undo step the count opened.
+  tm::EditCommand cmd;
+  cmd.kind = tm::EditKind::StepField;
+  cmd.track = static_cast<std::uint32_t>(context_->currentTrack());
+  cmd.step = static_cast<std::uint32_t>(step);
+  cmd.index = tm::StepFieldKind::RateTicks;
+  cmd.value = static_cast<float>(defaultRetrigTicks);
+  context_->applyEditWithoutSnapshot(cmd);
+  requestRefresh();
+}
+
 void BenchController::soloTrack(int track) {
   const tm::Part& part = context_->project().part;
   if (track < 0 || track >= part.numTracks) return;
@@ -287,9 +305,7 @@ void BenchController::wire() {
     cmd.value = static_cast<float>(length);
     command(cmd);
   };
-  groove.onRetrigCount = [this](int step, int count) {
-    editStep(step, tm::StepFieldKind::RetrigCount, static_cast<float>(count));
-  };
+  groove.onRetrigCount = [this](int step, int count) { setRetrigCount(step, count); };
   groove.onRetrigRamp = [this](int step, int curve) {
     editStep(step, tm::StepFieldKind::VelCurve, static_cast<float>(curve));
   };
@@ -563,7 +579,10 @@ void BenchController::syncSoundViews() {
   page_->showSampler = sampler;
   page_->showDrawer = drum || sampler;
   if (drum) syncDrumViews(sound, base);
-  if (sampler) syncSamplerView(sound);
+  if (sampler)
+    syncSamplerView(sound);
+  else
+    clearSampleView();
   page_->layout();
 }
 
@@ -683,7 +702,7 @@ void BenchController::renderStepPreviews() {
     c.level = static_cast<float>(step.velocity) / 127.0f;
     c.micro = static_cast<float>(step.micro) / 64.0f;
     c.retrigCount = step.retrigCount;
-    c.retrigRate = step.rateTicks != 0 ? step.rateTicks : 24;
+    c.retrigRate = shownRetrigTicks(step.rateTicks);
     c.retrigCurve = step.velCurve;
     const bool rendered = step.on != 0 && (step.lockCount > 0 || n > 0);
     if (!rendered || !sameSource) {

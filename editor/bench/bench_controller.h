@@ -80,6 +80,8 @@ class BenchController {
   bool stepSelected() const;
   /// One field of a step of the current track.
   void editStep(int step, std::uint8_t field, float value);
+  /// The retrig count of a step; raising an unrated step to a roll also gives it a rate.
+  void setRetrigCount(int step, int count);
   void setLayers(int count, int mode);
   void setChokeGroup(int track, int group);
   void setRandDepth(int param, float depth);
@@ -118,6 +120,9 @@ class BenchController {
   void decorateHandle(NodeGraph::Handle& handle) const;
   /// The sample panel, its pills and lanes, and the drawer of a sample or granular sound.
   void syncSamplerView(const tm::Sound& sound);
+  /// Empties the sample view, so it keeps no pointer into a pool sample the
+  /// current sound does not play.
+  void clearSampleView();
   /// A panel's records of these parameters of the sound, with their modulation marks.
   void bindWidgetParams(ParamWidget& widget, const tm::Sound& sound, std::initializer_list<const char*> ids);
   /// The 16 step records, the base picture and the hits' pictures.

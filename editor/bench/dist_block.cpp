@@ -53,10 +53,12 @@ void DistBlock::commitEntry(int id, float value) {
   if (id == 2 && onFoldChanged) onFoldChanged(v);
 }
 
+// The tile stays between the arrow's ends: centred on the left end it would
+// reach back over the body graph's right edge, where its handles sit.
 ui::Rect DistBlock::tileRect(const ui::Rect& r) const {
   const float t = std::min(r.h, kTileSide * ui::currentScale());
-  const float centre = position == 1 ? socketRight : socketLeft;
-  return ui::Rect{centre - t * 0.5f, r.y + (r.h - t) * 0.5f, t, t};
+  const float x = position == 1 ? std::max(socketRight - t, socketLeft) : socketLeft;
+  return ui::Rect{x, r.y + (r.h - t) * 0.5f, t, t};
 }
 
 void DistBlock::draw(const ui::Rect& r) {
@@ -85,6 +87,7 @@ void DistBlock::draw(const ui::Rect& r) {
     entry.open(tile.x + tile.w * 0.5f, tile.y + tile.h * 0.5f, request);
   }
   if (in.pressed) {
+    pressSocket = position == 1 ? socketRight : socketLeft;
     startDrive = drive;
     startBias = bias;
     startFold = fold;
@@ -93,7 +96,8 @@ void DistBlock::draw(const ui::Rect& r) {
   const ImVec2 moved = ImGui::GetIO().MouseDelta;
   if (in.held && in.dragging && (moved.x != 0.0f || moved.y != 0.0f)) {
     if (in.axis == ui::DragAxis::Horizontal) {
-      const float x = in.pressPos.x + in.totalDelta.x;
+      // The socket travels with the pointer from where it was at the press.
+      const float x = pressSocket + in.totalDelta.x;
       // Exactly halfway stays in the body.
       const std::uint32_t next = std::fabs(x - socketRight) < std::fabs(x - socketLeft) ? 1u : 0u;
       if (next != position && onPositionChanged) {

@@ -42,6 +42,7 @@ class DistBlock {
   std::uint32_t position = 0;
   float socketLeft = 0.0f;  // the arrow's ends, set before each draw
   float socketRight = 0.0f;
+  float pressSocket = 0.0f;  // the socket's end at the press
   float startDrive = 0.0f;
   float startBias = 0.0f;
   float startFold = 0.0f;

@@ -222,11 +222,11 @@ void BenchController::buildVariations(const tm::Sound& sound) {
                       soundValue(v, "res_decay")});
     }
   }
-  const bool breathe = !hit.empty();
   anatomy.graphs[0].setVariations(std::move(hit));
   anatomy.graphs[2].setVariations(std::move(body));
-  anatomy.graphs[0].breatheEnabled = breathe;
-  anatomy.graphs[2].breatheEnabled = breathe;
+  // A shift-drag is how breathe starts, so it is offered before any entry exists.
+  anatomy.graphs[0].breatheEnabled = true;
+  anatomy.graphs[2].breatheEnabled = true;
 }
 
 void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& base) {

@@ -18,8 +18,7 @@ constexpr const char* kBanks[] = {"classic", "harmonic", "pulse"};
 // Frequency axes: the body spans low drums to bright metal, a hit the pitched strikes.
 constexpr float kBodyLowHz = 20.0f, kBodyHighHz = 6400.0f;
 constexpr float kHitLowHz = 40.0f, kHitHighHz = 2000.0f;
-// Pointer reach of a handle, and the drag that takes a relative handle across its range.
-constexpr float kHandleReach = 14.0f;
+// The drag that takes a relative handle across its range.
 constexpr float kRelativeDragSpan = 120.0f;
 // Reach and breathe depths below this read as none: a press that barely moved adds nothing.
 constexpr float kLeastDepth = 0.03f;
@@ -161,8 +160,22 @@ bool NodeGraph::horizontal(HandleKind kind) {
   }
 }
 
-float NodeGraph::lowHz() const { return body ? kBodyLowHz : kHitLowHz; }
-float NodeGraph::highHz() const { return body ? kBodyHighHz : kHitHighHz; }
+// A frequency handle whose range reaches past the part's axis stretches the
+// axis to its range, so that where it sits and what a drag sets agree over
+// all of it (a hit's noise centre reaches 12 kHz, a metal body's 12 kHz).
+float NodeGraph::lowHz() const {
+  float lo = body ? kBodyLowHz : kHitLowHz;
+  for (const Handle& h : handles)
+    if (h.kind == Kind::Frequency && shown(h)) lo = std::min(lo, std::max(std::min(h.displayLo, h.displayHi), 1.0f));
+  return lo;
+}
+
+float NodeGraph::highHz() const {
+  float hi = body ? kBodyHighHz : kHitHighHz;
+  for (const Handle& h : handles)
+    if (h.kind == Kind::Frequency && shown(h)) hi = std::max(hi, std::max(h.displayLo, h.displayHi));
+  return hi;
+}
 
 ui::Rect NodeGraph::plot() const {
   const float s = ui::currentScale();
@@ -173,6 +186,14 @@ ui::Rect NodeGraph::toneBar() const {
   const float s = ui::currentScale();
   const ui::Rect p = plot();
   return ui::Rect{p.x + 8 * s, p.y + 4 * s, std::max(p.w - 16 * s, 0.0f), std::max(p.h * 0.34f, 0.0f)};
+}
+
+// The tone tilt rises to the right as the part gets brighter: its right end,
+// where the handle sits, is above the bar's middle for a bright part, which
+// is where a drag above the middle sets it.
+float NodeGraph::toneTiltEndY(float d) const {
+  const ui::Rect b = toneBar();
+  return b.y + b.h * 0.5f - (unitClamp(d) - 0.5f) * b.h * 0.8f;
 }
 
 ui::Rect NodeGraph::widthBox() const {
@@ -335,7 +356,7 @@ std::optional<ImVec2> NodeGraph::place(const Handle& h) const {
       return ImVec2(xOfTime(d), envelopeY(model, d));
     case Kind::Colour:
     case Kind::Brightness:
-      return ImVec2(b.x + b.w, b.y + b.h * 0.5f - (0.5f - unitClamp(d)) * b.h * 0.8f);
+      return ImVec2(b.x + b.w, toneTiltEndY(d));
     case Kind::Frequency:
       if (h.isPitch) return ImVec2(p.x + p.w - 10 * s, yOfFrequency(basePitch(model)));
       return ImVec2(p.x + 14 * s, centreY);
@@ -399,6 +420,17 @@ int NodeGraph::handleNear(ImVec2 at) const {
     }
   }
   return best;
+}
+
+bool NodeGraph::clearOfHandles(const ui::Rect& r) const {
+  const float reach = kHandleReach * ui::currentScale();
+  for (int i = 0; i < static_cast<int>(handles.size()); ++i) {
+    const std::optional<ImVec2> p = handlePoint(i);
+    if (!p) continue;
+    const float dx = p->x - std::clamp(p->x, r.x, r.x + r.w), dy = p->y - std::clamp(p->y, r.y, r.y + r.h);
+    if (std::hypot(dx, dy) <= reach) return false;
+  }
+  return true;
 }
 
 std::optional<ui::Rect> NodeGraph::chipRect(int i) const {
@@ -606,7 +638,9 @@ void NodeGraph::applySetDrag(ImVec2 mouse) {
       if (isBody(Metal) || isHit(Hiss))
         d = share(centreY - mouse.y, p.h * 0.25f);
       else
-        d = 1.0f / std::clamp(std::fabs(std::log2(std::max(f, 1.0f) / std::max(centre, 1.0f))), 0.12f, 1.6f);
+        // The handle sits above the centre: a pointer at or below it asks for
+        // the narrowest band rather than mirroring into a wider one.
+        d = 1.0f / std::clamp(std::log2(std::max(f, 1.0f) / std::max(centre, 1.0f)), 0.12f, 1.6f);
       break;
     case Kind::Snap:
       d = share(centreY - mouse.y, p.h * 0.3f);

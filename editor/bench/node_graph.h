@@ -6,10 +6,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/number_entry.h"
 #include "ui/rect.h"
+#include "ui/text.h"
 #include "ui/waveform_peaks.h"
 
 namespace tavi {
@@ -65,6 +67,8 @@ class NodeGraph {
   static constexpr int kHitTypes = 7;
   static constexpr int kBodyTypes = 9;
   static constexpr int kDefRows = 6;
+  // How near the pointer must come to a handle to take it, at 100 % scale.
+  static constexpr float kHandleReach = 14.0f;
 
   // The values the picture is computed from: the group's "tone", "aux1",
   // "aux2" and "decay" (seconds), and on the body graph "res_tune" in Hz.
@@ -185,6 +189,8 @@ class NodeGraph {
   ui::Rect plot() const;
   ui::Rect toneBar() const;
   ui::Rect widthBox() const;
+  /// Height of the tone tilt's right end (the Colour or Brightness handle) for display value d.
+  float toneTiltEndY(float d) const;
   float xOfTime(float t) const;
   float timeAtX(float x) const;
   float yOfFrequency(float f) const;
@@ -211,6 +217,11 @@ class NodeGraph {
   bool reversed() const;
   /// First handle of a kind, or -1.
   int firstOf(HandleKind kind) const;
+  /// Whether r lies outside every placed handle's reach.
+  bool clearOfHandles(const ui::Rect& r) const;
+  /// Where the last paint put its fixed labels ("dark", "bright", the axis
+  /// and band readouts, "L" and "R"): each clear of the handles and of the others.
+  const std::vector<ui::Rect>& labelRects() const { return labels_; }
 
   // --- Callbacks, empty until the bench wires them ---
   std::function<void(int param, float value)> onParamChanged;
@@ -285,9 +296,13 @@ class NodeGraph {
   void paintChip(ImDrawList* dl, int i) const;
   void paintChooser(ImDrawList* dl) const;
   void paintHints(ImDrawList* dl) const;
+  // A fixed label, drawn only where it covers no handle's reach and no label drawn before it.
+  void label(ImDrawList* dl, const ui::Rect& box, std::string_view text, std::uint32_t colour, ui::Align align) const;
 
   // Scratch points of the curves, kept so a frame does not allocate.
   std::vector<ImVec2> points_;
+  // This frame's labels, kept while painting (which is otherwise read-only).
+  mutable std::vector<ui::Rect> labels_;
 };
 
 }  // namespace tavi

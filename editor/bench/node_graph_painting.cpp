@@ -141,6 +141,7 @@ unsigned differingFields(const NodeGraph::Model& m, const std::vector<NodeGraph:
 // [SECTION] Picture layers
 
 void NodeGraph::paint(ImDrawList* dl) {
+  labels_.clear();
   const ui::Rect p = plot();
   ui::fillRect(dl, p, kPlotBody, 4.0f);
   paintWaveform(dl);
@@ -167,6 +168,22 @@ void NodeGraph::paint(ImDrawList* dl) {
   paintHints(dl);
 }
 
+void NodeGraph::label(ImDrawList* dl, const ui::Rect& box, std::string_view text, std::uint32_t colour,
+                      ui::Align align) const {
+  const ImVec2 size = ui::measureText(text, ui::TextRole::Caption);
+  const float w = std::min(size.x, std::max(box.w, 0.0f));
+  const float x = align == ui::Align::Centre ? box.x + (box.w - w) * 0.5f
+                  : align == ui::Align::End  ? box.x + box.w - w
+                                             : box.x;
+  const ui::Rect r{x, box.y + (box.h - size.y) * 0.5f, w, size.y};
+  const auto overlaps = [&r](const ui::Rect& o) {
+    return r.x < o.x + o.w && o.x < r.x + r.w && r.y < o.y + o.h && o.y < r.y + r.h;
+  };
+  if (!clearOfHandles(r) || std::any_of(labels_.begin(), labels_.end(), overlaps)) return;
+  labels_.push_back(r);
+  caption(dl, box, text, colour, align);
+}
+
 bool NodeGraph::drawsPitchCurve() const { return isBody(SineBody) || isBody(Shell) || isHit(Knock); }
 
 void NodeGraph::paintWaveform(ImDrawList* dl) const {
@@ -191,13 +208,13 @@ void NodeGraph::paintSampleMarkers(ImDrawList* dl) const {
   const float recordedX = mirror(xOfTime(h.sampleSeconds));
   if (recordedX > p.x + s && recordedX < p.x + p.w - s) {
     line(dl, ImVec2(recordedX, top), ImVec2(recordedX, bottom), 0x4D8A8870, 1.0f);
-    const ui::Rect label = back ? ui::Rect{recordedX - 3 * s - 64 * s, top - 11 * s, 64 * s, 10 * s}
+    const ui::Rect box = back ? ui::Rect{recordedX - 3 * s - 64 * s, top - 11 * s, 64 * s, 10 * s}
                                 : ui::Rect{recordedX + 3 * s, top - 11 * s, 64 * s, 10 * s};
-    caption(dl, label, "as recorded", 0x4D8A8870, back ? ui::Align::End : ui::Align::Start);
+    label(dl, box, "as recorded", 0x4D8A8870, back ? ui::Align::End : ui::Align::Start);
   }
   const float playedX = mirror(xOfTime(h.sampleSeconds / std::max(displayOf(h), 0.01f)));
   line(dl, ImVec2(playedX, top), ImVec2(playedX, bottom), 0xD98DC63F, 2.0f);
-  if (back) caption(dl, ui::Rect{p.x + 3 * s, bottom + s, 60 * s, 10 * s}, "reversed", 0xD98DC63F, ui::Align::Start);
+  if (back) label(dl, ui::Rect{p.x + 3 * s, bottom + s, 60 * s, 10 * s}, "reversed", 0xD98DC63F, ui::Align::Start);
 }
 
 void NodeGraph::paintGhosts(ImDrawList* dl) {
@@ -226,12 +243,14 @@ void NodeGraph::paintToneTilt(ImDrawList* dl) const {
   if (tilt < 0) return;
   const float s = ui::currentScale();
   const ui::Rect b = toneBar();
-  const float off = (0.5f - std::clamp(displayOf(handles[static_cast<std::size_t>(tilt)]), 0.0f, 1.0f)) * b.h * 0.8f;
+  const float right = toneTiltEndY(displayOf(handles[static_cast<std::size_t>(tilt)]));
+  const float left = 2 * (b.y + b.h * 0.5f) - right;  // the line turns about the bar's middle
   const bool lit = hoveredHandle == tilt || setDragHandle == tilt;
-  line(dl, ImVec2(b.x, b.y + b.h * 0.5f + off), ImVec2(b.x + b.w, b.y + b.h * 0.5f - off),
-       withAlpha(kAmber, lit ? 0.95f : 0.5f), lit ? 2.5f : 1.5f);
-  caption(dl, ui::Rect{b.x, b.y, 30 * s, b.h}, "dark", 0x808A8870, ui::Align::Start);
-  caption(dl, ui::Rect{b.x + b.w - 34 * s, b.y, 34 * s, b.h}, "bright", 0x808A8870, ui::Align::End);
+  line(dl, ImVec2(b.x, left), ImVec2(b.x + b.w, right), withAlpha(kAmber, lit ? 0.95f : 0.5f), lit ? 2.5f : 1.5f);
+  label(dl, ui::Rect{b.x, b.y, 30 * s, b.h}, "dark", 0x808A8870, ui::Align::Start);
+  // "bright" ends short of the handle at the line's right end, which would hide it.
+  const float beforeHandle = b.x + b.w - (kHandleReach + 4) * s;
+  label(dl, ui::Rect{beforeHandle - 34 * s, b.y, 34 * s, b.h}, "bright", 0x808A8870, ui::Align::End);
 }
 
 void NodeGraph::paintModes(ImDrawList* dl, const Model& m, bool ghost) {
@@ -325,7 +344,7 @@ void NodeGraph::paintBand(ImDrawList* dl) const {
   const float top = yOfFrequency(c * std::exp2(bw)), bottom = yOfFrequency(c * std::exp2(-bw));
   ui::fillRect(dl, ui::Rect{p.x + 2 * s, top, std::max(p.w - 4 * s, 0.0f), bottom - top}, 0x298DC63F, 2.0f);
   hairline(dl, p.x + 2 * s, p.w - 4 * s, yOfFrequency(c), 0xB38DC63F);
-  caption(dl, ui::Rect{p.x + 5 * s, top + s, 60 * s, 10 * s}, hertzLabel(c), kCaptionGrey, ui::Align::Start);
+  label(dl, ui::Rect{p.x + 5 * s, top + s, 60 * s, 10 * s}, hertzLabel(c), kCaptionGrey, ui::Align::Start);
 }
 
 void NodeGraph::paintCutoff(ImDrawList* dl) const {
@@ -359,7 +378,7 @@ void NodeGraph::paintCutoff(ImDrawList* dl) const {
       dl->AddBezierQuadratic(ImVec2(p.x + 2 * s, yc), ImVec2(p.x + 28 * s, yc - ru * p.h * 0.25f),
                              ImVec2(p.x + 54 * s, yc), ui::toDrawColour(0x8C8DC63F), 1.5f * s);
   }
-  caption(dl, ui::Rect{p.x + 5 * s, yc + s, 60 * s, 10 * s}, hertzLabel(centre), kCaptionGrey, ui::Align::Start);
+  label(dl, ui::Rect{p.x + 5 * s, yc + s, 60 * s, 10 * s}, hertzLabel(centre), kCaptionGrey, ui::Align::Start);
 }
 
 void NodeGraph::paintClapVoices(ImDrawList* dl) const {
@@ -385,8 +404,8 @@ void NodeGraph::paintWidth(ImDrawList* dl) const {
   const float u = unitOf(handles[static_cast<std::size_t>(width)]);
   line(dl, ImVec2(w.x, cy), ImVec2(w.x + w.w, cy), 0x598A8870, 1.0f);
   line(dl, ImVec2(cx, w.y + s), ImVec2(cx, w.y + w.h - s), 0x598A8870, 1.0f);
-  caption(dl, ui::Rect{w.x - 9 * s, w.y - s, 8 * s, 10 * s}, "L", 0x598A8870, ui::Align::End);
-  caption(dl, ui::Rect{w.x + w.w + s, w.y - s, 8 * s, 10 * s}, "R", 0x598A8870, ui::Align::Start);
+  label(dl, ui::Rect{w.x - 9 * s, w.y - s, 8 * s, 10 * s}, "L", 0x598A8870, ui::Align::End);
+  label(dl, ui::Rect{w.x + w.w + s, w.y - s, 8 * s, 10 * s}, "R", 0x598A8870, ui::Align::Start);
   const float half = std::max(u * w.w * 0.5f, 2 * s);
   ui::fillRect(dl, ui::Rect{cx - half, w.y, 2 * half, w.h}, 0x738DC63F, 3.0f);
   if (!isHit(Clap)) return;
@@ -575,8 +594,8 @@ void NodeGraph::paintHints(ImDrawList* dl) const {
   if (reverseHovered)
     caption(dl, strip, reversed() ? "click: play forwards" : "click: play backwards", 0xCC8A8870, ui::Align::Centre);
   if (drawsPitchCurve() || isBody(Modal))
-    caption(dl, ui::Rect{p.x + 4 * s, p.y, std::max(p.w - 4 * s, 0.0f), 11 * s}, hertzLabel(highHz()), kCaptionGrey,
-            ui::Align::Start);
+    label(dl, ui::Rect{p.x + 4 * s, p.y, std::max(p.w - 4 * s, 0.0f), 11 * s}, hertzLabel(highHz()), kCaptionGrey,
+          ui::Align::Start);
 }
 
 }  // namespace tavi

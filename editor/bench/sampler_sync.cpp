@@ -31,6 +31,13 @@ void BenchController::bindWidgetParams(ParamWidget& widget, const tm::Sound& sou
                                            widget.params[i].paramIndex);
 }
 
+void BenchController::clearSampleView() {
+  SampleView& panel = page_->sampler.samplePanel;
+  panel.setSample(nullptr, 0, 0.0f);
+  panel.sliceMarkers = nullptr;
+  panel.sliceCount = 0;
+}
+
 void BenchController::syncSamplerView(const tm::Sound& sound) {
   SamplerView& view = page_->sampler;
   SampleView& panel = view.samplePanel;

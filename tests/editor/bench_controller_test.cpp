@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "engine/param_catalogue.h"
@@ -188,6 +191,41 @@ TEST(BenchRefresh, StepRecordsAndRandomisedSoundsAreRepeatable) {
   EXPECT_EQ(a.params, b.params);
   EXPECT_NE(a.params, c.params);
   EXPECT_NE(a.params, sound.params);
+}
+
+// A hidden sample view must not keep pointing into a pool sample: it is
+// emptied whenever the current sound is no sample or granular sound.
+TEST(BenchRefresh, TheSampleViewIsEmptiedForADrumOrAnalogueTrack) {
+  Rig r;
+  auto sample = std::make_unique<tm::Sample>();
+  sample->left.assign(4410, 0.25f);
+  sample->frames = 4410;
+  r.f.host->pool.samples.resize(1);
+  r.f.host->pool.samples[0] = std::move(sample);
+  tm::SampleSlot& slot = r.f.host->project.slots[0];
+  std::snprintf(slot.name, sizeof slot.name, "%s", "loop");
+  slot.sliceCount = 2;
+  slot.slices[1] = 0.5f;
+  r.f.host->project.slotCount = std::max<std::uint8_t>(r.f.host->project.slotCount, 1);
+  r.part().numTracks = std::max<std::uint8_t>(r.part().numTracks, 3);
+  for (int t : {1, 2}) r.track(t).soundIndex = static_cast<std::int8_t>(t);
+  tm::Sound& sliced = r.part().sounds[1];
+  tm::resetSound(sliced, tm::MachineKind::Sample);
+  sliced.params[static_cast<std::size_t>(tm::paramIndexById(tm::MachineKind::Sample, "window_mode"))] = 1.0f;
+  tm::resetSound(r.part().sounds[2], tm::MachineKind::Va);
+  const SampleView& panel = r.f.view->benchPage().sampler.samplePanel;
+  for (int other : {0, 2}) {
+    r.f.view->setCurrentTrack(1);
+    r.bench().refresh();
+    ASSERT_NE(panel.samples, nullptr);
+    ASSERT_EQ(panel.sliceCount, 2u);
+    r.f.view->setCurrentTrack(other);
+    r.bench().refresh();
+    EXPECT_EQ(panel.samples, nullptr) << "track " << other;
+    EXPECT_EQ(panel.frames, 0);
+    EXPECT_EQ(panel.sliceMarkers, nullptr);
+    EXPECT_EQ(panel.sliceCount, 0u);
+  }
 }
 
 }  // namespace

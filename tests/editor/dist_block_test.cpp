@@ -112,18 +112,20 @@ TEST(DistBlock, VerticalDragsSetDriveBiasOrFoldByTheModifierHeldAtThePress) {
   }
 }
 
-TEST(DistBlock, ASidewaysDragMovesTheSocketAndHalfwayStaysInTheBody) {
+// The tile no longer centres on its socket (it would cover the body graph's
+// edge), so the socket moves by the pointer's travel rather than to the pointer.
+TEST(DistBlock, ASidewaysDragCarriesTheSocketByThePointersTravelAndHalfwayStaysInTheBody) {
   struct Case {
-    float to;
+    float travel;
     std::vector<std::string> calls;
   };
-  const Case cases[] = {{300, {"position 1"}}, {201, {"position 1"}}, {200, {}}, {150, {}}};
+  const Case cases[] = {{200, {"position 1"}}, {101, {"position 1"}}, {100, {}}, {50, {}}};
   for (const Case& c : cases) {
     BlockRig rig;
     WidgetScript s([&] { rig.draw(); });
     const ImVec2 at = rig.tile();
-    s.drag(at.x, at.y, c.to - at.x, 2, 5);
-    EXPECT_EQ(rig.calls, c.calls) << c.to;
+    s.drag(at.x, at.y, c.travel, 2, 5);
+    EXPECT_EQ(rig.calls, c.calls) << c.travel;
     EXPECT_EQ(rig.heard, 1) << "every release auditions";
   }
 }

@@ -34,6 +34,7 @@ TEST(UndoClass, KindsAndStepFieldsFallIntoTheirClasses) {
       {K::TrackChromatic, 0, UndoClass::Always},   {K::SpreadHits, 0, UndoClass::Always},
       {K::VelocityRoute, 0, UndoClass::Always},    {200, 0, UndoClass::Always},
       {K::SetMacroDest, 0, UndoClass::Coalesced},  {K::RemoveMacroDest, 0, UndoClass::Always},
+      {K::TrackRand, 0, UndoClass::Coalesced},      {K::ClearStepRand, 0, UndoClass::Always},
       {K::StepField, 0, UndoClass::Coalesced},     {K::StepField, 1, UndoClass::Coalesced},
       {K::StepField, 2, UndoClass::Coalesced},     {K::StepField, 3, UndoClass::Coalesced},
       {K::StepField, 4, UndoClass::Always},        {K::StepField, 5, UndoClass::Coalesced},

@@ -30,6 +30,8 @@ TEST(GrooveView, RetrigRatesStepAroundTheTableFromTheNearestEntry) {
   EXPECT_EQ(steppedRetrigRate(20, true), 16);
   EXPECT_EQ(steppedRetrigRate(20, false), 32);
   EXPECT_EQ(steppedRetrigRate(96, false), 6);
+  EXPECT_EQ(steppedRetrigRate(0, true), 16) << "a stored 0 shows as 1/16 and steps from there";
+  EXPECT_EQ(steppedRetrigRate(0, false), 32);
   EXPECT_EQ(nearestRetrigRate(40), 1) << "40 is as near 48 as 32: the earlier entry wins";
 }
 

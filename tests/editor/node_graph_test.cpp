@@ -146,16 +146,20 @@ TEST(NodeGraph, ALengthDraggedToTheRightEdgeGivesTheAxisLengthWithinItsRange) {
   }
 }
 
-TEST(NodeGraph, ADragCanSetNoMoreThanTheAxisShowsButTypingReachesTheWholeRange) {
+// The hit's 2 kHz axis once pinned a noise centre above it to the top and a
+// drag set at most 2 kHz; the axis now stretches to the handle's range, so a
+// drag reaches as far as typing does.
+TEST(NodeGraph, ACentreDragReachesTheTopOfItsRangeNowThatTheAxisCoversIt) {
   GraphRig rig;
   WidgetScript s([&] { rig.draw(); });
   rig.show(NodeGraph::NoiseBurst);
+  EXPECT_FLOAT_EQ(rig.graph.highHz(), 12000.0f);
   const ImVec2 centre = rig.at(Kind::Frequency);
   s.drag(centre.x, centre.y, 0, -400, 4);
   const int tone = drumParam("exc1_tone");
   ASSERT_FALSE(rig.changes.empty());
   EXPECT_EQ(rig.changes.back().first, tone);
-  EXPECT_NEAR(rig.changes.back().second, (2000.0f - 200.0f) / 11800.0f, 1e-4f) << "the hit axis ends at 2000 Hz";
+  EXPECT_NEAR(rig.changes.back().second, 1.0f, 1e-4f) << "the top of the plot is 12000 Hz";
 
   rig.changes.clear();
   s.click(centre.x, centre.y, 1);
@@ -181,19 +185,22 @@ TEST(NodeGraph, AltDragReachesAnLfoAndTinyReachesCountAsNone) {
   const ImVec2 snap = rig.at(Kind::Snap);
   // A vertical handle: a quarter of the plot's height away is full depth.
   const float half = rig.graph.plot().h * 0.5f;
+  // The pointer sits on whole pixels; the handle need not.
+  const float near = std::round(snap.y);
+  const float away = std::floor(snap.y - 20);
   s.moveTo(snap.x, snap.y);
   withModifier(s, ImGuiMod_Alt, true);
   s.press();
-  s.moveTo(snap.x, snap.y - 1);   // under 3 % of the way
-  s.moveTo(snap.x, snap.y - 20);  // about half way
+  s.moveTo(snap.x, near);         // under 3 % of the way
+  s.moveTo(snap.x, away);         // about half way
   s.moveTo(snap.x, snap.y + 60);  // past a quarter
   s.release();
   withModifier(s, ImGuiMod_Alt, false);
   ASSERT_EQ(rig.reaches.size(), 4u);
   const int param = drumParam("exc1_aux2");
   EXPECT_EQ(rig.reaches[0], std::make_pair(param, 0.0f));
-  EXPECT_EQ(rig.reaches[1], std::make_pair(param, 0.0f)) << 2.0f / half << " is below 0.03";
-  EXPECT_NEAR(rig.reaches[2].second, 40.0f / half, 1e-5f);
+  EXPECT_EQ(rig.reaches[1], std::make_pair(param, 0.0f)) << 2.0f * (near - snap.y) / half << " is below 0.03";
+  EXPECT_NEAR(rig.reaches[2].second, 2.0f * (snap.y - away) / half, 1e-5f);
   EXPECT_FLOAT_EQ(rig.reaches[3].second, 1.0f);
   EXPECT_TRUE(rig.changes.empty()) << "an alt-drag leaves the value alone";
   EXPECT_EQ(rig.gestureEnds, 1);

@@ -74,7 +74,9 @@ TEST(TrackMenu, RemoveDuplicateAndChokeKeepTheSelectionSensible) {
   EXPECT_EQ(choke->children[3].label, "3");
 }
 
-TEST(TrackMenu, LifeAddsItsRandomisationsAndRoutesAndTakesThemAway) {
+// Track randomisations now coalesce like the other drag edits, so the seven
+// of "Add life" no longer take a step each; each route still takes its own.
+TEST(TrackMenu, LifeAddsItsRandomisationsInOneCoalescedUndoStepAndItsRoutesAndTakesThemAway) {
   EditorFixture f;
   f.frameAt(0);
   tm::Part& part = f.host->project.part;
@@ -91,7 +93,7 @@ TEST(TrackMenu, LifeAddsItsRandomisationsAndRoutesAndTakesThemAway) {
   bench.runTrackAction(0, kLife);
   EXPECT_EQ(track.trackRandCount, 7) << "six drum parameters and the room's mix";
   EXPECT_EQ(sound.velDestCount, 6);
-  EXPECT_EQ(f.view->undoHistory().size(), undo + 13) << "each command its own undo step";
+  EXPECT_EQ(f.view->undoHistory().size(), undo + 7) << "a step per route and one more";
   EXPECT_TRUE(bench.hasLife(part, 0));
   bench.openTrackMenu(0);
   EXPECT_EQ(itemWithCommand(bench.trackMenu, kLife)->label, "Remove life");
