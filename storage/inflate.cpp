@@ -22,11 +22,15 @@ constexpr int kMaxDistanceCodes = 30;
 constexpr int kCodeLengthCodes = 19;
 // Room for the output is reserved at a guess from the input size (never more than declared) and
 // doubles as real data arrives, so a hostile declared size never claims memory the stream does not
-// fill. The vector grows within that room a chunk at a time, so that the zeroing that comes with
-// growing a vector touches bytes just before they are written, while they are still in cache.
+// fill. Once a reservation would pass an eighth of the declared size, the declared size itself is
+// reserved instead: the buffer it replaces is then at most an eighth, so one entry never holds
+// much more than its own size, where doubling to the end could hold nearly twice it. The vector
+// grows within that room a chunk at a time, so that the zeroing that comes with growing a vector
+// touches bytes just before they are written, while they are still in cache.
 constexpr std::size_t kMinInitialOutput = 64 * 1024;
 constexpr std::size_t kInitialExpansion = 4;
 constexpr std::size_t kOutputChunk = 256 * 1024;
+constexpr std::uint64_t kWholeReservationShare = 8;  // reserve all once past 1/8 of the declared size
 
 constexpr const char* kEndsEarly = "stream ends early";
 constexpr const char* kBadBlockType = "invalid block type";
@@ -157,7 +161,7 @@ public:
     Inflater(const std::uint8_t* input, std::size_t length, std::uint64_t declared, std::vector<std::uint8_t>& out)
         : bits_{input, length}, out_(out), start_(out.size()), declared_(declared) {
         const std::uint64_t guess = std::max<std::uint64_t>(kMinInitialOutput, std::uint64_t(length) * kInitialExpansion);
-        out_.reserve(start_ + std::size_t(std::min(declared_, guess)));
+        reserveOutput(guess);
         dst_ = out_.data() + start_;
     }
 
@@ -183,14 +187,18 @@ public:
     void finish(bool ok) { out_.resize(start_ + (ok ? produced_ : 0)); }
 
 private:
+    // Reserves room for `bytes` of output (never more than declared, and all that is declared once
+    // `bytes` passes an eighth of it).
+    void reserveOutput(std::uint64_t bytes) {
+        if (bytes > declared_ / kWholeReservationShare) bytes = declared_;
+        out_.reserve(start_ + std::size_t(std::min(declared_, bytes)));
+    }
+
     // Makes room for at least `need` bytes of output; false when that is more than declared.
     bool grow(std::size_t need) {
         if (need > declared_) return false;
         const std::size_t next = std::size_t(std::min<std::uint64_t>(declared_, std::max(need, cap_ + kOutputChunk)));
-        if (start_ + next > out_.capacity()) {
-            const std::size_t doubled = std::max(start_ + next, 2 * out_.capacity());
-            out_.reserve(std::size_t(std::min<std::uint64_t>(start_ + declared_, doubled)));
-        }
+        if (start_ + next > out_.capacity()) reserveOutput(std::max(next, 2 * (out_.capacity() - start_)));
         out_.resize(start_ + next);
         dst_ = out_.data() + start_;
         cap_ = next;

@@ -63,10 +63,12 @@ struct ByteRange {
     std::uint64_t end = 0;
 };
 
-// The ranges of the entries accepted so far. Archives that ordinary tools write never overlap;
-// a hostile one points many records at one small stream that unpacks to a gigabyte, and each
-// further record would unpack it again.
-class AcceptedRanges {
+// The ranges of the entries whose data has been read, whether it then passed its tests or not.
+// Archives that ordinary tools write never overlap; a hostile one points many records at one
+// small stream that unpacks to a gigabyte, and each further record would unpack it again. A
+// range is claimed before its size and checksum are known, so records that share a damaged
+// stream cannot make the reader unpack it again either.
+class ClaimedRanges {
 public:
     bool overlaps(const ByteRange& range) const {
         const auto next = ends_.upper_bound(range.begin);  // the first range ending after it begins
@@ -75,20 +77,22 @@ public:
     void add(const ByteRange& range) { ends_.emplace(range.end, range.begin); }
 
 private:
-    std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin; accepted ranges never overlap
+    std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin; claimed ranges never overlap
 };
 
 // Everything about one entry that can go wrong without spoiling the others. Returns the reason
-// to skip it, or an empty text with `data` and `range` filled.
-std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
-                          const AcceptedRanges& accepted, std::vector<std::uint8_t>& data, ByteRange& range) {
+// to skip it, or an empty text with `data` filled. The entry's bytes are claimed as soon as they
+// are found within the archive and clear of every claimed range.
+std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, ClaimedRanges& claimed,
+                          std::vector<std::uint8_t>& data) {
     if (r.localOffset + kLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
         return "The entry's header is damaged; skipped";
     const std::uint64_t start = r.localOffset + kLocalHeaderSize + readU16LE(bytes, r.localOffset + 26) +
                                 readU16LE(bytes, r.localOffset + 28);
     if (start > n || r.compressedSize > n - start) return "The entry runs past the archive; skipped";
-    range = {r.localOffset, start + r.compressedSize};
-    if (accepted.overlaps(range)) return "The entry overlaps another; skipped";
+    const ByteRange range{r.localOffset, start + r.compressedSize};
+    if (claimed.overlaps(range)) return "The entry overlaps another; skipped";
+    claimed.add(range);
     const std::uint8_t* payload = bytes + start;
     if (r.method == kMethodStored) {
         if (r.compressedSize != r.size) return "Stored sizes disagree; skipped";
@@ -130,7 +134,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     ZipReadResult result;
     result.entries.reserve(entryCount);
     std::unordered_set<std::string> seen;
-    AcceptedRanges accepted;
+    ClaimedRanges claimed;
     std::uint64_t total = 0;
     std::uint64_t q = directoryOffset;
     for (std::uint32_t i = 0; i < entryCount; ++i) {
@@ -180,8 +184,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             continue;
         }
         ZipEntry entry;
-        ByteRange range;
-        if (std::string skip = readEntryData(bytes, n, r, accepted, entry.data, range); !skip.empty()) {
+        if (std::string skip = readEntryData(bytes, n, r, claimed, entry.data); !skip.empty()) {
             addWarning(diagnostics, kDamagedEntry, pointer, std::move(skip));
             continue;
         }
@@ -189,7 +192,6 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             addWarning(diagnostics, "zip-checksum", pointer, "Checksum mismatch; skipped");
             continue;
         }
-        accepted.add(range);
         entry.name = std::move(r.name);
         entry.deflate = r.method == kMethodDeflated;
         result.entries.push_back(std::move(entry));

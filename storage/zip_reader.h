@@ -19,9 +19,10 @@ struct ZipReadResult {
 bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 
 /// Reads every usable entry of a single-file archive without Zip64. An entry that is unsafe,
-/// duplicated, encrypted, damaged, overlaps the bytes of an entry already read (so no stream is
-/// unpacked twice) or fails its checksum is skipped with a Warning; an archive that
-/// is unreadable, unsupported or larger than the limits fails with an Error.
+/// duplicated, encrypted, damaged, overlaps the bytes of an entry read before it (even one then
+/// skipped for its size or checksum, so no stream is unpacked twice) or fails its checksum is
+/// skipped with a Warning; an archive that is unreadable, unsupported or larger than the limits
+/// fails with an Error.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/factory_slots.h"
 #include "engine/model/project.h"
 #include "engine/param_catalogue.h"
+#include "engine/pick_layer_zone.h"
 #include "engine/sample_table_builder.h"
 
 namespace tavi {
@@ -268,7 +270,9 @@ TEST(BuiltinKits, EveryParameterLiesWithinItsRange) {
 // Every sound of every kit, rendered as a voice plays it, is heard, stays
 // finite and leaves its track's gain a sane level to work with (one full hit
 // peaks at most +3 dBFS); the sample kits play over the first-run factory
-// samples.
+// samples. A layered sound plays the slot its layers pick for the velocity, as
+// the engine does, so a soft, a middle and a full hit each play their own
+// sample.
 TEST(BuiltinKits, EverySoundRendersFiniteAudibleAndInLevel) {
   constexpr double kRate = 48000.0;
   const float kHitCeiling = std::pow(10.0f, 3.0f / 20.0f);
@@ -283,18 +287,26 @@ TEST(BuiltinKits, EverySoundRendersFiniteAudibleAndInLevel) {
       const int index = project.part.tracks[static_cast<std::size_t>(t)].soundIndex;
       if (index < 0) continue;
       const tm::Sound& sound = project.part.sounds[static_cast<std::size_t>(index)];
-      SCOPED_TRACE(std::string(project.part.kitName) + " / " + sound.name);
-      std::vector<float> out;
-      tm::renderSoundOffline(sound, &table, kRate, static_cast<int>(kRate), out, 1.0f);
-      float peak = 0.0f;
-      bool finite = true;
-      for (float v : out) {
-        finite = finite && std::isfinite(v);
-        peak = std::max(peak, std::fabs(v));
+      for (const int velocity : {1, 64, 127}) {
+        SCOPED_TRACE(std::string(project.part.kitName) + " / " + sound.name + " at velocity " +
+                     std::to_string(velocity));
+        tm::Sound played = sound;
+        const bool layered = sound.machine == tm::MachineKind::Sample || sound.machine == tm::MachineKind::Granular;
+        std::uint8_t roundRobin = 0;
+        const std::int32_t slot = layered ? tm::pickLayerZone(sound.layers, velocity, roundRobin) : -1;
+        if (slot >= 0) played.params[0] = static_cast<float>(slot);  // parameter 0 is the slot
+        std::vector<float> out;
+        tm::renderSoundOffline(played, &table, kRate, static_cast<int>(kRate), out, velocity / 127.0f);
+        float peak = 0.0f;
+        bool finite = true;
+        for (float v : out) {
+          finite = finite && std::isfinite(v);
+          peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_GT(peak, 1e-3f);
+        EXPECT_LE(peak, kHitCeiling) << 20.0f * std::log10(peak) << " dBFS";
       }
-      EXPECT_TRUE(finite);
-      EXPECT_GT(peak, 1e-3f);
-      EXPECT_LE(peak, kHitCeiling) << 20.0f * std::log10(peak) << " dBFS";
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
@@ -72,6 +73,17 @@ std::vector<ZipEntry> entriesOf(const Bytes& archive) {
     return result.entries;
 }
 
+// The bytes of a saved package's first entry, its instance document; a failure, not a crash,
+// when the package reads back without entries.
+Bytes firstEntryOf(const Bytes& archive) {
+    std::vector<ZipEntry> entries = entriesOf(archive);
+    if (entries.empty()) {
+        ADD_FAILURE() << "the package reads back without entries";
+        return {};
+    }
+    return std::move(entries[0].data);
+}
+
 // The demo groove and one user sample "Hat" of test audio; no factory samples.
 struct HatProject {
     std::unique_ptr<Project> project = std::make_unique<Project>(buildDemoProject());
@@ -85,7 +97,7 @@ struct HatProject {
     }
     Bytes save() const { return serialiseProjectPackage(*project, pool); }
     // The saved instance document, for tests that change it.
-    JsonValue document() const { return parseBytes(entriesOf(save())[0].data); }
+    JsonValue document() const { return parseBytes(firstEntryOf(save())); }
 };
 
 Bytes packageOf(const JsonValue& document, std::vector<ZipEntry> more = {}) {
@@ -123,7 +135,7 @@ Bytes sharedAssetPackage(const Bytes& wav, std::size_t slots) {
     }
     project->slotCount = static_cast<std::uint8_t>(slots);
     project->seed = 1;
-    std::string document = textOf(entriesOf(serialiseProjectPackage(*project, pool))[0].data);
+    std::string document = textOf(firstEntryOf(serialiseProjectPackage(*project, pool)));
     const std::string from = hashOf(standIn), to = hashOf(wav);
     for (std::size_t at = document.find(from); at != std::string::npos; at = document.find(from, at))
         document.replace(at, from.size(), to);
@@ -274,7 +286,7 @@ TEST_F(ProjectLoad, UnknownMembersAndNumberSpellingsComeBackInPlace) {
     EXPECT_EQ(paths, (std::vector<std::vector<std::string>>{
                          {"futureTop"}, {"meta", "mood"}, {"state", "sounds", soundKey, "texture"}, {"hints"}}));
 
-    const JsonValue saved = parseBytes(entriesOf(serialiseProjectPackage(*o.project, o.pool))[0].data);
+    const JsonValue saved = parseBytes(firstEntryOf(serialiseProjectPackage(*o.project, o.pool)));
     const std::string text = toPrettyJson(saved);
     EXPECT_EQ(text, toPrettyJson(document));
     EXPECT_NE(text.find("\"formatVersion\": 1.0,"), std::string::npos);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "tests/allocation_counter.h"
 #include "tests/storage/codec_test_support.h"
 
 namespace tavi::tm {
@@ -222,6 +225,39 @@ TEST(Inflate, HugeDeclaredSizeAllocatesOnlyWhatIsProduced) {
     ASSERT_TRUE(inflateData(empty.data(), empty.size(), std::uint64_t(1) << 30, out, message));
     EXPECT_TRUE(out.empty());
     EXPECT_LT(out.capacity(), std::size_t(1) << 20);
+}
+
+// Bytes held while one entry of 16 MiB inflates, beyond its input, at ratios from barely
+// compressible to a stream of zeros: the output buffer is never held twice over while it grows.
+TEST(Inflate, HoldsLittleMoreThanTheEntryWhileInflating) {
+    constexpr std::size_t kEntry = 16u << 20;
+    constexpr std::size_t kBlock = 1000;
+    for (const std::size_t ratio : {2u, 5u, 20u, 1000u}) {
+        SCOPED_TRACE("about " + std::to_string(ratio) + ":1");
+        // Each block starts with its share of random bytes and ends in zeros; at 1000:1, zeros only.
+        Bytes data(kEntry, 0);
+        if (ratio < 1000) {
+            const Bytes noise = test::randomBytes(kEntry, std::uint32_t(ratio));
+            for (std::size_t at = 0; at < kEntry; at += kBlock)
+                std::copy_n(noise.begin() + std::ptrdiff_t(at), std::min(kBlock / ratio, kEntry - at),
+                            data.begin() + std::ptrdiff_t(at));
+        }
+        const Bytes stream = test::zlibDeflateRaw(data, 6);
+        const double compression = double(kEntry) / double(stream.size());
+        EXPECT_GT(compression, 0.8 * double(ratio));
+        EXPECT_LT(compression, 1.25 * double(ratio));
+
+        Bytes out;
+        std::string message;
+        bool ok = false;
+        const long long peak =
+            test::peakBytesDuring([&] { ok = inflateData(stream.data(), stream.size(), kEntry, out, message); });
+        ASSERT_TRUE(ok) << message;
+        EXPECT_TRUE(out == data);
+        EXPECT_LE(double(peak), 1.15 * double(kEntry));
+        std::printf("about %zu:1 (%.1f:1): %.3f of the entry held at the peak\n", ratio, compression,
+                    double(peak) / double(kEntry));
+    }
 }
 
 // Damaged streams must fail or decode within the declared size, never read or write out of

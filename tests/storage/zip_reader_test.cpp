@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "storage/crc32.h"
 #include "storage/zip_bytes.h"
 #include "storage/zip_writer.h"
 #include "tests/storage/codec_test_support.h"
@@ -50,6 +51,15 @@ struct Archive {
     void put32(std::size_t at, std::uint32_t v) {
         put16(at, std::uint16_t(v));
         put16(at + 2, std::uint16_t(v >> 16));
+    }
+    // Writes the central records in the opposite order; the entries' bytes stay where they are.
+    void reverseDirectory() {
+        const std::size_t count = readU16LE(bytes.data(), endRecord() + 10);
+        Bytes reversed;
+        for (std::size_t i = count; i-- > 0;)
+            reversed.insert(reversed.end(), bytes.begin() + std::ptrdiff_t(central(int(i))),
+                            bytes.begin() + std::ptrdiff_t(i + 1 < count ? central(int(i + 1)) : endRecord()));
+        std::copy(reversed.begin(), reversed.end(), bytes.begin() + std::ptrdiff_t(central(0)));
     }
     // Renames an entry in the central directory, the only name the reader uses.
     void rename(int index, const std::string& name) {
@@ -177,21 +187,82 @@ TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
 
 // Eight records naming one deflated stream of zeros: the first is read, the other seven are
 // skipped before their data is touched, so the stream is unpacked once however many point at it.
+// That holds as well when every record's checksum is wrong, so that the first is skipped too.
 TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
     const Bytes zeros(4 << 20, 0);
-    Archive a{test::recordsSharingOneEntry(archiveOf({entry("e0", zeros, true)}).bytes, 8)};
-    ASSERT_LT(a.bytes.size(), zeros.size() / 100);
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "checksums flipped" : "checksums right");
+        Archive a{test::recordsSharingOneEntry(archiveOf({entry("e0", zeros, true)}).bytes, 8)};
+        ASSERT_LT(a.bytes.size(), zeros.size() / 100);
+        if (flipped)
+            for (int i = 0; i < 8; ++i) a.put32(a.central(i) + 16, readU32LE(a.bytes.data(), a.central(i) + 16) ^ 1u);
 
-    const ReadOutcome o = read(a.bytes);
-    ASSERT_TRUE(o.result.ok);
-    ASSERT_EQ(namesOf(o.result), std::vector<std::string>{"e0"});
-    EXPECT_EQ(o.result.entries[0].data, zeros);
-    ASSERT_EQ(o.diagnostics.size(), 7u);
-    for (std::size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(o.diagnostics[i].severity, Severity::Warning);
-        EXPECT_EQ(o.diagnostics[i].code, "zip-damaged-entry");
-        EXPECT_EQ(o.diagnostics[i].message, "The entry overlaps another; skipped");
-        EXPECT_EQ(o.diagnostics[i].pointer, "/e" + std::to_string(i + 1));
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        ASSERT_EQ(o.diagnostics.size(), flipped ? 8u : 7u);
+        std::size_t overlaps = 0;
+        if (flipped) {
+            EXPECT_TRUE(o.result.entries.empty());
+            EXPECT_EQ(o.diagnostics[0].code, "zip-checksum");
+            EXPECT_EQ(o.diagnostics[0].pointer, "/e0");
+            overlaps = 1;
+        } else {
+            ASSERT_EQ(namesOf(o.result), std::vector<std::string>{"e0"});
+            EXPECT_EQ(o.result.entries[0].data, zeros);
+        }
+        for (std::size_t i = 1; i < 8; ++i, ++overlaps) {
+            const Diagnostic& d = o.diagnostics[overlaps];
+            EXPECT_EQ(d.severity, Severity::Warning);
+            EXPECT_EQ(d.code, "zip-damaged-entry");
+            EXPECT_EQ(d.message, "The entry overlaps another; skipped");
+            EXPECT_EQ(d.pointer, "/e" + std::to_string(i));
+        }
+    }
+}
+
+// Three stored entries as the writer lays them out, each ending where the next begins. Entries
+// that only touch are all read; when the middle one is made to reach one byte into the last,
+// whichever of the two comes later in the directory is skipped. Both orders of the directory,
+// so the range's start and its end are each the side that meets a claimed range.
+TEST(ZipReader, EntriesThatTouchAreReadAndOneSharedByteIsAnOverlap) {
+    struct Case {
+        const char* what;
+        bool shareOneByte;
+        bool reversed;
+        std::vector<std::string> names;
+        std::string skipped;  // empty: no diagnostic
+    };
+    const Case cases[] = {
+        {"touching, file order", false, false, {"a", "b", "c"}, ""},
+        {"touching, reversed", false, true, {"c", "b", "a"}, ""},
+        {"one byte shared, file order", true, false, {"a", "b"}, "/c"},
+        {"one byte shared, reversed", true, true, {"c", "a"}, "/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Archive a = archiveOf({entry("a", bytesOf("alpha")), entry("b", bytesOf("bravo")), entry("c", bytesOf("charlie"))});
+        ASSERT_EQ(a.data(0) + 5, a.local(1));
+        ASSERT_EQ(a.data(1) + 5, a.local(2));
+        if (c.shareOneByte) {
+            // "b" takes the first byte of the header of "c" as its sixth byte.
+            const Bytes longer(a.bytes.begin() + std::ptrdiff_t(a.data(1)), a.bytes.begin() + std::ptrdiff_t(a.data(1) + 6));
+            a.put32(a.central(1) + 16, crc32(longer.data(), longer.size()));
+            a.put32(a.central(1) + 20, 6);
+            a.put32(a.central(1) + 24, 6);
+        }
+        if (c.reversed) a.reverseDirectory();
+
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        EXPECT_EQ(namesOf(o.result), c.names);
+        if (c.skipped.empty()) {
+            EXPECT_TRUE(o.diagnostics.empty());
+            continue;
+        }
+        ASSERT_EQ(o.diagnostics.size(), 1u);
+        EXPECT_EQ(o.diagnostics[0].code, "zip-damaged-entry");
+        EXPECT_EQ(o.diagnostics[0].message, "The entry overlaps another; skipped");
+        EXPECT_EQ(o.diagnostics[0].pointer, c.skipped);
     }
 }
 
