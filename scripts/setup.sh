@@ -17,7 +17,7 @@ packages=(
   fonts-inter fonts-jetbrains-mono
   xvfb xauth zenity xdg-utils
   zip unzip zlib1g-dev alsa-utils python3 libasound2 libpulse0
-  dpkg-dev xz-utils ca-certificates
+  dpkg-dev xz-utils ca-certificates ccache
 )
 
 # --- Debian packages --------------------------------------------------------

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Window tests get their own X server
-# (Xvfb), so this works on a machine without a display. With CI set, the tests
-# also run once more in an AddressSanitizer + UndefinedBehaviorSanitizer build,
-# and the thread hand-over tests in a ThreadSanitizer build.
+# Builds everything and runs every test. Each window test gets an X server
+# (Xvfb) of its own, so this works on a machine without a display and the
+# window tests run side by side. With CI set, the tests also run once more in
+# an AddressSanitizer + UndefinedBehaviorSanitizer build, and the thread
+# hand-over tests in a ThreadSanitizer build.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
+# ccache, where installed, keeps compiled files for the next run in its own
+# folder outside the checkout (~/.cache/ccache unless configured otherwise);
+# CCACHE_DISABLE=1 builds everything afresh.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 run_suite() {  # <build dir> [cmake options...]
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" \
-      ctest --output-on-failure --parallel "$jobs" --timeout 600)
+  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 }
 
 # The leak checker's own record of dynamic thread storage misreads the blocks
@@ -30,9 +37,9 @@ fi
 # The thread hand-over between the editor and the audio thread, under ThreadSanitizer.
 if [ -n "${CI:-}" ] || [ -n "${TAVI_TSAN:-}" ]; then
   tsan="$root/build/tsan"
-  cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_TSAN=ON -DTAVI_BENCH=OFF >/dev/null
-  cmake --build "$tsan" --parallel "$jobs" --target engine_engine_host_test engine_engine_test \
-      engine_sample_table_race_test engine_engine_command_stream_test editor_threads_test
+  cmake -S "$root" -B "$tsan" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_TSAN=ON \
+      -DTAVI_BENCH=OFF >/dev/null
+  cmake --build "$tsan" --parallel "$jobs" --target engine_thread_tests editor_threads_test
   (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure --timeout 600 \
       -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineCommandStream|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads)\.')
 fi

@@ -22,10 +22,10 @@ TEST(KitLibrary, KitsDirectoryIsCreatedOnceUnderTheCurrentDirectory) {
   const auto folder = freshFolder("cwd");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const auto first = tm::kitsDirectory();
   const auto second = tm::kitsDirectory();
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
   std::filesystem::current_path(previous);
   EXPECT_EQ(first, folder / "kits");
   EXPECT_EQ(second, first);

@@ -7,7 +7,7 @@
 namespace tavi {
 namespace {
 
-float param(const tm::Sound& sound, const char* id) {
+float roomParam(const tm::Sound& sound, const char* id) {
   return sound.params[static_cast<std::size_t>(tm::paramIndexById(sound.machine, id))];
 }
 
@@ -27,9 +27,9 @@ TEST(KitRoom, SizeMixAndDampFromTheRoomConstants) {
     tm::resetSound(part.sounds[2], tm::MachineKind::Sample);
     const tm::KitRoomSend sends[] = {{2, c.send}};
     tm::applyKitRoom(part, c.a, c.b, 0.6f, c.mixScale, sends);
-    EXPECT_FLOAT_EQ(param(part.sounds[2], "space_size"), c.size);
-    EXPECT_FLOAT_EQ(param(part.sounds[2], "space_mix"), c.mix);
-    EXPECT_EQ(param(part.sounds[2], "space_damp"), 0.6f);
+    EXPECT_FLOAT_EQ(roomParam(part.sounds[2], "space_size"), c.size);
+    EXPECT_FLOAT_EQ(roomParam(part.sounds[2], "space_mix"), c.mix);
+    EXPECT_EQ(roomParam(part.sounds[2], "space_damp"), 0.6f);
   }
 }
 

@@ -42,7 +42,7 @@ using testing::textOf;
 using testing::writeFileBytes;
 using testing::zipOf;
 
-std::string hashOf(const Bytes& b) { return sha256Hex(b.data(), b.size()); }
+std::string assetHash(const Bytes& b) { return sha256Hex(b.data(), b.size()); }
 
 // A project open into fresh records, as the editor does it.
 struct Opened {
@@ -61,13 +61,13 @@ Opened openBytes(const Bytes& bytes, std::uint64_t currentSeed = 0) {
 }
 
 // The last diagnostic with the code: the document reader may have used it before.
-const Diagnostic* findCode(const Diagnostics& list, const std::string& code) {
+const Diagnostic* findDiagnostic(const Diagnostics& list, const std::string& code) {
     for (auto d = list.rbegin(); d != list.rend(); ++d)
         if (d->code == code) return &*d;
     return nullptr;
 }
 
-std::vector<ZipEntry> entriesOf(const Bytes& archive) {
+std::vector<ZipEntry> archiveEntries(const Bytes& archive) {
     ZipReadResult result = readZip(archive.data(), archive.size(), nullptr, kProjectZipLimits);
     EXPECT_TRUE(result.ok);
     return result.entries;
@@ -76,7 +76,7 @@ std::vector<ZipEntry> entriesOf(const Bytes& archive) {
 // The bytes of a saved package's first entry, its instance document; a failure, not a crash,
 // when the package reads back without entries.
 Bytes firstEntryOf(const Bytes& archive) {
-    std::vector<ZipEntry> entries = entriesOf(archive);
+    std::vector<ZipEntry> entries = archiveEntries(archive);
     if (entries.empty()) {
         ADD_FAILURE() << "the package reads back without entries";
         return {};
@@ -136,7 +136,7 @@ Bytes sharedAssetPackage(const Bytes& wav, std::size_t slots) {
     project->slotCount = static_cast<std::uint8_t>(slots);
     project->seed = 1;
     std::string document = textOf(firstEntryOf(serialiseProjectPackage(*project, pool)));
-    const std::string from = hashOf(standIn), to = hashOf(wav);
+    const std::string from = assetHash(standIn), to = assetHash(wav);
     for (std::size_t at = document.find(from); at != std::string::npos; at = document.find(from, at))
         document.replace(at, from.size(), to);
     return zipOf({{"instance.json", bytesOf(document), true}, {"assets/" + to, wav, false}});
@@ -179,7 +179,7 @@ TEST_F(ProjectLoad, RandomProjectsWithUserAudioRoundTrip) {
             project->slots[s].factoryKey[0] = '\0';
             const Bytes& wav = audio[(s / 2 + seed) % audio.size()];
             ASSERT_TRUE(loadSlotFromWavBytes(pool, static_cast<std::int32_t>(s), wav));
-            distinct.insert(hashOf(wav));
+            distinct.insert(assetHash(wav));
         }
 
         const Bytes first = serialiseProjectPackage(*project, pool);
@@ -187,7 +187,7 @@ TEST_F(ProjectLoad, RandomProjectsWithUserAudioRoundTrip) {
         if (distinct.empty()) {
             EXPECT_EQ(first[0], '{');
         } else {
-            const std::vector<ZipEntry> entries = entriesOf(first);
+            const std::vector<ZipEntry> entries = archiveEntries(first);
             ASSERT_EQ(entries.size(), 1 + distinct.size());
             for (std::size_t i = 1; i < entries.size(); ++i)
                 EXPECT_TRUE(distinct.count(entries[i].name.substr(7))) << entries[i].name;
@@ -238,7 +238,7 @@ TEST_F(ProjectLoad, PackageZippedFromAFolderOpensAndItsExtrasSurvive) {
     const std::filesystem::path dir = folder.path() / "pkg";
     std::filesystem::create_directories(dir / "assets");
     writeFileBytes((dir / "instance.json").string(), jsonBytes(hat.document()));
-    writeFileBytes((dir / "assets" / hashOf(hat.wav)).string(), hat.wav);
+    writeFileBytes((dir / "assets" / assetHash(hat.wav)).string(), hat.wav);
     const Bytes readme = bytesOf("Made by hand.\nMade by hand.\nMade by hand.\n");
     writeFileBytes((dir / "readme.txt").string(), readme);
     writeFileBytes((dir / "assets" / "notes.txt").string(), bytesOf("notes"));
@@ -251,9 +251,9 @@ TEST_F(ProjectLoad, PackageZippedFromAFolderOpensAndItsExtrasSurvive) {
     EXPECT_EQ(o.pool.samples[0]->fileBytes, hat.wav);
     ASSERT_EQ(o.pool.keptEntries.size(), 2u);
 
-    const std::vector<ZipEntry> saved = entriesOf(serialiseProjectPackage(*o.project, o.pool));
+    const std::vector<ZipEntry> saved = archiveEntries(serialiseProjectPackage(*o.project, o.pool));
     ASSERT_EQ(saved.size(), 4u);
-    EXPECT_EQ(saved[1].name, "assets/" + hashOf(hat.wav));
+    EXPECT_EQ(saved[1].name, "assets/" + assetHash(hat.wav));
     std::map<std::string, Bytes> kept;
     for (std::size_t i = 2; i < saved.size(); ++i) kept[saved[i].name] = saved[i].data;
     EXPECT_EQ(kept["readme.txt"], readme);
@@ -279,7 +279,7 @@ TEST_F(ProjectLoad, UnknownMembersAndNumberSpellingsComeBackInPlace) {
     JsonValue& voice = findJsonMember(*findJsonMember(document, "state"), "voices")->members[0].value;
     setJsonMember(voice, "gain", parsedJson("1.50"));
 
-    Opened o = openBytes(packageOf(document, {{"assets/" + hashOf(hat.wav), hat.wav, false}}));
+    Opened o = openBytes(packageOf(document, {{"assets/" + assetHash(hat.wav), hat.wav, false}}));
     ASSERT_TRUE(o.ok) << o.error;
     std::vector<std::vector<std::string>> paths;
     for (const PreservedField& f : o.pool.preservedFields) paths.push_back(f.path);
@@ -389,9 +389,9 @@ TEST_F(ProjectLoad, UnusableAudioLeavesTheSlotSilent) {
          "This build has no bundled sample \"acoustic/nope\"; the sample plays silent"},
         {"another collection", "factory:other/ac_kick_p", {}, "missing-factory-sample",
          "This build has no bundled sample \"other/ac_kick_p\"; the sample plays silent"},
-        {"missing asset", "asset:" + hashOf(hat.wav), {}, "missing-asset",
+        {"missing asset", "asset:" + assetHash(hat.wav), {}, "missing-asset",
          "The archive has no such asset; the sample plays silent"},
-        {"not audio", "asset:" + hashOf(notAudio), {{"assets/" + hashOf(notAudio), notAudio, false}},
+        {"not audio", "asset:" + assetHash(notAudio), {{"assets/" + assetHash(notAudio), notAudio, false}},
          "asset-unreadable", "Not audio this build reads; the sample plays silent"},
     };
     for (const Case& c : cases) {
@@ -399,7 +399,7 @@ TEST_F(ProjectLoad, UnusableAudioLeavesTheSlotSilent) {
         setJsonMember(*findJsonMember(document, "assets"), "smp-hat", makeJsonStringCopy(c.ref));
         Opened o = openBytes(packageOf(document, c.assets));
         ASSERT_TRUE(o.ok) << c.what << ": " << o.error;
-        const Diagnostic* d = findCode(o.diagnostics, c.code);
+        const Diagnostic* d = findDiagnostic(o.diagnostics, c.code);
         ASSERT_NE(d, nullptr) << c.what << ": " << joinDiagnosticMessages(o.diagnostics);
         EXPECT_EQ(d->severity, Severity::Warning);
         EXPECT_EQ(d->pointer, "/assets/smp-hat") << c.what;
@@ -414,7 +414,7 @@ TEST_F(ProjectLoad, SlotsSharingOneAssetAllGetItsAudio) {
     const Bytes wav = testWav(6, 2000, true);
     Opened o = openBytes(sharedAssetPackage(wav, kSampleSlotCount));
     ASSERT_TRUE(o.ok) << o.error;
-    EXPECT_EQ(findCode(o.diagnostics, "asset-unreadable"), nullptr);
+    EXPECT_EQ(findDiagnostic(o.diagnostics, "asset-unreadable"), nullptr);
     ASSERT_EQ(o.pool.samples.size(), kSampleSlotCount);
     const Sample& first = *o.pool.samples[0];
     EXPECT_EQ(first.frames, 2000);
@@ -430,7 +430,7 @@ TEST_F(ProjectLoad, SlotsSharingOneAssetAllGetItsAudio) {
 
 TEST_F(ProjectLoad, DamagedAssetsAreReportedWhereTheyAre) {
     HatProject hat;
-    const std::string hash = hashOf(hat.wav);
+    const std::string hash = assetHash(hat.wav);
 
     // A flipped byte in the stored audio fails its checksum; the slot then has no asset.
     Bytes flipped = hat.save();
@@ -465,7 +465,7 @@ TEST_F(ProjectLoad, AssetPointerCarriesTheSlotIdUnescaped) {
     findJsonMember(document, "assets")->members[0].key = "h/a~t";
     Opened o = openBytes(packageOf(document));
     ASSERT_TRUE(o.ok) << o.error;
-    const Diagnostic* d = findCode(o.diagnostics, "missing-asset");
+    const Diagnostic* d = findDiagnostic(o.diagnostics, "missing-asset");
     ASSERT_NE(d, nullptr) << joinDiagnosticMessages(o.diagnostics);
     EXPECT_EQ(d->pointer, "/assets/h/a~t");
 }
@@ -591,7 +591,7 @@ TEST_F(FailedOpen, AudioOverTheBudgetIsRefusedBeforeDecoding) {
 TEST_F(ProjectLoad, ZipBombEntriesWithinTheLimitsOrLyingAboutTheirSize) {
     HatProject hat;
     const Bytes zeros(8 << 20, 0);
-    const Bytes bombed = packageOf(hat.document(), {{"assets/" + hashOf(hat.wav), hat.wav, false},
+    const Bytes bombed = packageOf(hat.document(), {{"assets/" + assetHash(hat.wav), hat.wav, false},
                                                     {"bomb.bin", zeros, true}});
     ASSERT_LT(bombed.size(), zeros.size() / 50);
     // Within the limits it really unpacks, and is carried along like any other entry.
@@ -606,7 +606,7 @@ TEST_F(ProjectLoad, ZipBombEntriesWithinTheLimitsOrLyingAboutTheirSize) {
     Opened l = openBytes(lying);
     ASSERT_TRUE(l.ok) << l.error;
     EXPECT_TRUE(l.pool.keptEntries.empty());
-    ASSERT_NE(findCode(l.diagnostics, "zip-damaged-entry"), nullptr) << joinDiagnosticMessages(l.diagnostics);
+    ASSERT_NE(findDiagnostic(l.diagnostics, "zip-damaged-entry"), nullptr) << joinDiagnosticMessages(l.diagnostics);
     EXPECT_EQ(l.pool.samples[0]->fileBytes, hat.wav);
 }
 

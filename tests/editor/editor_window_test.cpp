@@ -65,7 +65,7 @@ TEST(EditorWindow, TheBenchShowsTheCurrentTracksSoundInItsOwnView) {
     e.view().applyEdit(machine);
     e.view().benchController().refresh();
   });
-  h.shoot("bench_sample_track");
+  h.shoot("editor_bench_sample_track");
   h.then([&](EditorHarness& e) {
     const BenchPage& page = e.view().benchPage();
     samplerShown = page.showSampler && !page.showAnatomy;

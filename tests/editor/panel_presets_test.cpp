@@ -20,12 +20,12 @@ namespace {
 
 using Presets = std::vector<ParamWidget::ResolvedPreset>;
 
-int drumParam(const char* id) { return tm::paramIndexById(tm::MachineKind::Drum, id); }
+int presetParam(const char* id) { return tm::paramIndexById(tm::MachineKind::Drum, id); }
 
 tm::Sound drum(std::initializer_list<std::pair<const char*, float>> values) {
   tm::Sound s;
   tm::resetSound(s, tm::MachineKind::Drum);
-  for (const auto& [id, v] : values) s.params[static_cast<std::size_t>(drumParam(id))] = v;
+  for (const auto& [id, v] : values) s.params[static_cast<std::size_t>(presetParam(id))] = v;
   return s;
 }
 
@@ -48,7 +48,7 @@ TEST(PanelPresets, ExcitersSortByTypeUnderTheTypeLabelAndMarkTheOneTheSoundIsOn)
                                                    "Rod", "Wires", "Shaker", "Crack", "Open hat", "Hat noise",
                                                    "Big clap", "Clap", "Air", "808 open", "808 hat"}));
   EXPECT_EQ(active, 2);
-  const tm::ParamInfo type = tm::paramInfoAt(tm::MachineKind::Drum, drumParam("exc1_type"));
+  const tm::ParamInfo type = tm::paramInfoAt(tm::MachineKind::Drum, presetParam("exc1_type"));
   EXPECT_EQ(list[0].group, type.labels[0]);
   EXPECT_EQ(list[2].group, type.labels[1]);
   EXPECT_EQ(list[1].group, list[3].group) << "one heading per type";
@@ -56,10 +56,10 @@ TEST(PanelPresets, ExcitersSortByTypeUnderTheTypeLabelAndMarkTheOneTheSoundIsOn)
   for (const auto& p : list) EXPECT_FALSE(p.hook) << p.name;
 
   tm::Sound off = kBeater;
-  off.params[static_cast<std::size_t>(drumParam("exc1_tone"))] += 0.0002f;
+  off.params[static_cast<std::size_t>(presetParam("exc1_tone"))] += 0.0002f;
   resolve(off, "exc1_type", kPanelGroupHits, "exc1_", active);
   EXPECT_EQ(active, -1) << "0.0002 away matches nothing";
-  off.params[static_cast<std::size_t>(drumParam("exc1_tone"))] = 0.5f + 0.00005f;
+  off.params[static_cast<std::size_t>(presetParam("exc1_tone"))] = 0.5f + 0.00005f;
   resolve(off, "exc1_type", kPanelGroupHits, "exc1_", active);
   EXPECT_EQ(active, 2) << "within 0.0001 still on the preset";
 }
@@ -94,7 +94,7 @@ TEST(PanelPresets, BodiesSortByTypeAndOtherMachinesHaveNone) {
                                       "Mallet", "Tom", "Gong", "808 metal", "Cymbal", "Dark string", "Pluck", "FM tom",
                                       "FM bell", "Wave body", "Wave buzz"}));
   EXPECT_EQ(active, 1);
-  EXPECT_EQ(list[0].group, tm::paramInfoAt(tm::MachineKind::Drum, drumParam("res_type")).labels[0]);
+  EXPECT_EQ(list[0].group, tm::paramInfoAt(tm::MachineKind::Drum, presetParam("res_type")).labels[0]);
 
   tm::Sound sample;
   tm::resetSound(sample, tm::MachineKind::Sample);
@@ -130,7 +130,7 @@ TEST(PanelPresets, TheBenchGivesEachHalfBrowserItsTypeAndPresetsOnRefresh) {
 
   const HalfBrowser& hit = anatomy.browsers[0];
   ASSERT_EQ(hit.params.size(), 1u);
-  EXPECT_EQ(hit.params[0].paramIndex, drumParam("exc1_type"));
+  EXPECT_EQ(hit.params[0].paramIndex, presetParam("exc1_type"));
   ASSERT_EQ(hit.presets.size(), 17u + static_cast<std::size_t>(layered));
   EXPECT_EQ(hit.currentPreset, 2);
   const auto& firstRecorded = hit.presets[17];
@@ -141,7 +141,7 @@ TEST(PanelPresets, TheBenchGivesEachHalfBrowserItsTypeAndPresetsOnRefresh) {
 
   const HalfBrowser& body = anatomy.browsers[2];
   ASSERT_EQ(body.params.size(), 1u);
-  EXPECT_EQ(body.params[0].paramIndex, drumParam("res_type"));
+  EXPECT_EQ(body.params[0].paramIndex, presetParam("res_type"));
   EXPECT_EQ(body.currentPreset, 1);
   EXPECT_EQ(body.presets.back().name.substr(body.presets.back().name.size() - 5), " body");
   EXPECT_TRUE(anatomy.browsers[1].presets.empty()) << "the second hit is off";

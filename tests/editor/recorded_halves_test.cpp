@@ -22,10 +22,10 @@ namespace {
 using testing::EditorFixture;
 using Pairs = ParamWidget::ValuePairs;
 
-int drumParam(const char* id) { return tm::paramIndexById(tm::MachineKind::Drum, id); }
+int halfParam(const char* id) { return tm::paramIndexById(tm::MachineKind::Drum, id); }
 
 HalfParamIndices indicesOf(const char* half) {
-  const auto at = [&](const char* name) { return drumParam((std::string(half) + name).c_str()); };
+  const auto at = [&](const char* name) { return halfParam((std::string(half) + name).c_str()); };
   return {at("type"), at("aux1"), at("level"), at("decay"), at("aux2")};
 }
 
@@ -103,12 +103,12 @@ TEST(RecordedHalves, TheHalfTheSoundPlaysIsKnownByItsSlot) {
   ASSERT_GE(slot, 33);
   tm::Sound s;
   tm::resetSound(s, tm::MachineKind::Drum);
-  s.params[static_cast<std::size_t>(drumParam("exc2_type"))] = 4.0f;
-  s.params[static_cast<std::size_t>(drumParam("exc2_aux1"))] = static_cast<float>(slot) / 63.0f;
+  s.params[static_cast<std::size_t>(halfParam("exc2_type"))] = 4.0f;
+  s.params[static_cast<std::size_t>(halfParam("exc2_aux1"))] = static_cast<float>(slot) / 63.0f;
   EXPECT_EQ(playedRecordedHalf(f.host->project, s, false, "exc2_"), 2);
   EXPECT_EQ(playedRecordedHalf(f.host->project, s, false, "exc1_"), -1) << "the first hit plays no slot";
   EXPECT_EQ(playedRecordedHalf(f.host->project, s, true, "exc1_"), -1);
-  s.params[static_cast<std::size_t>(drumParam("exc2_type"))] = 3.0f;
+  s.params[static_cast<std::size_t>(halfParam("exc2_type"))] = 3.0f;
   EXPECT_EQ(playedRecordedHalf(f.host->project, s, false, "exc2_"), -1) << "not the recorded type";
 }
 
@@ -126,19 +126,19 @@ TEST(RecordedHalves, PickedInTheBrowserItIsOneUndoStepThatLeavesTheSlotLoaded) {
   EXPECT_EQ(hit.presets[first].group, tm::sampleCredits[tm::factorySamples[static_cast<std::size_t>(row)].credit].collection);
 
   const tm::Sound& sound = f.host->project.part.sounds[static_cast<std::size_t>(f.host->project.part.tracks[0].soundIndex)];
-  const float type = sound.params[static_cast<std::size_t>(drumParam("exc1_type"))];
+  const float type = sound.params[static_cast<std::size_t>(halfParam("exc1_type"))];
   const std::size_t undo = f.view->undoHistory().size();
   const ParamWidget::ResolvedPreset picked = hit.presets[first + 1];
   hit.applyPreset(picked);
-  EXPECT_EQ(sound.params[static_cast<std::size_t>(drumParam("exc1_type"))], 4.0f);
-  const int slot = static_cast<int>(sound.params[static_cast<std::size_t>(drumParam("exc1_aux1"))] * 63.0f + 0.5f);
+  EXPECT_EQ(sound.params[static_cast<std::size_t>(halfParam("exc1_type"))], 4.0f);
+  const int slot = static_cast<int>(sound.params[static_cast<std::size_t>(halfParam("exc1_aux1"))] * 63.0f + 0.5f);
   EXPECT_STREQ(f.host->project.slots[static_cast<std::size_t>(slot)].name, picked.name.c_str());
   EXPECT_EQ(f.view->undoHistory().size(), undo + 1) << "the half's values join one undo step";
   bench.refresh();
   EXPECT_EQ(hit.currentPreset, static_cast<int>(first + 1)) << "the browser knows the half it landed on";
 
   f.view->undo();
-  EXPECT_EQ(sound.params[static_cast<std::size_t>(drumParam("exc1_type"))], type);
+  EXPECT_EQ(sound.params[static_cast<std::size_t>(halfParam("exc1_type"))], type);
   EXPECT_STREQ(f.host->project.slots[static_cast<std::size_t>(slot)].name, picked.name.c_str()) << "the slot stays";
 }
 

@@ -13,8 +13,8 @@ namespace tavi {
 namespace {
 
 using testing::samplerRecord;
-constexpr auto kSample = tm::MachineKind::Sample;
-constexpr auto kGranular = tm::MachineKind::Granular;
+constexpr auto kLaneSample = tm::MachineKind::Sample;
+constexpr auto kLaneGranular = tm::MachineKind::Granular;
 
 // A lane 400 px wide; its content is the frame less 7 px all round.
 constexpr ui::Rect kLane{20, 20, 407, 56};
@@ -23,18 +23,18 @@ constexpr ui::Rect kContent{27, 27, 393, 42};
 TEST(SamplerLanes, HandlesSitWhereTheirValuesAre) {
   SpeedLane speed;
   speed.frame = kLane;
-  speed.setParams({samplerRecord(kGranular, "tune", 0.0f), samplerRecord(kGranular, "spread", 1.0f)});
+  speed.setParams({samplerRecord(kLaneGranular, "tune", 0.0f), samplerRecord(kLaneGranular, "spread", 1.0f)});
   ToneBlock tone;
   tone.frame = kLane;
-  tone.setParams({samplerRecord(kSample, "crush", 16.0f), samplerRecord(kSample, "srr", 0.0f),
-                  samplerRecord(kSample, "lp", 2000.0f)});
+  tone.setParams({samplerRecord(kLaneSample, "crush", 16.0f), samplerRecord(kLaneSample, "srr", 0.0f),
+                  samplerRecord(kLaneSample, "lp", 2000.0f)});
   AmpEnvView amp;
   amp.frame = kLane;
-  amp.setParams({samplerRecord(kSample, "attack", 0.5f), samplerRecord(kSample, "decay", 8.0f),
-                 samplerRecord(kSample, "level", 1.0f)});
+  amp.setParams({samplerRecord(kLaneSample, "attack", 0.5f), samplerRecord(kLaneSample, "decay", 8.0f),
+                 samplerRecord(kLaneSample, "level", 1.0f)});
   GrainLane grains;
   grains.frame = kLane;
-  grains.setParams({samplerRecord(kGranular, "size", 50.0f), samplerRecord(kGranular, "density", 20.0f)});
+  grains.setParams({samplerRecord(kLaneGranular, "size", 50.0f), samplerRecord(kLaneGranular, "density", 20.0f)});
 
   auto at = [](const ParamWidget& w, int which, float value) {
     return w.handlePos(which, ParamWidget::normalise(w.params[static_cast<std::size_t>(which)], value));
@@ -71,15 +71,15 @@ TEST(SamplerLanes, HandlesSitWhereTheirValuesAre) {
 
 TEST(SamplerLanes, TypedValuesComeBackInParameterUnits) {
   SpeedLane speed;
-  speed.setParams({samplerRecord(kGranular, "tune", 0.0f), samplerRecord(kGranular, "spread", 0.0f)});
+  speed.setParams({samplerRecord(kLaneGranular, "tune", 0.0f), samplerRecord(kLaneGranular, "spread", 0.0f)});
   ToneBlock tone;
-  tone.setParams({samplerRecord(kSample, "crush", 16.0f), samplerRecord(kSample, "srr", 0.0f),
-                  samplerRecord(kSample, "lp", 20000.0f)});
+  tone.setParams({samplerRecord(kLaneSample, "crush", 16.0f), samplerRecord(kLaneSample, "srr", 0.0f),
+                  samplerRecord(kLaneSample, "lp", 20000.0f)});
   GrainLane grains;
-  grains.setParams({samplerRecord(kGranular, "size", 50.0f), samplerRecord(kGranular, "density", 20.0f)});
+  grains.setParams({samplerRecord(kLaneGranular, "size", 50.0f), samplerRecord(kLaneGranular, "density", 20.0f)});
   AmpEnvView amp;
-  amp.setParams({samplerRecord(kSample, "attack", 0.001f), samplerRecord(kSample, "decay", 8.0f),
-                 samplerRecord(kSample, "level", 0.9f)});
+  amp.setParams({samplerRecord(kLaneSample, "attack", 0.001f), samplerRecord(kLaneSample, "decay", 8.0f),
+                 samplerRecord(kLaneSample, "level", 0.9f)});
   std::vector<std::pair<int, float>> reports;
   for (SamplerLane* lane : std::vector<SamplerLane*>{&speed, &tone, &grains, &amp})
     lane->onParamChanged = [&reports](int p, float v) { reports.emplace_back(p, v); };
@@ -93,20 +93,20 @@ TEST(SamplerLanes, TypedValuesComeBackInParameterUnits) {
     float stored;
   };
   const Case cases[] = {
-      {&amp, 0, 250.0f, kSample, "attack", 0.25f},
-      {&amp, 0, 900.0f, kSample, "attack", 0.5f},
-      {&amp, 1, 3.0f, kSample, "decay", 3.0f},
-      {&amp, 2, 150.0f, kSample, "level", 1.0f},
-      {&amp, 3, 10.0f, kSample, nullptr, 0.0f},
-      {&speed, 1, 50.0f, kGranular, "spread", 0.5f},
-      {&speed, 0, 50.0f, kGranular, "tune", 24.0f},
-      {&speed, 2, 50.0f, kGranular, nullptr, 0.0f},
-      {&tone, 1, 40.0f, kSample, "srr", 0.4f},
-      {&tone, 0, 20.0f, kSample, "crush", 16.0f},
-      {&tone, 2, 2000.0f, kSample, "lp", 2000.0f},
-      {&grains, 0, 30.0f, kGranular, "size", 30.0f},
-      {&grains, 1, 150.0f, kGranular, "density", 100.0f},
-      {&grains, -1, 10.0f, kGranular, nullptr, 0.0f},
+      {&amp, 0, 250.0f, kLaneSample, "attack", 0.25f},
+      {&amp, 0, 900.0f, kLaneSample, "attack", 0.5f},
+      {&amp, 1, 3.0f, kLaneSample, "decay", 3.0f},
+      {&amp, 2, 150.0f, kLaneSample, "level", 1.0f},
+      {&amp, 3, 10.0f, kLaneSample, nullptr, 0.0f},
+      {&speed, 1, 50.0f, kLaneGranular, "spread", 0.5f},
+      {&speed, 0, 50.0f, kLaneGranular, "tune", 24.0f},
+      {&speed, 2, 50.0f, kLaneGranular, nullptr, 0.0f},
+      {&tone, 1, 40.0f, kLaneSample, "srr", 0.4f},
+      {&tone, 0, 20.0f, kLaneSample, "crush", 16.0f},
+      {&tone, 2, 2000.0f, kLaneSample, "lp", 2000.0f},
+      {&grains, 0, 30.0f, kLaneGranular, "size", 30.0f},
+      {&grains, 1, 150.0f, kLaneGranular, "density", 100.0f},
+      {&grains, -1, 10.0f, kLaneGranular, nullptr, 0.0f},
   };
   for (const Case& c : cases) {
     reports.clear();
@@ -123,10 +123,10 @@ TEST(SamplerLanes, TypedValuesComeBackInParameterUnits) {
 
 TEST(SamplerLanes, EntriesOpenInTheUnitsTheLanesShow) {
   AmpEnvView amp;
-  amp.setParams({samplerRecord(kSample, "attack", 0.02f), samplerRecord(kSample, "decay", 0.5f),
-                 samplerRecord(kSample, "level", 0.9f)});
+  amp.setParams({samplerRecord(kLaneSample, "attack", 0.02f), samplerRecord(kLaneSample, "decay", 0.5f),
+                 samplerRecord(kLaneSample, "level", 0.9f)});
   SpeedLane speed;
-  speed.setParams({samplerRecord(kSample, "tune", 0.0f)});
+  speed.setParams({samplerRecord(kLaneSample, "tune", 0.0f)});
   const auto attack = amp.entryRequest(0), level = amp.entryRequest(2);
   ASSERT_TRUE(attack && level);
   EXPECT_FLOAT_EQ(attack->value, 20.0f);

@@ -16,8 +16,8 @@ using testing::paramOf;
 using ui::testing::WidgetScript;
 
 constexpr ui::Rect kPage{20, 20, 600, 400};
-constexpr auto kSample = tm::MachineKind::Sample;
-constexpr auto kGranular = tm::MachineKind::Granular;
+constexpr auto kViewSample = tm::MachineKind::Sample;
+constexpr auto kViewGranular = tm::MachineKind::Granular;
 
 // The page dressed as a sound, with every lane's callbacks recording.
 struct PageRig {
@@ -138,7 +138,7 @@ TEST(SamplerView, TheAmpPeakWaitsForItsAxisThenKeepsIt) {
   rig.script.moveTo(peak.x + 40, peak.y - 14);  // sideways now, but the axis is chosen
   rig.script.release();
   ASSERT_FALSE(rig.changes.empty());
-  for (int p : rig.paramsChanged()) EXPECT_EQ(p, paramOf(kSample, "level"));
+  for (int p : rig.paramsChanged()) EXPECT_EQ(p, paramOf(kViewSample, "level"));
   EXPECT_EQ(rig.heard, 1);
 }
 
@@ -147,10 +147,10 @@ TEST(SamplerView, SpeedDragsSetPitchAsLength) {
   const ui::Rect c = rig.view.speed.contentRect();
   const ImVec2 pitch = rig.view.speed.handlePos(0, ParamWidget::normalisedValue(rig.view.speed.params[0]));
   rig.script.drag(pitch.x, pitch.y, c.x + c.w + 50 - pitch.x, 0, 6);
-  EXPECT_FLOAT_EQ(rig.lastOf(kSample, "tune"), -12.0f) << "the whole lane: an octave down";
+  EXPECT_FLOAT_EQ(rig.lastOf(kViewSample, "tune"), -12.0f) << "the whole lane: an octave down";
   rig.settle();
   rig.script.drag(c.x + c.w * 0.5f, pitch.y, -c.w * 0.49f, 0, 6);
-  EXPECT_FLOAT_EQ(rig.lastOf(kSample, "tune"), 24.0f) << "near the left edge";
+  EXPECT_FLOAT_EQ(rig.lastOf(kViewSample, "tune"), 24.0f) << "near the left edge";
   rig.settle();
   rig.script.click(c.x + c.w * 0.9f, pitch.y, 1);
   EXPECT_EQ(rig.view.speed.entry.openId(), 0) << "without spread every right-click types the tune";
@@ -162,16 +162,16 @@ TEST(SamplerView, GranularFanAndGrains) {
   const ImVec2 fan = speed.handlePos(1, ParamWidget::normalisedValue(speed.params[1]));
   EXPECT_EQ(speed.handleAt(fan.x), 1);
   rig.script.drag(fan.x, fan.y, 400, 0, 6);
-  EXPECT_FLOAT_EQ(rig.lastOf(kGranular, "spread"), 1.0f) << "14 st below a tune of +2 is past a full fan";
-  for (int p : rig.paramsChanged()) EXPECT_EQ(p, paramOf(kGranular, "spread"));
+  EXPECT_FLOAT_EQ(rig.lastOf(kViewGranular, "spread"), 1.0f) << "14 st below a tune of +2 is past a full fan";
+  for (int p : rig.paramsChanged()) EXPECT_EQ(p, paramOf(kViewGranular, "spread"));
 
   rig.changes.clear();
   rig.settle();
   const ImVec2 middle = PageRig::centre(rig.view.grains.contentRect());
   rig.script.drag(middle.x, middle.y, 80, 4, 8);
   ASSERT_FALSE(rig.changes.empty());
-  for (int p : rig.paramsChanged()) EXPECT_EQ(p, paramOf(kGranular, "size"));
-  EXPECT_GT(rig.lastOf(kGranular, "size"), 60.0f);
+  for (int p : rig.paramsChanged()) EXPECT_EQ(p, paramOf(kViewGranular, "size"));
+  EXPECT_GT(rig.lastOf(kViewGranular, "size"), 60.0f);
 }
 
 TEST(SamplerView, ToneBlockPressesAndDrags) {
@@ -180,15 +180,15 @@ TEST(SamplerView, ToneBlockPressesAndDrags) {
   const ui::Rect crush = tone.crushRect(), area = tone.toneRect();
   rig.script.click(crush.x + crush.w / 2, crush.y + crush.h / 2);
   ASSERT_EQ(rig.changes.size(), 1u);
-  EXPECT_EQ(rig.changes[0], (std::pair<int, float>{paramOf(kSample, "crush"), 9.0f})) << "a press alone: unchanged";
+  EXPECT_EQ(rig.changes[0], (std::pair<int, float>{paramOf(kViewSample, "crush"), 9.0f})) << "a press alone: unchanged";
   rig.changes.clear();
   rig.settle();
   rig.script.drag(crush.x + crush.w / 2, crush.y + 2, 0, 60, 6);
-  EXPECT_NEAR(rig.lastOf(kSample, "crush"), 9.0f - 15.0f * 0.5f, 1e-3f) << "down: fewer bits";
+  EXPECT_NEAR(rig.lastOf(kViewSample, "crush"), 9.0f - 15.0f * 0.5f, 1e-3f) << "down: fewer bits";
   rig.changes.clear();
   rig.settle();
   rig.script.click(area.x + area.w / 2, area.y + area.h / 2);
-  EXPECT_NEAR(rig.lastOf(kSample, "lp"), 2000.0f, 40.0f) << "the middle of the tone area, to a pixel";
+  EXPECT_NEAR(rig.lastOf(kViewSample, "lp"), 2000.0f, 40.0f) << "the middle of the tone area, to a pixel";
 }
 
 }  // namespace

@@ -32,13 +32,13 @@ constexpr std::uint32_t kMacro = 2;
 constexpr std::uint32_t kParam = 7;
 
 // A command on the track and step above.
-tm::EditCommand command(std::uint8_t kind, std::uint32_t index, float value, std::uint32_t track = kTrack,
-                        std::uint32_t step = kStep) {
+tm::EditCommand change(std::uint8_t kind, std::uint32_t index, float value, std::uint32_t track = kTrack,
+                  std::uint32_t step = kStep) {
   return testing::command(kind, track, step, index, value);
 }
 
 tm::EditCommand named(std::uint8_t kind, std::uint32_t index, const char* text) {
-  tm::EditCommand cmd = command(kind, index, 0.0f);
+  tm::EditCommand cmd = change(kind, index, 0.0f);
   tm::copyBounded(cmd.text, text, sizeof cmd.text);
   return cmd;
 }
@@ -72,45 +72,45 @@ std::vector<Row> rows(const tm::Project& s) {
   const auto groove = [](tm::Project& p) { p.part.grooveEdited = 1; };
 
   std::vector<Row> r = {
-      {"toggle step", command(Kind::ToggleStep, 0, 0), [=](tm::Project& p) { S(p).on = 1, groove(p); }},
-      {"sound parameter", command(Kind::SoundParam, kParam, 0.123f),
+      {"toggle step", change(Kind::ToggleStep, 0, 0), [=](tm::Project& p) { S(p).on = 1, groove(p); }},
+      {"sound parameter", change(Kind::SoundParam, kParam, 0.123f),
        [=](tm::Project& p) { sound(p).params[kParam] = 0.123f; }},
-      {"set step lock", command(Kind::SetStepLock, 9, 0.77f),
+      {"set step lock", change(Kind::SetStepLock, 9, 0.77f),
        [=](tm::Project& p) { S(p).locks[2] = {9, 0.77f}, S(p).lockCount = 3, groove(p); }},
-      {"clear step lock", command(Kind::ClearStepLock, step.locks[0].param, 0),
+      {"clear step lock", change(Kind::ClearStepLock, step.locks[0].param, 0),
        [=](tm::Project& p) { S(p).locks[0] = step.locks[1], S(p).lockCount = 1, groove(p); }},
-      {"track gain", command(Kind::TrackGain, 0, 0.61f), [=](tm::Project& p) { T(p).gain = 0.61f; }},
-      {"track pan", command(Kind::TrackPan, 0, -0.33f), [=](tm::Project& p) { T(p).pan = -0.33f; }},
-      {"tempo", command(Kind::Tempo, 0, 97.5f), [](tm::Project& p) { p.part.bpm = 97.5f; }},
-      {"swing", command(Kind::Swing, 0, 61.0f), [](tm::Project& p) { p.part.swing = 61.0f; }},
-      {"macro value", command(Kind::MacroValue, kMacro, 0.42f), [](tm::Project& p) { p.part.macros[kMacro].value = 0.42f; }},
-      {"step velocity", command(Kind::StepField, Field::Velocity, 77), [=](tm::Project& p) { S(p).velocity = 77, groove(p); }},
-      {"step note", command(Kind::StepField, Field::Note, 48), [=](tm::Project& p) { S(p).note = 48, groove(p); }},
-      {"step length", command(Kind::StepField, Field::LengthTicks, 300),
+      {"track gain", change(Kind::TrackGain, 0, 0.61f), [=](tm::Project& p) { T(p).gain = 0.61f; }},
+      {"track pan", change(Kind::TrackPan, 0, -0.33f), [=](tm::Project& p) { T(p).pan = -0.33f; }},
+      {"tempo", change(Kind::Tempo, 0, 97.5f), [](tm::Project& p) { p.part.bpm = 97.5f; }},
+      {"swing", change(Kind::Swing, 0, 61.0f), [](tm::Project& p) { p.part.swing = 61.0f; }},
+      {"macro value", change(Kind::MacroValue, kMacro, 0.42f), [](tm::Project& p) { p.part.macros[kMacro].value = 0.42f; }},
+      {"step velocity", change(Kind::StepField, Field::Velocity, 77), [=](tm::Project& p) { S(p).velocity = 77, groove(p); }},
+      {"step note", change(Kind::StepField, Field::Note, 48), [=](tm::Project& p) { S(p).note = 48, groove(p); }},
+      {"step length", change(Kind::StepField, Field::LengthTicks, 300),
        [=](tm::Project& p) { S(p).lengthTicks = 300, groove(p); }},
-      {"step micro", command(Kind::StepField, Field::Micro, -20), [=](tm::Project& p) { S(p).micro = -20, groove(p); }},
-      {"step slide", command(Kind::StepField, Field::Slide, flip(step.slide)),
+      {"step micro", change(Kind::StepField, Field::Micro, -20), [=](tm::Project& p) { S(p).micro = -20, groove(p); }},
+      {"step slide", change(Kind::StepField, Field::Slide, flip(step.slide)),
        [=](tm::Project& p) { S(p).slide ^= 1, groove(p); }},
-      {"step retrigs", command(Kind::StepField, Field::RetrigCount, 7),
+      {"step retrigs", change(Kind::StepField, Field::RetrigCount, 7),
        [=](tm::Project& p) { S(p).retrigCount = 7, groove(p); }},
-      {"step retrig rate", command(Kind::StepField, Field::RateTicks, 48),
+      {"step retrig rate", change(Kind::StepField, Field::RateTicks, 48),
        [=](tm::Project& p) { S(p).rateTicks = 48, groove(p); }},
-      {"step velocity curve", command(Kind::StepField, Field::VelCurve, -40),
+      {"step velocity curve", change(Kind::StepField, Field::VelCurve, -40),
        [=](tm::Project& p) { S(p).velCurve = -40, groove(p); }},
-      {"step muted", command(Kind::StepField, Field::Muted, flip(step.muted)),
+      {"step muted", change(Kind::StepField, Field::Muted, flip(step.muted)),
        [=](tm::Project& p) { S(p).muted ^= 1, groove(p); }},
-      {"step random velocity", command(Kind::StepField, Field::RandVel, 0.25f),
+      {"step random velocity", change(Kind::StepField, Field::RandVel, 0.25f),
        [=](tm::Project& p) { S(p).randVel = 0.25f, groove(p); }},
-      {"step random time", command(Kind::StepField, Field::RandTime, 0.35f),
+      {"step random time", change(Kind::StepField, Field::RandTime, 0.35f),
        [=](tm::Project& p) { S(p).randTime = 0.35f, groove(p); }},
-      {"step random pan", command(Kind::StepField, Field::RandPan, 0.45f),
+      {"step random pan", change(Kind::StepField, Field::RandPan, 0.45f),
        [=](tm::Project& p) { S(p).randPan = 0.45f, groove(p); }},
-      {"step pan locked", command(Kind::StepField, Field::PanLocked, flip(step.panLocked)),
+      {"step pan locked", change(Kind::StepField, Field::PanLocked, flip(step.panLocked)),
        [=](tm::Project& p) { S(p).panLocked ^= 1, groove(p); }},
-      {"step pan value", command(Kind::StepField, Field::PanValue, -0.55f),
+      {"step pan value", change(Kind::StepField, Field::PanValue, -0.55f),
        [=](tm::Project& p) { S(p).panValue = -0.55f, groove(p); }},
       {"machine, carrying the references of the track that plays the sound to the new machine's rows",
-       command(Kind::SoundMachine, 1, 0),
+       change(Kind::SoundMachine, 1, 0),
        [=](tm::Project& p) {
          // Drum to VA: the fixture's machine rows on track 2 are exciter and
          // body rows the VA lacks; its chain rows move down by 30 - 12.
@@ -132,14 +132,14 @@ std::vector<Row> rows(const tm::Project& s) {
            --m.destCount;
          }
        }},
-      {"set step randomness", command(Kind::SetStepRand, 11, 0.3f),
+      {"set step randomness", change(Kind::SetStepRand, 11, 0.3f),
        [=](tm::Project& p) { S(p).rands[2] = {11, 0.3f}, S(p).randCount = 3, groove(p); }},
-      {"clear step randomness", command(Kind::ClearStepRand, step.rands[0].param, 0),
+      {"clear step randomness", change(Kind::ClearStepRand, step.rands[0].param, 0),
        [=](tm::Project& p) { S(p).rands[0] = step.rands[1], S(p).randCount = 1, groove(p); }},
-      {"track randomness", command(Kind::TrackRand, 12, 0.4f),
+      {"track randomness", change(Kind::TrackRand, 12, 0.4f),
        [=](tm::Project& p) { T(p).trackRands[1] = {12, 0.4f}, T(p).trackRandCount = 2; }},
-      {"mute track", command(Kind::MuteTrack, 0, 1.0f), [](tm::Project& p) { p.part.muteMask |= 1u << kTrack; }},
-      {"mute mask", command(Kind::MuteMask, 0, 10.0f), [](tm::Project& p) { p.part.muteMask = 10; }},
+      {"mute track", change(Kind::MuteTrack, 0, 1.0f), [](tm::Project& p) { p.part.muteMask |= 1u << kTrack; }},
+      {"mute mask", change(Kind::MuteMask, 0, 10.0f), [](tm::Project& p) { p.part.muteMask = 10; }},
       {"add track", named(Kind::AddTrack, 2, "Grain"),
        [](tm::Project& p) {
          tm::Part& part = p.part;
@@ -151,7 +151,7 @@ std::vector<Row> rows(const tm::Project& s) {
          part.numTracks = 5;
          tm::assignUniqueIds(part);
        }},
-      {"remove track", command(Kind::RemoveTrack, 0, 0, 1),
+      {"remove track", change(Kind::RemoveTrack, 0, 0, 1),
        [](tm::Project& p) {
          tm::Part& part = p.part;
          std::copy(part.tracks.begin() + 2, part.tracks.begin() + 4, part.tracks.begin() + 1);
@@ -174,7 +174,7 @@ std::vector<Row> rows(const tm::Project& s) {
            m.destCount = static_cast<std::uint8_t>(kept);
          }
        }},
-      {"duplicate track", command(Kind::DuplicateTrack, 0, 0),
+      {"duplicate track", change(Kind::DuplicateTrack, 0, 0),
        [](tm::Project& p) {
          tm::Part& part = p.part;
          part.tracks[4] = part.tracks[kTrack];
@@ -184,29 +184,29 @@ std::vector<Row> rows(const tm::Project& s) {
          part.numTracks = 5;
          tm::assignUniqueIds(part);
        }},
-      {"LFO on", command(Kind::LfoOn, kSecond, flip(lfo.on)), [=](tm::Project& p) { L(p).on ^= 1; }},
-      {"LFO shape", command(Kind::LfoShape, kSecond, 5), [=](tm::Project& p) { L(p).shape = 5; }},
-      {"LFO destination", command(Kind::LfoDest, kSecond, 21), [=](tm::Project& p) { L(p).dest = 21; }},
-      {"LFO rate", command(Kind::LfoRate, kSecond, 7.5f), [=](tm::Project& p) { L(p).rate = 7.5f; }},
-      {"LFO depth", command(Kind::LfoDepth, kSecond, -0.4f), [=](tm::Project& p) { L(p).depth = -0.4f; }},
-      {"LFO trigger", command(Kind::LfoTrig, kSecond, 4), [=](tm::Project& p) { L(p).trig = 4; }},
-      {"LFO sync", command(Kind::LfoSync, kSecond, flip(lfo.sync)), [=](tm::Project& p) { L(p).sync ^= 1; }},
-      {"LFO division", command(Kind::LfoRateDiv, kSecond, 9), [=](tm::Project& p) { L(p).rateDiv = 9; }},
-      {"envelope on", command(Kind::EnvOn, kSecond, flip(env.on)), [=](tm::Project& p) { E(p).on ^= 1; }},
-      {"envelope destination", command(Kind::EnvDest, kSecond, 33), [=](tm::Project& p) { E(p).dest = 33; }},
-      {"envelope attack", command(Kind::EnvAttack, kSecond, 1.5f), [=](tm::Project& p) { E(p).attack = 1.5f; }},
-      {"envelope hold", command(Kind::EnvHold, kSecond, 0.7f), [=](tm::Project& p) { E(p).hold = 0.7f; }},
-      {"envelope decay", command(Kind::EnvDecay, kSecond, 3.3f), [=](tm::Project& p) { E(p).decay = 3.3f; }},
-      {"envelope depth", command(Kind::EnvDepth, kSecond, 0.6f), [=](tm::Project& p) { E(p).depth = 0.6f; }},
-      {"envelope sync", command(Kind::EnvSync, kSecond, flip(env.sync)), [=](tm::Project& p) { E(p).sync ^= 1; }},
-      {"envelope attack division", command(Kind::EnvAttackDiv, kSecond, 8), [=](tm::Project& p) { E(p).atkDiv = 8; }},
-      {"envelope decay division", command(Kind::EnvDecayDiv, kSecond, 1), [=](tm::Project& p) { E(p).decDiv = 1; }},
+      {"LFO on", change(Kind::LfoOn, kSecond, flip(lfo.on)), [=](tm::Project& p) { L(p).on ^= 1; }},
+      {"LFO shape", change(Kind::LfoShape, kSecond, 5), [=](tm::Project& p) { L(p).shape = 5; }},
+      {"LFO destination", change(Kind::LfoDest, kSecond, 21), [=](tm::Project& p) { L(p).dest = 21; }},
+      {"LFO rate", change(Kind::LfoRate, kSecond, 7.5f), [=](tm::Project& p) { L(p).rate = 7.5f; }},
+      {"LFO depth", change(Kind::LfoDepth, kSecond, -0.4f), [=](tm::Project& p) { L(p).depth = -0.4f; }},
+      {"LFO trigger", change(Kind::LfoTrig, kSecond, 4), [=](tm::Project& p) { L(p).trig = 4; }},
+      {"LFO sync", change(Kind::LfoSync, kSecond, flip(lfo.sync)), [=](tm::Project& p) { L(p).sync ^= 1; }},
+      {"LFO division", change(Kind::LfoRateDiv, kSecond, 9), [=](tm::Project& p) { L(p).rateDiv = 9; }},
+      {"envelope on", change(Kind::EnvOn, kSecond, flip(env.on)), [=](tm::Project& p) { E(p).on ^= 1; }},
+      {"envelope destination", change(Kind::EnvDest, kSecond, 33), [=](tm::Project& p) { E(p).dest = 33; }},
+      {"envelope attack", change(Kind::EnvAttack, kSecond, 1.5f), [=](tm::Project& p) { E(p).attack = 1.5f; }},
+      {"envelope hold", change(Kind::EnvHold, kSecond, 0.7f), [=](tm::Project& p) { E(p).hold = 0.7f; }},
+      {"envelope decay", change(Kind::EnvDecay, kSecond, 3.3f), [=](tm::Project& p) { E(p).decay = 3.3f; }},
+      {"envelope depth", change(Kind::EnvDepth, kSecond, 0.6f), [=](tm::Project& p) { E(p).depth = 0.6f; }},
+      {"envelope sync", change(Kind::EnvSync, kSecond, flip(env.sync)), [=](tm::Project& p) { E(p).sync ^= 1; }},
+      {"envelope attack division", change(Kind::EnvAttackDiv, kSecond, 8), [=](tm::Project& p) { E(p).atkDiv = 8; }},
+      {"envelope decay division", change(Kind::EnvDecayDiv, kSecond, 1), [=](tm::Project& p) { E(p).decDiv = 1; }},
       {"macro name", named(Kind::MacroName, kMacro, "Wob"),
        [](tm::Project& p) { std::memcpy(p.part.macros[kMacro].name, "Wob", 4); }},  // the old tail stays
-      {"set macro destination", command(Kind::SetMacroDest, kMacro, 0.85f, 3, 14),
+      {"set macro destination", change(Kind::SetMacroDest, kMacro, 0.85f, 3, 14),
        [](tm::Project& p) { p.part.macros[kMacro].dests[3] = {3, 14, 0.85f}, p.part.macros[kMacro].destCount = 4; }},
       {"remove macro destination",
-       command(Kind::RemoveMacroDest, kMacro, 0, s.part.macros[kMacro].dests[0].track,
+       change(Kind::RemoveMacroDest, kMacro, 0, s.part.macros[kMacro].dests[0].track,
                s.part.macros[kMacro].dests[0].param),
        [=](tm::Project& p) {
          tm::Macro& m = p.part.macros[kMacro];
@@ -214,28 +214,28 @@ std::vector<Row> rows(const tm::Project& s) {
          m.dests[1] = s.part.macros[kMacro].dests[2];
          m.destCount = 2;
        }},
-      {"accent amount", command(Kind::Accent, tm::AccentField::Amount, 0.8f),
+      {"accent amount", change(Kind::Accent, tm::AccentField::Amount, 0.8f),
        [](tm::Project& p) { p.part.accentAmount = 0.8f; }},
-      {"accent every", command(Kind::Accent, tm::AccentField::Every, 5), [](tm::Project& p) { p.part.accentEvery = 5; }},
-      {"accent curve", command(Kind::Accent, tm::AccentField::Curve, 0.2f),
+      {"accent every", change(Kind::Accent, tm::AccentField::Every, 5), [](tm::Project& p) { p.part.accentEvery = 5; }},
+      {"accent curve", change(Kind::Accent, tm::AccentField::Curve, 0.2f),
        [](tm::Project& p) { p.part.accentCurve = 0.2f; }},
-      {"track rate", command(Kind::TrackRate, 0, 5), [=](tm::Project& p) { T(p).rate = 5; }},
-      {"track length", command(Kind::TrackLength, 0, 12), [=](tm::Project& p) { T(p).length = 12, groove(p); }},
-      {"track chromatic", command(Kind::TrackChromatic, 0, flip(track.chromatic)),
+      {"track rate", change(Kind::TrackRate, 0, 5), [=](tm::Project& p) { T(p).rate = 5; }},
+      {"track length", change(Kind::TrackLength, 0, 12), [=](tm::Project& p) { T(p).length = 12, groove(p); }},
+      {"track chromatic", change(Kind::TrackChromatic, 0, flip(track.chromatic)),
        [=](tm::Project& p) { T(p).chromatic ^= 1; }},
-      {"track swing", command(Kind::TrackSwing, 0, 66), [=](tm::Project& p) { T(p).swing = 66; }},
-      {"spread hits", command(Kind::SpreadHits, 3, 0, kTrack, 1),  // 3 hits in 8 steps, one step later
+      {"track swing", change(Kind::TrackSwing, 0, 66), [=](tm::Project& p) { T(p).swing = 66; }},
+      {"spread hits", change(Kind::SpreadHits, 3, 0, kTrack, 1),  // 3 hits in 8 steps, one step later
        [=](tm::Project& p) {
          for (int i = 0; i < 8; ++i) T(p).steps[i].on = i == 1 || i == 4 || i == 7 ? 1 : 0;
          groove(p);
        }},
-      {"choke group", command(Kind::ChokeGroup, 0, 5), [=](tm::Project& p) { T(p).chokeGroup = 5; }},
-      {"layer mode", command(Kind::LayerMode, 1, 3),
+      {"choke group", change(Kind::ChokeGroup, 0, 5), [=](tm::Project& p) { T(p).chokeGroup = 5; }},
+      {"layer mode", change(Kind::LayerMode, 1, 3),
        [=](tm::Project& p) { sound(p).layers.zoneCount = 3, sound(p).layers.mode = 1; }},
-      {"layer slot", command(Kind::LayerSlot, 6, 41), [=](tm::Project& p) { sound(p).layers.slot[6] = 41; }},
-      {"layer top velocity", command(Kind::LayerVelMax, 6, 99),
+      {"layer slot", change(Kind::LayerSlot, 6, 41), [=](tm::Project& p) { sound(p).layers.slot[6] = 41; }},
+      {"layer top velocity", change(Kind::LayerVelMax, 6, 99),
        [=](tm::Project& p) { sound(p).layers.velMax[6] = 99; }},
-      {"velocity route", command(Kind::VelocityRoute, 20, -0.6f),
+      {"velocity route", change(Kind::VelocityRoute, 20, -0.6f),
        [=](tm::Project& p) { sound(p).velDests[2] = {20, -0.6f}, sound(p).velDestCount = 3; }},
   };
   return r;

@@ -16,11 +16,11 @@
 namespace tavi::tm {
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kHitRate = 44100.0;
 constexpr std::int32_t kSearchReach = 64;  // how far the cut may slide to a zero crossing
 
 std::int32_t framesAt(double seconds) {
-  return static_cast<std::int32_t>(std::lround(seconds * kRate));
+  return static_cast<std::int32_t>(std::lround(seconds * kHitRate));
 }
 
 // Deterministic white noise shaped by a level curve in dB over time in seconds.
@@ -29,7 +29,7 @@ std::vector<float> shapedNoise(double seconds, const std::function<double(double
   std::vector<float> x(static_cast<std::size_t>(framesAt(seconds)));
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double white = static_cast<double>(rng()) / std::minstd_rand::max() * 2.0 - 1.0;
-    x[i] = static_cast<float>(white * std::pow(10.0, levelDb(i / kRate) / 20.0));
+    x[i] = static_cast<float>(white * std::pow(10.0, levelDb(i / kHitRate) / 20.0));
   }
   return x;
 }
@@ -39,7 +39,7 @@ std::function<double(double)> decayThenFlat(double dbPerSecond, double flatAt) {
   return [=](double t) { return dbPerSecond * std::min(t, flatAt); };
 }
 
-HitSplit analyse(const std::vector<float>& x, double rate = kRate) {
+HitSplit analyse(const std::vector<float>& x, double rate = kHitRate) {
   return analyseHitSplit(x.data(), static_cast<std::int32_t>(x.size()), rate, HitSplitSettings{});
 }
 
@@ -53,17 +53,17 @@ TEST(HitSplitAnalysis, DegenerateAndShortInputs) {
     HitSplit expected;
   };
   const Case cases[] = {
-      {"null signal", nullptr, 100, kRate, {0, 0}},
-      {"no frames", ones.data(), 0, kRate, {0, 0}},
+      {"null signal", nullptr, 100, kHitRate, {0, 0}},
+      {"no frames", ones.data(), 0, kHitRate, {0, 0}},
       {"zero rate", ones.data(), 100, 0.0, {0, 0}},
       {"negative rate", ones.data(), 100, -44100.0, {0, 0}},
       {"infinite rate", ones.data(), 600, std::numeric_limits<double>::infinity(), {0, 0}},
-      {"one frame", ones.data(), 1, kRate, {1, 0}},
-      {"two frames", ones.data(), 2, kRate, {1, 2}},
+      {"one frame", ones.data(), 1, kHitRate, {1, 0}},
+      {"two frames", ones.data(), 2, kHitRate, {1, 2}},
       // The fade may reach no further than the shorter side allows twice over.
-      {"100 frames", ones.data(), 100, kRate, {50, 100}},
-      {"101 frames: fade made even", ones.data(), 101, kRate, {50, 100}},
-      {"511 frames", ones.data(), 511, kRate, {255, 128}},
+      {"100 frames", ones.data(), 100, kHitRate, {50, 100}},
+      {"101 frames: fade made even", ones.data(), 101, kHitRate, {50, 100}},
+      {"511 frames", ones.data(), 511, kHitRate, {255, 128}},
       {"fade follows the rate", ones.data(), 300, 96000.0, {150, 278}},
   };
   for (const Case& c : cases) {

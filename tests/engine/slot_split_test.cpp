@@ -19,14 +19,14 @@
 namespace tavi::tm {
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kSlotRate = 48000.0;
 
 // A decaying two-channel tone: loud enough at the start to have an attack.
 std::vector<float> decayingTone(std::int32_t frames, float hz) {
   std::vector<float> x(static_cast<std::size_t>(frames));
   for (std::int32_t i = 0; i < frames; ++i)
-    x[static_cast<std::size_t>(i)] = std::exp(-30.0f * i / static_cast<float>(kRate)) *
-                                     std::sin(6.2831853f * hz * i / static_cast<float>(kRate));
+    x[static_cast<std::size_t>(i)] = std::exp(-30.0f * i / static_cast<float>(kSlotRate)) *
+                                     std::sin(6.2831853f * hz * i / static_cast<float>(kSlotRate));
   return x;
 }
 
@@ -35,22 +35,22 @@ std::int32_t addSample(SamplePool& pool, Project& project, const std::vector<flo
                        const std::vector<float>* right, const char* name) {
   const std::int32_t index = addPoolSampleFromWav(
       pool, writeWav(left.data(), right != nullptr ? right->data() : nullptr,
-                     static_cast<std::int32_t>(left.size()), kRate));
+                     static_cast<std::int32_t>(left.size()), kSlotRate));
   std::strcpy(project.slots[static_cast<std::size_t>(index)].name, name);
   project.slotCount = static_cast<std::uint8_t>(index + 1);
   return index;
 }
 
-void fillPool(SamplePool& pool, std::size_t count) {
+void fillSplitPool(SamplePool& pool, std::size_t count) {
   while (pool.samples.size() < count) pool.samples.push_back(std::make_unique<Sample>());
 }
 
-std::vector<std::string> tagsOf(const SampleSlot& slot) {
+std::vector<std::string> slotTags(const SampleSlot& slot) {
   return {slot.tags, slot.tags + slot.tagCount};
 }
 
 // The halves laid back over each other, as long as the source.
-std::vector<float> overlapAdd(const std::vector<float>& hit, const std::vector<float>& body,
+std::vector<float> addOverlapped(const std::vector<float>& hit, const std::vector<float>& body,
                               std::int32_t bodyStart) {
   std::vector<float> sum(hit);
   sum.resize(bodyStart + body.size(), 0.0f);
@@ -79,8 +79,8 @@ TEST(SlotSplit, StereoHalvesAreNewUserSlotsThatAddUpToTheSource) {
 
   const Sample& hit = *pool.samples[1];
   const Sample& body = *pool.samples[2];
-  EXPECT_EQ(hit.sampleRate, kRate);
-  EXPECT_EQ(body.sampleRate, kRate);
+  EXPECT_EQ(hit.sampleRate, kSlotRate);
+  EXPECT_EQ(body.sampleRate, kSlotRate);
   const std::int32_t fade = hit.frames + body.frames - 24000;
   EXPECT_GT(fade, 0);
   EXPECT_EQ(result.bodyStart, hit.frames - fade);
@@ -93,7 +93,7 @@ TEST(SlotSplit, StereoHalvesAreNewUserSlotsThatAddUpToTheSource) {
 
   for (const auto& [channel, hitPart, bodyPart] :
        {std::tuple{&left, &hit.left, &body.left}, std::tuple{&right, &hit.right, &body.right}}) {
-    const std::vector<float> sum = overlapAdd(*hitPart, *bodyPart, result.bodyStart);
+    const std::vector<float> sum = addOverlapped(*hitPart, *bodyPart, result.bodyStart);
     ASSERT_EQ(sum.size(), channel->size());
     for (std::size_t i = 0; i < sum.size(); ++i) ASSERT_NEAR(sum[i], (*channel)[i], 1e-6f) << i;
   }
@@ -156,8 +156,8 @@ TEST(SlotSplit, DerivedSlotsKeepSourceAndTagsButNoFactoryIdentity) {
     makeDerivedSlot("Snare", source, project, 5, "hit");
     makeDerivedSlot("Snare", source, project, 6, "body");
 
-    EXPECT_EQ(tagsOf(project.slots[5]), c.hitTags) << c.what;
-    EXPECT_EQ(tagsOf(project.slots[6]), c.bodyTags) << c.what;
+    EXPECT_EQ(slotTags(project.slots[5]), c.hitTags) << c.what;
+    EXPECT_EQ(slotTags(project.slots[6]), c.bodyTags) << c.what;
     for (const SampleSlot& half : {project.slots[5], project.slots[6]}) {
       EXPECT_EQ(half.src, 3) << c.what;
       EXPECT_STREQ(half.id, "") << c.what;
@@ -222,7 +222,7 @@ TEST(SlotSplit, FailuresChangeNothing) {
     SamplePool pool;
     Project project;
     addSample(pool, project, decayingTone(c.sourceFrames, 200.0f), nullptr, "snare");
-    fillPool(pool, c.poolSize);
+    fillSplitPool(pool, c.poolSize);
     const Project before = project;
     std::string error;
     const SplitResult result = splitSlot(pool, project, c.slot, &error);
@@ -238,7 +238,7 @@ TEST(SlotSplit, FailuresChangeNothing) {
   SamplePool pool;
   Project project;
   addSample(pool, project, decayingTone(4000, 200.0f), nullptr, "snare");
-  fillPool(pool, 62);
+  fillSplitPool(pool, 62);
   const SplitResult result = splitSlot(pool, project, 0);
   EXPECT_EQ(result.hitSlot, 62);
   EXPECT_EQ(result.bodySlot, 63);

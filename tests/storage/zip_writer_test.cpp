@@ -13,7 +13,7 @@ namespace {
 
 using test::Bytes;
 
-ZipEntry entry(std::string name, Bytes data, bool deflate) {
+ZipEntry member(std::string name, Bytes data, bool deflate) {
     ZipEntry e;
     e.name = std::move(name);
     e.data = std::move(data);
@@ -29,9 +29,9 @@ Bytes jsonLike() {
 }
 
 std::vector<ZipEntry> sampleEntries() {
-    return {entry("instance.json", jsonLike(), true),
-            entry("assets/" + std::string(64, 'a'), test::randomBytes(3000, 62), false),
-            entry("assets/noise", test::randomBytes(3000, 63), true), entry("empty", {}, true)};
+    return {member("instance.json", jsonLike(), true),
+            member("assets/" + std::string(64, 'a'), test::randomBytes(3000, 62), false),
+            member("assets/noise", test::randomBytes(3000, 63), true), member("empty", {}, true)};
 }
 
 TEST(ZipWriter, EmptyArchiveIsOneEndRecord) {
@@ -90,12 +90,12 @@ TEST(ZipWriter, RefusesWhatTheReaderWouldRefuse) {
         std::string pointer;
     };
     const Case cases[] = {
-        {"shared name", {entry("a", {1}, false), entry("b", {2}, false), entry("a", {3}, true)}, "zip-duplicate-name",
+        {"shared name", {member("a", {1}, false), member("b", {2}, false), member("a", {3}, true)}, "zip-duplicate-name",
          "Two entries share a name", "/a"},
-        {"backslash", {entry("ok", {1}, false), entry("dir\\file", {2}, false)}, "zip-unsafe-name",
+        {"backslash", {member("ok", {1}, false), member("dir\\file", {2}, false)}, "zip-unsafe-name",
          "Unsafe entry name", "/dir\\file"},
-        {"parent segment", {entry("../up", {1}, false)}, "zip-unsafe-name", "Unsafe entry name", "/../up"},
-        {"empty name", {entry("", {1}, false)}, "zip-unsafe-name", "Unsafe entry name", "/"},
+        {"parent segment", {member("../up", {1}, false)}, "zip-unsafe-name", "Unsafe entry name", "/../up"},
+        {"empty name", {member("", {1}, false)}, "zip-unsafe-name", "Unsafe entry name", "/"},
         {"65535 entries", std::vector<ZipEntry>(65535), "zip-too-large", "Too many entries for a zip without Zip64",
          ""},
     };

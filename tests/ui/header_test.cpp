@@ -31,13 +31,13 @@ using testing::WidgetScript;
 
 constexpr std::string_view kTwoPages[] = {"BENCH", "SAMPLES"};
 constexpr std::string_view kOnePage[] = {"BENCH"};
-const std::vector<FileFilter> kKitFilters = {{"Kit", {"kit.tavi"}}};
+const std::vector<FileFilter> kHeaderKitFilters = {{"Kit", {"kit.tavi"}}};
 
 HeaderDocument groove() {
   HeaderDocument d;
   d.title = "Kit";
   d.name = "Groove";
-  d.filters = kKitFilters;
+  d.filters = kHeaderKitFilters;
   d.defaultFolder = "/kits";
   return d;
 }

@@ -32,7 +32,7 @@ namespace {
 constexpr Rect kButton{100, 100, 120, 60};
 constexpr Rect kDropZone{300, 200, 200, 150};
 constexpr Rect kMarker{560, 60, 40, 40};
-constexpr std::string_view kWav[] = {".wav"};
+constexpr std::string_view kWavTypes[] = {".wav"};
 // Left edge of the test window, in the screen's top-right corner.
 constexpr int kClearOfOthersX = 1280;
 // Frames to wait for the pointer before moving it again.
@@ -145,7 +145,7 @@ class ScriptedView : public View {
     spec.rect = kButton;
     if (interact("test.button", spec).clicked) clicked = true;
     if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S)) ++chords;
-    DropResult drop = dropZone(kDropZone, kWav);
+    DropResult drop = dropZone(kDropZone, kWavTypes);
     if (drop.dropped) dropped = drop.paths;
     if (std::optional<FileDialogResult> result = takeFileDialogResult("test.open")) {
       answer = result;

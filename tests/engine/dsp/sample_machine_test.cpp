@@ -14,7 +14,7 @@
 namespace tavi::tm {
 namespace {
 
-using M = SampleMachine;
+using SM = SampleMachine;
 
 // Slot 0 holds `data` (exactly its size, so a read past it is caught) at 48 kHz.
 struct SampleRig {
@@ -22,15 +22,15 @@ struct SampleRig {
   std::vector<float> slices;
   SampleTable table;
   ParamLayers params;
-  M machine;
+  SM machine;
 
   explicit SampleRig(std::vector<float> frames) : data(std::move(frames)) {
     table[0].left = data.data();
     table[0].frames = static_cast<std::int32_t>(data.size());
     table[0].sampleRate = test::rate;
     test::writeDefaults(params, sampleParams, sampleParamCount, 0);
-    set(M::paramAttack, 0.0f);
-    set(M::paramLevel, 1.0f);
+    set(SM::paramAttack, 0.0f);
+    set(SM::paramLevel, 1.0f);
     machine.prepare(test::rate);
     machine.sampleTable = &table;
   }
@@ -82,11 +82,11 @@ TEST(SampleMachine, RegionFromTheWindowOrTheSliceTable) {
   };
   for (const Case& c : cases) {
     SampleRig rig(ramp(1000));
-    rig.set(M::paramStart, c.start);
-    rig.set(M::paramEnd, c.end);
+    rig.set(SM::paramStart, c.start);
+    rig.set(SM::paramEnd, c.end);
     if (!c.slices.empty()) {
-      rig.set(M::paramWindowMode, 1.0f);
-      rig.set(M::paramSlice, c.slice);
+      rig.set(SM::paramWindowMode, 1.0f);
+      rig.set(SM::paramSlice, c.slice);
       rig.setSlices(c.slices);
     }
     EXPECT_EQ(rig.lengthOfNote(5000), c.last - c.first) << c.what;
@@ -95,14 +95,14 @@ TEST(SampleMachine, RegionFromTheWindowOrTheSliceTable) {
   }
   // Slice mode on a sample without slice positions plays all of it.
   SampleRig whole(ramp(1000));
-  whole.set(M::paramWindowMode, 1.0f);
-  whole.set(M::paramSlice, 3.0f);
+  whole.set(SM::paramWindowMode, 1.0f);
+  whole.set(SM::paramSlice, 3.0f);
   EXPECT_EQ(whole.lengthOfNote(5000), 1000);
 }
 
 TEST(SampleMachine, ReverseOneShotStartsAtTheLastFrame) {
   SampleRig rig(ramp(100));
-  rig.set(M::paramReverse, 1.0f);
+  rig.set(SM::paramReverse, 1.0f);
   const std::vector<float> out = rig.play(200);
   EXPECT_EQ(out[0], 0.0f);                // the first sample plays at envelope 0
   EXPECT_FLOAT_EQ(out[1], rig.data[98]);  // full level from the second, walking down
@@ -112,7 +112,7 @@ TEST(SampleMachine, ReverseOneShotStartsAtTheLastFrame) {
 
 TEST(SampleMachine, LoopSeamIsBridgedWithoutAClick) {
   SampleRig rig(ramp(100));  // jumps from 1.0 back to 0.01 at the seam
-  rig.set(M::paramLoop, 1.0f);
+  rig.set(SM::paramLoop, 1.0f);
   const std::vector<float> out = rig.play(199);
   EXPECT_LT(std::fabs(out[100] - out[99]), 0.02f);
   // The correction halves in about 2 ms (a 3 ms time constant).
@@ -129,18 +129,18 @@ TEST(SampleMachine, GainNormalisationCrushAndRateReduction) {
 
   SampleRig normalised(sine);
   normalised.table[0].peak = 0.5f;
-  normalised.set(M::paramNormalize, 1.0f);
+  normalised.set(SM::paramNormalize, 1.0f);
   const std::vector<float> loud = normalised.play(2000);
   for (int n = 0; n < 2000; ++n) ASSERT_FLOAT_EQ(loud[n], 2.0f * ref[n]) << n;
 
   for (float bits : {16.0f, 24.0f}) {  // at 16 bits and above the crusher is out of the way
     SampleRig crushed(sine);
-    crushed.set(M::paramCrush, bits);
+    crushed.set(SM::paramCrush, bits);
     EXPECT_EQ(crushed.play(2000), ref) << bits;
   }
 
   SampleRig held(sine);
-  held.set(M::paramSrr, 1.0f);
+  held.set(SM::paramSrr, 1.0f);
   const std::vector<float> steps = held.play(2000);
   // Every value is held for 50 samples (the envelope's slow decay aside).
   for (int n = 51; n < 100; ++n) ASSERT_NEAR(steps[n], steps[50], 1e-4f) << n;
@@ -172,7 +172,7 @@ TEST(SampleMachine, UnusableSlotEndsTheNoteUntouched) {
     if (!c.table) rig.machine.sampleTable = nullptr;
     rig.table[0].frames = c.frames;
     if (!c.data) rig.table[0].left = nullptr;
-    rig.set(M::paramSlot, c.slot);
+    rig.set(SM::paramSlot, c.slot);
     rig.machine.trigger(60.0f, 1.0f);
     std::vector<float> left(64, 7.0f), right(64, 7.0f);
     rig.machine.renderStereo(left.data(), right.data(), 64, rig.params);
@@ -184,7 +184,7 @@ TEST(SampleMachine, UnusableSlotEndsTheNoteUntouched) {
 TEST(SampleMachine, StereoReadsBothChannelsAndSpreadsMono) {
   SampleRig rig(std::vector<float>(100, 0.5f));
   std::vector<float> rightChannel(100, -0.25f);
-  rig.set(M::paramDecay, 8.0f);
+  rig.set(SM::paramDecay, 8.0f);
   for (bool stereo : {false, true}) {
     rig.table[0].right = stereo ? rightChannel.data() : nullptr;
     rig.machine.trigger(60.0f, 1.0f);
@@ -196,7 +196,7 @@ TEST(SampleMachine, StereoReadsBothChannelsAndSpreadsMono) {
 }
 
 TEST(SampleMachine, EveryParameterAtItsLimitsStaysFiniteAndOffDenormals) {
-  test::expectLimitsFiniteAndOffDenormals<M>(sampleParams, sampleParamCount, 2000, [](const M& m) {
+  test::expectLimitsFiniteAndOffDenormals<SM>(sampleParams, sampleParamCount, 2000, [](const SM& m) {
     return std::vector<float>{m.envelope,   m.lowPassLeft,  m.lowPassRight,  m.offsetLeft, m.offsetRight,
                               m.heldLeft,   m.heldRight,    m.previousLeft,  m.previousRight};
   });
@@ -206,13 +206,13 @@ TEST(SampleMachine, NonFiniteParametersStayInsideTheSample) {
   // Rows whose value reaches the sound as it is: level and gain scale it, the
   // decay sets the envelope's factor and the cutoff the low-pass coefficient.
   // Every other row is clamped, compared or rounded before it is used.
-  test::expectNonFiniteRowsContained<M>(sampleParams, sampleParamCount, 2000, {"level", "gain", "decay", "lp"});
+  test::expectNonFiniteRowsContained<SM>(sampleParams, sampleParamCount, 2000, {"level", "gain", "decay", "lp"});
 }
 
 TEST(SampleMachine, RenderingAllocatesNothing) {
   SampleRig rig(ramp(1000));
-  rig.set(M::paramLoop, 1.0f);
-  rig.set(M::paramLp, 1000.0f);
+  rig.set(SM::paramLoop, 1.0f);
+  rig.set(SM::paramLp, 1000.0f);
   std::vector<float> left(512), right(512);
   EXPECT_EQ(test::allocationsDuring([&] {
               rig.machine.trigger(60.0f, 1.0f);
