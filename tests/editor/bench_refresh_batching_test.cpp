@@ -17,8 +17,8 @@ using testing::EditorFixture;
 
 int drumIndex(const char* id) { return tm::paramIndexById(tm::MachineKind::Drum, id); }
 
-struct Rig {
-  Rig() {
+struct BatchRig {
+  BatchRig() {
     f.frameAt(0);
     f.view->setCurrentTrack(0);  // the demo's kick
     f.view->setCurrentStep(-1);
@@ -33,7 +33,7 @@ struct Rig {
 };
 
 TEST(BenchRefreshBatching, ThePresetOfAFrameRefreshesOnceAfterThePageDraws) {
-  Rig r;
+  BatchRig r;
   const struct {
     const char* id;
     float value;
@@ -60,7 +60,7 @@ TEST(BenchRefreshBatching, ThePresetOfAFrameRefreshesOnceAfterThePageDraws) {
 }
 
 TEST(BenchRefreshBatching, UndoRedoOpenAndNewKitRefreshAtOnceInsideAFrame) {
-  Rig r;
+  BatchRig r;
   const std::string file = withProjectExtension(::testing::TempDir() + "bench_refresh_batching").string();
   r.anatomy().onBleedChanged(0.8f);
   r.f.view->saveProject(file);

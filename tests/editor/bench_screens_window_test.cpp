@@ -17,7 +17,7 @@ namespace {
 using testing::EditorHarness;
 using testing::page;
 
-EditorHarness::Where cell(int i) {
+EditorHarness::Where screenCell(int i) {
   return [i](EditorHarness& e) { return testing::centreOf(page(e).groove.cellRect(i)); };
 }
 
@@ -55,10 +55,10 @@ TEST(BenchScreensWindow, TheDemoKitsDrumHitsAndTrackMenu) {
                 !a.graphs[0].peaks.samples.empty() && !a.graphs[2].peaks.samples.empty() && !a.drumPeaks.samples.empty();
   });
   // The snare: hit 13 is locked, hit 8 randomised.
-  h.click(trackRow(1)).pause(0.6).click(cell(12)).pointAt(away).shoot("bench_locked_hit").then([&](EditorHarness& e) {
+  h.click(trackRow(1)).pause(0.6).click(screenCell(12)).pointAt(away).shoot("bench_locked_hit").then([&](EditorHarness& e) {
     lockedDrawn = e.view().currentStep() == 12 && !p.groove.stepPeaks[12].samples.empty();
   });
-  h.pause(0.6).click(cell(7)).pointAt(away).shoot("bench_randomised_hit").then([&](EditorHarness& e) {
+  h.pause(0.6).click(screenCell(7)).pointAt(away).shoot("bench_randomised_hit").then([&](EditorHarness& e) {
     randomDrawn = e.view().currentStep() == 7 && p.groove.stepVariations[7].size() == 8 &&
                   !p.anatomy.graphs[0].variations.empty();
   });

@@ -23,7 +23,7 @@ using testing::page;
 using K = tm::EditKind;
 
 // A tenth of a second a frame on the editor's clock: a drag's frames fall in one undo step.
-EditorHarness::Options steadyClock(float scale = 1.0f) {
+EditorHarness::Options steadyOptions(float scale = 1.0f) {
   EditorHarness::Options o;
   o.frameSeconds = 0.1;
   o.scale = scale;
@@ -61,7 +61,7 @@ std::vector<std::int64_t> hitFrames(const tm::Part& part, int track, int step, d
 
 TEST(KeepingEditsWindow, AnAltDragRetrigOnAFreshStepRollsSixteenthsInOneUndoStep) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  EditorHarness h(steadyClock(1.5f));
+  EditorHarness h(steadyOptions(1.5f));
   h.host().running.store(0);
   tm::Project& project = h.host().project;
   tm::Step& step = project.part.tracks[0].steps[0];
@@ -140,7 +140,7 @@ TEST(KeepingEditsWindow, AnAltDragRetrigOnAFreshStepRollsSixteenthsInOneUndoStep
 
 TEST(KeepingEditsWindow, TheBrightnessHandleFollowsThePointerBothWays) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  EditorHarness h(steadyClock());
+  EditorHarness h(steadyOptions());
   h.host().running.store(0);
   const int tone = testing::drumParam("res_tone");
   tm::Part& part = h.host().project.part;
@@ -192,7 +192,7 @@ TEST(KeepingEditsWindow, TheBrightnessHandleFollowsThePointerBothWays) {
 
 TEST(KeepingEditsWindow, ABreatheDragOnAFreshDrumAddsOneTrackEntryAsOneUndoStep) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  EditorHarness h(steadyClock());
+  EditorHarness h(steadyOptions());
   h.host().running.store(0);
   tm::Track& track = h.host().project.part.tracks[0];
   std::size_t undoBefore = 0;

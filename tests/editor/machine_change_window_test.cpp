@@ -63,7 +63,7 @@ ImVec2 browserRowOf(EditorHarness& h, const std::string& name) {
   return ImVec2(c.x + 60, c.y + 90 + 40.0f * static_cast<float>(at - rows.begin()));
 }
 
-ImVec2 cellCentre(EditorHarness& e, int slot) {
+ImVec2 stepCentre(EditorHarness& e, int slot) {
   const ui::Rect g = e.view().samplesView().gridRect();
   const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f * e.lastFrame.scale);
   return ImVec2(g.x + (static_cast<float>(slot % 8) + 0.5f) * cw, g.y + (static_cast<float>(slot / 8) + 0.5f) * ch);
@@ -99,7 +99,7 @@ TEST(MachineChangeWindow, AssigningASampleToTheBellKeepsItsRoomThroughUndoSaveAn
   });
   // Load a WAV on the samples page and assign it to the Bell.
   h.click(131, 87).until([](EditorHarness& e) { return e.view().page() == 1; });
-  h.pointAt([](EditorHarness& e) { return cellCentre(e, 40); });
+  h.pointAt([](EditorHarness& e) { return stepCentre(e, 40); });
   h.drop({wav}).wait(2).then([&](EditorHarness& e) {
     *beforeAssign = e.host().project;
     e.takeCommands();

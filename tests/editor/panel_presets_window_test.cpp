@@ -25,13 +25,13 @@ namespace {
 using testing::EditorHarness;
 using testing::page;
 
-int drumParam(const char* id) { return tm::paramIndexById(tm::MachineKind::Drum, id); }
+int presetDrumIndex(const char* id) { return tm::paramIndexById(tm::MachineKind::Drum, id); }
 
 HalfBrowser& hitBrowser(EditorHarness& e) { return page(e).anatomy.browsers[0]; }
 
 float hitValue(EditorHarness& e, const char* id) {
   const tm::Part& part = e.host().project.part;
-  return part.sounds[static_cast<std::size_t>(part.tracks[0].soundIndex)].params[static_cast<std::size_t>(drumParam(id))];
+  return part.sounds[static_cast<std::size_t>(part.tracks[0].soundIndex)].params[static_cast<std::size_t>(presetDrumIndex(id))];
 }
 
 int hitSlot(EditorHarness& e) { return static_cast<int>(std::lround(hitValue(e, "exc1_aux1") * 63.0f)); }
@@ -126,8 +126,8 @@ TEST(PanelPresetsWindow, NamedPresetRecordedHitUndoAndAFullPool) {
   ASSERT_TRUE(h.finished());
 
   const std::vector<std::pair<int, float>> expected = {
-      {drumParam("exc1_type"), 2.0f},  {drumParam("exc1_tone"), 0.174f}, {drumParam("exc1_decay"), 0.03f},
-      {drumParam("exc1_level"), 0.6f}, {drumParam("exc1_aux1"), 0.5f},   {drumParam("exc1_aux2"), 0.333f}};
+      {presetDrumIndex("exc1_type"), 2.0f},  {presetDrumIndex("exc1_tone"), 0.174f}, {presetDrumIndex("exc1_decay"), 0.03f},
+      {presetDrumIndex("exc1_level"), 0.6f}, {presetDrumIndex("exc1_aux1"), 0.5f},   {presetDrumIndex("exc1_aux2"), 0.333f}};
   EXPECT_EQ(knock, expected);
 }
 

@@ -20,7 +20,7 @@ using testing::paramOf;
 using testing::samplerRecord;
 using ui::testing::WidgetScript;
 
-constexpr ui::Rect kPanel{40, 40, 600, 200};
+constexpr ui::Rect kSamplePanel{40, 40, 600, 200};
 constexpr auto kSample = tm::MachineKind::Sample;
 constexpr auto kGranular = tm::MachineKind::Granular;
 // The pointer lands on whole pixels: a share of the content width off by up to one.
@@ -101,7 +101,7 @@ struct PanelRig {
   std::vector<float> added;
   std::function<void()> afterDraw;  // runs in each frame after the panel
   WidgetScript script{[this] {
-    panel.draw(kPanel);
+    panel.draw(kSamplePanel);
     if (afterDraw) afterDraw();
   }};
 };
@@ -236,11 +236,11 @@ TEST(SampleView, PillsReadFromTheRightByMode) {
   using Labels = std::vector<std::string>;
   PanelRig rig;
   EXPECT_EQ(pillsFromTheRight(rig.panel), (Labels{"WINDOW", "LOOP", "REV", "NORM"}));
-  EXPECT_NEAR(rig.panel.windowPill.x + rig.panel.windowPill.w, kPanel.x + kPanel.w - 1 - 3, 1e-3f);
+  EXPECT_NEAR(rig.panel.windowPill.x + rig.panel.windowPill.w, kSamplePanel.x + kSamplePanel.w - 1 - 3, 1e-3f);
 
   rig.panel.presets.resize(1);  // the presets button takes the right end of the row
   rig.script.step();
-  EXPECT_LE(rig.panel.windowPill.x + rig.panel.windowPill.w, kPanel.x + kPanel.w - 26);
+  EXPECT_LE(rig.panel.windowPill.x + rig.panel.windowPill.w, kSamplePanel.x + kSamplePanel.w - 26);
 
   rig.sliceMode({0.0f, 0.5f}, 0.0f);
   rig.script.step();

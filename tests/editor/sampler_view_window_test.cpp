@@ -19,7 +19,7 @@ using testing::EditorHarness;
 using testing::page;
 
 constexpr float kSeconds = 1.2f;
-constexpr int kFrames = 52920;  // at 44.1 kHz
+constexpr int kTakeFrames = 52920;  // at 44.1 kHz
 
 SamplerView& sampler(EditorHarness& h) { return page(h).sampler; }
 
@@ -44,7 +44,7 @@ EditorHarness::Where onWave(float fraction, float height) {
 
 TEST(SamplerViewWindow, PushedDragsOnTheStartEdgeReachTheCallbacks) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  const std::vector<float> take = testing::recordedTake(kFrames);
+  const std::vector<float> take = testing::recordedTake(kTakeFrames);
   EditorHarness h({});
   SamplerView& v = sampler(h);
   // After the first frame, whose refresh shows the project's own sound.
@@ -85,7 +85,7 @@ TEST(SamplerViewWindow, PushedDragsOnTheStartEdgeReachTheCallbacks) {
 
 TEST(SamplerViewWindow, PicturesOfTheThreeKinds) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  const std::vector<float> take = testing::recordedTake(kFrames);
+  const std::vector<float> take = testing::recordedTake(kTakeFrames);
   const std::vector<float> markers = {0.0f, 0.25f, 0.5f, 0.75f};
   struct Shot {
     const char* name;
@@ -122,7 +122,7 @@ TEST(SamplerViewWindow, PicturesOfTheThreeKinds) {
 TEST(SamplerViewWindow, ThePagesAloneAtOneAndAHalf) {
   ui::testing::TestWindow window(1000, 1180, 1.5f);
   TAVI_REQUIRE_WINDOW(window);
-  const std::vector<float> take = testing::recordedTake(kFrames);
+  const std::vector<float> take = testing::recordedTake(kTakeFrames);
   const std::vector<float> markers = {0.0f, 0.2f, 0.45f, 0.7f};
   SamplerView sliced, granular;
   testing::dressSliceSound(sliced, take, kSeconds, markers, 2.0f);
