@@ -7,7 +7,6 @@
 # finds under its working folder ("kits") is its own. Xvfb picks a free
 # display number itself (-displayfd), so servers started at the same moment
 # never race for one. The server goes when the test ends, however it ends.
-# TAVI_TEST_SCREEN sets the screen (default 1920x1200x24).
 set -uo pipefail
 
 # Listing a program's tests opens no window.
@@ -34,7 +33,7 @@ trap 'exit 129' HUP
 # Xvfb writes its display number to the pipe once it accepts clients, or
 # closes the pipe unwritten when it fails.
 mkfifo "$work/.display"
-Xvfb -displayfd 3 -screen 0 "${TAVI_TEST_SCREEN:-1920x1200x24}" -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp \
   3>"$work/.display" 2>"$work/.xvfb.log" </dev/null &
 xvfb=$!
 display=""
