@@ -3,7 +3,10 @@ include(GoogleTest)
 
 # Test sources are compiled in batches, several files to one compiler run:
 # most of a test file's compile time goes to reading the same GoogleTest and
-# project headers as every other. 0 puts a target's files in one batch.
+# project headers as every other. Files in a batch share one translation
+# unit, anonymous namespaces included: a test file's helpers need names that
+# no other file of its program uses. 0 puts a target's files in one batch,
+# which shows every such clash at once.
 set(TAVI_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per compiler run")
 
 # tavi_add_test(<name> [WINDOWS] [STEADY_CLOCK <test>...] SOURCES <files...> LIBS <targets...>)
@@ -18,7 +21,7 @@ set(TAVI_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per compiler run")
 # now and then while it walks their thread storage.
 #
 # STEADY_CLOCK names the cases (Suite.Case) that measure real time or depend
-# on the frame rate: they run one at a time, as all window tests once did.
+# on the frame rate: ctest runs them one at a time.
 function(tavi_add_test name)
   cmake_parse_arguments(T "WINDOWS" "" "STEADY_CLOCK;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
