@@ -117,10 +117,11 @@ bool hasTone(const unsigned char* p, Tone tone) {
   return g * 10 > r * 6 && g * 20 < r * 19 && b * 2 < g;   // the warning amber
 }
 
-ToneSpan findTone(const ui::testing::Screenshot& shot, Tone tone) {
+ToneSpan findTone(const ui::testing::Screenshot& shot, Tone tone, float scale) {
   ToneSpan span;
-  for (int y = kStatusTop; y < std::min(kStatusBottom, shot.height); ++y)
-    for (int x = kStatusLeft; x < std::min(kStatusRight, shot.width); ++x) {
+  const auto at = [scale](int v) { return static_cast<int>(v * scale); };
+  for (int y = at(kStatusTop); y < std::min(at(kStatusBottom), shot.height); ++y)
+    for (int x = at(kStatusLeft); x < std::min(at(kStatusRight), shot.width); ++x) {
       if (!hasTone(shot.at(x, y), tone)) continue;
       ++span.count;
       span.minX = std::min(span.minX, x);
@@ -134,39 +135,45 @@ TEST(HeaderWindow, WithoutSoundEachResultShowsBesideTheAudioStatus) {
   const tm::testing::TempFolder folder;
   const std::filesystem::path& dir = folder.path();
   std::ofstream(dir / "y") << "not a project";
-  EditorHarness h({});
-  std::vector<std::string> statuses;
-  ToneSpan savedWarning, failedWarning, failedError;
-  const auto note = [&](EditorHarness& e) { statuses.push_back(e.view().statusText()); };
-  h.wait(3).then([&](EditorHarness& e) {
-    e.view().saveProject(dir / "x");
-    note(e);
-  });
-  h.shoot("header_saved_without_sound").then([&](EditorHarness& e) {
-    savedWarning = findTone(e.lastShot, Tone::Warning);
-    e.view().openProject(dir / "y");
-    note(e);
-  });
-  h.shoot("header_open_failed_without_sound").then([&](EditorHarness& e) {
-    failedWarning = findTone(e.lastShot, Tone::Warning);
-    failedError = findTone(e.lastShot, Tone::Error);
-    e.view().saveProject(dir / "no such folder" / "z");
-    note(e);
-  });
-  EXPECT_EQ(h.run(), 0);
-  ASSERT_TRUE(h.finished());
-  EXPECT_FALSE(h.view().audioStatus.empty());
-  ASSERT_EQ(statuses.size(), 3u);
-  EXPECT_EQ(statuses[0], "Saved x.project.tavi");
-  EXPECT_EQ(statuses[1].rfind("Could not open y: ", 0), 0u) << statuses[1];
-  EXPECT_EQ(statuses[2].rfind("Could not save z.project.tavi: ", 0), 0u) << statuses[2];
-  EXPECT_TRUE(h.view().statusIsError());
-  // The audio status keeps its place at the end of the row, the result before it.
-  EXPECT_GT(savedWarning.count, 20);
-  EXPECT_GT(failedError.count, 20) << "the failed open shows";
-  EXPECT_GT(failedWarning.count, 20) << "the audio status still shows";
-  EXPECT_LT(failedError.maxX, failedWarning.minX);
-  EXPECT_NEAR(failedWarning.maxX, savedWarning.maxX, 2);
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    const std::string suffix = scale == 1.0f ? "" : "_150";
+    // At 150 % the window is kept low enough for the screen, as wide in interface units.
+    const int height = scale == 1.0f ? 940 : 700;
+    EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = scale, .width = 960, .height = height});
+    std::vector<std::string> statuses;
+    ToneSpan savedWarning, failedWarning, failedError;
+    const auto note = [&](EditorHarness& e) { statuses.push_back(e.view().statusText()); };
+    h.wait(3).then([&](EditorHarness& e) {
+      e.view().saveProject(dir / "x");
+      note(e);
+    });
+    h.shoot("header_saved_without_sound" + suffix).then([&](EditorHarness& e) {
+      savedWarning = findTone(e.lastShot, Tone::Warning, scale);
+      e.view().openProject(dir / "y");
+      note(e);
+    });
+    h.shoot("header_open_failed_without_sound" + suffix).then([&](EditorHarness& e) {
+      failedWarning = findTone(e.lastShot, Tone::Warning, scale);
+      failedError = findTone(e.lastShot, Tone::Error, scale);
+      e.view().saveProject(dir / "no such folder" / "z");
+      note(e);
+    });
+    EXPECT_EQ(h.run(), 0);
+    ASSERT_TRUE(h.finished());
+    EXPECT_FALSE(h.view().audioStatus.empty());
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], "Saved x.project.tavi");
+    EXPECT_EQ(statuses[1].rfind("Could not open y: ", 0), 0u) << statuses[1];
+    EXPECT_EQ(statuses[2].rfind("Could not save z.project.tavi: ", 0), 0u) << statuses[2];
+    EXPECT_TRUE(h.view().statusIsError());
+    // The audio status keeps its place at the end of the row, the result before it.
+    EXPECT_GT(savedWarning.count, 20);
+    EXPECT_GT(failedError.count, 20) << "the failed open shows";
+    EXPECT_GT(failedWarning.count, 20) << "the audio status still shows";
+    EXPECT_LT(failedError.maxX, failedWarning.minX);
+    EXPECT_NEAR(failedWarning.maxX, savedWarning.maxX, 2);
+  }
 }
 
 std::vector<std::string> openedTargets;
