@@ -34,9 +34,11 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (!firstFrameDone_) {
     bench_.refresh();
     kitBrowser_.markSaved();
+    savedChangeCount_ = changeCount();
     firstFrameDone_ = true;
   }
-  housekeeping(frame);
+  frameWanted_ = false;
+  housekeeping(frame.time);
 
   const float previousPosition = playheadPosition_;
   updatePlayhead();
@@ -46,8 +48,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   const tm::Part& part = host_.project.part;
   const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
   if (jam_ != nullptr) {
-    const auto engineStep = static_cast<std::uint32_t>(host_.engine.currentStep.load(std::memory_order_relaxed));
-    updateFridayLights(*jam_, frame, playing, engineStep, part.bpm);
+    updateLights(frame, playing);
     drawDiscoLights(*jam_, ImGui::GetWindowDrawList(), frame.viewport);
   }
 
@@ -65,11 +66,15 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   input.statusText = statusText_;
   input.statusTone = statusIsError_ ? ui::StatusTone::Error : ui::StatusTone::Normal;
   input.audioStatusText = audioStatus;
+  input.projectUnsaved = unsaved();
+  const std::string project = projectLabel();
+  input.projectName = project;
   input.jam = jam_;
   input.showSwing = displayOption_ == 0;
   HeaderBar::Result commands;
   ui::Rect content = frame.content;
   header_.draw(commands, frame, content, input);
+  drawClosePrompt(frame);
 
   const ui::MenuChoice shortcut = ui::pollShortcuts();
   if (shortcut.chosen) {
@@ -118,11 +123,33 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
 }
 
-void EditorView::housekeeping(const ui::FrameInfo& frame) {
-  if (nextHousekeeping_ > frame.time) return;
+bool EditorView::wantsFrame() {
+  const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
+  return playing || playheadPosition_ >= 0.0f || bench_.previewsPending() || kitBrowser_.status.has_value() ||
+         closePromptWanted_ || frameWanted_;
+}
+
+void EditorView::idle(double time) {
+  housekeeping(time);
+  if (jam_ == nullptr) return;
+  // The lights' clock also decides whether the header's Friday switch is lit.
+  const std::uint8_t fridayBefore = jam_->fridayNow;
+  ui::FrameInfo frame;
+  frame.time = time;
+  updateLights(frame, host_.running.load(std::memory_order_relaxed) != 0);
+  if (jam_->fridayNow != fridayBefore) frameWanted_ = true;
+}
+
+void EditorView::updateLights(const ui::FrameInfo& frame, bool playing) {
+  const auto engineStep = static_cast<std::uint32_t>(host_.engine.currentStep.load(std::memory_order_relaxed));
+  updateFridayLights(*jam_, frame, playing, engineStep, host_.project.part.bpm);
+}
+
+void EditorView::housekeeping(double time) {
+  if (nextHousekeeping_ > time) return;
   // At most one run per frame: a slow frame does not bring a burst of them.
   nextHousekeeping_ += housekeepingPeriod_;
-  if (nextHousekeeping_ <= frame.time) nextHousekeeping_ = frame.time + housekeepingPeriod_;
+  if (nextHousekeeping_ <= time) nextHousekeeping_ = time + housekeepingPeriod_;
   host_.engine.drainRetiredBlocks();
   agePools();
 }

@@ -26,6 +26,12 @@ constexpr const char* kWindowClass = "TaviUiStandalone";
 constexpr std::uint64_t kDoubleClickMs = 500;
 // A hidden or minimised window checks back this often instead of drawing.
 constexpr Uint32 kIdleSleepMs = 10;
+// While nothing moves the loop sleeps in the event wait and wakes this often
+// only for the view's background work, so an idle window costs next to nothing.
+constexpr std::uint64_t kIdleTickMs = 33;
+// After any input the window keeps drawing this long, so that what follows
+// from it without more input shows: a popup settling, a tooltip after its delay.
+constexpr std::uint64_t kAwakeAfterInputMs = 1000;
 
 // Without a display SDL falls back to drivers that draw nowhere; a window
 // nobody can see is no window, unless someone asked for such a driver.
@@ -48,8 +54,15 @@ StandaloneWindow::~StandaloneWindow() { teardown(); }
 
 int StandaloneWindow::run() {
   create();
+  awakeUntilMs_ = SDL_GetTicks64() + kAwakeAfterInputMs;
+  bool waiting = false;
   while (running_) {
     SDL_Event event;
+    if (waiting) {
+      const std::uint64_t now = SDL_GetTicks64();
+      const auto timeout = static_cast<int>(nextIdleTickMs_ > now ? nextIdleTickMs_ - now : 0);
+      if (SDL_WaitEventTimeout(&event, timeout) != 0) handleEvent(event);
+    }
     while (SDL_PollEvent(&event)) handleEvent(event);
     if (!running_) break;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
@@ -57,10 +70,23 @@ int StandaloneWindow::run() {
       continue;
     }
     applyPendingScale();
-    host_.drawFrame(view_, this, options_.framed, 1);
+    if (needsFrame()) {
+      host_.drawFrame(view_, this, options_.framed, 1);
+      waiting = false;
+      continue;
+    }
+    // Nothing to show: background work only, then wait for input or the next tick.
+    if (view_ != nullptr) view_->idle(host_.clock());
+    nextIdleTickMs_ = SDL_GetTicks64() + kIdleTickMs;
+    waiting = !needsFrame();
   }
   teardown();
   return 0;
+}
+
+bool StandaloneWindow::needsFrame() {
+  if (SDL_GetTicks64() < awakeUntilMs_ || host_.wantsFrame()) return true;
+  return view_ == nullptr || view_->wantsFrame();
 }
 
 void StandaloneWindow::create() {
@@ -76,6 +102,10 @@ void StandaloneWindow::create() {
   // A desktop window stays composited, so dialogs and menus over it do not
   // make the screen flicker.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Closing the window is a request the view may answer with a question, so
+  // SDL must not follow the close with a quit of its own; a quit (SIGTERM)
+  // still ends the program at once.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   const float s = sdl::displayScale(0) * options_.uiScale;
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              scaled(options_.width, s), scaled(options_.height, s),
@@ -105,10 +135,11 @@ void StandaloneWindow::handleEvent(const SDL_Event& event) {
     running_ = false;
     return;
   }
+  awakeUntilMs_ = SDL_GetTicks64() + kAwakeAfterInputMs;
   if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window_)) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
-        running_ = false;
+        close();
         return;
       case SDL_WINDOWEVENT_HIT_TEST:
         noteHitTest();
@@ -256,7 +287,9 @@ void StandaloneWindow::toggleFullScreen() {
   }
 }
 
-void StandaloneWindow::close() { running_ = false; }
+void StandaloneWindow::close() {
+  if (view_ == nullptr || view_->closeRequested()) running_ = false;
+}
 
 bool StandaloneWindow::isMaximised() {
   return window_ != nullptr && (maximisedByHand_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0);
