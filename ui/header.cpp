@@ -136,6 +136,18 @@ std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options) {
   return {};
 }
 
+std::vector<float> fitStatusTexts(std::span<const float> wanted, float room) {
+  std::vector<float> widths(wanted.begin(), wanted.end());
+  float total = 0.0f;
+  for (float w : widths) total += w;
+  for (std::size_t i = 0; i + 1 < widths.size() && total > room; ++i) {
+    total -= widths[i];
+    widths[i] = 0.0f;
+  }
+  if (!widths.empty() && total > room) widths.back() = std::max(widths.back() - (total - room), 0.0f);
+  return widths;
+}
+
 float statusWidth(const HeaderStatus& status) {
   std::string_view text = shown(status).text;
   if (text.empty()) return 0.0f;
@@ -252,8 +264,13 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   float titleW = document && !document->title.empty() ? measureText(document->title, TextRole::Caption).x + gap : 0.0f;
   float presetW = document ? presetBoxWidth(preset) + gap : 0.0f;
   float undoW = options.undo ? (kUndoSpacing + 2.0f * kUndoButton) * s + gap : 0.0f;
+  // What gives way when the row is short, before any button: the status
+  // texts, then the document's title beside the preset box.
+  const float presetLeast = std::min(presetW, kMinPresetWidth * s);
+  if (titleW > 0.0f && menuW + gap + titleW + presetLeast + undoW > first.row.w) titleW = 0.0f;
   float left = first.row.w - (menuW + gap + titleW + presetW + undoW);
-  float statusW = std::min(std::max(left - kFreeRoom * s, 0.0f), statusWidth(options.status));
+  const float statusTexts[] = {statusWidth(options.status)};
+  const float statusW = fitStatusTexts(statusTexts, std::max(left - kFreeRoom * s, 0.0f)).front();
   float free = left - statusW;
   if (document && free < kFreeRoom * s) {
     float shortfall = kFreeRoom * s - free;

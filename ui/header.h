@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "ui/header_dialogs.h"
 #include "ui/header_options.h"
@@ -16,6 +17,10 @@ namespace tavi::ui {
 float headerHeight(const HeaderOptions& options);
 // The built-in shortcut rows that apply to these options.
 std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options);
+// The widths status texts get in `room`, listed in the order they give way:
+// the first is dropped whole first, the last (the audio status) is kept
+// longest and only shortened.
+std::vector<float> fitStatusTexts(std::span<const float> wanted, float room);
 // Width of the status text shown, with its padding; 0 without text.
 float statusWidth(const HeaderStatus& status);
 // The status line in r, cut with an ellipsis when too wide; the full text
