@@ -199,18 +199,48 @@ void EditorView::updatePlayhead() {
   }
 }
 
+namespace {
+constexpr float kGap = 10.0f;
+// The macros strip: its wanted height, and its least, the title and the row
+// of macro faders (40 s of card chrome and 38 s of faders); the destination
+// rows scroll in whatever it has beyond that.
+constexpr float kMacrosWanted = 118.0f, kMacrosLeast = 78.0f;
+// The samples page's card is left this much before the macros strip shrinks for it.
+constexpr float kSamplesLeast = 160.0f;
+}  // namespace
+
+// The macros strip's height over a page of `room` (the strip and the gap
+// above it included). It gives height back to the page while the page's
+// main view is short of what it wants, down to its least, and is left out
+// whole (0) when even then the main view would fall under its own least.
+float EditorView::macrosStripHeight(float room) const {
+  const float s = ui::currentScale();
+  const float wanted = kMacrosWanted * s, least = kMacrosLeast * s, gap = kGap * s;
+  if (room < least + gap) return 0.0f;
+  if (page_ != 0) {
+    const float strip = std::clamp(room - gap - kSamplesLeast * s, least, wanted);
+    return room - strip - gap >= kSamplesLeast * s ? strip : 0.0f;
+  }
+  using Squeeze = BenchPage::Squeeze;
+  const float lack = benchPage_.mainViewWanted() - benchPage_.mainViewOfPage(room - wanted - gap, Squeeze::None);
+  const float strip = lack > 0.0f ? std::max(least, wanted - lack) : wanted;
+  const float main = benchPage_.mainViewOfPage(room - strip - gap, Squeeze::Cards);
+  return main < benchPage_.mainViewLeast() ? 0.0f : strip;
+}
+
 void EditorView::layoutPage(ui::Rect content) {
   const float s = ui::currentScale();
-  takeTop(content, 10 * s);
+  takeTop(content, kGap * s);
   const ui::Rect creditsStrip = takeBottom(content, 20 * s);
   credits_.draw(creditsStrip, host_.project);
-  takeBottom(content, 10 * s);
-  const ui::Rect macrosStrip = takeBottom(content, 118 * s);
-  {
-    ui::Panel panel(macrosStrip, "Macros", false);
+  takeBottom(content, kGap * s);
+  macrosCard_ = ui::Rect{};
+  if (const float strip = macrosStripHeight(content.h); strip > 0.0f) {
+    macrosCard_ = takeBottom(content, strip);
+    ui::Panel panel(macrosCard_, "Macros", false);
     macros_.draw(panel.content);
+    takeBottom(content, kGap * s);
   }
-  takeBottom(content, 10 * s);
   if (page_ == 0) {
     bench_.tickLive();
     benchPage_.draw(content);

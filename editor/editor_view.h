@@ -105,6 +105,8 @@ class EditorView : public ui::View, public EditorContext {
   KitBrowser& kitBrowser() { return kitBrowser_; }
   SamplesView& samplesView() { return samples_; }
   MacrosView& macrosView() { return macros_; }
+  /// The macros card as last laid out; empty while it is left out.
+  const ui::Rect& macrosCard() const { return macrosCard_; }
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
@@ -133,6 +135,8 @@ class EditorView : public ui::View, public EditorContext {
   void agePools();
   void updatePlayhead();
   void layoutPage(ui::Rect content);
+  float macrosStripHeight(float room) const;
+  ui::Rect macrosCard_;
 
   EngineHost& host_;
   tm::FridayJam* jam_;

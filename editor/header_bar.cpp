@@ -10,6 +10,9 @@
 #include "editor/friday_lights.h"
 #include "ui/buttons.h"
 #include "ui/header.h"
+#include "ui/page_rail.h"
+#include "ui/transport.h"
+#include "ui/ui_context.h"
 
 namespace tavi {
 namespace {
@@ -46,6 +49,20 @@ std::vector<ui::HeaderItem> makeProjectItems() {
 std::string findManual() {
   std::error_code error;
   return std::filesystem::is_regular_file(TAVI_MANUAL_PATH, error) ? std::string(TAVI_MANUAL_PATH) : std::string();
+}
+
+// Whether the second row holds the pages, the transport with its swing field
+// and the FRI toggle side by side (the header's 4 s side insets and 8 s gaps
+// between blocks). When it does not, the swing field gives way: the row then
+// loses no button.
+bool swingFits(const ui::HeaderOptions& options, float width) {
+  const float s = ui::currentScale();
+  ui::TransportOptions transport = options.transportOptions;
+  transport.pill = true;
+  const float row = width - 8 * s;
+  const float used = ui::pageRailSize(options.pageLabels, options.pageIcons).width + 8 * s +
+                     ui::transportSize(transport).width + 8 * s + ui::buttonSize("FRI", ui::ButtonStyle{}).x;
+  return used <= row;
 }
 
 tm::EditCommand partCommand(std::uint8_t kind, float value) {
@@ -107,6 +124,8 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   projectItems_[0].dirty = in.projectUnsaved;
   projectItems_[0].documentName = in.projectName;
   options.items = projectItems_;
+  if (options.transportOptions.swing != nullptr && in.jam != nullptr && !swingFits(options, area.w))
+    options.transportOptions.swing = nullptr;
   options.shortcutGroups = kShortcutGroups;
   options.uiScale = uiScale_;
   options.showUiSize = true;

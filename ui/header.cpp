@@ -147,6 +147,18 @@ std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options) {
   return {};
 }
 
+std::vector<float> fitStatusTexts(std::span<const float> wanted, float room) {
+  std::vector<float> widths(wanted.begin(), wanted.end());
+  float total = 0.0f;
+  for (float w : widths) total += w;
+  for (std::size_t i = 0; i + 1 < widths.size() && total > room; ++i) {
+    total -= widths[i];
+    widths[i] = 0.0f;
+  }
+  if (!widths.empty() && total > room) widths.back() = std::max(widths.back() - (total - room), 0.0f);
+  return widths;
+}
+
 float statusWidth(const HeaderStatus& status) {
   const float message = statusTextWidth(status.messageText);
   const float text = statusTextWidth(status.text);
@@ -265,8 +277,22 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   float titleW = document && !document->title.empty() ? measureText(document->title, TextRole::Caption).x + gap : 0.0f;
   float presetW = document ? presetBoxWidth(preset) + gap : 0.0f;
   float undoW = options.undo ? (kUndoSpacing + 2.0f * kUndoButton) * s + gap : 0.0f;
+  // What gives way when the row is short, before any button: the status
+  // texts, then the document's title beside the preset box.
+  const float presetLeast = std::min(presetW, kMinPresetWidth * s);
+  if (titleW > 0.0f && menuW + gap + titleW + presetLeast + undoW > first.row.w) titleW = 0.0f;
   float left = first.row.w - (menuW + gap + titleW + presetW + undoW);
-  float statusW = std::min(std::max(left - kFreeRoom * s, 0.0f), statusWidth(options.status));
+  // The latest result gives way whole before the audio status, which is only shortened.
+  HeaderStatus status = options.status;
+  const float messageW = statusTextWidth(status.messageText);
+  const float textW = statusTextWidth(status.text);
+  std::vector<float> statusTexts;
+  if (textW > 0.0f) statusTexts.push_back(messageW > 0.0f ? textW + kStatusGap * s : textW);
+  if (messageW > 0.0f) statusTexts.push_back(messageW);
+  const std::vector<float> fitted = fitStatusTexts(statusTexts, std::max(left - kFreeRoom * s, 0.0f));
+  if (fitted.size() == 2 && fitted.front() == 0.0f) status.text = {};
+  float statusW = 0.0f;
+  for (float w : fitted) statusW += w;
   float free = left - statusW;
   if (document && free < kFreeRoom * s) {
     float shortfall = kFreeRoom * s - free;
@@ -299,7 +325,7 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
     clicks.redo = iconButton("redo", first.takeLeft(kUndoButton * s), paintRedo, redoTip.c_str(), false, redoStyle);
     first.takeLeft(gap);
   }
-  drawStatus("status", first.takeRight(statusW), options.status);
+  drawStatus("status", first.takeRight(statusW), status);
 
   reactToClicks(call, clicks);
   if (frame.window != nullptr && !fileDialogBusy()) handleShortcuts(call);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "ui/header_dialogs.h"
 #include "ui/header_options.h"
@@ -16,6 +17,10 @@ namespace tavi::ui {
 float headerHeight(const HeaderOptions& options);
 // The built-in shortcut rows that apply to these options.
 std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options);
+// The widths status texts get in `room`, listed in the order they give way:
+// the first is dropped whole first, the last (the audio status) is kept
+// longest and only shortened.
+std::vector<float> fitStatusTexts(std::span<const float> wanted, float room);
 // Width of the status line: its text and message with their padding and the
 // gap between them; 0 with neither.
 float statusWidth(const HeaderStatus& status);
