@@ -94,7 +94,11 @@ void EditorView::commitProject(bool keepPosition) {
   ++editCounter;
 }
 
-void EditorView::publishSampleTable() { host_.publishSampleTable(); }
+void EditorView::publishSampleTable() {
+  host_.publishSampleTable();
+  // Audio put into a slot is unsaved too, though it takes no snapshot and no post.
+  ++poolChanges_;
+}
 
 void EditorView::toggleTrackMute(int track) {
   const tm::Part& part = host_.project.part;

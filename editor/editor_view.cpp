@@ -34,9 +34,11 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (!firstFrameDone_) {
     bench_.refresh();
     kitBrowser_.markSaved();
+    savedChangeCount_ = changeCount();
     firstFrameDone_ = true;
   }
-  housekeeping(frame);
+  frameWanted_ = false;
+  housekeeping(frame.time);
 
   const float previousPosition = playheadPosition_;
   updatePlayhead();
@@ -46,8 +48,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   const tm::Part& part = host_.project.part;
   const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
   if (jam_ != nullptr) {
-    const auto engineStep = static_cast<std::uint32_t>(host_.engine.currentStep.load(std::memory_order_relaxed));
-    updateFridayLights(*jam_, frame, playing, engineStep, part.bpm);
+    updateLights(frame, playing);
     drawDiscoLights(*jam_, ImGui::GetWindowDrawList(), frame.viewport);
   }
 
@@ -65,11 +66,15 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   input.statusText = statusText_;
   input.statusTone = statusIsError_ ? ui::StatusTone::Error : ui::StatusTone::Normal;
   input.audioStatusText = audioStatus;
+  input.projectUnsaved = unsaved();
+  const std::string project = projectLabel();
+  input.projectName = project;
   input.jam = jam_;
   input.showSwing = displayOption_ == 0;
   HeaderBar::Result commands;
   ui::Rect content = frame.content;
   header_.draw(commands, frame, content, input);
+  drawClosePrompt(frame);
 
   const ui::MenuChoice shortcut = ui::pollShortcuts();
   if (shortcut.chosen) {
@@ -118,11 +123,33 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
 }
 
-void EditorView::housekeeping(const ui::FrameInfo& frame) {
-  if (nextHousekeeping_ > frame.time) return;
+bool EditorView::wantsFrame() {
+  const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
+  return playing || playheadPosition_ >= 0.0f || bench_.previewsPending() || kitBrowser_.status.has_value() ||
+         closePromptWanted_ || frameWanted_;
+}
+
+void EditorView::idle(double time) {
+  housekeeping(time);
+  if (jam_ == nullptr) return;
+  // The lights' clock also decides whether the header's Friday switch is lit.
+  const std::uint8_t fridayBefore = jam_->fridayNow;
+  ui::FrameInfo frame;
+  frame.time = time;
+  updateLights(frame, host_.running.load(std::memory_order_relaxed) != 0);
+  if (jam_->fridayNow != fridayBefore) frameWanted_ = true;
+}
+
+void EditorView::updateLights(const ui::FrameInfo& frame, bool playing) {
+  const auto engineStep = static_cast<std::uint32_t>(host_.engine.currentStep.load(std::memory_order_relaxed));
+  updateFridayLights(*jam_, frame, playing, engineStep, host_.project.part.bpm);
+}
+
+void EditorView::housekeeping(double time) {
+  if (nextHousekeeping_ > time) return;
   // At most one run per frame: a slow frame does not bring a burst of them.
   nextHousekeeping_ += housekeepingPeriod_;
-  if (nextHousekeeping_ <= frame.time) nextHousekeeping_ = frame.time + housekeepingPeriod_;
+  if (nextHousekeeping_ <= time) nextHousekeeping_ = time + housekeepingPeriod_;
   host_.engine.drainRetiredBlocks();
   agePools();
 }
@@ -172,18 +199,48 @@ void EditorView::updatePlayhead() {
   }
 }
 
+namespace {
+constexpr float kGap = 10.0f;
+// The macros strip: its wanted height, and its least, the title and the row
+// of macro faders (40 s of card chrome and 38 s of faders); the destination
+// rows scroll in whatever it has beyond that.
+constexpr float kMacrosWanted = 118.0f, kMacrosLeast = 78.0f;
+// The samples page's card is left this much before the macros strip shrinks for it.
+constexpr float kSamplesLeast = 160.0f;
+}  // namespace
+
+// The macros strip's height over a page of `room` (the strip and the gap
+// above it included). It gives height back to the page while the page's
+// main view is short of what it wants, down to its least, and is left out
+// whole (0) when even then the main view would fall under its own least.
+float EditorView::macrosStripHeight(float room) const {
+  const float s = ui::currentScale();
+  const float wanted = kMacrosWanted * s, least = kMacrosLeast * s, gap = kGap * s;
+  if (room < least + gap) return 0.0f;
+  if (page_ != 0) {
+    const float strip = std::clamp(room - gap - kSamplesLeast * s, least, wanted);
+    return room - strip - gap >= kSamplesLeast * s ? strip : 0.0f;
+  }
+  using Squeeze = BenchPage::Squeeze;
+  const float lack = benchPage_.mainViewWanted() - benchPage_.mainViewOfPage(room - wanted - gap, Squeeze::None);
+  const float strip = lack > 0.0f ? std::max(least, wanted - lack) : wanted;
+  const float main = benchPage_.mainViewOfPage(room - strip - gap, Squeeze::Cards);
+  return main < benchPage_.mainViewLeast() ? 0.0f : strip;
+}
+
 void EditorView::layoutPage(ui::Rect content) {
   const float s = ui::currentScale();
-  takeTop(content, 10 * s);
+  takeTop(content, kGap * s);
   const ui::Rect creditsStrip = takeBottom(content, 20 * s);
   credits_.draw(creditsStrip, host_.project);
-  takeBottom(content, 10 * s);
-  const ui::Rect macrosStrip = takeBottom(content, 118 * s);
-  {
-    ui::Panel panel(macrosStrip, "Macros", false);
+  takeBottom(content, kGap * s);
+  macrosCard_ = ui::Rect{};
+  if (const float strip = macrosStripHeight(content.h); strip > 0.0f) {
+    macrosCard_ = takeBottom(content, strip);
+    ui::Panel panel(macrosCard_, "Macros", false);
     macros_.draw(panel.content);
+    takeBottom(content, kGap * s);
   }
-  takeBottom(content, 10 * s);
   if (page_ == 0) {
     bench_.tickLive();
     benchPage_.draw(content);

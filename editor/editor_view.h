@@ -38,6 +38,12 @@ class EditorView : public ui::View, public EditorContext {
   EditorView& operator=(const EditorView&) = delete;
 
   void draw(const ui::FrameInfo& frame) override;
+  /// While playing, with previews still to render or a prompt to open.
+  bool wantsFrame() override;
+  /// Housekeeping without a frame.
+  void idle(double time) override;
+  /// True without unsaved changes; otherwise opens the "Unsaved changes" prompt.
+  bool closeRequested() override;
 
   // --- EditorContext ---
   tm::Project& project() override { return host_.project; }
@@ -74,6 +80,10 @@ class EditorView : public ui::View, public EditorContext {
   // --- Project files and clipboard ---
   void openProject(const std::filesystem::path& path);
   void saveProject(const std::filesystem::path& path);
+  /// Whether the project changed since start-up or its last save or open.
+  bool unsaved() const { return changeCount() != savedChangeCount_; }
+  /// How prompts name the project: the file it was last saved to or opened from.
+  std::string projectLabel() const;
   void copy();
   void paste();
   void clearTrack();
@@ -95,6 +105,8 @@ class EditorView : public ui::View, public EditorContext {
   KitBrowser& kitBrowser() { return kitBrowser_; }
   SamplesView& samplesView() { return samples_; }
   MacrosView& macrosView() { return macros_; }
+  /// The macros card as last laid out; empty while it is left out.
+  const ui::Rect& macrosCard() const { return macrosCard_; }
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
@@ -114,10 +126,17 @@ class EditorView : public ui::View, public EditorContext {
   // Moves the newest project of `from` in and the current one onto `to`.
   void restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to);
   void postProject(bool keepPosition);
-  void housekeeping(const ui::FrameInfo& frame);
+  // Edits and new slot audio so far; unsaved while it differs from the saved count.
+  std::uint64_t changeCount() const { return editCounter + poolChanges_; }
+  void housekeeping(double time);
+  void updateLights(const ui::FrameInfo& frame, bool playing);
+  // The close prompt, opened by closeRequested; Discard closes the window.
+  void drawClosePrompt(const ui::FrameInfo& frame);
   void agePools();
   void updatePlayhead();
   void layoutPage(ui::Rect content);
+  float macrosStripHeight(float room) const;
+  ui::Rect macrosCard_;
 
   EngineHost& host_;
   tm::FridayJam* jam_;
@@ -151,6 +170,12 @@ class EditorView : public ui::View, public EditorContext {
   ui::Rect kitPopupAnchor_{};
   std::string statusText_;
   bool statusIsError_ = false;
+  std::uint64_t poolChanges_ = 0;       // slot audio published outside edits
+  std::uint64_t savedChangeCount_ = 0;  // changeCount at start-up or the last save or open
+  std::string projectFile_;             // file name of the last save or open
+  bool closePromptWanted_ = false;      // a close came outside a frame; the next one asks
+  bool closeConfirmed_ = false;         // the user chose to discard the changes
+  bool frameWanted_ = false;            // the idle lights' clock changed what the header shows
   std::vector<float> auditionBuffers_[2];
   std::uint32_t auditionToggle_ = 0;
 };

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/embedded_assets.h"
 #include "editor/friday_lights.h"
 #include "ui/buttons.h"
 #include "ui/header.h"
+#include "ui/page_rail.h"
+#include "ui/transport.h"
+#include "ui/ui_context.h"
 
 namespace tavi {
 namespace {
@@ -22,22 +27,42 @@ constexpr ui::ShortcutRow kEditingRows[] = {
 constexpr ui::ShortcutGroup kShortcutGroups[] = {{"Editing", kEditingRows}};
 
 // "Open project..." and "Save project..." in the product's own menu section.
-const std::vector<ui::HeaderItem>& projectItems() {
-  static const std::vector<ui::HeaderItem> items = [] {
-    const ui::FileFilter project{"Tavi project", {"project.tavi"}};
-    const ui::FileFilter legacy{"Legacy project", {"tvp", "json"}};
-    std::vector<ui::HeaderItem> out(2);
-    out[0].section = ui::MenuSection::Product;
-    out[0].item = ui::MenuItem("Open project...", HeaderBar::kOpenProject, false, true, "");
-    out[0].dialog = 1;
-    out[0].filters = {project, legacy};
-    out[1].section = ui::MenuSection::Product;
-    out[1].item = ui::MenuItem("Save project...", HeaderBar::kSaveProject, false, true, "");
-    out[1].dialog = 2;
-    out[1].filters = {project};
-    return out;
-  }();
-  return items;
+// Opening replaces the project, so it asks first while there are unsaved changes.
+std::vector<ui::HeaderItem> makeProjectItems() {
+  const ui::FileFilter project{"Tavi project", {"project.tavi"}};
+  const ui::FileFilter legacy{"Legacy project", {"tvp", "json"}};
+  std::vector<ui::HeaderItem> out(2);
+  out[0].section = ui::MenuSection::Product;
+  out[0].item = ui::MenuItem("Open project...", HeaderBar::kOpenProject, false, true, "");
+  out[0].dialog = 1;
+  out[0].filters = {project, legacy};
+  out[0].confirmDiscard = true;
+  out[1].section = ui::MenuSection::Product;
+  out[1].item = ui::MenuItem("Save project...", HeaderBar::kSaveProject, false, true, "");
+  out[1].dialog = 2;
+  out[1].filters = {project};
+  return out;
+}
+
+// The manual is the README of the source tree the program was built from;
+// without it (the tree moved or gone) the menu offers no manual.
+std::string findManual() {
+  std::error_code error;
+  return std::filesystem::is_regular_file(TAVI_MANUAL_PATH, error) ? std::string(TAVI_MANUAL_PATH) : std::string();
+}
+
+// Whether the second row holds the pages, the transport with its swing field
+// and the FRI toggle side by side (the header's 4 s side insets and 8 s gaps
+// between blocks). When it does not, the swing field gives way: the row then
+// loses no button.
+bool swingFits(const ui::HeaderOptions& options, float width) {
+  const float s = ui::currentScale();
+  ui::TransportOptions transport = options.transportOptions;
+  transport.pill = true;
+  const float row = width - 8 * s;
+  const float used = ui::pageRailSize(options.pageLabels, options.pageIcons).width + 8 * s +
+                     ui::transportSize(transport).width + 8 * s + ui::buttonSize("FRI", ui::ButtonStyle{}).x;
+  return used <= row;
 }
 
 tm::EditCommand partCommand(std::uint8_t kind, float value) {
@@ -57,13 +82,14 @@ HeaderBar::HeaderBar(EditorContext& context, EngineHost& host)
           [](float v) { return partCommand(tm::EditKind::Tempo, v); }),
       swing_(
           context, makeSwingParamSpec(), [](const tm::Project& p, int) { return p.part.swing; },
-          [](float v) { return partCommand(tm::EditKind::Swing, v); }) {}
+          [](float v) { return partCommand(tm::EditKind::Swing, v); }),
+      projectItems_(makeProjectItems()),
+      manual_(findManual()) {}
 
 void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, const Input& in) {
   ui::HeaderOptions options;
   const EmbeddedData logo = tm::findLogoAsset();
-  options.about = {"Tavimorra", "0.0.6", "https://tavimorra.example/manual",
-                   std::span<const unsigned char>(logo.data, logo.size)};
+  options.about = {"Tavimorra", "0.0.6", manual_, std::span<const unsigned char>(logo.data, logo.size)};
 
   ui::HeaderDocument kit;
   kit.kind = 1;  // the editor runs every kit action itself
@@ -95,7 +121,11 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   options.transportOptions.spaceToggles = true;
   options.showTransport = true;
   options.reserveContentRow = in.jam != nullptr;
-  options.items = projectItems();
+  projectItems_[0].dirty = in.projectUnsaved;
+  projectItems_[0].documentName = in.projectName;
+  options.items = projectItems_;
+  if (options.transportOptions.swing != nullptr && in.jam != nullptr && !swingFits(options, area.w))
+    options.transportOptions.swing = nullptr;
   options.shortcutGroups = kShortcutGroups;
   options.uiScale = uiScale_;
   options.showUiSize = true;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/edit_param.h"
 #include "editor/editor_context.h"
@@ -36,6 +37,8 @@ class HeaderBar {
     ui::Align statusAlign = ui::Align::End;
     tm::FridayJam* jam = nullptr;
     bool showSwing = true;
+    bool projectUnsaved = false;   // "Open project..." asks first while set
+    std::string_view projectName;  // what that question calls the project
   };
 
   // What the user asked for this frame.
@@ -69,6 +72,8 @@ class HeaderBar {
   EditParam tempo_;
   EditParam swing_;
   float uiScale_ = 1.0f;  // the interface size the user chose in the menu
+  std::vector<ui::HeaderItem> projectItems_;  // "Open project..." and "Save project..."
+  std::string manual_;    // the manual's path; empty when it is not there
 };
 
 }  // namespace tavi

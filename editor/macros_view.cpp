@@ -41,6 +41,16 @@ constexpr std::uint32_t kBaseLine = 0xFF20352A;
 constexpr std::uint32_t kTargetBand = 0x593FC68D;
 constexpr std::uint32_t kEntryHover = 0x2E8DC63F;
 
+// A destination row's height: one line of text with room around it.
+constexpr float kDestinationRow = 20.0f;
+
+// The part of r inside area (empty sizes when they do not meet).
+ui::Rect clipTo(const ui::Rect& r, const ui::Rect& area) {
+  const float x0 = std::max(r.x, area.x), y0 = std::max(r.y, area.y);
+  const float x1 = std::min(r.x + r.w, area.x + area.w), y1 = std::min(r.y + r.h, area.y + area.h);
+  return ui::Rect{x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+}
+
 // The text of a fixed, zero-terminated name field.
 std::string_view fieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
@@ -173,6 +183,7 @@ void MacrosView::drawCard(const tm::Part& part, int i, const ui::Rect& strip) {
 void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
   const float s = ui::currentScale();
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (area.h <= 0.0f) return;  // a strip squeezed to its faders
   if (selectedMacro < 0 || selectedMacro >= static_cast<int>(tm::kMacrosPerPart)) {
     ui::drawText(dl, area, "click a macro to see its destinations", ui::TextRole::Small, kLabelGrey,
                  ui::Align::Centre);
@@ -194,11 +205,23 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     return;
   }
 
-  const float rowHeight = std::min(area.h / static_cast<float>(n), 20 * s);
+  // Every row keeps a readable height; rows that do not fit scroll.
+  const float rowHeight = kDestinationRow * s;
+  const float overflow = std::max(rowHeight * static_cast<float>(n) - area.h, 0.0f);
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.MouseWheel != 0.0f && ui::contains(area, io.MousePos.x, io.MousePos.y) &&
+      ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+    destinationScroll -= io.MouseWheel * rowHeight;
+  destinationScroll = std::clamp(destinationScroll, 0.0f, overflow);
+  dl->PushClipRect(ImVec2(area.x, area.y), ImVec2(area.x + area.w, area.y + area.h), true);
   for (int j = 0; j < n; ++j) {
     const tm::MacroDest dest = macro.dests[static_cast<std::size_t>(j)];  // a copy: edits below rewrite the list
-    const ui::Rect row{area.x + 2 * s, area.y + static_cast<float>(j) * rowHeight + s, std::max(area.w - 4 * s, 0.0f),
-                       std::max(rowHeight - 2 * s, 0.0f)};
+    const ui::Rect row{area.x + 2 * s, area.y + static_cast<float>(j) * rowHeight + s - destinationScroll,
+                       std::max(area.w - 4 * s, 0.0f), rowHeight - 2 * s};
+    // A row scrolled out of the area is neither drawn nor hit; one its edge
+    // cuts is hit only where it shows.
+    const ui::Rect shown = clipTo(row, area);
+    if (shown.h <= 0.0f) continue;
     ImGui::PushID(j);
     const DestinationInfo info = describeDestination(part, dest);
 
@@ -208,13 +231,13 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     const float barLeft = labelColumn.x + labelColumn.w + 2 * s;
     const ui::Rect bar{barLeft, row.y, std::max(valueColumn.x - 2 * s - barLeft, 0.0f), row.h};
 
-    const ui::Interaction target = ui::interact("target", boxSpec(bar, ui::DragAxis::Horizontal));
+    const ui::Interaction target = ui::interact("target", boxSpec(clipTo(bar, area), ui::DragAxis::Horizontal));
     float targetValue = dest.target;
     if (pressedOrMoved(target)) {
       targetValue = info.minimum + (info.maximum - info.minimum) * pointerFraction(bar);
       submit(destinationCommand(tm::EditKind::SetMacroDest, dest.track, dest.param, m, targetValue));
     }
-    const ui::Interaction whole = ui::interact("row", boxSpec(row));
+    const ui::Interaction whole = ui::interact("row", boxSpec(shown));
     if (target.rightClicked || whole.rightClicked) {
       submit(destinationCommand(tm::EditKind::RemoveMacroDest, dest.track, dest.param, m));
       ImGui::PopID();
@@ -240,6 +263,7 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     ui::drawText(dl, valueColumn, text, ui::TextRole::Caption, kLabelGrey, ui::Align::Start);
     ImGui::PopID();
   }
+  dl->PopClipRect();
 }
 
 MacrosView::DestinationInfo MacrosView::describeDestination(const tm::Part& part, const tm::MacroDest& dest) {

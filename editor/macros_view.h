@@ -77,6 +77,7 @@ class MacrosView {
   static DestinationInfo describeDestination(const tm::Part& part, const tm::MacroDest& dest);
 
   int selectedMacro = -1;  // card whose destinations are listed; -1 none
+  float destinationScroll = 0.0f;  // how far the destination rows are scrolled up, in pixels
   std::array<ui::Rect, tm::kMacrosPerPart> cardRects{};  // last frame's cards; anchors of the popups
   MacroParamBrowser paramBrowser;
   int browserMacro = -1;  // macro the browser adds to

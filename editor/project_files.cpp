@@ -1,17 +1,22 @@
-// Opening and saving whole projects, and the step clipboard. All of these
-// replace the project at once: they change it directly and hand a copy to the
-// engine, instead of sending edit commands.
+// Opening and saving whole projects, what is unsaved and the close prompt
+// that guards it, and the step clipboard. Open, paste and clear replace the
+// project at once: they change it directly and hand a copy to the engine,
+// instead of sending edit commands.
 #include <cstring>
 
 #include "documents/project_loader.h"
 #include "documents/project_writer.h"
 #include "editor/editor_view.h"
 #include "engine/factory_slots.h"
+#include "ui/header_dialogs.h"
+#include "ui/popups.h"
 
 namespace tavi {
 namespace {
 
 constexpr char kProjectEnding[] = ".project.tavi";
+constexpr char kClosePrompt[] = "tavi.close.discard";
+constexpr char kUntitledProject[] = "Untitled project";
 
 }  // namespace
 
@@ -50,6 +55,8 @@ void EditorView::openProject(const std::filesystem::path& path) {
   commitProject(false);
   revalidateSelection();
   kitBrowser_.markSaved();
+  savedChangeCount_ = changeCount();
+  projectFile_ = name;
   setStatus("Opened " + name, false);
 }
 
@@ -57,10 +64,35 @@ void EditorView::saveProject(const std::filesystem::path& path) {
   const std::filesystem::path target = withProjectExtension(path);
   const std::string name = target.filename().string();
   std::string error;
-  if (tm::writeProjectFile(target.string(), host_.project, host_.pool, &error))
-    setStatus("Saved " + name, false);
-  else
+  if (!tm::writeProjectFile(target.string(), host_.project, host_.pool, &error)) {
     setStatus("Could not save " + name + ": " + error, true);
+    return;
+  }
+  savedChangeCount_ = changeCount();
+  projectFile_ = name;
+  setStatus("Saved " + name, false);
+}
+
+std::string EditorView::projectLabel() const { return projectFile_.empty() ? kUntitledProject : projectFile_; }
+
+bool EditorView::closeRequested() {
+  if (closeConfirmed_ || !unsaved()) return true;
+  // Asked from the window's event handling as well, outside any frame: the
+  // prompt opens in the next one.
+  closePromptWanted_ = true;
+  return false;
+}
+
+void EditorView::drawClosePrompt(const ui::FrameInfo& frame) {
+  if (closePromptWanted_) {
+    ui::openPopup(kClosePrompt);
+    closePromptWanted_ = false;
+  }
+  const std::string question = ui::discardQuestion(projectLabel());
+  if (ui::confirmDialog(kClosePrompt, "Unsaved changes", question, "Discard", "Keep") != ui::DialogResult::Accepted)
+    return;
+  closeConfirmed_ = true;
+  if (frame.window != nullptr) frame.window->close();
 }
 
 tm::Track* EditorView::selectedTrack() {

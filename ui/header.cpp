@@ -33,6 +33,7 @@ constexpr float kUndoSpacing = 4.0f;
 constexpr float kFreeRoom = 48.0f;         // row 1 keeps this much free before the status takes its share
 constexpr float kMinPresetWidth = 120.0f;  // the preset box never shrinks below this, gap included
 constexpr float kStatusPadding = 4.0f;
+constexpr float kStatusGap = 16.0f;  // between the status text and the message after it
 constexpr float kBlockGap = 8.0f;  // between the second row's blocks
 
 constexpr std::uint32_t kDim = 0xFF8A8870;
@@ -50,15 +51,25 @@ bool needsSecondRow(const HeaderOptions& o) {
   return o.pageLabels.size() > 1 || o.showTransport || o.reserveContentRow;
 }
 
-struct ShownStatus {
-  std::string_view text;
-  std::string_view detail;
-  StatusTone tone;
-};
+// One text of the status line with its tooltip.
+void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::string_view detail, StatusTone tone,
+                    Align align) {
+  if (text.empty() || r.w <= 0.0f || r.h <= 0.0f) return;
+  std::uint32_t colour = tone == StatusTone::Warning ? kWarning : tone == StatusTone::Error ? kError : kDim;
+  drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, align);
+  std::string tooltip;
+  if (fitText(text, TextRole::Small, r.w).cut) {
+    tooltip = text;
+    if (!detail.empty()) (tooltip += '\n') += detail;
+  } else {
+    tooltip = detail;
+  }
+  if (tooltip.empty()) return;
+  interactBox(id, r, ImGuiMouseCursor_Arrow, tooltip.c_str());
+}
 
-ShownStatus shown(const HeaderStatus& s) {
-  if (!s.messageText.empty()) return {s.messageText, s.messageDetail, s.messageTone};
-  return {s.text, s.detail, s.tone};
+float statusTextWidth(std::string_view text) {
+  return text.empty() ? 0.0f : measureText(text, TextRole::Small).x + kStatusPadding * currentScale();
 }
 
 // Hands out a row's width from either end; never more than is left.
@@ -136,26 +147,40 @@ std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options) {
   return {};
 }
 
+std::vector<float> fitStatusTexts(std::span<const float> wanted, float room) {
+  std::vector<float> widths(wanted.begin(), wanted.end());
+  float total = 0.0f;
+  for (float w : widths) total += w;
+  for (std::size_t i = 0; i + 1 < widths.size() && total > room; ++i) {
+    total -= widths[i];
+    widths[i] = 0.0f;
+  }
+  if (!widths.empty() && total > room) widths.back() = std::max(widths.back() - (total - room), 0.0f);
+  return widths;
+}
+
 float statusWidth(const HeaderStatus& status) {
-  std::string_view text = shown(status).text;
-  if (text.empty()) return 0.0f;
-  return measureText(text, TextRole::Small).x + kStatusPadding * currentScale();
+  const float message = statusTextWidth(status.messageText);
+  const float text = statusTextWidth(status.text);
+  if (message > 0.0f && text > 0.0f) return text + kStatusGap * currentScale() + message;
+  return message + text;
 }
 
 void drawStatus(const char* id, const Rect& r, const HeaderStatus& status) {
-  ShownStatus s = shown(status);
-  if (s.text.empty() || r.w <= 0.0f || r.h <= 0.0f) return;
-  std::uint32_t colour = s.tone == StatusTone::Warning ? kWarning : s.tone == StatusTone::Error ? kError : kDim;
-  drawText(ImGui::GetWindowDrawList(), r, s.text, TextRole::Small, colour, status.align);
-  std::string tooltip;
-  if (fitText(s.text, TextRole::Small, r.w).cut) {
-    tooltip = s.text;
-    if (!s.detail.empty()) (tooltip += '\n') += s.detail;
-  } else {
-    tooltip = s.detail;
+  if (status.messageText.empty()) {
+    drawStatusPart(id, r, status.text, status.detail, status.tone, status.align);
+    return;
   }
-  if (tooltip.empty()) return;
-  interactBox(id, r, ImGuiMouseCursor_Arrow, tooltip.c_str());
+  // The message keeps the end of the line; the latest result stands before it,
+  // cut first when room is short.
+  const float messageW = std::min(statusTextWidth(status.messageText), r.w);
+  const Rect message{r.x + r.w - messageW, r.y, messageW, r.h};
+  drawStatusPart(id, message, status.messageText, status.messageDetail, status.messageTone, Align::End);
+  if (status.text.empty()) return;
+  const float textW = std::max(r.w - messageW - kStatusGap * currentScale(), 0.0f);
+  ImGui::PushID(id);
+  drawStatusPart("text", Rect{r.x, r.y, textW, r.h}, status.text, status.detail, status.tone, Align::End);
+  ImGui::PopID();
 }
 
 void reactToClicks(HeaderCall& call, const HeaderClicks& clicks) {
@@ -252,8 +277,22 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   float titleW = document && !document->title.empty() ? measureText(document->title, TextRole::Caption).x + gap : 0.0f;
   float presetW = document ? presetBoxWidth(preset) + gap : 0.0f;
   float undoW = options.undo ? (kUndoSpacing + 2.0f * kUndoButton) * s + gap : 0.0f;
+  // What gives way when the row is short, before any button: the status
+  // texts, then the document's title beside the preset box.
+  const float presetLeast = std::min(presetW, kMinPresetWidth * s);
+  if (titleW > 0.0f && menuW + gap + titleW + presetLeast + undoW > first.row.w) titleW = 0.0f;
   float left = first.row.w - (menuW + gap + titleW + presetW + undoW);
-  float statusW = std::min(std::max(left - kFreeRoom * s, 0.0f), statusWidth(options.status));
+  // The latest result gives way whole before the audio status, which is only shortened.
+  HeaderStatus status = options.status;
+  const float messageW = statusTextWidth(status.messageText);
+  const float textW = statusTextWidth(status.text);
+  std::vector<float> statusTexts;
+  if (textW > 0.0f) statusTexts.push_back(messageW > 0.0f ? textW + kStatusGap * s : textW);
+  if (messageW > 0.0f) statusTexts.push_back(messageW);
+  const std::vector<float> fitted = fitStatusTexts(statusTexts, std::max(left - kFreeRoom * s, 0.0f));
+  if (fitted.size() == 2 && fitted.front() == 0.0f) status.text = {};
+  float statusW = 0.0f;
+  for (float w : fitted) statusW += w;
   float free = left - statusW;
   if (document && free < kFreeRoom * s) {
     float shortfall = kFreeRoom * s - free;
@@ -286,7 +325,7 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
     clicks.redo = iconButton("redo", first.takeLeft(kUndoButton * s), paintRedo, redoTip.c_str(), false, redoStyle);
     first.takeLeft(gap);
   }
-  drawStatus("status", first.takeRight(statusW), options.status);
+  drawStatus("status", first.takeRight(statusW), status);
 
   reactToClicks(call, clicks);
   if (frame.window != nullptr && !fileDialogBusy()) handleShortcuts(call);

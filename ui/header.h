@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "ui/header_dialogs.h"
 #include "ui/header_options.h"
@@ -16,9 +17,15 @@ namespace tavi::ui {
 float headerHeight(const HeaderOptions& options);
 // The built-in shortcut rows that apply to these options.
 std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options);
-// Width of the status text shown, with its padding; 0 without text.
+// The widths status texts get in `room`, listed in the order they give way:
+// the first is dropped whole first, the last (the audio status) is kept
+// longest and only shortened.
+std::vector<float> fitStatusTexts(std::span<const float> wanted, float room);
+// Width of the status line: its text and message with their padding and the
+// gap between them; 0 with neither.
 float statusWidth(const HeaderStatus& status);
-// The status line in r, cut with an ellipsis when too wide; the full text
+// The status line in r: the message at the end, the text before it (cut
+// first), each cut with an ellipsis when too wide; the full text
 // and the detail show as a tooltip.
 void drawStatus(const char* id, const Rect& r, const HeaderStatus& status);
 // What the first row's controls reported this frame, before the header reacts.

@@ -18,9 +18,9 @@ const HeaderItem* findItem(const HeaderOptions& options, std::uint32_t command) 
   return nullptr;
 }
 
-std::string_view documentName(const HeaderDocument& document) {
-  return document.name.empty() ? kUntitled : document.name;
-}
+std::string_view orUntitled(std::string_view name) { return name.empty() ? kUntitled : name; }
+
+std::string_view documentName(const HeaderDocument& document) { return orUntitled(document.name); }
 
 void park(HeaderCall& call, HeaderAction action, std::uint32_t argument) {
   call.state.pendingAction = action;
@@ -41,6 +41,10 @@ std::optional<std::string> takeChosen(const char* id) {
 }
 
 }  // namespace
+
+std::string discardQuestion(std::string_view name) {
+  return "Discard the unsaved changes to " + std::string(orUntitled(name)) + "?";
+}
 
 std::string parentFolder(std::string_view path) {
   std::size_t at = path.find_last_of("/\\");
@@ -98,7 +102,7 @@ void requestHeaderAction(HeaderCall& call, HeaderAction action, std::uint32_t ar
   bool loses = false;
   if (action == HeaderAction::Item) {
     const HeaderItem* item = findItem(call.options, argument);
-    loses = item != nullptr && item->confirmDiscard && document && document->dirty;
+    loses = item != nullptr && item->confirmDiscard && item->dirty;
   } else {
     loses = document && document->dirty && document->confirmDocumentActions;
   }
@@ -155,8 +159,13 @@ void runHeaderItem(HeaderCall& call, std::uint32_t command) {
 }
 
 void drawHeaderDialogs(HeaderCall& call) {
-  if (call.options.document) {
-    std::string message = "Discard the unsaved changes to " + std::string(documentName(*call.options.document)) + "?";
+  // A parked item names what it would replace; other actions the document.
+  const HeaderItem* item = call.state.pendingAction == HeaderAction::Item
+                               ? findItem(call.options, call.state.pendingArgument)
+                               : nullptr;
+  if (call.options.document || item != nullptr) {
+    std::string message =
+        discardQuestion(item != nullptr ? item->documentName : call.options.document->name);
     DialogResult answer = confirmDialog(kDiscardPopup, "Unsaved changes", message, "Discard", "Keep");
     if (answer == DialogResult::Accepted) {
       performHeaderAction(call, call.state.pendingAction, call.state.pendingArgument);

@@ -21,6 +21,9 @@ struct HeaderCall {
 // The part of a path before its last '/' or '\'; empty without one, or when
 // the only separator starts the path.
 std::string parentFolder(std::string_view path);
+// The question of the "Unsaved changes" prompt about a document of that
+// name ("Untitled" when empty).
+std::string discardQuestion(std::string_view name);
 // The name a Save As dialog proposes: the document's name (or "Untitled")
 // with the first filter's first extension appended unless already there.
 std::string defaultSaveName(const HeaderDocument& document);

@@ -52,7 +52,8 @@ struct HeaderUndo {
 
 enum class StatusTone : std::uint32_t { Normal = 0, Warning = 1, Error = 2 };
 
-// The status line. A non-empty message is shown instead of the text.
+// The status line. The message is a lasting condition (no sound, say) and
+// keeps the end of the line; the text, the latest result, stands before it.
 struct HeaderStatus {
   std::string_view text;
   std::string_view detail;
@@ -83,7 +84,13 @@ struct HeaderItem {
   // 0: no dialog, the id is reported as itemCommand; 1: an open dialog; any other: a save dialog.
   std::uint32_t dialog = 0;
   std::vector<FileFilter> filters;
-  bool confirmDiscard = false;  // ask before losing the document's unsaved changes
+  // Ask before losing unsaved changes: while `dirty` is set, choosing the
+  // item opens the "Unsaved changes" prompt naming `documentName` first.
+  // The item keeps its own flag and name, since what it replaces need not be
+  // the header's document.
+  bool confirmDiscard = false;
+  bool dirty = false;
+  std::string_view documentName;  // empty shows "Untitled"
 };
 
 // Everything the header shows this frame; the header only reads it.

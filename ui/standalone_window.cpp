@@ -26,6 +26,12 @@ constexpr const char* kWindowClass = "TaviUiStandalone";
 constexpr std::uint64_t kDoubleClickMs = 500;
 // A hidden or minimised window checks back this often instead of drawing.
 constexpr Uint32 kIdleSleepMs = 10;
+// While nothing moves the loop sleeps in the event wait and wakes this often
+// only for the view's background work, so an idle window costs next to nothing.
+constexpr std::uint64_t kIdleTickMs = 33;
+// After any input the window keeps drawing this long, so that what follows
+// from it without more input shows: a popup settling, a tooltip after its delay.
+constexpr std::uint64_t kAwakeAfterInputMs = 1000;
 
 // Without a display SDL falls back to drivers that draw nowhere; a window
 // nobody can see is no window, unless someone asked for such a driver.
@@ -39,6 +45,34 @@ bool onScreen() {
 
 int scaled(std::int32_t size, float scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
 
+// The part of a display that windows may cover (without panels and docks),
+// or its whole bounds when the desktop does not say; empty when neither is known.
+SDL_Rect usableArea(int display) {
+  SDL_Rect area{};
+  if (display < 0) display = 0;
+  if (SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0) return area;
+  if (SDL_GetDisplayBounds(display, &area) == 0 && area.w > 0 && area.h > 0) return area;
+  return SDL_Rect{};
+}
+
+// A size no larger than the area, centred on it.
+SDL_Rect fitInto(const SDL_Rect& area, int w, int h) {
+  if (area.w <= 0 || area.h <= 0) return SDL_Rect{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
+  w = std::min(w, area.w);
+  h = std::min(h, area.h);
+  return SDL_Rect{area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
+}
+
+// A window no larger than the area, moved only as far as needed to lie inside it.
+SDL_Rect keepInside(const SDL_Rect& area, SDL_Rect r) {
+  if (area.w <= 0 || area.h <= 0) return r;
+  r.w = std::min(r.w, area.w);
+  r.h = std::min(r.h, area.h);
+  r.x = std::clamp(r.x, area.x, area.x + area.w - r.w);
+  r.y = std::clamp(r.y, area.y, area.y + area.h - r.h);
+  return r;
+}
+
 }  // namespace
 
 StandaloneWindow::StandaloneWindow(View* view, StandaloneOptions options)
@@ -48,8 +82,15 @@ StandaloneWindow::~StandaloneWindow() { teardown(); }
 
 int StandaloneWindow::run() {
   create();
+  awakeUntilMs_ = SDL_GetTicks64() + kAwakeAfterInputMs;
+  bool waiting = false;
   while (running_) {
     SDL_Event event;
+    if (waiting) {
+      const std::uint64_t now = SDL_GetTicks64();
+      const auto timeout = static_cast<int>(nextIdleTickMs_ > now ? nextIdleTickMs_ - now : 0);
+      if (SDL_WaitEventTimeout(&event, timeout) != 0) handleEvent(event);
+    }
     while (SDL_PollEvent(&event)) handleEvent(event);
     if (!running_) break;
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
@@ -57,10 +98,23 @@ int StandaloneWindow::run() {
       continue;
     }
     applyPendingScale();
-    host_.drawFrame(view_, this, options_.framed, 1);
+    if (needsFrame()) {
+      host_.drawFrame(view_, this, options_.framed, 1);
+      waiting = false;
+      continue;
+    }
+    // Nothing to show: background work only, then wait for input or the next tick.
+    if (view_ != nullptr) view_->idle(host_.clock());
+    nextIdleTickMs_ = SDL_GetTicks64() + kIdleTickMs;
+    waiting = !needsFrame();
   }
   teardown();
   return 0;
+}
+
+bool StandaloneWindow::needsFrame() {
+  if (SDL_GetTicks64() < awakeUntilMs_ || host_.wantsFrame()) return true;
+  return view_ == nullptr || view_->wantsFrame();
 }
 
 void StandaloneWindow::create() {
@@ -76,9 +130,16 @@ void StandaloneWindow::create() {
   // A desktop window stays composited, so dialogs and menus over it do not
   // make the screen flicker.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Closing the window is a request the view may answer with a question, so
+  // SDL must not follow the close with a quit of its own; a quit (SIGTERM)
+  // still ends the program at once.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The program draws its own caption: a window reaching past the screen's
+  // edge would leave its menu and caption buttons out of the user's reach.
+  // So the scaled size gives way to the display, never the interface scale.
   const float s = sdl::displayScale(0) * options_.uiScale;
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             scaled(options_.width, s), scaled(options_.height, s),
+  const SDL_Rect place = fitInto(usableArea(0), scaled(options_.width, s), scaled(options_.height, s));
+  window_ = SDL_CreateWindow(options_.title.c_str(), place.x, place.y, place.w, place.h,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) throw std::runtime_error("tavi-ui: could not create the window");
   if (!host_.init(window_)) throw std::runtime_error("tavi-ui: no OpenGL 3 device");
@@ -105,10 +166,11 @@ void StandaloneWindow::handleEvent(const SDL_Event& event) {
     running_ = false;
     return;
   }
+  awakeUntilMs_ = SDL_GetTicks64() + kAwakeAfterInputMs;
   if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window_)) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
-        running_ = false;
+        close();
         return;
       case SDL_WINDOWEVENT_HIT_TEST:
         noteHitTest();
@@ -161,7 +223,13 @@ float StandaloneWindow::scale() const {
 
 void StandaloneWindow::setScale(float displayScale) {
   if (UiContext* ui = host_.context()) ui->setDisplayScale(displayScale);
-  SDL_SetWindowMinimumSize(window_, scaled(options_.minWidth, displayScale), scaled(options_.minHeight, displayScale));
+  int w = scaled(options_.minWidth, displayScale), h = scaled(options_.minHeight, displayScale);
+  const SDL_Rect area = usableArea(SDL_GetWindowDisplayIndex(window_));
+  if (area.w > 0 && area.h > 0) {
+    w = std::min(w, area.w);
+    h = std::min(h, area.h);
+  }
+  SDL_SetWindowMinimumSize(window_, w, h);
 }
 
 void StandaloneWindow::applyPendingScale() {
@@ -175,9 +243,12 @@ void StandaloneWindow::applyPendingScale() {
   options_.uiScale = taken;
   setScale(next);
   if (isMaximised() || isFullScreen()) return;
-  // Keep the window's size in interface units.
-  SDL_SetWindowSize(window_, static_cast<int>(std::lround(w / old * next)),
-                    static_cast<int>(std::lround(h / old * next)));
+  // Keep the window's size in interface units, as far as the display has room.
+  SDL_Rect r{0, 0, static_cast<int>(std::lround(w / old * next)), static_cast<int>(std::lround(h / old * next))};
+  SDL_GetWindowPosition(window_, &r.x, &r.y);
+  const SDL_Rect fitted = keepInside(usableArea(SDL_GetWindowDisplayIndex(window_)), r);
+  SDL_SetWindowSize(window_, fitted.w, fitted.h);
+  if (fitted.x != r.x || fitted.y != r.y) SDL_SetWindowPosition(window_, fitted.x, fitted.y);
 }
 
 void StandaloneWindow::minimise() { SDL_MinimizeWindow(window_); }
@@ -256,7 +327,9 @@ void StandaloneWindow::toggleFullScreen() {
   }
 }
 
-void StandaloneWindow::close() { running_ = false; }
+void StandaloneWindow::close() {
+  if (view_ == nullptr || view_->closeRequested()) running_ = false;
+}
 
 bool StandaloneWindow::isMaximised() {
   return window_ != nullptr && (maximisedByHand_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0);

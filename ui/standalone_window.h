@@ -28,7 +28,7 @@ struct StandaloneOptions {
 
 // The program's top-level window: borderless, with the view drawing its own
 // caption, resizable from its edges, drawing the view once per loop pass
-// until it is closed.
+// while anything moves and waiting for input otherwise, until it is closed.
 class StandaloneWindow final : public WindowControls {
  public:
   StandaloneWindow(View* view, StandaloneOptions options);
@@ -62,6 +62,8 @@ class StandaloneWindow final : public WindowControls {
   void teardown();
   void handleEvent(const SDL_Event& event);
   void applyPendingScale();
+  // Whether the next pass draws: input came lately, or the toolkit or the view asks.
+  bool needsFrame();
   void maximise();
   void restore();
   void setScale(float displayScale);
@@ -82,6 +84,8 @@ class StandaloneWindow final : public WindowControls {
   SDL_HitTestResult lastHit_ = SDL_HITTEST_NORMAL;
   std::uint64_t lastCaptionPressMs_ = 0;
   bool captionPressed_ = false;
+  std::uint64_t awakeUntilMs_ = 0;    // drawing goes on until then after input
+  std::uint64_t nextIdleTickMs_ = 0;  // when the idle view's next tick is due
 };
 
 // Shows the view in the standalone window until it is closed; returns 0.

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "ui/colour.h"
 #include "ui/ui_context.h"
@@ -157,6 +158,18 @@ float spacedTextWidth(ImFont* font, float size, std::string_view text, float spa
   return width + static_cast<float>(count - 1) * spacing;
 }
 
+namespace {
+TextProbe& textProbe() {
+  static TextProbe probe;
+  return probe;
+}
+void reportText(ImVec2 pos, float width, float height, std::string_view shown) {
+  if (const TextProbe& probe = textProbe()) probe(Rect{pos.x, pos.y, width, height}, shown);
+}
+}  // namespace
+
+void setTextProbe(TextProbe probe) { textProbe() = std::move(probe); }
+
 ImVec2 measureText(std::string_view text, TextRole role) {
   RoleMetrics m = metricsFor(role);
   ShownText shown(text, m.upperCase);
@@ -185,12 +198,14 @@ void drawText(ImDrawList* drawList, const Rect& r, std::string_view text, TextRo
   // share a baseline.
   float y = r.y + (r.h - m.size) * 0.5f;
   drawSpacedText(drawList, m.font, m.size, ImVec2(x, y), shown.view(), m.spacing, toDrawColour(colour));
+  reportText(ImVec2(x, y), width, m.size, shown.view());
 }
 
 void drawTextAt(ImDrawList* drawList, ImVec2 pos, std::string_view text, TextRole role, std::uint32_t colour) {
   RoleMetrics m = metricsFor(role);
   ShownText shown(text, m.upperCase);
   drawSpacedText(drawList, m.font, m.size, pos, shown.view(), m.spacing, toDrawColour(colour));
+  if (textProbe()) reportText(pos, spacedTextWidth(m.font, m.size, shown.view(), m.spacing), m.size, shown.view());
 }
 
 }  // namespace tavi::ui

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "ui/item_box.h"
@@ -51,5 +52,11 @@ void drawText(ImDrawList* drawList, const Rect& r, std::string_view text, TextRo
 
 // Draws text in a role with its top-left corner at pos. Colour is 0xAARRGGBB.
 void drawTextAt(ImDrawList* drawList, ImVec2 pos, std::string_view text, TextRole role, std::uint32_t colour);
+
+// What a test watching the text sees: the box each line of text drawText or
+// drawTextAt lays down covers, and the text as shown (cut, upper-cased).
+using TextProbe = std::function<void(const Rect& box, std::string_view shown)>;
+// Installs the probe, or removes it when empty. For tests: a program never sets one.
+void setTextProbe(TextProbe probe);
 
 }  // namespace tavi::ui

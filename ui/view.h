@@ -14,7 +14,8 @@ class WindowControls {
   virtual void toggleMaximise() = 0;
   // Covers the whole monitor, or returns to the window as it was.
   virtual void toggleFullScreen() = 0;
-  // Ends the window's loop after this frame.
+  // Asks to close the window, as its close button does: the loop ends after
+  // this frame when the view agrees (View::closeRequested).
   virtual void close() = 0;
   // Whether the window is maximised.
   virtual bool isMaximised() = 0;
@@ -41,6 +42,19 @@ class View {
   virtual ~View() = default;
   // Draws the view inside the window's root for one frame.
   virtual void draw(const FrameInfo& frame) = 0;
+  // Whether the next frame must be drawn although no input came: true while
+  // something on screen moves or work is spread over frames. The window
+  // draws for a short while after any input anyway; a view that keeps this
+  // default is drawn every frame.
+  virtual bool wantsFrame() { return true; }
+  // Called about 30 times a second, instead of draw, while the window waits
+  // for input: background work that shows nothing. `time` is on the clock
+  // of FrameInfo::time.
+  virtual void idle(double time) { (void)time; }
+  // The close button or the window manager asks to close the window: true
+  // lets it close, false keeps it open (the view may ask the user first and
+  // call WindowControls::close again once it may close).
+  virtual bool closeRequested() { return true; }
 };
 
 }  // namespace tavi::ui

@@ -1,7 +1,8 @@
 // The sound bench's cost: one frame of the whole bench page at 960 x 940
 // with the demo's drum track and a hit selected (no refresh in the frame),
-// one refresh of that track, which renders its pictures, and of that the
-// part that lists the hit's and body's presets; and the refresh with all 16
+// the same with a second hit and two chain stages, one refresh of that
+// track, which renders its pictures, and of that the part that lists the
+// hit's and body's presets; and the refresh with all 16
 // hits randomised (the base and eight pictures a hit: 129 renders), alone and
 // as the frames of a knob dragged on that track.
 #include <benchmark/benchmark.h>
@@ -41,6 +42,21 @@ void BM_BenchPageFrame(benchmark::State& state) {
   for (auto _ : state) rig.ui.frame([&] { rig.view->benchPage().draw(page); });
 }
 BENCHMARK(BM_BenchPageFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame with the drum at its fullest: a second hit (three graphs)
+// and two chain stages, which the page makes room for.
+void BM_TwoHitsTwoStagesFrame(benchmark::State& state) {
+  Rig rig;
+  tavi::BenchPage& bench = rig.view->benchPage();
+  bench.anatomy.onAddSecondHit();
+  bench.chain.onAddStage(tavi::tm::chainstage::Drive);
+  bench.chain.onAddStage(tavi::tm::chainstage::Filter);
+  rig.view->benchController().refresh();
+  tavi::ui::Rect page{20, 120, 920, 640};
+  for (int i = 0; i < 3; ++i) rig.ui.frame([&] { bench.draw(page); });  // fonts settle
+  for (auto _ : state) rig.ui.frame([&] { bench.draw(page); });
+}
+BENCHMARK(BM_TwoHitsTwoStagesFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DrumRefresh(benchmark::State& state) {
   Rig rig;

@@ -120,6 +120,15 @@ void AnatomyView::layout() {
   lanes[BodyLane] = cutLane(ui::Rect{bodyX, top, bodyW, laneH}, s);
 }
 
+float AnatomyView::heightForGraphs(float graph, bool secondHit) {
+  const float s = ui::currentScale();
+  // Undoes layout: a lane is its browser, a 2 s gap, the graph and 2 s more;
+  // two hit lanes share the column with 6 s between them; the column leaves
+  // 30 s of the view for the "+ second hit" row and the bleed path.
+  const float lane = std::max(graph, 0.0f) + kBrowserHeight * s + 4 * s;
+  return (secondHit ? 2 * lane + 6 * s : lane) + 30 * s;
+}
+
 ui::Rect AnatomyView::drumBox() const {
   const float s = ui::currentScale();
   const float w = std::min(kDrumWidth * s, std::max(rect.w, 0.0f));

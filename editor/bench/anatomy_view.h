@@ -38,6 +38,8 @@ class AnatomyView {
   void draw(const ui::Rect& r);
   /// Cuts rect into the lanes and the "+ second hit" button.
   void layout();
+  /// The view's height at which each hit and body graph is `graph` tall.
+  static float heightForGraphs(float graph, bool secondHit);
   /// The whole drum as rendered; the samples must stay valid until the next call.
   void setDrumWave(const float* samples, int frames);
   /// A typed bleed (id 1) or body level (any other id) in percent, reported as 0..1.

@@ -67,9 +67,22 @@ std::vector<ImVec2> roundedRectOutline(const ui::Rect& r, float r0) {
 ui::Rect BenchPage::trackRowRect(int i) const {
   const float s = ui::currentScale();
   const float area = std::max(trackRowsArea.h, 0.0f);
-  const float top = std::min(i * kRow * s, area);
-  return ui::Rect{trackRowsArea.x, trackRowsArea.y + top, trackRowsArea.w, std::min(kRow * s, area - top)};
+  // The visible part of the row, its rows scrolled up by trackScroll.
+  const float top = static_cast<float>(i) * kRow * s - trackScroll;
+  const float from = std::clamp(top, 0.0f, area), to = std::clamp(top + kRow * s, 0.0f, area);
+  return ui::Rect{trackRowsArea.x, trackRowsArea.y + from, trackRowsArea.w, to - from};
 }
+
+namespace {
+// The part of a card's title row right of its title (and what follows it), for a hint.
+ui::Rect hintRow(const ui::Rect& titleRow, float usedTo) {
+  const float x = std::min(usedTo + 12 * ui::currentScale(), titleRow.x + titleRow.w);
+  return ui::Rect{x, titleRow.y, std::max(titleRow.x + titleRow.w - x, 0.0f), titleRow.h};
+}
+void drawHint(ImDrawList* dl, const ui::Rect& r, const char* hint) {
+  if (r.w > 0.0f && r.h > 0.0f) ui::drawText(dl, r, hint, ui::TextRole::Caption, bench::kLabelGrey, ui::Align::End);
+}
+}  // namespace
 
 void BenchPage::handleTrackList() {
   ratePillHovered = false;
@@ -118,14 +131,23 @@ void BenchPage::drawTrackList(ImDrawList* dl) {
     ui::drawText(dl, ratePill, rateLabel, ui::TextRole::Small, ratePillHovered ? bench::kAccent : bench::kLabelGrey,
                  ui::Align::Centre);
   }
-  ui::drawText(dl, hitsTitleRow, kHitsHint, ui::TextRole::Caption, bench::kLabelGrey, ui::Align::End);
-  ui::drawText(dl, grooveTitleRow, kGrooveHint, ui::TextRole::Caption, bench::kLabelGrey, ui::Align::End);
+  // The hints keep clear of the titles: in a narrow card they shorten, never cover them.
+  const float hitsTitleEnd = ratePill.w > 0.0f ? ratePill.x + ratePill.w
+                                               : hitsTitleRow.x + ui::measureText(hitsCardTitle(), ui::TextRole::Title).x;
+  drawHint(dl, hintRow(hitsTitleRow, hitsTitleEnd), kHitsHint);
+  drawHint(dl, hintRow(grooveTitleRow, grooveTitleRow.x + ui::measureText("Groove", ui::TextRole::Title).x),
+           kGrooveHint);
 
   const float avail = std::max(trackRowsArea.w - kDotsX * s, 0.0f);
   const float cell = (avail - 15 * kDotGap * s) / 16;
+  const ui::Rect& area = trackRowsArea;
+  dl->PushClipRect(ImVec2(area.x, area.y), ImVec2(area.x + area.w, area.y + area.h), true);
   for (int i = 0; i < static_cast<int>(trackRows.size()); ++i) {
     const TrackRow& row = trackRows[i];
-    const ui::Rect rr = trackRowRect(i);
+    // Rows scrolled out of the area are not drawn; one cut by its edge is
+    // drawn whole, under the area's clip.
+    if (trackRowRect(i).h <= 0.0f) continue;
+    const ui::Rect rr{area.x, area.y + static_cast<float>(i) * kRow * s - trackScroll, area.w, kRow * s};
     const float m = rr.y + rr.h / 2;
     const bool current = i == currentTrack;
     if (current) ui::fillRect(dl, ui::Rect{rr.x, rr.y + s, 3 * s, std::max(rr.h - 2 * s, 0.0f)}, bench::kAccent, 0.0f);
@@ -151,8 +173,9 @@ void BenchPage::drawTrackList(ImDrawList* dl) {
       else ui::fillCircle(dl, at, 1.5f * s, kDotOff);
     }
   }
+  dl->PopClipRect();
 
-  if (trackRows.size() < kMaxTracks) {
+  if (trackRows.size() < kMaxTracks && addTrackRow.h > 0.0f) {
     const ui::Rect& a = addTrackRow;
     const ui::Rect box{a.x + kNameX * s, a.y + s, kNameWidth * s, std::max(a.h - 2 * s, 0.0f)};
     ui::dashedPolyline(dl, roundedRectOutline(box, 4 * s), addTrackHovered ? bench::kAccent : bench::kOutline, 1.0f, 3.0f,

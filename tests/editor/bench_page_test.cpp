@@ -39,12 +39,16 @@ TEST(BenchPageLayout, RegionsFollowTheRowsTheStagesAndTheDrawer) {
   // gap, chain, gap.
   const Case cases[] = {
       {"three tracks", {0, 0, 900, 600}, 3, 0, false, 104, 16, 48, 16, 0, 198},
-      {"eight tracks: no add row", {0, 0, 900, 600}, 8, 0, false, 168, 0, 128, 16, 0, 134},
+      // Short of the main view's 148: the track rows give it what it lacks.
+      {"eight tracks: no add row", {0, 0, 900, 600}, 8, 0, false, 154, 0, 114, 16, 0, 148},
       {"no track keeps one row", {0, 0, 900, 600}, 0, 0, false, 72, 16, 16, 16, 0, 230},
       {"a stage makes the chain row tall", {0, 0, 900, 600}, 3, 0, true, 104, 16, 48, 62, 0, 152},
       {"a few drawer rows", {0, 0, 900, 600}, 3, 2, false, 104, 16, 48, 16, 32, 156},
-      {"the drawer takes at most half", {0, 0, 900, 600}, 3, 16, false, 104, 16, 48, 16, 99, 89},
-      {"a tiny page", {10, 10, 300, 100}, 3, 16, true, 100, 16, 44, 0, 0, 0},
+      // The drawer takes at most half of what the main view leaves it, and
+      // the track rows give way down to one.
+      {"the drawer takes at most half", {0, 0, 900, 600}, 3, 16, false, 72, 16, 16, 16, 135, 125},
+      // Too short for any card: all of them are left out.
+      {"a tiny page", {10, 10, 300, 100}, 3, 16, true, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,6 +68,7 @@ TEST(BenchPageLayout, RegionsFollowTheRowsTheStagesAndTheDrawer) {
       EXPECT_GE(r.w, 0.0f) << name;
       EXPECT_GE(r.h, 0.0f) << name;
     }
+    if (c.groove == 0.0f) continue;
     // Stacked top to bottom, never overlapping.
     EXPECT_LE(p.hitsPanel.y + p.hitsPanel.h, p.anatomyPanel.y + 1e-3f);
     EXPECT_LE(p.anatomyPanel.y + p.anatomyPanel.h, p.groovePanel.y + 1e-3f);
@@ -71,35 +76,42 @@ TEST(BenchPageLayout, RegionsFollowTheRowsTheStagesAndTheDrawer) {
   }
 }
 
-// The sampler needs more height than the drum for its sample over its lanes;
-// in a short page the hits panel gives up its share, down to its smallest.
-TEST(BenchPageLayout, InAShortPageTheSamplerTakesRoomFromTheHits) {
+// A short page gives its main view what it lacks of its wanted height (148
+// for the drum, the sampler's own): the track rows first, down to one, then
+// the hits down to their smallest; the anatomy never grows past its want.
+TEST(BenchPageLayout, AShortPageGivesTheMainViewTrackRowsThenHits) {
   ui::testing::HeadlessUi ui;
   struct Case {
     const char* name;
+    float height;
     int tracks;
     bool stage, sampler;
-    float hits, main;  // content heights
+    float groove, hits, main;  // the groove card's height, the hits' and the main view's
   };
   const Case cases[] = {
-      {"room enough: as the drum", 3, false, true, 108, 198},
-      {"the drum keeps its hits", 8, true, false, 108, 88},
-      {"the hits give what the sampler lacks", 8, false, true, 98, 144},
-      {"but no more than down to their smallest", 8, true, true, 68, 128},
+      {"room enough: nothing given", 600, 3, false, true, 104, 108, 198},
+      {"the drum takes what it lacks from the track rows", 600, 8, true, false, 108, 108, 148},
+      {"the sampler too", 600, 8, false, true, 158, 108, 144},
+      {"then the hits give, down to their smallest", 500, 8, true, false, 56, 68, 140},
+      // Still under the drum's least (116): the groove card is left out.
+      {"then the groove is left out", 440, 8, true, false, 0, 68, 146},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BenchPage p;
-    p.pageRect = {0, 0, 900, 600};
+    p.pageRect = {0, 0, 900, c.height};
     p.trackRows.resize(static_cast<std::size_t>(c.tracks));
     p.chain.present[tm::chainstage::Drive] = c.stage;
     p.showAnatomy = !c.sampler;
     p.showSampler = c.sampler;
     ui.frame([&] { p.layout(); });
+    EXPECT_FLOAT_EQ(p.groovePanel.h, c.groove);
     EXPECT_FLOAT_EQ(p.hitsContent.h, c.hits);
     EXPECT_FLOAT_EQ(p.mainView.h, c.main);
     EXPECT_FLOAT_EQ(p.hitsPanel.y + p.hitsPanel.h + 10, p.anatomyPanel.y);
-    EXPECT_FLOAT_EQ(p.anatomyPanel.y + p.anatomyPanel.h + 10, p.groovePanel.y);
+    if (c.groove > 0.0f) {
+      EXPECT_FLOAT_EQ(p.anatomyPanel.y + p.anatomyPanel.h + 10, p.groovePanel.y);
+    }
   }
 }
 

@@ -4,10 +4,17 @@
 #include <imgui_internal.h>
 #include <miniaudio.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+
+// Last: Xlib's macros would clash with the headers above.
+#include <SDL_syswm.h>
 
 namespace tavi::testing {
 namespace {
@@ -266,6 +273,52 @@ EditorHarness& EditorHarness::shoot(const std::string& name) {
   });
 }
 
+EditorHarness& EditorHarness::idleFor(double seconds) {
+  auto end = std::make_shared<double>(-1.0);
+  // Runs in the frames the editor still draws and in the idle ticks between.
+  return until([end, seconds](EditorHarness& h) {
+    if (*end < 0.0) {
+      *end = h.windowTime_ + seconds;
+      h.idling_ = true;
+    }
+    if (h.windowTime_ < *end) return false;
+    h.idling_ = false;
+    return true;
+  });
+}
+
+EditorHarness& EditorHarness::windowManagerClose() {
+  return then([](EditorHarness& h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(h.window(), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* display = info.info.x11.display;
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = info.info.x11.window;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, info.info.x11.window, False, NoEventMask, &e);
+    XFlush(display);
+  });
+}
+
+EditorHarness& EditorHarness::terminate() {
+  return then([](EditorHarness&) { kill(getpid(), SIGTERM); });
+}
+
+std::string EditorHarness::openModal() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (int i = g.OpenPopupStack.Size - 1; i >= 0; --i) {
+    const ImGuiWindow* w = g.OpenPopupStack[i].Window;
+    if (w != nullptr && (w->Flags & ImGuiWindowFlags_Modal) != 0) return w->Name;
+  }
+  return {};
+}
+
 void EditorHarness::pushButton(bool down, float x, float y, int button, int clicks) {
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -352,8 +405,22 @@ void EditorHarness::draw(const ui::FrameInfo& frame) {
   }
   program.view->draw(lastFrame);
   if (!steps_.empty() && steps_.front()(*this)) steps_.pop_front();
-  if (steps_.empty() || frameNumber >= frameLimit_) frame.window->close();
+  if (steps_.empty() || frameNumber >= frameLimit_) {
+    closing_ = true;
+    frame.window->close();
+  }
 }
+
+bool EditorHarness::wantsFrame() { return !idling_ || program.view->wantsFrame(); }
+
+void EditorHarness::idle(double time) {
+  ++idleTicks;
+  windowTime_ = time;
+  program.view->idle(options_.frameSeconds > 0.0 ? lastFrame.time : time);
+  if (idling_ && !steps_.empty() && steps_.front()(*this)) steps_.pop_front();
+}
+
+bool EditorHarness::closeRequested() { return closing_ || program.view->closeRequested(); }
 
 std::vector<tm::EditCommand> EditorHarness::queuedCommands() const {
   const tm::Engine& engine = program.host->engine;

@@ -107,6 +107,14 @@ class EditorHarness : public ui::View {
   EditorHarness& chooseMenuEntry(const std::string& label);
   /// Saves a screenshot of the window as <name>.png under the test output.
   EditorHarness& shoot(const std::string& name);
+  /// Lets the window idle for `seconds` on its own clock: the script asks
+  /// for no frames meanwhile (the editor still may), as when nobody touches
+  /// the program.
+  EditorHarness& idleFor(double seconds);
+  /// Closes the window the way the window manager does (its close message).
+  EditorHarness& windowManagerClose();
+  /// Sends the test process SIGTERM, as a session ending would.
+  EditorHarness& terminate();
 
   /// Opens the window and runs the script; the window closes after the last
   /// step or after `frameLimit` frames. Returns the window's exit code.
@@ -130,8 +138,15 @@ class EditorHarness : public ui::View {
   ui::FrameInfo lastFrame;
   int frameNumber = 0;
   SDL_Window* window() const;
+  /// The name of the newest open modal popup ("" without one); inside a frame.
+  static std::string openModal();
+  int idleTicks = 0;  // calls of idle, while the window waited for input
 
   void draw(const ui::FrameInfo& frame) override;
+  // Frames while the script runs, so window tests go as fast as frames come.
+  bool wantsFrame() override;
+  void idle(double time) override;
+  bool closeRequested() override;
 
  private:
   void pushButton(bool down, float x, float y, int button, int clicks);
@@ -163,6 +178,8 @@ class EditorHarness : public ui::View {
   int waited_ = 0;
   int frameLimit_ = 1200;
   double windowTime_ = 0.0;  // the window's own clock, whatever the editor sees
+  bool idling_ = false;      // an idle step runs: the script wants no frames
+  bool closing_ = false;     // the script is over: the window closes whatever the editor holds
 };
 
 }  // namespace tavi::testing

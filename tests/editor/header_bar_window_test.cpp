@@ -1,11 +1,19 @@
 // The header as the user meets it in the program's window: tempo and swing
-// dragged and typed, undo and redo by key, the play button, and the keys
-// that belong to kits rather than projects.
+// dragged and typed, undo and redo by key, the play button, the keys that
+// belong to kits rather than projects, the status line without sound and
+// the manual.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
+#include "ui/link_button.h"
 
 namespace tavi {
 namespace {
@@ -86,6 +94,109 @@ TEST(HeaderWindow, SaveAndOpenKeysAreForKitsNeverProjects) {
   h.wait(3).chord(SDL_SCANCODE_S, KMOD_CTRL).wait(10).chord(SDL_SCANCODE_O, KMOD_CTRL).wait(10);
   EXPECT_EQ(h.run(), 0);
   EXPECT_TRUE(h.dialogRequests.empty()) << "no project dialog";
+}
+
+// Where the pixels of one tone lie in a band of the screenshot. Small text
+// is mostly edge pixels blended into the dark header, so tones are told by
+// hue, not matched exactly.
+struct ToneSpan {
+  int count = 0;
+  int minX = 1 << 30;
+  int maxX = -1;
+};
+
+// The header's first row at 100 %, from the undo buttons to the caption's.
+constexpr int kStatusLeft = 430, kStatusRight = 840, kStatusTop = 25, kStatusBottom = 61;
+
+enum class Tone { Warning, Error };
+
+bool hasTone(const unsigned char* p, Tone tone) {
+  const int r = p[0], g = p[1], b = p[2];
+  if (r < 90) return false;
+  if (tone == Tone::Error) return r > 2 * g && r > 2 * b;  // the error red
+  return g * 10 > r * 6 && g * 20 < r * 19 && b * 2 < g;   // the warning amber
+}
+
+ToneSpan findTone(const ui::testing::Screenshot& shot, Tone tone, float scale) {
+  ToneSpan span;
+  const auto at = [scale](int v) { return static_cast<int>(v * scale); };
+  for (int y = at(kStatusTop); y < std::min(at(kStatusBottom), shot.height); ++y)
+    for (int x = at(kStatusLeft); x < std::min(at(kStatusRight), shot.width); ++x) {
+      if (!hasTone(shot.at(x, y), tone)) continue;
+      ++span.count;
+      span.minX = std::min(span.minX, x);
+      span.maxX = std::max(span.maxX, x);
+    }
+  return span;
+}
+
+TEST(HeaderWindow, WithoutSoundEachResultShowsBesideTheAudioStatus) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const tm::testing::TempFolder folder;
+  const std::filesystem::path& dir = folder.path();
+  std::ofstream(dir / "y") << "not a project";
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    const std::string suffix = scale == 1.0f ? "" : "_150";
+    // At 150 % the window is kept low enough for the screen, as wide in interface units.
+    const int height = scale == 1.0f ? 940 : 700;
+    EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = scale, .width = 960, .height = height});
+    std::vector<std::string> statuses;
+    ToneSpan savedWarning, failedWarning, failedError;
+    const auto note = [&](EditorHarness& e) { statuses.push_back(e.view().statusText()); };
+    h.wait(3).then([&](EditorHarness& e) {
+      e.view().saveProject(dir / "x");
+      note(e);
+    });
+    h.shoot("header_saved_without_sound" + suffix).then([&](EditorHarness& e) {
+      savedWarning = findTone(e.lastShot, Tone::Warning, scale);
+      e.view().openProject(dir / "y");
+      note(e);
+    });
+    h.shoot("header_open_failed_without_sound" + suffix).then([&](EditorHarness& e) {
+      failedWarning = findTone(e.lastShot, Tone::Warning, scale);
+      failedError = findTone(e.lastShot, Tone::Error, scale);
+      e.view().saveProject(dir / "no such folder" / "z");
+      note(e);
+    });
+    EXPECT_EQ(h.run(), 0);
+    ASSERT_TRUE(h.finished());
+    EXPECT_FALSE(h.view().audioStatus.empty());
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], "Saved x.project.tavi");
+    EXPECT_EQ(statuses[1].rfind("Could not open y: ", 0), 0u) << statuses[1];
+    EXPECT_EQ(statuses[2].rfind("Could not save z.project.tavi: ", 0), 0u) << statuses[2];
+    EXPECT_TRUE(h.view().statusIsError());
+    // The audio status keeps its place at the end of the row, the result before it.
+    EXPECT_GT(savedWarning.count, 20);
+    EXPECT_GT(failedError.count, 20) << "the failed open shows";
+    EXPECT_GT(failedWarning.count, 20) << "the audio status still shows";
+    EXPECT_LT(failedError.maxX, failedWarning.minX);
+    EXPECT_NEAR(failedWarning.maxX, savedWarning.maxX, 2);
+  }
+}
+
+std::vector<std::string> openedTargets;
+
+bool recordTarget(const std::string& target) {
+  openedTargets.push_back(target);
+  return true;
+}
+
+TEST(HeaderWindow, HelpManualOpensTheReadmeOfTheSourceTree) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  openedTargets.clear();
+  const ui::OpenHandler before = ui::exchangeOpenHandler(recordTarget);
+  EditorHarness h({});
+  h.wait(3).click(49, 43).chooseMenuEntry("Manual").wait(3);
+  EXPECT_EQ(h.run(), 0);
+  ui::exchangeOpenHandler(before);
+  ASSERT_TRUE(h.finished());
+  ASSERT_EQ(openedTargets.size(), 1u);
+  const std::filesystem::path manual(openedTargets[0]);
+  EXPECT_EQ(manual.filename(), "README.md");
+  EXPECT_TRUE(manual.is_absolute()) << manual;
+  EXPECT_TRUE(std::filesystem::is_regular_file(manual)) << manual;
 }
 
 }  // namespace

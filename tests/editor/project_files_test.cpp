@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "documents/project_writer.h"
 #include "tests/documents/project_compare.h"
@@ -21,6 +23,11 @@ using testing::EditorFixture;
 using testing::sameProject;
 using testing::EditorHarness;
 using testing::haveDisplay;
+
+// The modal popups that ask before unsaved changes go: the header's, in
+// front of "Open project...", and the editor's, in front of a close.
+constexpr const char* kOpenPrompt = "discard";
+constexpr const char* kClosePrompt = "tavi.close.discard";
 
 TEST(ProjectFiles, TheProjectEndingIsAddedUnlessTheNameHasIt) {
   struct Case {
@@ -46,6 +53,7 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
   tm::Project saved{};
   std::string savedStatus;
   bool histories = false;
+  bool unsavedAfterOpen = true;
   h.wait(3);
   h.click(49, 43).chooseMenuEntry("Save project...").until([](EditorHarness& e) {
     return !e.view().statusText().empty();
@@ -63,11 +71,15 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
     e.view().undo();
     e.view().applyEdit(tempo);
   });
-  h.click(49, 43).chooseMenuEntry("Open project...").until([](EditorHarness& e) {
+  // The edits are unsaved: the open asks first, and Enter discards them.
+  h.click(49, 43).chooseMenuEntry("Open project...");
+  h.until([](EditorHarness&) { return EditorHarness::openModal() == kOpenPrompt; });
+  h.chord(SDL_SCANCODE_RETURN, 0).until([](EditorHarness& e) {
     return e.view().statusText().rfind("Opened", 0) == 0;
   });
   h.then([&](EditorHarness& e) {
     histories = e.view().undoHistory().empty() && e.view().redoHistory().empty();
+    unsavedAfterOpen = e.view().unsaved();
   });
   h.shoot("project_opened");
   EXPECT_EQ(h.run(), 0);
@@ -84,6 +96,7 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
     tm::testing::expectSameTrack(h.host().project.part.tracks[t], saved.part.tracks[t],
                                  "track " + std::to_string(t));
   EXPECT_TRUE(histories);
+  EXPECT_FALSE(unsavedAfterOpen);
   EXPECT_EQ(h.view().currentTrack(), 0);
   EXPECT_EQ(h.view().currentStep(), -1);
   const tm::Project* posted = h.host().engine.snapshot.load();
@@ -161,6 +174,154 @@ TEST(ProjectFilesWindow, OpeningWhileTheEngineRunsKeepsItsSamplesAlive) {
   EXPECT_EQ(h.run(), 0);
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(h.view().statusText(), "Opened a.project.tavi");
+}
+
+// --- Unsaved changes ---
+
+// The caption's close button at 100 %: inside the frame margin, 32 wide.
+constexpr float kCloseX = 960 - 25 - 4 - 16, kCloseY = 43;
+
+void editTempo(EditorHarness& e, float bpm) {
+  tm::EditCommand tempo;
+  tempo.kind = tm::EditKind::Tempo;
+  tempo.value = bpm;
+  e.view().applyEdit(tempo);
+}
+
+TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  struct Case {
+    const char* what;
+    bool windowManager;  // the window manager's close, else the caption's button
+    bool edited;
+  };
+  const Case cases[] = {
+      {"close button, nothing edited", false, false},
+      {"window manager, nothing edited", true, false},
+      {"close button after an edit", false, true},
+      {"window manager after an edit", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorHarness h({});
+    const auto close = [&] {
+      if (c.windowManager)
+        h.windowManagerClose();
+      else
+        h.click(kCloseX, kCloseY);
+    };
+    std::string modalAfterKeep = "not reached";
+    bool unsavedAfterKeep = false;
+    float bpmAfterKeep = 0.0f;
+    int closedAt = 0;
+    h.wait(3);
+    if (c.edited) {
+      h.then([](EditorHarness& e) { editTempo(e, 77.0f); });
+      close();
+      h.until([](EditorHarness&) { return EditorHarness::openModal() == kClosePrompt; });
+      if (c.windowManager) h.shoot("project_close_prompt");
+      h.chord(SDL_SCANCODE_ESCAPE, 0).wait(3).then([&](EditorHarness& e) {
+        modalAfterKeep = EditorHarness::openModal();
+        unsavedAfterKeep = e.view().unsaved();
+        bpmAfterKeep = e.host().project.part.bpm;
+      });
+      close();
+      h.until([](EditorHarness&) { return EditorHarness::openModal() == kClosePrompt; });
+      h.then([&](EditorHarness& e) { closedAt = e.frameNumber; }).chord(SDL_SCANCODE_RETURN, 0);
+    } else {
+      h.then([&](EditorHarness& e) { closedAt = e.frameNumber; });
+      close();
+    }
+    h.wait(600);
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_FALSE(h.finished()) << "the window stayed open";
+    EXPECT_LT(h.frameNumber - closedAt, 60);
+    if (c.edited) {
+      EXPECT_EQ(modalAfterKeep, "") << "Keep closes the prompt";
+      EXPECT_TRUE(unsavedAfterKeep);
+      EXPECT_EQ(bpmAfterKeep, 77.0f);
+    }
+  }
+}
+
+TEST(ProjectFilesWindow, ASaveClearsTheUnsavedFlagAndTheNextEditSetsItAgain) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const tm::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
+  EditorHarness h({});
+  std::vector<bool> unsaved;
+  const auto note = [&](EditorHarness& e) { unsaved.push_back(e.view().unsaved()); };
+  int closedAt = 0;
+  h.wait(3).then(note);
+  h.then([&](EditorHarness& e) {
+    editTempo(e, 90.0f);
+    note(e);
+    e.view().saveProject(dir / "song");
+    note(e);
+    editTempo(e, 91.0f);
+    note(e);
+    e.view().saveProject(dir / "song");
+    e.view().undo();  // going back past the save is a change as well
+    note(e);
+    e.view().saveProject(dir / "no such folder" / "song");  // fails: still unsaved
+    note(e);
+    e.view().saveProject(dir / "song");
+    note(e);
+    e.view().publishSampleTable();  // as an imported sample does, without an edit
+    note(e);
+    e.view().saveProject(dir / "song");
+    note(e);
+    closedAt = e.frameNumber;
+  });
+  h.click(kCloseX, kCloseY).wait(600);
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_EQ(unsaved, (std::vector<bool>{false, true, false, true, true, true, false, true, false}));
+  EXPECT_FALSE(h.finished()) << "after the save the close button ends at once";
+  EXPECT_LT(h.frameNumber - closedAt, 60);
+}
+
+TEST(ProjectFilesWindow, OpenWithUnsavedEditsAsksFirstAndKeepLeavesTheProject) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness h({});
+  h.dialogAnswers = {{"/nowhere/never.project.tavi"}};
+  std::size_t requestsWhileAsking = 99, undoSteps = 0;
+  std::string modalAfterKeep = "not reached";
+  h.wait(3).then([](EditorHarness& e) {
+    editTempo(e, 70.0f);
+    editTempo(e, 71.0f);
+  });
+  h.click(49, 43).chooseMenuEntry("Open project...");
+  h.until([](EditorHarness&) { return EditorHarness::openModal() == kOpenPrompt; }).wait(5);
+  h.then([&](EditorHarness& e) { requestsWhileAsking = e.dialogs->requests.size(); });
+  h.shoot("project_open_prompt");
+  h.chord(SDL_SCANCODE_ESCAPE, 0).wait(10).then([&](EditorHarness& e) {
+    modalAfterKeep = EditorHarness::openModal();
+    undoSteps = e.view().undoHistory().size();
+  });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  EXPECT_EQ(requestsWhileAsking, 0u) << "the prompt comes before the file dialog";
+  EXPECT_EQ(modalAfterKeep, "");
+  EXPECT_TRUE(h.dialogRequests.empty()) << "Keep drops the open";
+  EXPECT_EQ(h.host().project.part.bpm, 71.0f);
+  EXPECT_GE(undoSteps, 1u);
+  EXPECT_EQ(h.view().undoHistory().size(), undoSteps);
+  EXPECT_TRUE(h.view().unsaved());
+}
+
+TEST(ProjectFilesWindow, SigtermEndsAtOnceEvenWithUnsavedEdits) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness h({});
+  int terminatedAt = 0;
+  h.wait(3).then([&](EditorHarness& e) {
+    editTempo(e, 88.0f);
+    terminatedAt = e.frameNumber;
+  });
+  h.terminate().wait(600);
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_FALSE(h.finished());
+  EXPECT_LT(h.frameNumber - terminatedAt, 30);
+  EXPECT_TRUE(h.view().unsaved());
 }
 
 // --- Clipboard ---

@@ -15,6 +15,9 @@ namespace tavi::ui::sdl {
 
 namespace {
 
+// No flash of the toolkit lasts longer; frames go on while a younger one fades.
+constexpr double kLongestFlashSeconds = 2.0;
+
 std::int64_t steadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -143,6 +146,7 @@ bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, st
     ~FrameFlag() { flag = false; }
   } guard(inFrame_);
   ContextScope scope(context_);
+  dialogAnswered_ = false;  // this frame takes the answer
 
   const std::int64_t now = steadyNs();
   if (haveLast_) {
@@ -190,7 +194,26 @@ void WindowHost::pumpFileDialog() {
   if (std::optional<FileDialogResult> result = dialogs_->poll()) {
     state.storeResult(*dialogKey_, std::move(*result));
     dialogKey_.reset();
+    dialogAnswered_ = true;
   }
+}
+
+bool WindowHost::wantsFrame() const {
+  if (context_ == nullptr) return false;
+  if (dialogOpen() || dialogAnswered_) return true;
+  const FileDialogState& dialogs = context_->fileDialogs;
+  if (dialogs.pending || dialogs.running) return true;
+  ContextScope scope(context_);
+  // A flash nobody draws any more is never erased; its age still ends it.
+  const double now = ImGui::GetTime();
+  for (const auto& [id, startedAt] : context_->flashTimes)
+    if (now - startedAt < kLongestFlashSeconds) return true;
+  return ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput;
+}
+
+double WindowHost::clock() const {
+  if (!haveLast_) return 0.0;
+  return time_ + static_cast<double>(steadyNs() - lastNs_) / 1e9;
 }
 
 void WindowHost::useFileDialogs(std::unique_ptr<FileDialogRunner> runner) {

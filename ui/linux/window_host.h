@@ -54,6 +54,12 @@ class WindowHost {
   // Replaces how file dialogs are shown (a helper program by default).
   void useFileDialogs(std::unique_ptr<FileDialogRunner> runner);
   bool dialogOpen() const { return dialogKey_.has_value(); }
+  // Whether the toolkit needs the next frame without input: a file dialog
+  // waiting, running or just answered, a flash fading, an item held or a
+  // text field showing its caret.
+  bool wantsFrame() const;
+  // Seconds on the frames' clock (FrameInfo::time) at this moment.
+  double clock() const;
 
   UiContext* context() const { return context_; }
   SDL_Window* window() const { return window_; }
@@ -71,6 +77,7 @@ class WindowHost {
   bool inFrame_ = false;
   std::unique_ptr<FileDialogRunner> dialogs_;
   std::optional<std::uint32_t> dialogKey_;  // key of the open dialog's request
+  bool dialogAnswered_ = false;  // an answer came that the next frame takes
   std::vector<std::string> dropBatch_;      // files of a drop still arriving
 };
 
