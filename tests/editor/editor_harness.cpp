@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 // Last: Xlib's macros would clash with the headers above.
+#include <SDL_opengl.h>
 #include <SDL_syswm.h>
 
 namespace tavi::testing {
@@ -142,14 +144,13 @@ EditorHarness& EditorHarness::doubleClick(Where where) {
   auto spot = std::make_shared<Spot>(Spot{std::move(where), {}});
   pointAt(spot, 0.0f, 0.0f);
   // On a loaded machine three frames can outlast the double-click time; the
-  // user's two clicks are quick, whatever the frame rate. The longer time
-  // must not chain them onto an earlier click at the same spot (a third and
-  // fourth click are no double-click): the count starts afresh.
+  // user's two clicks are quick, whatever the frame rate. The first press
+  // starts a new count (see pushButton), so the longer time never chains
+  // them onto an earlier click at the same spot.
   auto usual = std::make_shared<float>(0.0f);
   then([usual](EditorHarness&) {
     *usual = ImGui::GetIO().MouseDoubleClickTime;
     ImGui::GetIO().MouseDoubleClickTime = 2.0f;
-    ImGui::GetIO().MouseClickedLastCount[ImGuiMouseButton_Left] = 0;
   });
   for (int clicks = 1; clicks <= 2; ++clicks) {
     then([=](EditorHarness& h) { h.pushButton(true, spot->get(h).x, spot->get(h).y, SDL_BUTTON_LEFT, clicks); });
@@ -265,11 +266,13 @@ EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
 }
 
 EditorHarness& EditorHarness::shoot(const std::string& name) {
-  // A frame more, so what the last step changed is on screen.
+  // Two frames filled in, so what the last step changed is on screen.
+  then([](EditorHarness& h) { h.fillPixels_ = true; });
   wait(2);
   return then([name](EditorHarness& h) {
     h.lastShot = ui::testing::grabWindow(h.window());
     ui::testing::saveScreenshot(h.lastShot, name);
+    h.fillPixels_ = false;
   });
 }
 
@@ -320,6 +323,14 @@ std::string EditorHarness::openModal() {
 }
 
 void EditorHarness::pushButton(bool down, float x, float y, int button, int clicks) {
+  // A first click starts a new count, however soon it follows one at the
+  // same spot: two clicks of a test are a double-click only when it says so.
+  if (down && clicks == 1) {
+    const int imguiButton = button == SDL_BUTTON_LEFT ? ImGuiMouseButton_Left
+                            : button == SDL_BUTTON_RIGHT ? ImGuiMouseButton_Right
+                                                         : ImGuiMouseButton_Middle;
+    ImGui::GetIO().MouseClickedTime[imguiButton] = -FLT_MAX;
+  }
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.windowID = SDL_GetWindowID(window());
@@ -388,6 +399,7 @@ int EditorHarness::run(int frameLimit) {
   dialogs = scripted.get();
   window.host().useFileDialogs(std::move(scripted));
   frameLimit_ = frameLimit;
+  pixelsFilled_ = true;  // as a new OpenGL context starts
   const int code = window.run();
   dialogRequests = dialogs->requests;
   window_ = nullptr;
@@ -408,6 +420,16 @@ void EditorHarness::draw(const ui::FrameInfo& frame) {
   if (steps_.empty() || frameNumber >= frameLimit_) {
     closing_ = true;
     frame.window->close();
+  }
+  // The frame's draw lists go to OpenGL after this; the software renderer
+  // under the test's X server spends most of a frame filling its pixels.
+  // Without a screenshot coming nobody reads them, so the primitives are
+  // dropped before rasterisation (the clear with them); everything before,
+  // the editor, its draw lists, the upload and the draw calls, still runs.
+  if (fillPixels_ != pixelsFilled_) {
+    if (fillPixels_) glDisable(GL_RASTERIZER_DISCARD);
+    else glEnable(GL_RASTERIZER_DISCARD);
+    pixelsFilled_ = fillPixels_;
   }
 }
 

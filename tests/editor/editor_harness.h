@@ -106,6 +106,8 @@ class EditorHarness : public ui::View {
   /// Points at the entry with this label in the open popup menu (in any of its columns) and clicks it.
   EditorHarness& chooseMenuEntry(const std::string& label);
   /// Saves a screenshot of the window as <name>.png under the test output.
+  /// Only the frames just before one are rasterised; the others still run
+  /// the editor and hand OpenGL their draw lists.
   EditorHarness& shoot(const std::string& name);
   /// Lets the window idle for `seconds` on its own clock: the script asks
   /// for no frames meanwhile (the editor still may), as when nobody touches
@@ -180,6 +182,8 @@ class EditorHarness : public ui::View {
   double windowTime_ = 0.0;  // the window's own clock, whatever the editor sees
   bool idling_ = false;      // an idle step runs: the script wants no frames
   bool closing_ = false;     // the script is over: the window closes whatever the editor holds
+  bool fillPixels_ = false;  // a screenshot is coming: frames are rasterised
+  bool pixelsFilled_ = true;  // whether OpenGL rasterises now
 };
 
 }  // namespace tavi::testing
