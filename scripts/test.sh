@@ -31,14 +31,21 @@ run_suite() {  # <build dir> [cmake options...]
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+# The sanitizer builds carry line tables only (-g1): their reports still name
+# file and line, and the builds compile and link faster than with full debug
+# information.
 if [ -n "${CI:-}" ] || [ -n "${TAVI_SANITIZE:-}" ]; then
-  run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=ON -DTAVI_BENCH=OFF
+  run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=ON -DTAVI_BENCH=OFF \
+      -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 fi
-# The thread hand-over between the editor and the audio thread, under ThreadSanitizer.
+# The thread hand-over between the editor and the audio thread, under
+# ThreadSanitizer, at -O1: it builds in about two thirds of the time -O2
+# takes, and optimising less hides no memory access from the checker.
 if [ -n "${CI:-}" ] || [ -n "${TAVI_TSAN:-}" ]; then
   tsan="$root/build/tsan"
   cmake -S "$root" -B "$tsan" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_TSAN=ON \
-      -DTAVI_BENCH=OFF >/dev/null
+      -DTAVI_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
   cmake --build "$tsan" --parallel "$jobs" --target engine_thread_tests editor_threads_test
   (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure --timeout 600 \
       -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineCommandStream|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads)\.')
