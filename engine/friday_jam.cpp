@@ -17,7 +17,7 @@ constexpr int arpeggio = 3;
 
 constexpr int stepsPerBar = 16;
 constexpr int barsPerLoop = 4;
-constexpr double fallbackRate = 44100.0;
+constexpr double fallbackSampleRate = 44100.0;
 constexpr double fallbackTempo = 120.0;  // below the slowest tempo the jam can sound, it plays at this
 constexpr double slowestTempo = 20.0;
 
@@ -118,7 +118,7 @@ bool isSounding(const Voice& voice) noexcept {
 }  // namespace
 
 void FridayJam::prepare(double rate, int blockSize) {
-  sampleRate = rate > 0.0 ? rate : fallbackRate;
+  sampleRate = rate > 0.0 ? rate : fallbackSampleRate;
   scratch.assign(static_cast<std::size_t>(std::max(blockSize, 1)), 0.0f);
   for (int v = 0; v < voiceCount; ++v) {
     Voice& voice = voices[static_cast<std::size_t>(v)];

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kPoolCapacity = kSampleSlotCount;
 
-SplitResult fail(std::string* error, const char* message) {
+SplitResult splitFailed(std::string* error, const char* message) {
   if (error != nullptr) *error = message;
   return {};
 }
@@ -54,7 +54,7 @@ bool hasTag(const SampleSlot& slot, const char* word) {
   return false;
 }
 
-void addTag(SampleSlot& slot, const char* word) {
+void addTagWord(SampleSlot& slot, const char* word) {
   copyBounded(slot.tags[slot.tagCount], word, kShortTextBytes);
   ++slot.tagCount;
 }
@@ -76,8 +76,8 @@ ChannelHalves cutChannel(const float* channel, std::int32_t frames, const HitSpl
 
 SplitResult splitSlot(SamplePool& pool, Project& project, std::int32_t slot, std::string* error) {
   const Sample* source = audioOfSlot(pool, slot);
-  if (source == nullptr) return fail(error, "that slot holds no sample");
-  if (pool.samples.size() + 2 > kPoolCapacity) return fail(error, "the sample pool is full");
+  if (source == nullptr) return splitFailed(error, "that slot holds no sample");
+  if (pool.samples.size() + 2 > kPoolCapacity) return splitFailed(error, "the sample pool is full");
 
   // Never trust the frame count past the buffers that back it.
   const auto frames = static_cast<std::int32_t>(
@@ -90,7 +90,7 @@ SplitResult splitSlot(SamplePool& pool, Project& project, std::int32_t slot, std
     for (std::size_t i = 0; i < length; ++i) mono[i] = (mono[i] + source->right[i]) * 0.5f;
   }
   const HitSplit cut = analyseHitSplit(mono.data(), frames, source->sampleRate, HitSplitSettings{});
-  if (cut.hitLength() < 1 || cut.bodyLength(frames) < 1) return fail(error, "too short to split");
+  if (cut.hitLength() < 1 || cut.bodyLength(frames) < 1) return splitFailed(error, "too short to split");
 
   const ChannelHalves left = cutChannel(source->left.data(), frames, cut);
   ChannelHalves right;
@@ -106,11 +106,11 @@ SplitResult splitSlot(SamplePool& pool, Project& project, std::int32_t slot, std
   const std::string base = baseNameOf(sourceSlot);
 
   const std::int32_t hitIndex = addPoolSampleFromWav(pool, std::move(hitFile));
-  if (hitIndex < 0) return fail(error, "could not decode the split hit");
+  if (hitIndex < 0) return splitFailed(error, "could not decode the split hit");
   const std::int32_t bodyIndex = addPoolSampleFromWav(pool, std::move(bodyFile));
   if (bodyIndex < 0) {
     pool.samples.pop_back();  // a hit without its body and without a slot would only waste a place
-    return fail(error, "could not decode the split body");
+    return splitFailed(error, "could not decode the split body");
   }
 
   makeDerivedSlot(base, sourceSlot, project, hitIndex, "hit");
@@ -131,8 +131,8 @@ void makeDerivedSlot(const std::string& baseName, const SampleSlot& source, Proj
   // the user's audio now: no id and no factory key.
   slot.src = source.src;
   for (std::uint8_t i = 0; i < source.tagCount && slot.tagCount < kTagCapacity; ++i)
-    addTag(slot, source.tags[i]);
-  if (!hasTag(slot, role) && slot.tagCount < kTagCapacity) addTag(slot, role);
+    addTagWord(slot, source.tags[i]);
+  if (!hasTag(slot, role) && slot.tagCount < kTagCapacity) addTagWord(slot, role);
 
   project.slots[static_cast<std::size_t>(index)] = slot;
   if (project.slotCount < index + 1) project.slotCount = static_cast<std::uint8_t>(index + 1);

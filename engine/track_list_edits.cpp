@@ -20,7 +20,7 @@ constexpr std::uint8_t kDefaultVelocity = 100;
 constexpr std::uint16_t kDefaultLengthTicks = 6;  // a quarter of a step
 
 // Records may come from documents; never walk past the fixed arrays.
-int tracksInUse(const Part& part) noexcept {
+int tracksInPart(const Part& part) noexcept {
   return std::min<int>(part.numTracks, static_cast<int>(kTracksPerPart));
 }
 
@@ -119,7 +119,7 @@ std::uint8_t freeChokeGroup(const Part& part, int n) noexcept {
 }  // namespace
 
 TrackRemovalCheck checkTrackRemoval(const Part& part, int track) noexcept {
-  const int n = tracksInUse(part);
+  const int n = tracksInPart(part);
   if (track < 0 || track >= n) return {kRemovalNoSuchTrack, -1};
   if (n <= 1) return {kRemovalOnlyTrack, -1};
   const int sound = part.tracks[static_cast<std::size_t>(track)].soundIndex;
@@ -181,7 +181,7 @@ void addTrack(Part& part, std::uint32_t machine, const char (&text)[kShortTextBy
 
 void removeTrack(Part& part, int track) noexcept {
   if (checkTrackRemoval(part, track).reason != kRemovalAllowed) return;
-  const int n = tracksInUse(part);
+  const int n = tracksInPart(part);
   const int sound = part.tracks[static_cast<std::size_t>(track)].soundIndex;
 
   for (int i = track; i + 1 < n; ++i) {

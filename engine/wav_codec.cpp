@@ -47,7 +47,7 @@ void appendTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
   out.insert(out.end(), tag, tag + 4);
 }
 
-bool fail(std::string* error, const char* message) {
+bool wavFailed(std::string* error, const char* message) {
   if (error != nullptr) *error = message;
   return false;
 }
@@ -236,7 +236,7 @@ bool readWavShape(const std::uint8_t* bytes, std::size_t size, WavShape& out) no
 
 bool readWav(const std::uint8_t* bytes, std::size_t size, WavData& out, std::string* error) {
   Layout layout;
-  if (const char* message = locateAudio(bytes, size, layout)) return fail(error, message);
+  if (const char* message = locateAudio(bytes, size, layout)) return wavFailed(error, message);
 
   const Format& fmt = layout.fmt;
   const std::size_t channels = fmt.channels;

@@ -36,4 +36,10 @@ inline constexpr std::uint32_t CentralRecord = 0x02014b50;
 inline constexpr std::uint32_t EndRecord = 0x06054b50;
 }  // namespace zip_signature
 
+// How an entry's bytes are kept.
+namespace zip_method {
+inline constexpr std::uint16_t Stored = 0;
+inline constexpr std::uint16_t Deflated = 8;
+}  // namespace zip_method
+
 }  // namespace tavi::tm

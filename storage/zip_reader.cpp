@@ -19,15 +19,13 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64Count = 0xFFFF;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
 
 const char* const kUnreadable = "zip-unreadable";
 const char* const kUnsupported = "zip-unsupported";
 const char* const kTooLarge = "zip-too-large";
 const char* const kDamagedEntry = "zip-damaged-entry";
 
-ZipReadResult fail(Diagnostics* diagnostics, const char* code, std::string pointer, std::string message) {
+ZipReadResult readFailed(Diagnostics* diagnostics, const char* code, std::string pointer, std::string message) {
     addError(diagnostics, code, std::move(pointer), std::move(message));
     return {};
 }
@@ -94,7 +92,7 @@ std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const Centra
     if (claimed.overlaps(range)) return "The entry overlaps another; skipped";
     claimed.add(range);
     const std::uint8_t* payload = bytes + start;
-    if (r.method == kMethodStored) {
+    if (r.method == zip_method::Stored) {
         if (r.compressedSize != r.size) return "Stored sizes disagree; skipped";
         data.assign(payload, payload + r.compressedSize);
         return {};
@@ -114,22 +112,22 @@ bool isZipMagic(const std::uint8_t* bytes, std::size_t length) {
 }
 
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* diagnostics, const ZipLimits& limits) {
-    if (n < kEndRecordSize) return fail(diagnostics, kUnreadable, "", "Too short to be a zip archive");
+    if (n < kEndRecordSize) return readFailed(diagnostics, kUnreadable, "", "Too short to be a zip archive");
     std::size_t p = 0;
-    if (!findEndRecord(bytes, n, p)) return fail(diagnostics, kUnreadable, "", "No end-of-archive record");
+    if (!findEndRecord(bytes, n, p)) return readFailed(diagnostics, kUnreadable, "", "No end-of-archive record");
 
     const std::uint16_t entriesHere = readU16LE(bytes, p + 8);
     const std::uint16_t entryCount = readU16LE(bytes, p + 10);
     if (readU16LE(bytes, p + 4) != 0 || readU16LE(bytes, p + 6) != 0 || entriesHere != entryCount)
-        return fail(diagnostics, kUnsupported, "", "Archives split over several files are not supported");
+        return readFailed(diagnostics, kUnsupported, "", "Archives split over several files are not supported");
     const std::uint32_t directorySize = readU32LE(bytes, p + 12);
     const std::uint32_t directoryOffset = readU32LE(bytes, p + 16);
     if (entryCount == kZip64Count || directorySize == kZip64Marker || directoryOffset == kZip64Marker)
-        return fail(diagnostics, kUnsupported, "", "Zip64 archives are not supported");
+        return readFailed(diagnostics, kUnsupported, "", "Zip64 archives are not supported");
     if (entryCount > limits.maxEntries)
-        return fail(diagnostics, kTooLarge, "", "More entries than allowed (" + std::to_string(limits.maxEntries) + ")");
+        return readFailed(diagnostics, kTooLarge, "", "More entries than allowed (" + std::to_string(limits.maxEntries) + ")");
     const std::uint64_t directoryEnd = std::uint64_t(directoryOffset) + directorySize;
-    if (directoryEnd > p) return fail(diagnostics, kUnreadable, "", "Central directory out of bounds");
+    if (directoryEnd > p) return readFailed(diagnostics, kUnreadable, "", "Central directory out of bounds");
 
     ZipReadResult result;
     result.entries.reserve(entryCount);
@@ -140,7 +138,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     for (std::uint32_t i = 0; i < entryCount; ++i) {
         if (q + kCentralRecordSize > directoryEnd || readU32LE(bytes, q) != zip_signature::CentralRecord ||
             q + kCentralRecordSize + readU16LE(bytes, q + 28) > directoryEnd)
-            return fail(diagnostics, kUnreadable, "", "Damaged central directory");
+            return readFailed(diagnostics, kUnreadable, "", "Damaged central directory");
         CentralRecord r;
         r.flags = readU16LE(bytes, q + 8);
         r.method = readU16LE(bytes, q + 10);
@@ -159,11 +157,11 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
 
         const std::string pointer = "/" + r.name;
         if (compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker)
-            return fail(diagnostics, kUnsupported, pointer, "Zip64 entries are not supported");
+            return readFailed(diagnostics, kUnsupported, pointer, "Zip64 entries are not supported");
         // Directories and skipped entries count too: the limit bounds what the archive claims.
         total += size;
         if (size > limits.maxEntryBytes || total > limits.maxTotalBytes)
-            return fail(diagnostics, kTooLarge, pointer, "The archive unpacks to more than allowed");
+            return readFailed(diagnostics, kTooLarge, pointer, "The archive unpacks to more than allowed");
 
         if (!r.name.empty() && r.name.back() == '/') continue;
         if (!isSafeZipName(r.name)) {
@@ -179,7 +177,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             addWarning(diagnostics, "zip-encrypted", pointer, "Encrypted entries are not supported; skipped");
             continue;
         }
-        if (r.method != kMethodStored && r.method != kMethodDeflated) {
+        if (r.method != zip_method::Stored && r.method != zip_method::Deflated) {
             addWarning(diagnostics, "zip-method", pointer, "Entries are stored or deflated; skipped");
             continue;
         }
@@ -193,7 +191,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             continue;
         }
         entry.name = std::move(r.name);
-        entry.deflate = r.method == kMethodDeflated;
+        entry.deflate = r.method == zip_method::Deflated;
         result.entries.push_back(std::move(entry));
     }
     result.ok = true;

@@ -15,12 +15,10 @@ namespace {
 constexpr std::uint16_t kVersion = 20;        // 2.0: deflate, no Zip64
 constexpr std::uint16_t kFlagUtf8 = 0x0800;   // names are UTF-8
 constexpr std::uint16_t kDosDate = 0x0021;    // 1 January 1980, the earliest a zip can say
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
 constexpr std::size_t kMaxEntries = 0xFFFF;
 
-ZipWriteResult fail(Diagnostics* diagnostics, const char* code, std::string pointer, const char* message) {
+ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::string pointer, const char* message) {
     addError(diagnostics, code, std::move(pointer), message);
     return {};
 }
@@ -44,27 +42,27 @@ void appendCommonFields(std::vector<std::uint8_t>& out, std::uint16_t method, st
 
 ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagnostics) {
     if (entries.size() >= kMaxEntries)
-        return fail(diagnostics, "zip-too-large", "", "Too many entries for a zip without Zip64");
+        return writeFailed(diagnostics, "zip-too-large", "", "Too many entries for a zip without Zip64");
 
     std::vector<std::uint8_t> archive;
     std::vector<std::uint8_t> directory;
     std::unordered_set<std::string_view> names;
     for (const ZipEntry& entry : entries) {
         std::string pointer = "/" + entry.name;
-        if (!isSafeZipName(entry.name)) return fail(diagnostics, "zip-unsafe-name", pointer, "Unsafe entry name");
+        if (!isSafeZipName(entry.name)) return writeFailed(diagnostics, "zip-unsafe-name", pointer, "Unsafe entry name");
         if (!names.insert(entry.name).second)
-            return fail(diagnostics, "zip-duplicate-name", pointer, "Two entries share a name");
+            return writeFailed(diagnostics, "zip-duplicate-name", pointer, "Two entries share a name");
 
         std::vector<std::uint8_t> compressed;
         if (entry.deflate) compressed = deflateFixed(entry.data.data(), entry.data.size());
         const bool deflated = entry.deflate && compressed.size() < entry.data.size();
         const std::vector<std::uint8_t>& payload = deflated ? compressed : entry.data;
-        const std::uint16_t method = deflated ? kMethodDeflated : kMethodStored;
+        const std::uint16_t method = deflated ? zip_method::Deflated : zip_method::Stored;
 
         const std::uint64_t offset = archive.size();
         if (entry.data.size() >= kZip64Threshold || offset >= kZip64Threshold ||
             offset + payload.size() >= kZip64Threshold)
-            return fail(diagnostics, "zip-too-large", pointer, "Too large for a zip without Zip64");
+            return writeFailed(diagnostics, "zip-too-large", pointer, "Too large for a zip without Zip64");
 
         const std::uint32_t crc = crc32(entry.data.data(), entry.data.size());
         const auto nameLength = std::uint16_t(entry.name.size());
@@ -86,7 +84,7 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagn
         directory.insert(directory.end(), entry.name.begin(), entry.name.end());
     }
     if (archive.size() + directory.size() >= kZip64Threshold)
-        return fail(diagnostics, "zip-too-large", "", "Too large for a zip without Zip64");
+        return writeFailed(diagnostics, "zip-too-large", "", "Too large for a zip without Zip64");
 
     const auto directoryOffset = std::uint32_t(archive.size());
     archive.insert(archive.end(), directory.begin(), directory.end());

@@ -34,7 +34,6 @@ constexpr std::array<float, DrumBody::modes> modeRatios = {1.0f, 2.01f, 3.0f, 4.
 constexpr std::array<float, DrumBody::modes> modeStrikes = {1.0f, 0.6f, 0.45f, 0.35f, 0.28f};
 constexpr float modeStretch = 0.06f;     // aux1 spreads the modes apart
 constexpr float modeShortening = 0.12f;  // each mode above the first decays 12 % sooner
-constexpr double recordedFadeSeconds = 0.003;
 constexpr std::array<double, DrumBody::metalPartials> metalRatios = {1.0, 1.387, 1.711, 1.933, 2.245, 2.673};
 constexpr float metalLowestHz = 2000.0f;
 constexpr float metalRangeHz = 10000.0f;

@@ -20,7 +20,7 @@ namespace tavi::tm {
 
 namespace drum_body_detail {
 
-inline constexpr double twoPi = 2.0 * std::numbers::pi;
+using fast_sine_detail::twoPi;
 inline constexpr float shellPartialRatio = 1.588f;  // second partial of a drum shell
 inline constexpr float shellRatioStretch = 0.06f;   // tone stretches it up to 6 % further
 inline constexpr float peakFollowerFall = 0.9995f;  // string body: how fast its level follows the output down

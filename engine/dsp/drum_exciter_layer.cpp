@@ -16,7 +16,7 @@ namespace tavi::tm {
 
 namespace {
 
-constexpr double twoPi = 2.0 * std::numbers::pi;
+using fast_sine_detail::twoPi;
 constexpr float maxCutoffOfRate = 0.45f;  // keeps the filters' tan() away from Nyquist
 constexpr float lowPassFloor = 0.02f;     // tone 0 still lets the click through, dull
 constexpr float lowPassRange = 0.98f;
@@ -37,7 +37,6 @@ constexpr float hissLowestHz = 200.0f;
 constexpr float hissRangeHz = 17800.0f;
 constexpr float pinkTrim = 0.893f;             // matches pink hiss to white in loudness
 constexpr float combTrim = 0.3f;               // the comb's resonance adds about 10 dB
-constexpr double recordedFadeSeconds = 0.003;  // fade before the end of a recorded hit
 constexpr float qLowest = 0.5f;
 constexpr float qRange = 9.5f;
 

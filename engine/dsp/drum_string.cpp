@@ -10,7 +10,7 @@ namespace tavi::tm {
 
 namespace {
 
-constexpr double maxFrequencyOfRate = 0.45;
+constexpr double maxStringFrequencyOfRate = 0.45;
 constexpr double sixtyDb = 6.907755278982137;  // ln(1000)
 constexpr double shortestDecay = 0.0001;
 
@@ -27,7 +27,7 @@ void DrumString::prepare(double sampleRate) {
 }
 
 void DrumString::start(float hz) noexcept {
-  const float ceiling = static_cast<float>(maxFrequencyOfRate * rate);
+  const float ceiling = static_cast<float>(maxStringFrequencyOfRate * rate);
   const float frequency = hz > ceiling ? ceiling : std::max(lowestFrequency, hz);  // NaN reads as the lowest
   period = rate / frequency;
   angularFrequency = 2.0 * std::numbers::pi * frequency / rate;

@@ -15,9 +15,9 @@ namespace tavi::tm {
 
 namespace {
 
-constexpr float silence = 0.0001f;       // -80 dB: the cloud is over
-constexpr float spreadSemitones = 7.0f;  // spread 1 detunes each grain up to a fifth either way
-constexpr double shortestGrain = 2.0;    // samples
+constexpr float cloudOverLevel = 0.0001f;  // -80 dB: the cloud is over
+constexpr float spreadSemitones = 7.0f;    // spread 1 detunes each grain up to a fifth either way
+constexpr double shortestGrain = 2.0;      // samples
 constexpr double longestGrain = 2147483647.0;
 
 }  // namespace
@@ -142,7 +142,7 @@ void GranularMachine::renderCore(float* out, float* right, int frames, const Par
 
     const bool decaying = attackDone != 0;
     stepEnvelope(envelope, attackDone, attackStep, decayCoef);
-    if (decaying && envelope < silence) {  // grains still sounding are cut
+    if (decaying && envelope < cloudOverLevel) {  // grains still sounding are cut
       active = 0;
       return;
     }

@@ -4,6 +4,9 @@
 
 namespace tavi::tm {
 
+// A recorded hit or body fades out over its last 3 ms.
+inline constexpr double recordedFadeSeconds = 0.003;
+
 // Linear read of a recorded hit or body at a fractional frame. Positions are
 // truncated toward zero, so an index between -1 and 0 extrapolates from frame
 // 0; the last frame interpolates with itself and anything outside the data

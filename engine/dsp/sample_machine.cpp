@@ -20,7 +20,7 @@ constexpr double seamSeconds = 0.003;  // a loop seam is bridged over about 3 ms
 constexpr float seamSettled = 0.000001f;
 constexpr double endFadeSeconds = 0.003;  // a one-shot fades out over its last 3 ms
 constexpr float fullBits = 16.0f;         // at 16 bits the crusher is bypassed
-constexpr float longestHold = 49.0f;      // srr 1 holds each value for 50 samples
+constexpr float longestRateHold = 49.0f;  // srr 1 holds each value for 50 samples
 constexpr float lowPassOpen = 19000.0f;   // at and above this the low-pass is bypassed
 
 }  // namespace
@@ -132,7 +132,7 @@ void SampleMachine::renderCore(float* out, float* right, int frames, const Param
   const float crushGrid = crushLevels(bits);
   const float srr = params.value(paramSrr);
   const bool reduceOn = srr > 0.0f;
-  const float holdLength = clamp01(srr) * longestHold + 1.0f;
+  const float holdLength = clamp01(srr) * longestRateHold + 1.0f;
   const float cutoff = params.value(paramLp);
   const bool lowPassOn = cutoff < lowPassOpen;
   const float lowPassCoef = 1.0f - std::exp(-2.0f * std::numbers::pi_v<float> * cutoff / static_cast<float>(rate));

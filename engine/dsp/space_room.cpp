@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/dsp/denormal_guard.h"
 #include "engine/dsp/float_lanes.h"
 
 namespace tavi::tm {
@@ -31,7 +32,6 @@ constexpr double dampingOmega = 0.5699034292226381;
 // every decade that one pass through the feedback loses.
 constexpr double periodsPerDecade = 3.0;
 
-constexpr float flushBelow = 1e-15f;
 
 }  // namespace
 
@@ -143,7 +143,7 @@ TAVI_WIDE_LOOPS void SpaceRoom::process(const float* in, float* outLeft, float* 
     }
     for (int n = 0; n < run; ++n) {
       const FloatLanes r = {read[0][n], read[1][n], read[2][n], read[3][n]};
-      lowpass = settleLanes(lowpass + smoothing * (r - lowpass), flushBelow);
+      lowpass = settleLanes(lowpass + smoothing * (r - lowpass), settledBelow);
       const FloatLanes o = lowpass * gain;
       // Hadamard matrix scaled by 0.5: orthogonal, so the loop loses energy only
       // through the line gains.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/dsp/decay_factor.h"
+#include "engine/dsp/denormal_guard.h"
 #include "engine/dsp/filter_tan.h"
 
 namespace tavi::tm {
@@ -12,12 +13,11 @@ namespace {
 
 constexpr float minTuneHz = 20.0f;
 constexpr float maxTuneHz = 2000.0f;
-constexpr float maxCutoffOfRate = 0.45f;    // keeps the filter's tan() away from Nyquist
-constexpr float envelopeOctaves = 4.0f;     // env_amt 1 opens the filter four octaves
-constexpr double pitchSweepSeconds = 0.04;  // time constant of the start-of-note glide
-constexpr float silence = 0.0001f;          // -80 dB: the note is over
-constexpr float flushBelow = 1e-15f;
-constexpr int stereoChunk = 128;  // scratch size for the stereo render
+constexpr float maxFilterCutoffOfRate = 0.45f;  // keeps the filter's tan() away from Nyquist
+constexpr float envelopeOctaves = 4.0f;         // env_amt 1 opens the filter four octaves
+constexpr double pitchSweepSeconds = 0.04;      // time constant of the start-of-note glide
+constexpr float noteOverLevel = 0.0001f;        // -80 dB: the note is over
+constexpr int stereoChunk = 128;                // scratch size for the stereo render
 
 enum Wave : int { waveSaw = 0, wavePulse = 1, waveTriangle = 2 };
 
@@ -109,7 +109,7 @@ void VaMachine::render(float* out, int frames, const ParamLayers& params) noexce
   const int wave1 = roundedChoice(params.value(paramWave1), 2);
   const int wave2 = roundedChoice(params.value(paramWave2), 2);
   const double detuneRatio = std::exp2(static_cast<double>(std::clamp(params.value(paramDetune), 0.0f, 12.0f)) / 12.0);
-  const float maxCutoff = maxCutoffOfRate * rateF;
+  const float maxCutoff = maxFilterCutoffOfRate * rateF;
   const float cutoff = std::clamp(params.value(paramCutoff), 20.0f, maxCutoff);
   const float damping = 1.0f / (std::clamp(params.value(paramReso), 0.0f, 1.0f) * 9.5f + 0.5f);
   const int mode = roundedChoice(params.value(paramMode), 2);
@@ -148,7 +148,7 @@ void VaMachine::render(float* out, int frames, const ParamLayers& params) noexce
     // The glide and the envelope sweep cost an exp2 each only while they move.
     const float f = sweep != 0.0f ? std::exp2(pitchEnv * sweep / 12.0f) * f0 : f0;
     pitchEnv *= sweepCoef;
-    if (pitchEnv < flushBelow) pitchEnv = 0.0f;
+    if (pitchEnv < settledBelow) pitchEnv = 0.0f;
 
     const double dt = static_cast<double>(f) / rate;
     const float o2 = oscillator(p2, dt * detuneRatio, wave2);
@@ -166,7 +166,7 @@ void VaMachine::render(float* out, int frames, const ParamLayers& params) noexce
     level.advance();
     out[n] += env * shaped * level.current * gain;
 
-    if (attacked == 1 && env < silence) {
+    if (attacked == 1 && env < noteOverLevel) {
       active = 0;
       break;
     }
@@ -199,7 +199,7 @@ void VaMachine::renderStereo(float* left, float* right, int frames, const ParamL
 int VaMachine::framesSurelySounding() const noexcept {
   // An attack still rising reaches 1 before the decay starts, so the decay
   // from where the envelope is now is the least it can do.
-  return active != 0 ? stepsSurelyAbove(envelope, decayPerSample, silence) : 0;
+  return active != 0 ? stepsSurelyAbove(envelope, decayPerSample, noteOverLevel) : 0;
 }
 
 }  // namespace tavi::tm

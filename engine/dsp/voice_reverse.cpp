@@ -14,10 +14,10 @@ namespace tavi::tm {
 
 namespace {
 
-constexpr float backwardsFrom = 0.5f;     // "voice_rev" at or above this plays backwards
-constexpr double cutFadeSeconds = 0.005;  // a note cut at one second fades in this fast when reversed
-constexpr double endFadeSeconds = 0.001;  // the note's onset becomes the reversed end: fade it out
-constexpr int steadyBlock = 256;          // render block while no modulation moves
+constexpr float backwardsFrom = 0.5f;       // "voice_rev" at or above this plays backwards
+constexpr double cutFadeSeconds = 0.005;    // a note cut at one second fades in this fast when reversed
+constexpr double onsetFadeSeconds = 0.001;  // the note's onset becomes the reversed end: fade it out
+constexpr int steadyBlock = 256;            // render block while no modulation moves
 
 // Fades the last `count` of `frames` samples out linearly; the last becomes 0.
 void fadeOutEnd(float* x, int frames, int count) noexcept {
@@ -131,7 +131,7 @@ void Voice::renderReversed(bool stereo) noexcept {
     fadeOutEnd(left, pos, cut);
     if (stereo) fadeOutEnd(right, pos, cut);
   }
-  const int onset = std::min(static_cast<int>(sampleRate * endFadeSeconds), pos);
+  const int onset = std::min(static_cast<int>(sampleRate * onsetFadeSeconds), pos);
   fadeInStart(left, onset);
   if (stereo) fadeInStart(right, onset);
 
