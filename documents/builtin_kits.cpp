@@ -7,6 +7,7 @@
 #include <span>
 
 #include "documents/builtin_kit_table.h"
+#include "documents/set_sound_param.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
 #include "engine/unique_ids.h"
@@ -32,18 +33,11 @@ constexpr KitMacro kKitMacros[] = {
     {"Grit", "dist_amt", 0.9f},
 };
 
-void setParam(Sound& sound, const char* id, float value) {
-  const int index = paramIndexById(sound.machine, id);
-  if (index >= 0 && static_cast<std::size_t>(index) < sound.params.size()) {
-    sound.params[static_cast<std::size_t>(index)] = value;
-  }
-}
-
 void addSound(Part& part, std::size_t i, const FactoryKitSound& kit) {
   Sound& sound = part.sounds[i];
   resetSound(sound, kit.machine);
   copyBounded(sound.name, kit.name, sizeof sound.name);
-  for (const KitParamValue& p : kit.params) setParam(sound, p.id, p.value);
+  for (const KitParamValue& p : kit.params) setSoundParam(sound, p.id, p.value);
 
   Track& track = part.tracks[i];
   track.soundIndex = static_cast<std::int8_t>(i);
@@ -59,7 +53,7 @@ void addSound(Part& part, std::size_t i, const FactoryKitSound& kit) {
     sound.layers.velMax[sound.layers.zoneCount] = zone.velMax;
     ++sound.layers.zoneCount;
   }
-  if (sound.layers.zoneCount > 0) setParam(sound, "slot", sound.layers.slot[0]);
+  if (sound.layers.zoneCount > 0) setSoundParam(sound, "slot", sound.layers.slot[0]);
 }
 
 void setPattern(Track& track, const char* pattern) {

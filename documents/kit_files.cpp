@@ -43,7 +43,7 @@ int builtinIndex(std::string_view digits) {
   return value < factoryKitCount() ? value : -1;
 }
 
-bool readWholeFile(const std::string& path, std::string& text) {
+bool readWholeText(const std::string& path, std::string& text) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in.is_open()) return false;
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -65,7 +65,7 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error) {
 
 bool readKitFile(const std::string& path, Part* out, std::string* error) {
   std::string text;
-  if (!readWholeFile(path, text)) {
+  if (!readWholeText(path, text)) {
     setError(error, "cannot open " + path);
     return false;
   }

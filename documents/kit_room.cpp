@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/param_catalogue.h"
+#include "documents/set_sound_param.h"
 
 namespace tavi::tm {
 namespace {
@@ -15,13 +15,6 @@ constexpr float kLargestRoom = 0.9f;
 // The loudest wet share a send may reach: beyond half the sound drowns.
 constexpr float kWettestMix = 0.5f;
 
-void setParam(Sound& sound, const char* id, float value) {
-  const int index = paramIndexById(sound.machine, id);
-  if (index >= 0 && static_cast<std::size_t>(index) < sound.params.size()) {
-    sound.params[static_cast<std::size_t>(index)] = value;
-  }
-}
-
 }  // namespace
 
 void applyKitRoom(Part& part, float a, float b, float damp, float mixScale,
@@ -31,9 +24,9 @@ void applyKitRoom(Part& part, float a, float b, float damp, float mixScale,
     if (!(pair.send > 0.0f)) continue;
     if (pair.sound < 0 || static_cast<std::size_t>(pair.sound) >= part.sounds.size()) continue;
     Sound& sound = part.sounds[static_cast<std::size_t>(pair.sound)];
-    setParam(sound, "space_size", size);
-    setParam(sound, "space_mix", std::min(pair.send * mixScale * 3.0f, kWettestMix));
-    setParam(sound, "space_damp", damp);
+    setSoundParam(sound, "space_size", size);
+    setSoundParam(sound, "space_mix", std::min(pair.send * mixScale * 3.0f, kWettestMix));
+    setSoundParam(sound, "space_damp", damp);
   }
 }
 

@@ -22,7 +22,7 @@
 namespace tavi::tm {
 namespace {
 
-constexpr std::string_view kDocumentEntry = "project.json";
+constexpr std::string_view kLegacyDocumentEntry = "project.json";
 constexpr std::string_view kSampleFolder = "samples/";
 
 // Any document that names its kind is of the newer family, not an older project: reading it as
@@ -100,7 +100,7 @@ bool loadLegacyArchive(const std::vector<ZipEntry>& entries, std::span<const std
                        SamplePool& pool, Diagnostics* diagnostics, std::string& error) {
     Diagnostics own;
     Diagnostics* sink = diagnostics != nullptr ? diagnostics : &own;
-    const ZipEntry* document = findZipEntry(entries, kDocumentEntry);
+    const ZipEntry* document = findZipEntry(entries, kLegacyDocumentEntry);
     if (document == nullptr) {
         error = "package is missing project.json";
         return false;

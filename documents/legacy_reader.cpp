@@ -27,7 +27,7 @@ namespace {
 // track count or index reaches the engine.
 constexpr int kMaxStepRate = 5;
 constexpr int kDefaultStepRate = 1;
-constexpr int kLastChokeGroup = 7;
+constexpr int kLastLegacyChokeGroup = 7;
 constexpr int kLastSampleSlot = static_cast<int>(kSampleSlotCount) - 1;
 constexpr int kLastMidiValue = 127;
 constexpr int kMicroEarliest = -64;
@@ -138,7 +138,7 @@ std::uint8_t destOf(const JsonValue& object, MachineKind kind) {
   return static_cast<std::uint8_t>(param < 0 ? 0 : param);
 }
 
-void readLfo(const JsonValue& value, TrackLfo& lfo, MachineKind kind) {
+void readLegacyLfo(const JsonValue& value, TrackLfo& lfo, MachineKind kind) {
   lfo.on = 1;
   lfo.dest = destOf(value, kind);
   lfo.rate = floatMemberOr(value, "rate", 1.0f);
@@ -149,7 +149,7 @@ void readLfo(const JsonValue& value, TrackLfo& lfo, MachineKind kind) {
   lfo.rateDiv = clampedOr<std::uint8_t>(value, "rateDiv", 5, 0, kLastDivision);
 }
 
-void readModEnv(const JsonValue& value, TrackModEnv& env, MachineKind kind) {
+void readLegacyModEnv(const JsonValue& value, TrackModEnv& env, MachineKind kind) {
   env.on = 1;
   env.dest = destOf(value, kind);
   env.attack = floatMemberOr(value, "attack", 0.0f);
@@ -171,14 +171,14 @@ void readTrack(const JsonValue& value, Part& part, Track& track) {
   track.swing = floatMemberOr(value, "swing", -1.0f);
   track.gain = floatMemberOr(value, "gain", 1.0f);
   track.pan = floatMemberOr(value, "pan", 0.0f);
-  track.chokeGroup = withinOr<std::uint8_t>(value, "chokeGroup", kNoChokeGroup, 0, kLastChokeGroup);
+  track.chokeGroup = withinOr<std::uint8_t>(value, "chokeGroup", kNoChokeGroup, 0, kLastLegacyChokeGroup);
 
   const MachineKind kind = kindOfTrack(part, track.soundIndex);
   const Items& lfos = itemsOf(value, "lfos");
-  for (std::size_t k = 0; k < lfos.size() && k < track.lfos.size(); ++k) readLfo(lfos[k], track.lfos[k], kind);
+  for (std::size_t k = 0; k < lfos.size() && k < track.lfos.size(); ++k) readLegacyLfo(lfos[k], track.lfos[k], kind);
   const Items& envs = itemsOf(value, "modEnvs");
   for (std::size_t k = 0; k < envs.size() && k < track.modEnvs.size(); ++k) {
-    readModEnv(envs[k], track.modEnvs[k], kind);
+    readLegacyModEnv(envs[k], track.modEnvs[k], kind);
   }
   readRands(itemsOf(value, "trackRands"), track.trackRandCount, track.trackRands, kind);
 
@@ -188,7 +188,7 @@ void readTrack(const JsonValue& value, Part& part, Track& track) {
   }
 }
 
-bool anyStepOn(const Part& part) {
+bool anyLegacyStepOn(const Part& part) {
   for (const Track& track : part.tracks) {
     for (const Step& step : track.steps) {
       if (step.on != 0) return true;
@@ -197,7 +197,7 @@ bool anyStepOn(const Part& part) {
   return false;
 }
 
-void readLayers(const JsonValue& value, LayerSet& layers) {
+void readLegacyLayers(const JsonValue& value, LayerSet& layers) {
   layers.mode = nameIndex(jsonStringOr(value, "mode", "velocity"), {"velocity", "roundrobin", "velrr"});
   for (const JsonValue& zone : itemsOf(value, "zones")) {
     if (layers.zoneCount >= layers.slot.size()) break;
@@ -331,7 +331,7 @@ void readLegacyPatternBody(const JsonValue& pattern, Part& part) {
   for (std::size_t t = 0; t < tracks.size() && t < part.tracks.size(); ++t) {
     readTrack(tracks[t], part, part.tracks[t]);
   }
-  if (edited == nullptr) part.grooveEdited = anyStepOn(part) ? 1 : 0;
+  if (edited == nullptr) part.grooveEdited = anyLegacyStepOn(part) ? 1 : 0;
 }
 
 void readLegacyMacros(const JsonValue& macros, Part& part) {
@@ -386,7 +386,7 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error) {
   }
   const JsonValue* layers = findJsonMember(value, "layers");
   if (layers != nullptr && layers->kind == JsonKind::Object) {
-    readLayers(*layers, sound.layers);
+    readLegacyLayers(*layers, sound.layers);
   }
   for (const JsonValue& route : itemsOf(value, "velDests")) {
     if (sound.velDestCount >= sound.velDests.size()) break;

@@ -148,7 +148,7 @@ std::size_t tracksInUse(const Part& part) { return capped(part.numTracks, kTrack
 
 // Tracks name their parameters in the catalogue of the sound they play; a
 // track without a sound, or beyond the part, uses the drum machine's.
-MachineKind trackKind(const Part& part, std::size_t track) {
+MachineKind writtenTrackKind(const Part& part, std::size_t track) {
     if (track >= kTracksPerPart) return MachineKind::Drum;
     const int sound = part.tracks[track].soundIndex;
     return sound >= 0 && static_cast<std::size_t>(sound) < kSoundsPerPart
@@ -215,7 +215,7 @@ void putModulators(std::ostream& out, std::string_view key, const std::array<Mod
 
 void putTrack(std::ostream& out, const Part& part, std::size_t t) {
     const Track& track = part.tracks[t];
-    const MachineKind kind = trackKind(part, t);
+    const MachineKind kind = writtenTrackKind(part, t);
     out << "        {\n";
     if (track.id[0] != '\0') putTextLine(out, "          \"id\": ", track.id);
     putNumberLine(out, "          \"soundIndex\": ", track.soundIndex);
@@ -269,7 +269,7 @@ void putMacro(std::ostream& out, const Part& part, const Macro& macro) {
         const MacroDest& dest = macro.dests[d];
         putInteger(out, "{ \"track\": ", dest.track);
         out << ", \"param\": ";
-        putParamId(out, trackKind(part, dest.track), dest.param);
+        putParamId(out, writtenTrackKind(part, dest.track), dest.param);
         putNumber(out, ", \"target\": ", dest.target);
         out << " }";
     });

@@ -20,7 +20,7 @@ namespace tavi::tm {
 namespace {
 
 constexpr std::int32_t kFormatVersion = 1;
-constexpr std::string_view kAuditionExtension = "com.orvandell.audition";
+constexpr std::string_view kStateAuditionExtension = "com.orvandell.audition";
 constexpr std::uint16_t kDefaultVersion = 1;
 constexpr std::int64_t kHighestVersion = 65535;
 
@@ -87,7 +87,7 @@ JsonValue writeState(const Project& project, StateKind kind) {
     return state;
 }
 
-bool anyStepOn(const Part& part) {
+bool anyStepOnInUse(const Part& part) {
     const std::size_t tracks = std::min<std::size_t>(part.numTracks, kTracksPerPart);
     for (std::size_t t = 0; t < tracks; ++t) {
         for (const Step& step : part.tracks[t].steps)
@@ -172,8 +172,8 @@ JsonValue writeProjectState(const Project& project, const std::vector<std::strin
     instance.state = writeState(project, kind);
     writeSampleAssets(project, sampleRefs, instance.assets);
 
-    const bool withAudition = kind == StateKind::Project || anyStepOn(project.part);
-    if (withAudition) instance.extensions.push_back({std::string(kAuditionExtension), 1});
+    const bool withAudition = kind == StateKind::Project || anyStepOnInUse(project.part);
+    if (withAudition) instance.extensions.push_back({std::string(kStateAuditionExtension), 1});
 
     JsonValue document = writeInstance(instance);
     if (withAudition) setJsonMember(document, "audition", writeAudition(project.part, slotsInUse(project)));

@@ -200,7 +200,7 @@ void EditorView::updatePlayhead() {
 }
 
 namespace {
-constexpr float kGap = 10.0f;
+constexpr float kSectionGap = 10.0f;
 // The macros strip: its wanted height, and its least, the title and the row
 // of macro faders (40 s of card chrome and 38 s of faders); the destination
 // rows scroll in whatever it has beyond that.
@@ -215,7 +215,7 @@ constexpr float kSamplesLeast = 160.0f;
 // whole (0) when even then the main view would fall under its own least.
 float EditorView::macrosStripHeight(float room) const {
   const float s = ui::currentScale();
-  const float wanted = kMacrosWanted * s, least = kMacrosLeast * s, gap = kGap * s;
+  const float wanted = kMacrosWanted * s, least = kMacrosLeast * s, gap = kSectionGap * s;
   if (room < least + gap) return 0.0f;
   if (page_ != 0) {
     const float strip = std::clamp(room - gap - kSamplesLeast * s, least, wanted);
@@ -230,16 +230,16 @@ float EditorView::macrosStripHeight(float room) const {
 
 void EditorView::layoutPage(ui::Rect content) {
   const float s = ui::currentScale();
-  takeTop(content, kGap * s);
+  takeTop(content, kSectionGap * s);
   const ui::Rect creditsStrip = takeBottom(content, 20 * s);
   credits_.draw(creditsStrip, host_.project);
-  takeBottom(content, kGap * s);
+  takeBottom(content, kSectionGap * s);
   macrosCard_ = ui::Rect{};
   if (const float strip = macrosStripHeight(content.h); strip > 0.0f) {
     macrosCard_ = takeBottom(content, strip);
     ui::Panel panel(macrosCard_, "Macros", false);
     macros_.draw(panel.content);
-    takeBottom(content, kGap * s);
+    takeBottom(content, kSectionGap * s);
   }
   if (page_ == 0) {
     bench_.tickLive();

@@ -60,7 +60,7 @@ void publish(T& field, T value) {
   std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 }
 
-std::uint32_t withAlpha(std::uint32_t argb, std::uint32_t alpha) { return (argb & 0x00FFFFFFu) | (alpha << 24); }
+std::uint32_t replaceAlpha(std::uint32_t argb, std::uint32_t alpha) { return (argb & 0x00FFFFFFu) | (alpha << 24); }
 
 bool positive(const ui::Rect& r) { return r.w > 0.0f && r.h > 0.0f; }
 
@@ -141,7 +141,7 @@ void drawDiscoLights(const tm::FridayJam& jam, ImDrawList* drawList, const ui::R
     const std::uint32_t colour =
         ui::hsvColour(static_cast<float>(i) * 0.25f + jam.hue * kBeamHueSpeed, kSaturation, 1.0f, alpha);
     const ImU32 centre = ui::toDrawColour(colour);
-    const ImU32 rim = ui::toDrawColour(withAlpha(colour, 0));
+    const ImU32 rim = ui::toDrawColour(replaceAlpha(colour, 0));
     drawList->PrimVtx(c, uv, centre);
     drawList->PrimVtx(edge(angle - kBeamHalfAngle), uv, rim);
     drawList->PrimVtx(edge(angle + kBeamHalfAngle), uv, rim);
@@ -183,7 +183,7 @@ void drawDiscoStrip(const tm::FridayJam& jam, ImDrawList* drawList, const ui::Re
         ui::hsvColour(static_cast<float>(i) / static_cast<float>(kBulbCount) + jam.hue, kSaturation, 1.0f, 1.0f);
     const std::uint32_t colour = ui::lerpColour(bright, bright & 0xFF000000u, darken);
     const ImVec2 centre = discoBulbCentre(track, i);
-    ui::glowDisc(drawList, centre, glow, withAlpha(colour, kGlowAlpha), withAlpha(colour, 0));
+    ui::glowDisc(drawList, centre, glow, replaceAlpha(colour, kGlowAlpha), replaceAlpha(colour, 0));
     ui::fillCircle(drawList, centre, kBulbRadius * s, colour);
   }
 }

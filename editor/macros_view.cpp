@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "editor/bench/bench_colours.h"
 #include "editor/bench/bench_controller.h"
 #include "editor/bench/param_help.h"
 #include "editor/layout_rects.h"
@@ -30,12 +31,12 @@
 namespace tavi {
 namespace {
 
-constexpr std::uint32_t kAccent = 0xFF8DC63F;
+using bench::kAccent;
 constexpr std::uint32_t kAccentDim = 0x8C8DC63F;
-constexpr std::uint32_t kLightGreen = 0xFFA4D165;
+using bench::kLightGreen;
 constexpr std::uint32_t kTrackFill = 0xFF202C19;
-constexpr std::uint32_t kLabelGrey = 0xFF8A8870;
-constexpr std::uint32_t kBrightText = 0xFFF0EED8;
+using bench::kLabelGrey;
+using bench::kBrightText;
 constexpr std::uint32_t kKnobOutline = 0x990E1208;
 constexpr std::uint32_t kBaseLine = 0xFF20352A;
 constexpr std::uint32_t kTargetBand = 0x593FC68D;

@@ -24,7 +24,7 @@ constexpr std::uint32_t kAccentText = 0xFF8DC63F;
 constexpr std::uint32_t kSelectedFill = 0xFF8DC63F;
 constexpr std::uint32_t kSelectedText = 0xFF0E1208;
 constexpr std::uint32_t kHeldSelected = 0xFF5A8A1A;
-constexpr std::uint32_t kBorder = 0xFF2A3520;
+constexpr std::uint32_t kButtonBorder = 0xFF2A3520;
 
 float buttonHeight(const ButtonStyle& style) { return (style.compact ? kCompactHeight : kHeight) * currentScale(); }
 
@@ -117,7 +117,7 @@ void paintButton(const Rect& r, std::string_view label, bool selected, const But
   ImDrawList* dl = ImGui::GetWindowDrawList();
   float rounding = (style.compact ? 4.0f : 6.0f) * s;
   dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), toDrawColour(face), rounding);
-  dl->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), toDrawColour(selected ? kHeldSelected : kBorder),
+  dl->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), toDrawColour(selected ? kHeldSelected : kButtonBorder),
               rounding, 0, s);
   if (glyph != nullptr && *glyph) {
     float side = std::min(r.w, r.h) * 0.6f;

@@ -15,13 +15,13 @@ namespace {
 
 constexpr float kButton = 32.0f;
 constexpr float kGlyph = 10.0f;
-constexpr float kRounding = 4.0f;
+constexpr float kCaptionRounding = 4.0f;
 constexpr float kHeldLift = 0.1f;  // a held button brightens a tenth of the way to white
 
 constexpr std::uint32_t kDangerFill = 0xFFC84830;
 constexpr std::uint32_t kFill = 0xFF2F4121;
-constexpr std::uint32_t kLight = 0xFFF0EED8;
-constexpr std::uint32_t kDim = 0xFF8A8870;
+constexpr std::uint32_t kCaptionLight = 0xFFF0EED8;
+constexpr std::uint32_t kCaptionDim = 0xFF8A8870;
 
 }  // namespace
 
@@ -32,11 +32,11 @@ bool captionButton(const char* id, const Rect& r, CaptionGlyph glyph, const char
   if (in.hovered || in.held) {
     std::uint32_t fill = danger ? kDangerFill : kFill;
     if (in.held) fill = lerpColour(fill, 0xFFFFFFFF, kHeldLift);
-    fillRect(dl, r, fill, kRounding);
+    fillRect(dl, r, fill, kCaptionRounding);
   }
   float side = kGlyph * s;
   Rect square{r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
-  glyph(dl, square, toDrawColour(in.hovered ? kLight : kDim));
+  glyph(dl, square, toDrawColour(in.hovered ? kCaptionLight : kCaptionDim));
   return in.clicked && in.hovered;
 }
 

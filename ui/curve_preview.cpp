@@ -11,7 +11,7 @@ namespace tavi::ui {
 namespace {
 
 constexpr float kTileSide = 34.0f;
-constexpr float kRounding = 6.0f;
+constexpr float kTileRounding = 6.0f;
 // The curve uses this share of the height either side of the centre line.
 constexpr float kCurveReach = 0.42f;
 constexpr float kCurveThickness = 1.6f;
@@ -20,7 +20,7 @@ constexpr float kHoverThickness = 1.6f;
 constexpr std::uint32_t kTileRgb = 0x1A2214;
 constexpr std::uint32_t kHoverBorder = 0xFFA4D165;
 constexpr std::uint32_t kDimBorder = 0xFF2A3520;
-constexpr std::uint32_t kAccent = 0xFF8DC63F;
+constexpr std::uint32_t kCurveAccent = 0xFF8DC63F;
 constexpr std::uint32_t kDimCurve = 0x808A8870;
 
 }  // namespace
@@ -56,15 +56,15 @@ TileResult curveTile(const char* id, const Rect& area, const CurvePreview& previ
   ImDrawList* dl = ImGui::GetWindowDrawList();
   std::uint32_t alpha = static_cast<std::uint32_t>((style.dimmed ? 0.55f : 0.95f) * 255.0f + 0.5f);
   dl->AddRectFilled(ImVec2(tile.x, tile.y), ImVec2(tile.x + tile.w, tile.y + tile.h),
-                    toDrawColour((alpha << 24) | kTileRgb), kRounding * s);
+                    toDrawColour((alpha << 24) | kTileRgb), kTileRounding * s);
   bool lit = in.hovered || in.held;
   float thickness = lit ? kHoverThickness * s : s;
-  std::uint32_t border = lit ? kHoverBorder : style.dimmed ? kDimBorder : kAccent;
+  std::uint32_t border = lit ? kHoverBorder : style.dimmed ? kDimBorder : kCurveAccent;
   float inset = thickness * 0.5f;
   dl->AddRect(ImVec2(tile.x + inset, tile.y + inset), ImVec2(tile.x + tile.w - inset, tile.y + tile.h - inset),
-              toDrawColour(border), kRounding * s, 0, thickness);
+              toDrawColour(border), kTileRounding * s, 0, thickness);
   Rect inner{tile.x + 4 * s, tile.y + 4 * s, std::max(tile.w - 8 * s, 0.0f), std::max(tile.h - 8 * s, 0.0f)};
-  drawCurvePreview(dl, inner, preview, 2, style.dimmed ? kDimCurve : kAccent);
+  drawCurvePreview(dl, inner, preview, 2, style.dimmed ? kDimCurve : kCurveAccent);
   return TileResult{in, tile};
 }
 

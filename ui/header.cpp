@@ -36,7 +36,7 @@ constexpr float kStatusPadding = 4.0f;
 constexpr float kStatusGap = 16.0f;  // between the status text and the message after it
 constexpr float kBlockGap = 8.0f;  // between the second row's blocks
 
-constexpr std::uint32_t kDim = 0xFF8A8870;
+constexpr std::uint32_t kDimText = 0xFF8A8870;
 constexpr std::uint32_t kWarning = 0xFFD0A828;
 constexpr std::uint32_t kError = 0xFFC84830;
 
@@ -55,7 +55,7 @@ bool needsSecondRow(const HeaderOptions& o) {
 void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::string_view detail, StatusTone tone,
                     Align align) {
   if (text.empty() || r.w <= 0.0f || r.h <= 0.0f) return;
-  std::uint32_t colour = tone == StatusTone::Warning ? kWarning : tone == StatusTone::Error ? kError : kDim;
+  std::uint32_t colour = tone == StatusTone::Warning ? kWarning : tone == StatusTone::Error ? kError : kDimText;
   drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, align);
   std::string tooltip;
   if (fitText(text, TextRole::Small, r.w).cut) {
@@ -304,7 +304,7 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   clicks.menu = drawMainMenu("menu", first.takeLeft(menuW), model);
   first.takeLeft(gap);
   if (titleW > 0.0f) {
-    drawText(ImGui::GetWindowDrawList(), first.takeLeft(titleW - gap), document->title, TextRole::Caption, kDim,
+    drawText(ImGui::GetWindowDrawList(), first.takeLeft(titleW - gap), document->title, TextRole::Caption, kDimText,
              Align::Start);
     first.takeLeft(gap);
   }

@@ -10,8 +10,8 @@ namespace tavi::ui {
 
 namespace {
 
-constexpr std::uint32_t kSelectedFill = 0x732D3D20;
-constexpr std::uint32_t kHoverFill = 0x802F4121;
+constexpr std::uint32_t kRowSelectedFill = 0x732D3D20;
+constexpr std::uint32_t kRowHoverFill = 0x802F4121;
 constexpr std::uint32_t kAccentBar = 0xFF8DC63F;
 constexpr float kAccentBarWidth = 3.0f;
 
@@ -70,8 +70,8 @@ RowListResult rowList(const char* id, const Rect& r, int count, int* selected, f
         if (in.doubleClicked) result.doubleClickedRow = i;
         if (in.rightClicked) result.rightClickedRow = i;
         bool isSelected = selected != nullptr && *selected == i;
-        if (isSelected) fill(dl, row, kSelectedFill);
-        if (in.hovered) fill(dl, row, kHoverFill);
+        if (isSelected) fill(dl, row, kRowSelectedFill);
+        if (in.hovered) fill(dl, row, kRowHoverFill);
         if (isSelected) fill(dl, Rect{row.x, row.y, kAccentBarWidth * s, row.h}, kAccentBar);
         if (painter) painter(dl, ListRow{i, row, isSelected, in.hovered});
         ImGui::Dummy(ImVec2(row.w, row.h));

@@ -13,7 +13,7 @@ namespace tavi::ui {
 namespace {
 
 constexpr float kWidth = 96.0f;
-constexpr float kHeight = 24.0f;
+constexpr float kEntryHeight = 24.0f;
 constexpr float kMonoSize = 12.0f;
 // Focus set in the opening frame lands a frame or two later; until then an
 // inactive field must not read as "clicked away".
@@ -22,7 +22,7 @@ constexpr std::uint32_t kFocusGraceFrames = 3;
 constexpr const char* kFieldId = "##value";
 
 constexpr std::uint32_t kBackground = 0xFF202C19;
-constexpr std::uint32_t kBorder = 0xFF5A8A1A;
+constexpr std::uint32_t kEntryBorder = 0xFF5A8A1A;
 
 }  // namespace
 
@@ -51,13 +51,13 @@ DialogResult numberEntry(const char* id, Param& param) {
 
   float s = currentScale();
   ImGui::SetNextWindowPos(ImVec2(slot.anchorX - kWidth * 0.5f * s, slot.anchorY + 8 * s));
-  ImGui::SetNextWindowSize(ImVec2(kWidth * s, kHeight * s));
+  ImGui::SetNextWindowSize(ImVec2(kWidth * s, kEntryHeight * s));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, s);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6 * s, 6 * s));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(toDrawColour(kBackground)));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(toDrawColour(kBorder)));
+  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(toDrawColour(kEntryBorder)));
   ImGui::Begin("##tavi.numberEntry", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |

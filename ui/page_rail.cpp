@@ -18,29 +18,29 @@ namespace tavi::ui {
 namespace {
 
 constexpr float kStripHeight = 32.0f;
-constexpr float kGap = 3.0f;
+constexpr float kPillGap = 3.0f;
 constexpr float kIconPillWidth = 44.0f;
-constexpr float kLabelPadding = 28.0f;  // both sides of a label together
+constexpr float kPillLabelPadding = 28.0f;  // both sides of a label together
 constexpr float kIconSide = 18.0f;
 constexpr float kFlashSeconds = 1.5f;
 constexpr float kFlashAlpha = 0.25f;  // a fresh flash tints the pill at a quarter strength
 
-constexpr std::uint32_t kSelectedFill = 0xFF3E5827;
-constexpr std::uint32_t kHoverFill = 0x992F4121;
-constexpr std::uint32_t kAccent = 0xFF8DC63F;
-constexpr std::uint32_t kLight = 0xFFF0EED8;
-constexpr std::uint32_t kDim = 0xFF8A8870;
+constexpr std::uint32_t kPillSelectedFill = 0xFF3E5827;
+constexpr std::uint32_t kPillHoverFill = 0x992F4121;
+constexpr std::uint32_t kRailAccent = 0xFF8DC63F;
+constexpr std::uint32_t kRailLight = 0xFFF0EED8;
+constexpr std::uint32_t kRailDim = 0xFF8A8870;
 
 bool hasIcon(std::span<const GlyphPainter> icons, std::size_t i) { return i < icons.size() && icons[i]; }
 
 float pageWidth(std::string_view label, bool icon) {
   float s = currentScale();
-  return icon ? kIconPillWidth * s : measureText(label, TextRole::Body).x + kLabelPadding * s;
+  return icon ? kIconPillWidth * s : measureText(label, TextRole::Body).x + kPillLabelPadding * s;
 }
 
 }  // namespace
 
-float gapUnit() { return kGap * currentScale(); }
+float gapUnit() { return kPillGap * currentScale(); }
 
 Rect centredStrip(const Rect& area, float maxWidth) {
   float h = std::max(std::min(kStripHeight * currentScale(), area.h), 0.0f);
@@ -53,15 +53,15 @@ PillResult pillButton(const char* id, const Rect& r, bool selected, const char* 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   // Rounding is half the height, already in pixels.
   if (selected)
-    dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), toDrawColour(kSelectedFill), r.h * 0.5f);
+    dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), toDrawColour(kPillSelectedFill), r.h * 0.5f);
   else if (in.hovered || in.held)
-    dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), toDrawColour(kHoverFill), r.h * 0.5f);
+    dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), toDrawColour(kPillHoverFill), r.h * 0.5f);
   return result;
 }
 
 std::uint32_t labelColour(const PillResult& state, bool selected) {
-  if (selected) return kAccent;
-  return state.hovered ? kLight : kDim;
+  if (selected) return kRailAccent;
+  return state.hovered ? kRailLight : kRailDim;
 }
 
 ChromeSize pageRailSize(std::span<const std::string_view> labels, std::span<const GlyphPainter> icons) {
@@ -105,9 +105,9 @@ bool drawPageRail(const char* id, const Rect& area, std::span<const std::string_
     if (v > 0.0f) {
       auto alpha = static_cast<std::uint32_t>(std::clamp(kFlashAlpha * v, 0.0f, 1.0f) * 255.0f + 0.5f);
       dl->AddRectFilled(ImVec2(pill.x, pill.y), ImVec2(pill.x + pill.w, pill.y + pill.h),
-                        toDrawColour((alpha << 24) | (kAccent & 0x00FFFFFFu)), pill.h * 0.5f);
+                        toDrawColour((alpha << 24) | (kRailAccent & 0x00FFFFFFu)), pill.h * 0.5f);
     }
-    std::uint32_t colour = lerpColour(labelColour(state, isSelected), kAccent, v);
+    std::uint32_t colour = lerpColour(labelColour(state, isSelected), kRailAccent, v);
     if (icon) {
       float side = kIconSide * s;
       Rect square{pill.x + (pill.w - side) * 0.5f, pill.y + (pill.h - side) * 0.5f, side, side};

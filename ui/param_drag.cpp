@@ -23,7 +23,7 @@ constexpr float kFineFactor = 0.1f;  // with Shift held
 
 constexpr std::uint32_t kFlatHighlight = 0x992F4121;
 constexpr std::uint32_t kActiveFill = 0xFF2F4121;
-constexpr std::uint32_t kFill = 0xFF25331A;
+constexpr std::uint32_t kIdleFill = 0xFF25331A;
 constexpr std::uint32_t kHeldBorder = 0xFF5A8A1A;
 constexpr std::uint32_t kIdleBorder = 0xFF2A3520;
 constexpr std::uint32_t kFlashBorder = 0xFF8DC63F;
@@ -137,7 +137,7 @@ ParamDragResult paramDrag(const char* id, const Rect& area, Param& param, const 
                         box.h * 0.5f);
   } else {
     dl->AddRectFilled(ImVec2(box.x, box.y), ImVec2(box.x + box.w, box.y + box.h),
-                      toDrawColour(lit ? kActiveFill : kFill), 6 * s);
+                      toDrawColour(lit ? kActiveFill : kIdleFill), 6 * s);
     std::uint32_t border =
         in.held ? kHeldBorder : lerpColour(kIdleBorder, kFlashBorder, flashAmount(ImGui::GetID(id), 0.5f));
     dl->AddRect(ImVec2(box.x, box.y), ImVec2(box.x + box.w, box.y + box.h), toDrawColour(border), 6 * s, 0, s);

@@ -15,24 +15,24 @@ namespace tavi::ui {
 
 namespace {
 
-constexpr float kRowHeight = 24.0f;
+constexpr float kPresetRowHeight = 24.0f;
 constexpr float kMaxNameWidth = 260.0f;
 constexpr float kSlot = 28.0f;  // a button with its gap, and the name's own padding
-constexpr float kButton = 24.0f;
+constexpr float kPresetButton = 24.0f;
 constexpr float kButtonGap = 4.0f;
 constexpr float kTextInset = 8.0f;
 constexpr float kDotRoom = 12.0f;
 constexpr float kDotRadius = 3.0f;
 constexpr float kDotOffset = 6.0f;
 
-constexpr std::uint32_t kHoverFill = 0xFF2F4121;
-constexpr std::uint32_t kHeldFill = 0xFF3E5827;
-constexpr std::uint32_t kLight = 0xFFF0EED8;
-constexpr std::uint32_t kDim = 0xFF8A8870;
+constexpr std::uint32_t kPresetHoverFill = 0xFF2F4121;
+constexpr std::uint32_t kPresetHeldFill = 0xFF3E5827;
+constexpr std::uint32_t kPresetLight = 0xFFF0EED8;
+constexpr std::uint32_t kPresetDim = 0xFF8A8870;
 constexpr std::uint32_t kDirtyDot = 0xFF8DC63F;
-constexpr std::string_view kUntitled = "Untitled";
+constexpr std::string_view kUntitledPreset = "Untitled";
 
-std::string_view shownName(const PresetBox& box) { return box.name.empty() ? kUntitled : box.name; }
+std::string_view shownName(const PresetBox& box) { return box.name.empty() ? kUntitledPreset : box.name; }
 
 // Takes up to `width` from the right end of the row.
 Rect takeRight(Rect& row, float width) {
@@ -59,29 +59,29 @@ PresetBoxResult drawPresetBox(const char* id, const Rect& area, const PresetBox&
   float s = currentScale();
   PresetBoxResult result;
   ImGui::PushID(id);
-  float h = std::max(std::min(kRowHeight * s, area.h), 0.0f);
+  float h = std::max(std::min(kPresetRowHeight * s, area.h), 0.0f);
   Rect row{area.x, area.y + (area.h - h) * 0.5f, std::max(area.w, 0.0f), h};
 
   if (box.showSave) {
     result.saveClicked =
-        glyphButton("save", takeRight(row, kButton * s), paintSave, box.dirty ? "Save changes" : "Save");
+        glyphButton("save", takeRight(row, kPresetButton * s), paintSave, box.dirty ? "Save changes" : "Save");
     takeRight(row, kButtonGap * s);
   }
   if (box.showPreviousNext) {
-    result.nextClicked = glyphButton("next", takeRight(row, kButton * s), paintChevronRight, "Next");
+    result.nextClicked = glyphButton("next", takeRight(row, kPresetButton * s), paintChevronRight, "Next");
     takeRight(row, kButtonGap * s);
-    result.previousClicked = glyphButton("previous", takeRight(row, kButton * s), paintChevronLeft, "Previous");
+    result.previousClicked = glyphButton("previous", takeRight(row, kPresetButton * s), paintChevronLeft, "Previous");
     takeRight(row, kButtonGap * s);
   }
 
   Interaction in = interactBox("name", row, ImGuiMouseCursor_Hand, box.nameTooltip);
   result.nameClicked = in.clicked && in.hovered;
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  if (in.hovered || in.held) fillRect(dl, row, in.held ? kHeldFill : kHoverFill, 6.0f);
+  if (in.hovered || in.held) fillRect(dl, row, in.held ? kPresetHeldFill : kPresetHoverFill, 6.0f);
 
   Rect text{row.x + kTextInset * s, row.y, std::max(row.w - (2.0f * kTextInset + kDotRoom) * s, 0.0f), row.h};
   std::string_view name = shownName(box);
-  drawText(dl, text, name, TextRole::Body, box.name.empty() ? kDim : kLight, Align::Start);
+  drawText(dl, text, name, TextRole::Body, box.name.empty() ? kPresetDim : kPresetLight, Align::Start);
   if (box.dirty) {
     float drawn = std::min(measureText(name, TextRole::Body).x, text.w);
     fillCircle(dl, ImVec2(text.x + drawn + kDotOffset * s, text.y + text.h * 0.5f), kDotRadius * s, kDirtyDot);

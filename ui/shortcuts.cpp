@@ -19,7 +19,7 @@ constexpr int kCtrlShift = ImGuiMod_Ctrl | static_cast<int>(ImGuiMod_Shift);
 
 // First match wins; chords match their modifiers exactly, so Ctrl+Shift+Z
 // never also reads as Ctrl+Z.
-constexpr Shortcut kShortcuts[] = {
+constexpr Shortcut kShortcutTable[] = {
     {chord(kCtrl, ImGuiKey_Z), ShortcutCommand_Undo},    {chord(kCtrlShift, ImGuiKey_Z), ShortcutCommand_Redo},
     {chord(kCtrl, ImGuiKey_C), ShortcutCommand_Copy},    {chord(kCtrl, ImGuiKey_V), ShortcutCommand_Paste},
     {chord(kCtrl, ImGuiKey_S), ShortcutCommand_Save},    {chord(kCtrl, ImGuiKey_O), ShortcutCommand_Open},
@@ -34,7 +34,7 @@ MenuChoice pollShortcuts() {
   if (keyboardCaptured()) return {};
   const Consumed* consumed = consumedRecord();
   int frame = ImGui::GetFrameCount();
-  for (const Shortcut& shortcut : kShortcuts) {
+  for (const Shortcut& shortcut : kShortcutTable) {
     if (!ImGui::IsKeyChordPressed(shortcut.chord)) continue;
     if (consumed->frame == frame && consumed->command == shortcut.command) return {};
     return {shortcut.command, true};

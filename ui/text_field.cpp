@@ -14,11 +14,11 @@ namespace tavi::ui {
 namespace {
 
 constexpr float kNaturalWidth = 200.0f;
-constexpr float kHeight = 24.0f;
-constexpr float kCompactHeight = 18.0f;
+constexpr float kFieldHeight = 24.0f;
+constexpr float kCompactFieldHeight = 18.0f;
 
 constexpr std::uint32_t kFieldFill = 0xFF202C19;
-constexpr std::uint32_t kBorder = 0xFF2A3520;
+constexpr std::uint32_t kFieldBorder = 0xFF2A3520;
 constexpr std::uint32_t kPlaceholder = 0xFF5D5F4A;
 constexpr std::uint32_t kFocusRing = 0xFF5A8A1A;
 
@@ -27,7 +27,7 @@ ImVec4 styleColour(std::uint32_t argb) { return ImGui::ColorConvertU32ToFloat4(t
 }  // namespace
 
 TextFieldResult textField(const char* id, const Rect& area, std::string* text, const TextFieldStyle& style) {
-  float h = (style.compact ? kCompactHeight : kHeight) * currentScale();
+  float h = (style.compact ? kCompactFieldHeight : kFieldHeight) * currentScale();
   ItemBox item(area, style.width, kNaturalWidth * currentScale(), h, style.align, Align::Centre);
   const Rect& box = item.rect;
   float s = currentScale();
@@ -40,7 +40,7 @@ TextFieldResult textField(const char* id, const Rect& area, std::string* text, c
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, s);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, styleColour(kFieldFill));
-  ImGui::PushStyleColor(ImGuiCol_Border, styleColour(kBorder));
+  ImGui::PushStyleColor(ImGuiCol_Border, styleColour(kFieldBorder));
   ImGui::PushStyleColor(ImGuiCol_TextDisabled, styleColour(kPlaceholder));
   // Read before the field runs: the field itself takes the key.
   bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false);

@@ -37,7 +37,7 @@ constexpr float kPositionWidth = 104.0f;
 constexpr double kPositionSlack = 1e-9;
 
 constexpr std::uint32_t kPlaying = 0xFF8DC63F;
-constexpr std::uint32_t kLight = 0xFFF0EED8;
+constexpr std::uint32_t kTransportLight = 0xFFF0EED8;
 constexpr std::uint32_t kPositionFill = 0xFF202C19;
 constexpr std::uint32_t kPositionEdge = 0xFF2A3520;
 
@@ -109,7 +109,7 @@ bool transportButton(Layout& l, const char* id, const GlyphPainter& glyph, const
 
 void drawPosition(const Rect& field, const TransportState& state, bool pill) {
   std::string text = transportPositionText(state.position, state.beatsPerBar, state.beatUnit);
-  std::uint32_t colour = state.playing ? kPlaying : kLight;
+  std::uint32_t colour = state.playing ? kPlaying : kTransportLight;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (pill) {
     drawText(dl, field, text, TextRole::Readout, colour, Align::Centre);

@@ -24,24 +24,24 @@ constexpr double kAxisKnee = 0.002;
 constexpr double kAxisSpan = 13999.999;
 constexpr float kMaxAttack = 2.0f, kMaxHold = 2.0f, kMaxDecay = 8.0f;
 constexpr float kMinDecayConstant = 0.0001f;
-constexpr float kCatchRadius = 13.0f;
+constexpr float kAmpCatchRadius = 13.0f;
 constexpr int kRisePoints = 8;
 constexpr int kFallPoints = 16;
 constexpr float kFallSpan = 3.0f;  // the drawn fall lasts three time constants
 
-constexpr std::uint32_t kFill = 0x298DC63F;
+constexpr std::uint32_t kAmpFill = 0x298DC63F;
 constexpr std::uint32_t kPillOn = 0x478DC63F;
 
-constexpr const char* kTooltip =
+constexpr const char* kAmpTooltip =
     "AMP - a second envelope over the whole drum: rise, hold, fall.\n"
     "drag a corner: attack, hold, decay  /  the pill: seconds or tempo  /  right-click: type";
-constexpr const char* kNames[3] = {"attack", "hold", "decay"};
+constexpr const char* kAmpNames[3] = {"attack", "hold", "decay"};
 
 int clampDivision(int i) { return std::clamp(i, 0, tm::tempoDivisionCount - 1); }
 
 }  // namespace
 
-AmpTile::AmpTile() : tooltip(kTooltip) {
+AmpTile::AmpTile() : tooltip(kAmpTooltip) {
   entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
 }
 
@@ -114,13 +114,13 @@ void AmpTile::draw(const ui::Rect& r) {
 
   // Input.
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const int under = stagetile::nearestHandle(handles(), mouse, kCatchRadius * s);
+  const int under = stagetile::nearestHandle(handles(), mouse, kAmpCatchRadius * s);
   const ui::Interaction in = stagetile::interactTile("amp", r, tooltip, under >= 0, ImGuiMouseCursor_Hand);
   if (in.rightClicked && under >= 0 && under != 1 && !sync) {
     const ImVec2 h = handles()[under].at;
     entry.open(h.x, h.y,
                {under, (under == 0 ? attack : decay) * 1000.0f, 0.0f, (under == 0 ? kMaxAttack : kMaxDecay) * 1000.0f,
-                kNames[under], "ms"});
+                kAmpNames[under], "ms"});
   }
   if (stagetile::pillPress(in)) {
     dragTarget = -1;
@@ -128,7 +128,7 @@ void AmpTile::draw(const ui::Rect& r) {
       if (onSyncChanged) onSyncChanged(!sync);
       if (onHear) onHear();
     } else if (in.pressed) {
-      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kCatchRadius * s);
+      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kAmpCatchRadius * s);
     }
   }
   if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
@@ -139,7 +139,7 @@ void AmpTile::draw(const ui::Rect& r) {
     else commitTime(2, (t - effectiveAttack() - hold) / kFallSpan);
   }
   stagetile::endDrag(in, dragTarget, onHear);
-  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kCatchRadius * s);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kAmpCatchRadius * s);
 
   // Picture.
   stagetile::drawTitle(dl, stagetile::titleRect(r), "AMP");
@@ -153,7 +153,7 @@ void AmpTile::draw(const ui::Rect& r) {
     const float u = kFallSpan * d * j / kFallPoints;
     outline[n++] = at(a + hold + u, std::exp(-u / std::max(d, kMinDecayConstant)));
   }
-  ui::fillUnder(dl, outline, bottom, kFill);
+  ui::fillUnder(dl, outline, bottom, kAmpFill);
   ui::strokePolyline(dl, outline, bench::kAccent, 1.5f);
   stagetile::drawHandleDiscs(dl, handles(), hovered);
   ui::fillRect(dl, pill, sync ? kPillOn : bench::kDarkTrack, 3.0f);
@@ -163,10 +163,10 @@ void AmpTile::draw(const ui::Rect& r) {
     char text[48];
     if (sync && hovered != 1) {
       const int division = clampDivision(hovered == 0 ? attackDivision : decayDivision);
-      std::snprintf(text, sizeof text, "%s  %s", kNames[hovered], tm::tempoDivisionLabels[division]);
+      std::snprintf(text, sizeof text, "%s  %s", kAmpNames[hovered], tm::tempoDivisionLabels[division]);
     } else {
       const float value = hovered == 0 ? a : hovered == 1 ? hold : d;
-      std::snprintf(text, sizeof text, "%s  %.0f ms", kNames[hovered], static_cast<double>(value * 1000.0f));
+      std::snprintf(text, sizeof text, "%s  %.0f ms", kAmpNames[hovered], static_cast<double>(value * 1000.0f));
     }
     stagetile::drawReadout(dl, p, text);
   }

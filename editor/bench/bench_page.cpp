@@ -11,7 +11,7 @@ namespace tavi {
 namespace {
 
 constexpr int kMaxTracks = 8;
-constexpr float kGap = 10.0f;
+constexpr float kCardGap = 10.0f;
 constexpr float kRow = 16.0f;
 constexpr float kPanelChrome = 40.0f;  // title row and insets of a card
 constexpr float kHitsShare = 0.32f;
@@ -72,7 +72,7 @@ void BenchPage::relayToggleStep(int step) {
 // The editor view's macros strip under the page gives its height back first.
 BenchPage::CardHeights BenchPage::planCards(float h, Squeeze squeeze) const {
   const float s = ui::currentScale();
-  const float gap = kGap * s, chrome = kPanelChrome * s;
+  const float gap = kCardGap * s, chrome = kPanelChrome * s;
   h = std::max(h, 0.0f);
   const int n = static_cast<int>(trackRows.size());
   const int addRow = n < kMaxTracks ? 1 : 0;
@@ -80,7 +80,7 @@ BenchPage::CardHeights BenchPage::planCards(float h, Squeeze squeeze) const {
   const float grooveLeast = chrome + kRow * s * static_cast<float>(1 + addRow);
   const float hitsLeast = chrome + kMinHits * s;
   const float anatomyLeast =
-      chrome + (kVelocityHeight + kGap + (chain.anyPresent() ? kChainHeight : kBareChainHeight) + kGap) * s;
+      chrome + (kVelocityHeight + kCardGap + (chain.anyPresent() ? kChainHeight : kBareChainHeight) + kCardGap) * s;
   const float wanted = mainViewWanted(), least = mainViewLeast();
 
   CardHeights best;
@@ -131,11 +131,11 @@ BenchPage::AnatomyCut BenchPage::cutAnatomy(const ui::Rect& card) const {
   AnatomyCut cut;
   ui::Rect content = contentOf(card, s);
   cut.velocity = takeBottom(content, kVelocityHeight * s);
-  takeBottom(content, kGap * s);
+  takeBottom(content, kCardGap * s);
   cut.chain = takeBottom(content, (chain.anyPresent() ? kChainHeight : kBareChainHeight) * s);
-  takeBottom(content, kGap * s);
+  takeBottom(content, kCardGap * s);
   cut.drawer = takeBottom(content, std::min(kRow * s * drawer.rowCount(), content.h / 2));
-  if (cut.drawer.h > 0.0f) takeBottom(content, kGap * s);
+  if (cut.drawer.h > 0.0f) takeBottom(content, kCardGap * s);
   cut.mainView = content;
   return cut;
 }
@@ -152,8 +152,8 @@ void BenchPage::layout() {
   const auto card = [&](float h, bool fromTop) {
     if (h <= 0.0f) return ui::Rect{};
     const ui::Rect r = fromTop ? takeTop(rest, h) : takeBottom(rest, h);
-    if (fromTop) takeTop(rest, kGap * s);
-    else takeBottom(rest, kGap * s);
+    if (fromTop) takeTop(rest, kCardGap * s);
+    else takeBottom(rest, kCardGap * s);
     return r;
   };
   groovePanel = card(cards.groove, false);

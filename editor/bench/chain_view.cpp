@@ -15,7 +15,7 @@ namespace {
 constexpr float kAddWidth = 26.0f;
 constexpr float kAddSquare = 16.0f;
 constexpr float kPlusArm = 4.0f;
-constexpr float kGap = 10.0f;
+constexpr float kStageGap = 10.0f;
 constexpr float kMinTile = 120.0f;
 constexpr float kMaxTile = 300.0f;
 
@@ -71,7 +71,7 @@ void ChainView::draw(const ui::Rect& r) {
   // The add menu's handler may have changed which stages show.
   const int n = static_cast<int>(std::ranges::count(present, true));
   if (n > 0) {
-    const float gap = kGap * s;
+    const float gap = kStageGap * s;
     const float tw = std::min(kMaxTile * s, std::max((content.w - (n - 1) * gap) / n, kMinTile * s));
     float x = content.x, left = content.w;
     const auto take = [&](float w) {

@@ -11,12 +11,12 @@
 namespace tavi {
 namespace {
 
-constexpr double kPreviewRate = 22050.0;
+constexpr double kHalfPreviewRate = 22050.0;
 constexpr double kShortestPreview = 0.4, kLongestPreview = 5.0;  // seconds
-constexpr double kTailRoom = 1.15;  // a preview runs this much past the decay
-constexpr int kRecordedType = 4;    // the half type that plays a recorded sample
-constexpr int kBodyAux1 = 20;       // "res_aux1", which holds a recorded body's slot
-constexpr int kLastSlot = 63;
+constexpr double kTailRoom = 1.15;    // a preview runs this much past the decay
+constexpr int kRecordedHalfType = 4;  // the half type that plays a recorded sample
+constexpr int kBodyAux1 = 20;         // "res_aux1", which holds a recorded body's slot
+constexpr int kLastPoolSlot = 63;
 
 bool is(const char* id, std::initializer_list<const char*> ids) {
   return std::any_of(ids.begin(), ids.end(), [id](const char* x) { return std::strcmp(id, x) == 0; });
@@ -72,12 +72,12 @@ int halfPreviewFrames(const tm::SampleTable& table, const tm::Sound& sound, bool
   const char* prefix = halfPrefix(body, exciterBase);
   double length = std::max(static_cast<double>(halfParamValue(sound, prefix, "decay")) * kTailRoom, kShortestPreview);
   const int type = static_cast<int>(halfParamValue(sound, prefix, "type") + 0.5f);
-  if (type == kRecordedType) {
+  if (type == kRecordedHalfType) {
     const int aux1 = body ? kBodyAux1 : exciterBase + 4;
     const float fraction = aux1 >= 0 && aux1 < static_cast<int>(sound.params.size())
                                ? std::clamp(sound.params[static_cast<std::size_t>(aux1)], 0.0f, 1.0f)
                                : 0.0f;
-    const int slot = std::min(static_cast<int>(fraction * kLastSlot + 0.5f), kLastSlot);
+    const int slot = std::min(static_cast<int>(fraction * kLastPoolSlot + 0.5f), kLastPoolSlot);
     const tm::SampleTableEntry& entry = table.entries[static_cast<std::size_t>(slot)];
     if (entry.left != nullptr && entry.frames >= 1) {
       const double rate = entry.sampleRate > 0.0 ? entry.sampleRate : 44100.0;
@@ -85,7 +85,7 @@ int halfPreviewFrames(const tm::SampleTable& table, const tm::Sound& sound, bool
     }
   }
   length = std::clamp(length, kShortestPreview, kLongestPreview);
-  return static_cast<int>(length * kPreviewRate + 0.5);
+  return static_cast<int>(length * kHalfPreviewRate + 0.5);
 }
 
 int collectRands(const tm::Track& track, const tm::Step* step, RandPair* out, int max) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kTileSide = 34.0f;
 // Dragging this far up takes a value from 0 to 1.
-constexpr float kDragSpan = 120.0f;
+constexpr float kDistDragSpan = 120.0f;
 // The stored curve may overshoot a little where the fold bends it back.
 constexpr float kCurveLimit = 1.2f;
 
@@ -105,7 +105,7 @@ void DistBlock::draw(const ui::Rect& r) {
         onPositionChanged(static_cast<int>(next));
       }
     } else {
-      const float d = in.totalDelta.y / (kDragSpan * s);
+      const float d = in.totalDelta.y / (kDistDragSpan * s);
       if (in.alt) {
         bias = std::clamp(startBias - d, 0.0f, 1.0f);
         if (onBiasChanged) onBiasChanged(bias);

@@ -23,7 +23,7 @@ constexpr float kDragSpan = 110.0f;   // dragging this far up adds 15 to drive o
 constexpr float kDragRange = 15.0f;
 constexpr float kBlendPerUnit = 4.0f;  // drive 1.25 already shows the whole curve
 constexpr float kCurveHeadroom = 1.2f;
-constexpr float kMaxHold = 49.0f;  // rate 1 keeps every 50th point
+constexpr float kMaxRateHold = 49.0f;  // rate 1 keeps every 50th point
 constexpr int kCurvePoints = 65;
 constexpr int kWavePoints = 128;
 
@@ -31,7 +31,7 @@ constexpr std::uint32_t kBoxFill = 0x80202C19;
 constexpr std::uint32_t kDiagonal = 0x408A8870;
 constexpr std::uint32_t kIdle = 0x8C8A8870;
 
-constexpr const char* kTooltip =
+constexpr const char* kDriveTooltip =
     "DRIVE - how hard the drum is pushed, and how coarsely it is sampled.\n"
     "drag the curve: drive  /  the pill: its shape  /  right of it: crush, shift for rate  /  right-click: type";
 constexpr const char* kShapes[3] = {"cubic", "tanh", "fold"};
@@ -48,7 +48,7 @@ float shaped(float x, float dr, int shape) {
 
 }  // namespace
 
-DriveTile::DriveTile() : tooltip(kTooltip) {
+DriveTile::DriveTile() : tooltip(kDriveTooltip) {
   entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
 }
 
@@ -155,7 +155,7 @@ void DriveTile::draw(const ui::Rect& r) {
     if (rate > 0.0f) {
       if (counter <= 0.0f) {
         held = q;
-        counter += 1.0f + kMaxHold * std::clamp(rate, 0.0f, 1.0f);
+        counter += 1.0f + kMaxRateHold * std::clamp(rate, 0.0f, 1.0f);
       }
       counter -= 1.0f;
       q = held;

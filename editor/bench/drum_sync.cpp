@@ -14,14 +14,13 @@
 namespace tavi {
 namespace {
 
-constexpr double kPreviewRate = 22050.0;
+constexpr double kDrumPreviewRate = 22050.0;
 constexpr int kWholeDrumFrames = 8820, kReversedDrumFrames = 22050;
 constexpr float kTrimFloor = 0.0001f;  // a reversed drum's silent tail is trimmed below this
-constexpr int kMaxRands = 16;
-constexpr int kVariations = 8;
+constexpr int kGhostVariations = 8;
 constexpr int kSecondHitOffset = 7;  // the second hit's parameters follow the first's seven
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float clampUnit(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 tm::Sound withZeroed(const tm::Sound& sound, std::initializer_list<const char*> ids) {
   tm::Sound out = sound;
@@ -167,7 +166,7 @@ void BenchController::buildGraphLayout(NodeGraph& graph, const tm::Sound& sound,
       }
       if (def.kind == NodeGraph::HandleKind::Rate) {
         const int aux1 = body ? 20 : paramOffset + 4;
-        const int slot = std::clamp(wholeValue(clamp01(sound.params[static_cast<std::size_t>(aux1)]) * 63.0f), 0, 63);
+        const int slot = std::clamp(wholeValue(clampUnit(sound.params[static_cast<std::size_t>(aux1)]) * 63.0f), 0, 63);
         const tm::SampleTableEntry& e = table_.entries[static_cast<std::size_t>(slot)];
         if (e.left != nullptr && e.frames > 0)
           handle.sampleSeconds = static_cast<float>(e.frames / (e.sampleRate > 0.0 ? e.sampleRate : 44100.0));
@@ -206,14 +205,14 @@ void BenchController::buildVariations(const tm::Sound& sound) {
     const tm::Track& track = part.tracks[static_cast<std::size_t>(t)];
     const bool selected = stepSelected();
     const int step = context_->currentStep();
-    std::array<RandPair, kMaxRands> pairs{};
+    std::array<RandPair, StepPreviewQueue::kMaxRands> pairs{};
     const int n = collectRands(track, selected ? &track.steps[static_cast<std::size_t>(step)] : nullptr, pairs.data(),
-                               kMaxRands);
-    std::array<tm::ParamRand, kMaxRands> entries{};
+                               StepPreviewQueue::kMaxRands);
+    std::array<tm::ParamRand, StepPreviewQueue::kMaxRands> entries{};
     for (int k = 0; k < n; ++k)
       entries[static_cast<std::size_t>(k)] = {pairs[static_cast<std::size_t>(k)].param, pairs[static_cast<std::size_t>(k)].depth};
     const std::int64_t s = selected ? step : -1;
-    for (int k = 0; n > 0 && k < kVariations; ++k) {
+    for (int k = 0; n > 0 && k < kGhostVariations; ++k) {
       const auto seed = static_cast<std::uint64_t>(s * 977 + 1 + k);
       const tm::Sound v = randomisedSound(sound, entries.data(), n, seed);
       hit.push_back({0.0f, soundValue(v, "exc1_tone"), soundValue(v, "exc1_aux1"), soundValue(v, "exc1_aux2"),
@@ -254,18 +253,18 @@ void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& bas
   buildPanelPresets(anatomy.browsers[0], sound, "exc1_type", kPanelGroupHits, "exc1_");
   buildPanelPresets(anatomy.browsers[2], sound, "res_type", kPanelGroupBody, "exc1_");
 
-  anatomy.bleed = clamp01(soundValue(sound, "bleed"));
-  anatomy.bodyLevel = clamp01(soundValue(sound, "res_level"));
-  anatomy.drive.drive = clamp01(soundValue(sound, "dist_amt"));
-  anatomy.drive.bias = clamp01(soundValue(sound, "dist_bias"));
-  anatomy.drive.fold = clamp01(soundValue(sound, "dist_fold"));
+  anatomy.bleed = clampUnit(soundValue(sound, "bleed"));
+  anatomy.bodyLevel = clampUnit(soundValue(sound, "res_level"));
+  anatomy.drive.drive = clampUnit(soundValue(sound, "dist_amt"));
+  anatomy.drive.bias = clampUnit(soundValue(sound, "dist_bias"));
+  anatomy.drive.fold = clampUnit(soundValue(sound, "dist_fold"));
   anatomy.drive.position = static_cast<std::uint32_t>(std::max(wholeValue(soundValue(sound, "dist_pos")), 0));
 
   const auto render = [&](int which, const tm::Sound& half, int frames) {
     std::vector<float>& buffer = halfPreviews_[static_cast<std::size_t>(which)];
-    tm::renderSoundOffline(half, &table_, kPreviewRate, frames, buffer, 1.0f);
+    tm::renderSoundOffline(half, &table_, kDrumPreviewRate, frames, buffer, 1.0f);
     anatomy.browsers[static_cast<std::size_t>(which)].setPreview(buffer.data(), static_cast<int>(buffer.size()));
-    return static_cast<float>(frames / kPreviewRate);
+    return static_cast<float>(frames / kDrumPreviewRate);
   };
   const int h = halfPreviewFrames(table_, sound, false, 0);
   const int b = halfPreviewFrames(table_, sound, true, 0);
@@ -290,7 +289,7 @@ void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& bas
   // The whole drum; a reversed one plays its silent tail first, so that is trimmed.
   const bool reversed = soundValue(sound, "voice_rev") >= 0.5f;
   anatomy.reversed = reversed;
-  tm::renderSoundOffline(sound, &table_, kPreviewRate, reversed ? kReversedDrumFrames : kWholeDrumFrames, drumWave_,
+  tm::renderSoundOffline(sound, &table_, kDrumPreviewRate, reversed ? kReversedDrumFrames : kWholeDrumFrames, drumWave_,
                          1.0f);
   if (reversed)
     while (static_cast<int>(drumWave_.size()) > kWholeDrumFrames && std::fabs(drumWave_.back()) < kTrimFloor)

@@ -22,13 +22,13 @@ constexpr double kFloorDb = -42.0;
 constexpr double kSpanDb = 56.0;     // up to +14 dB
 constexpr float kUnityLevel = 0.75f;  // where 0 dB sits on the plot
 constexpr float kMinHz = 20.0f, kMaxHz = 20000.0f;
-constexpr float kCatchRadius = 14.0f;
+constexpr float kFilterCatchRadius = 14.0f;
 constexpr int kResponsePoints = 96;
 
 constexpr std::uint32_t kZeroLine = 0x408A8870;
-constexpr std::uint32_t kFill = 0x248DC63F;
+constexpr std::uint32_t kFilterFill = 0x248DC63F;
 
-constexpr const char* kTooltip =
+constexpr const char* kFilterTooltip =
     "FILTER - what the drum is allowed to keep, drawn as the curve both filters make.\n"
     "drag a corner: cutoff, up/down for resonance  /  its pill: low, high or band  /  right-click: type";
 constexpr const char* kTypes[3] = {"low", "high", "band"};
@@ -45,7 +45,7 @@ float levelOf(double h) {
 
 }  // namespace
 
-FilterTile::FilterTile() : tooltip(kTooltip) {
+FilterTile::FilterTile() : tooltip(kFilterTooltip) {
   entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
 }
 
@@ -107,7 +107,7 @@ void FilterTile::draw(const ui::Rect& r) {
 
   // Input.
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const int under = stagetile::nearestHandle(handles(), mouse, kCatchRadius * s);
+  const int under = stagetile::nearestHandle(handles(), mouse, kFilterCatchRadius * s);
   const ui::Interaction in = stagetile::interactTile("filter", r, tooltip, under >= 0, ImGuiMouseCursor_Hand);
   if (in.rightClicked && under >= 0) {
     const ImVec2 h = handles()[under].at;
@@ -122,7 +122,7 @@ void FilterTile::draw(const ui::Rect& r) {
       if (onTypeChanged) onTypeChanged(pillHit, static_cast<int>((filters[pillHit].type + 1) % 3));
       if (onHear) onHear();
     } else if (in.pressed) {
-      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kCatchRadius * s);
+      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kFilterCatchRadius * s);
     }
   }
   if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
@@ -136,7 +136,7 @@ void FilterTile::draw(const ui::Rect& r) {
     if (onResonanceChanged) onResonanceChanged(k, filters[k].resonance);
   }
   stagetile::endDrag(in, dragTarget, onHear);
-  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kCatchRadius * s);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kFilterCatchRadius * s);
 
   // Picture.
   stagetile::drawTitle(dl, stagetile::titleRect(r), "FILTER");
@@ -148,7 +148,7 @@ void FilterTile::draw(const ui::Rect& r) {
     const double f = kLowHz * std::exp(u * std::log(kDecades));
     curve[i] = ImVec2(p.x + static_cast<float>(u) * p.w, bottom - p.h * levelOf(magnitude(f)));
   }
-  ui::fillUnder(dl, curve, bottom, kFill);
+  ui::fillUnder(dl, curve, bottom, kFilterFill);
   ui::strokePolyline(dl, curve, bench::kAccent, 1.5f);
   stagetile::drawHandleDiscs(dl, handles(), hovered);
   for (int k = 0; k < 2; ++k) {

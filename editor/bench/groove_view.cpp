@@ -26,8 +26,8 @@ constexpr const char* kHelp =
     "click: edit the hit  /  click again: back to base  /  right-click: remove\n"
     "drag left/right: micro-timing  /  alt-drag: retrig count  /  up/down: retrig ramp  /  drag the tab: loop length";
 
-constexpr float kStripHeight = 15.0f;
-constexpr float kGap = 3.0f;
+constexpr float kNumberStripHeight = 15.0f;
+constexpr float kCellGap = 3.0f;
 constexpr float kDecidePixels = 3.0f;  // a drag chooses its mode this far from the press
 constexpr float kCountStep = 10.0f;    // pixels of alt-drag per retrig
 constexpr int kMaxRetrigs = 32;
@@ -68,7 +68,7 @@ struct GrooveView::Geometry {
   float stripHeight = 0.0f;
   float cw = 0.0f;
 
-  float pitch() const { return cw + kGap * s; }
+  float pitch() const { return cw + kCellGap * s; }
   ui::Rect cell(int i) const { return {r.x + i * pitch(), r.y, std::max(cw, 0.0f), std::max(cellHeight, 0.0f)}; }
   ui::Rect number(int i) const { return {r.x + i * pitch(), r.y + cellHeight, std::max(cw, 0.0f), stripHeight}; }
   // The loop boundary after `length` cells, in the middle of the gap.
@@ -81,9 +81,9 @@ GrooveView::Geometry GrooveView::geometry() const {
   g.s = ui::currentScale();
   g.n = std::clamp(cellCount, 1, kSteps);
   g.loop = std::clamp(loopLength, 1, g.n);
-  g.stripHeight = std::min(kStripHeight * g.s, std::max(rect.h, 0.0f));
+  g.stripHeight = std::min(kNumberStripHeight * g.s, std::max(rect.h, 0.0f));
   g.cellHeight = rect.h - g.stripHeight;
-  g.cw = (rect.w - (g.n - 1) * kGap * g.s) / g.n;
+  g.cw = (rect.w - (g.n - 1) * kCellGap * g.s) / g.n;
   return g;
 }
 

@@ -36,12 +36,12 @@ constexpr std::uint32_t kLight = 0xFFA4D165;
 constexpr std::uint32_t kDark = 0xFF1A2214;
 constexpr std::uint32_t kOlive = 0xFF8A8870;
 constexpr std::uint32_t kCream = 0xFFF0EED8;
-constexpr std::uint32_t kAmber = 0xFFD0A828;
+using bench::kAmber;
 constexpr std::uint32_t kLfoBlue = 0xFF4A9EFF;
 constexpr std::uint32_t kEnvelopeGreen = 0xFF4AFF7A;
 constexpr std::uint32_t kMacroDot = 0xCCFF9A4A;
 constexpr std::uint32_t kPlotBody = 0xB30D1108;
-constexpr std::uint32_t kOutline = 0xFF2A3520;
+using bench::kOutline;
 constexpr std::uint32_t kGhost = 0x298DC63F;
 constexpr std::uint32_t kCaptionGrey = 0x998A8870;
 
@@ -50,7 +50,7 @@ constexpr float kModeWeights[5] = {1.0f, 0.6f, 0.45f, 0.35f, 0.28f};
 constexpr float kMetalRatios[6] = {1.0f, 1.387f, 1.711f, 1.933f, 2.245f, 2.673f};
 constexpr const char* kTriggerLabels[5] = {"FRE", "TRG", "HLD", "ONE", "HALF"};
 
-constexpr float kHandleRadius = 4.0f;
+constexpr float kNodeHandleRadius = 4.0f;
 constexpr float kRingRadius = 6.0f;
 constexpr float kReadoutWidth = 190.0f;
 
@@ -470,7 +470,7 @@ void NodeGraph::paintHandle(ImDrawList* dl, int i) const {
   if (h.live) ui::fillCircle(dl, along((h.livePosition - u) * half), 2.5f * s, kLight);
 
   const bool lit = hoveredHandle == i || setDragHandle == i;
-  ui::fillCircle(dl, *at, kHandleRadius * s, lit ? kLight : kGreen);
+  ui::fillCircle(dl, *at, kNodeHandleRadius * s, lit ? kLight : kGreen);
   ui::fillCircle(dl, *at, 1.5f * s, kDark);
   if (h.hasLfo || h.hasEnvelope)
     ui::strokeCircle(dl, *at, kRingRadius * s, withAlpha(h.hasLfo ? kLfoBlue : kEnvelopeGreen, 0xE6 / 255.0f), 1.0f);

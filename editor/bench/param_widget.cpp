@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "editor/bench/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "ui/buttons.h"
 #include "ui/colour.h"
@@ -15,9 +16,9 @@
 namespace tavi {
 namespace {
 
-constexpr std::uint32_t kPanelBody = 0xB30D1108;
-constexpr std::uint32_t kOutline = 0xFF2A3520;
-constexpr std::uint32_t kLabelGrey = 0xFF8A8870;
+using bench::kPanelBody;
+using bench::kOutline;
+using bench::kLabelGrey;
 constexpr std::uint32_t kLfoRange = 0x334A9EFF;
 constexpr std::uint32_t kLfoEnds = 0x8C4A9EFF;
 constexpr std::uint32_t kMacroMark = 0xFFFF9A4A;

@@ -17,7 +17,7 @@ namespace {
 constexpr float kSwitchOnMix = 0.35f;  // what a click gives a silent room
 constexpr double kTailFloor = 0.05;    // a tail ends when it has fallen to 5 %
 constexpr int kBisections = 24;
-constexpr float kCatchRadius = 13.0f;
+constexpr float kRoomCatchRadius = 13.0f;
 constexpr float kMinPlot = 4.0f;
 constexpr float kSilentMix = 0.001f;
 constexpr int kTailPoints = 41;
@@ -25,10 +25,10 @@ constexpr int kTailPoints = 41;
 constexpr float kDimCard = 0.55f;  // a silent room's card keeps this share of its alpha
 constexpr std::uint32_t kLiveOutline = 0xB38DC63F;
 
-constexpr const char* kTooltip =
+constexpr const char* kRoomTooltip =
     "ROOM - the space this drum sits in, drawn as its decay tail.\n"
     "drag a handle: size (length), mix (height), damp (droop)  /  right-click: type";
-constexpr const char* kNames[3] = {"size", "mix", "damp"};
+constexpr const char* kRoomNames[3] = {"size", "mix", "damp"};
 
 // Finds x in [0, 1] with 24 halvings; `above(m)` tells that the answer lies
 // at or below m.
@@ -45,7 +45,7 @@ float bisect(Above above) {
 
 }  // namespace
 
-RoomTile::RoomTile() : tooltip(kTooltip) {
+RoomTile::RoomTile() : tooltip(kRoomTooltip) {
   entry.onCommit = [this](int id, float value) { commitEntry(id, value); };
 }
 
@@ -151,7 +151,7 @@ void RoomTile::draw(const ui::Rect& r) {
   // Handles answer only while the room is heard and the pointer is on the tile.
   const auto handleAt = [&](ImVec2 at) {
     if (!(mix > 0.0f) || !stagetile::contains(r, at)) return -1;
-    return stagetile::nearestHandle(handles(), at, kCatchRadius * s);
+    return stagetile::nearestHandle(handles(), at, kRoomCatchRadius * s);
   };
 
   // Input.
@@ -163,7 +163,7 @@ void RoomTile::draw(const ui::Rect& r) {
     if (k >= 0) {
       const ImVec2 h = handles()[k].at;
       const float value = k == 0 ? size : k == 1 ? mix : damp;
-      entry.open(h.x, h.y, {k, value * 100.0f, 0.0f, 100.0f, kNames[k], "%"});
+      entry.open(h.x, h.y, {k, value * 100.0f, 0.0f, 100.0f, kRoomNames[k], "%"});
     }
   }
   if (in.pressed) {
@@ -203,7 +203,7 @@ void RoomTile::draw(const ui::Rect& r) {
       const auto spots = handles();
       for (int k = 0; k < 3; ++k)
         ui::fillCircle(dl, spots[k].at, 3 * s, k == hovered ? bench::kLightGreen : bench::kAccent);
-      if (hovered >= 0) stagetile::drawReadout(dl, p, kNames[hovered]);
+      if (hovered >= 0) stagetile::drawReadout(dl, p, kRoomNames[hovered]);
     }
   }
   entry.draw();

@@ -23,7 +23,7 @@
 namespace tavi {
 namespace {
 
-constexpr float kTitleStrip = 18.0f;
+constexpr float kSampleTitleStrip = 18.0f;
 constexpr float kHandleReach = 8.0f;   // px either side of an edge, flag or marker
 constexpr float kFadeFlagZone = 10.0f;  // px under the content top where the fade flags win
 constexpr float kMinSpan = 0.0001f;
@@ -31,7 +31,7 @@ constexpr float kEdgeGap = 0.001f;       // the window's edges keep this far apa
 constexpr float kDbPerDrag = 48.0f;      // dB over ...
 constexpr float kDragForDb = 160.0f;     // ... this many px of upward drag
 constexpr float kGainLimit = 24.0f;
-constexpr float kAxisSlop = 3.0f;  // px before a grains drag picks its axis
+constexpr float kGrainsAxisSlop = 3.0f;  // px before a grains drag picks its axis
 constexpr std::uint32_t kHintGrey = 0x998A8870;
 constexpr std::uint32_t kFadeOutline = 0x80A4D165;
 constexpr std::uint32_t kGainIdle = 0xCC8A8870;
@@ -50,7 +50,7 @@ float gainAfterDrag(float pressDb, float totalDy, float s) {
 
 ui::Rect SampleView::laneRect() const {
   ui::Rect inner = insetRect(frame, ui::currentScale(), ui::currentScale());
-  takeTop(inner, kTitleStrip * ui::currentScale());
+  takeTop(inner, kSampleTitleStrip * ui::currentScale());
   return inner;
 }
 
@@ -227,7 +227,7 @@ void SampleView::drawGrains(ImDrawList* dl) {
   }
   if ((in.held || in.released) && movedThisFrame(in) && dragHandle >= 0 && params.size() >= 2) {
     const ImVec2 travel = in.totalDelta;
-    if (grainGesture == 1 && (std::fabs(travel.x) >= kAxisSlop * s || std::fabs(travel.y) >= kAxisSlop * s))
+    if (grainGesture == 1 && (std::fabs(travel.x) >= kGrainsAxisSlop * s || std::fabs(travel.y) >= kGrainsAxisSlop * s))
       grainGesture = std::fabs(travel.x) < std::fabs(travel.y) ? 3 : 2;
     if (grainGesture == 3) {
       const int gainAt = indexOf("gain");

@@ -34,7 +34,7 @@ constexpr float kSpreadSemitones = 7.0f;     // a full spread reaches this far
 constexpr float kPeakReach = 8.0f;           // px right of the peak that still grab it
 constexpr float kOpenTone = 19000.0f;        // Hz from which the low-pass counts as open
 constexpr float kSpeedTextRoom = 32.0f;      // px of SPEED content for a text row above and below its bar
-constexpr std::uint32_t kCaptionGrey = 0x808A8870;
+constexpr std::uint32_t kLaneCaptionGrey = 0x808A8870;
 constexpr std::uint32_t kHelpCaption = 0x8C8A8870;
 constexpr std::uint32_t kReference = 0x598A8870;
 constexpr std::uint32_t kFan = 0x388DC63F;
@@ -53,7 +53,7 @@ std::uint32_t decideAxis(std::uint32_t axis, ImVec2 travel, float s) {
 
 int cursorIf(bool over, int cursor) { return over ? cursor : ImGuiMouseCursor_Arrow; }
 
-bool contains(const ui::Rect& r, ImVec2 p) { return ui::contains(r, p.x, p.y); }
+bool containsPoint(const ui::Rect& r, ImVec2 p) { return ui::contains(r, p.x, p.y); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ void SpeedLane::drag(float x) {
 
 void SpeedLane::handleInput() {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const ui::Interaction in = interactLane("speed", cursorIf(contains(contentRect(), mouse), ImGuiMouseCursor_ResizeEW));
+  const ui::Interaction in = interactLane("speed", cursorIf(containsPoint(contentRect(), mouse), ImGuiMouseCursor_ResizeEW));
   if (in.rightClicked) openEntryAt(mouse, entryRequest(handleAt(mouse.x) == 1 ? spreadIndex() : 0));
   if (in.pressed) {
     target = handleAt(in.pressPos.x);
@@ -141,7 +141,7 @@ void SpeedLane::paint(ImDrawList* dl) const {
     drawCaption(dl, c.x, c.w,
                 sp >= 0 ? "drag: pitch (as length)  \xC2\xB7  the fan: spread"
                         : "drag: pitch (as length)  \xC2\xB7  right-click: type",
-                kCaptionGrey);
+                kLaneCaptionGrey);
   drawAllOverlays(dl);
 }
 
@@ -166,14 +166,14 @@ void ToneBlock::drag(ImVec2 pressPos, ImVec2 travel) {
 
 void ToneBlock::handleInput() {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const bool overTone = contains(toneRect(), mouse);
+  const bool overTone = containsPoint(toneRect(), mouse);
   const int cursor = overTone                           ? ImGuiMouseCursor_ResizeEW
-                     : contains(crushRect(), mouse) ? ImGuiMouseCursor_ResizeNS
+                     : containsPoint(crushRect(), mouse) ? ImGuiMouseCursor_ResizeNS
                                                         : ImGuiMouseCursor_Arrow;
   const ui::Interaction in = interactLane("tone", cursor);
   if (in.rightClicked) openEntryAt(mouse, entryRequest(overTone ? 2 : ImGui::GetIO().KeyShift ? 1 : 0));
   if (in.pressed) {
-    target = contains(toneRect(), in.pressPos) ? 2 : in.shift ? 1 : 0;
+    target = containsPoint(toneRect(), in.pressPos) ? 2 : in.shift ? 1 : 0;
     startValue = target < static_cast<int>(params.size()) ? params[static_cast<std::size_t>(target)].value : 0.0f;
     active = true;
     drag(in.pressPos, ImVec2(0, 0));
@@ -250,8 +250,8 @@ void ToneBlock::paint(ImDrawList* dl) const {
   paintCrush(dl);
   paintTone(dl);
   const ui::Rect crush = crushRect(), tone = toneRect();
-  drawCaption(dl, crush.x, crush.w, "crush / srr", kCaptionGrey);
-  drawCaption(dl, tone.x, tone.w, "tone", kCaptionGrey);
+  drawCaption(dl, crush.x, crush.w, "crush / srr", kLaneCaptionGrey);
+  drawCaption(dl, tone.x, tone.w, "tone", kLaneCaptionGrey);
   drawAllOverlays(dl);
 }
 
@@ -261,7 +261,7 @@ void GrainLane::handleInput() {
   const float s = ui::currentScale();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const ui::Rect c = contentRect();
-  const ui::Interaction in = interactLane("grains", cursorIf(contains(c, mouse), ImGuiMouseCursor_Hand));
+  const ui::Interaction in = interactLane("grains", cursorIf(containsPoint(c, mouse), ImGuiMouseCursor_Hand));
   if (in.rightClicked) openEntryAt(mouse, entryRequest(mouse.y < c.y + c.h / 2 ? 1 : 0));
   if (in.pressed && params.size() >= 2) {
     startSize = params[0].value;
@@ -330,7 +330,7 @@ void AmpEnvView::handleInput() {
   const float s = ui::currentScale();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const ui::Rect c = contentRect();
-  const ui::Interaction in = interactLane("amp", cursorIf(contains(c, mouse), ImGuiMouseCursor_Hand));
+  const ui::Interaction in = interactLane("amp", cursorIf(containsPoint(c, mouse), ImGuiMouseCursor_Hand));
   if (in.rightClicked) {
     const bool onPeak = mouse.x <= peakX() + kPeakReach * s;
     openEntryAt(mouse, entryRequest(onPeak ? (mouse.y < c.y + c.h / 2 ? 2 : 0) : 1));

@@ -22,7 +22,7 @@
 namespace tavi {
 namespace {
 
-constexpr float kTitleStrip = 18.0f;
+constexpr float kLaneTitleStrip = 18.0f;
 constexpr float kCaptionHeight = 12.0f;
 constexpr float kCrushShare = 0.46f;   // of the TONE content, at its left
 constexpr float kToneGap = 6.0f;       // px between the crush area and the tone area
@@ -30,9 +30,9 @@ constexpr float kAttackShare = 0.3f;   // of the AMP content: the attack segment
 constexpr float kDecayShare = 0.6f;    // the decay segment after it
 constexpr float kDecayGap = 6.0f;      // px between the two
 constexpr float kTailLevel = 0.3679f;  // the tail handle sits at 1/e of the peak
-constexpr float kSpreadSemitones = 7.0f;
+constexpr float kFullSpreadSemitones = 7.0f;
 
-bool idIs(const ParamWidget::ParamRecord& r, const char* id) {
+bool recordIs(const ParamWidget::ParamRecord& r, const char* id) {
   return r.info.id != nullptr && std::strcmp(r.info.id, id) == 0;
 }
 
@@ -58,7 +58,7 @@ NumberEntry::Request request(int id, float value, float lo, float hi, const char
 ui::Rect SamplerLane::gestureRect() const {
   const float s = ui::currentScale();
   ui::Rect r = insetRect(frame, s, s);
-  if (!title.empty() || !presets.empty()) takeTop(r, kTitleStrip * s);
+  if (!title.empty() || !presets.empty()) takeTop(r, kLaneTitleStrip * s);
   return r;
 }
 
@@ -99,7 +99,7 @@ float SpeedLane::lengthOf(float semitones) {
 
 int SpeedLane::spreadIndex() const {
   for (std::size_t i = 0; i < params.size(); ++i)
-    if (idIs(params[i], "spread")) return static_cast<int>(i);
+    if (recordIs(params[i], "spread")) return static_cast<int>(i);
   return -1;
 }
 
@@ -111,12 +111,12 @@ ImVec2 SpeedLane::handlePos(int which, float t) const {
   if (which == 0) return ImVec2(c.x + c.w * lengthOf(denormalise(params[0], t)), y);
   if (!hasRecord(*this, which)) return ImVec2(c.x + c.w * lengthOf(valueAt(*this, 0)), y);
   const float spread = std::clamp(denormalise(params[static_cast<std::size_t>(which)], t), 0.0f, 1.0f);
-  return ImVec2(c.x + c.w * lengthOf(valueAt(*this, 0) - kSpreadSemitones * spread), y);
+  return ImVec2(c.x + c.w * lengthOf(valueAt(*this, 0) - kFullSpreadSemitones * spread), y);
 }
 
 void SpeedLane::commitEntry(int id, float typed) {
   if (!hasRecord(*this, id)) return;
-  const bool percent = idIs(params[static_cast<std::size_t>(id)], "spread");
+  const bool percent = recordIs(params[static_cast<std::size_t>(id)], "spread");
   setParam(id, percent ? std::clamp(typed / 100.0f, 0.0f, 1.0f) : typed);
 }
 

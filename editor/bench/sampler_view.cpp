@@ -25,7 +25,7 @@ constexpr float kSampleShare = 0.4f;
 constexpr std::uint32_t kConnector = 0x998A8870;
 constexpr std::uint32_t kToneMode = 1, kGrainsMode = 2;
 
-bool hasArea(const ui::Rect& r) { return r.w > 0.0f && r.h > 0.0f; }
+bool hasRoom(const ui::Rect& r) { return r.w > 0.0f && r.h > 0.0f; }
 
 // Keeps a block's drawing inside its rectangle: in a short page the lanes
 // get less than their height, and the sample panel none at all.
@@ -43,7 +43,7 @@ struct ClipTo {
 template <class Lane>
 void drawLane(Lane& lane, const ui::Rect& r, std::size_t needed) {
   ImGui::PushID(&lane);
-  if (hasArea(r)) {
+  if (hasRoom(r)) {
     const ClipTo clip(r);
     lane.drawFrame(r);
     if (lane.params.size() >= needed) lane.handleInput();
@@ -116,7 +116,7 @@ void SamplerView::draw(const ui::Rect& r) {
   const float centre = r.x + std::max(r.w, 0.0f) / 2;
   for (int i = 0; i < 3; ++i) {
     const ui::Rect& gap = layout.gaps[i];
-    if (!hasArea(gap)) continue;
+    if (!hasRoom(gap)) continue;
     const bool stacked = layout.arrangement == Arrangement::Stacked ||
                          (layout.arrangement == Arrangement::LanesInRow && i == 0);
     if (stacked)
@@ -125,7 +125,7 @@ void SamplerView::draw(const ui::Rect& r) {
       ui::dashedLine(dl, ImVec2(gap.x, gap.y + gap.h / 2), ImVec2(gap.x + gap.w, gap.y + gap.h / 2), kConnector, 1, 3, 3);
   }
 
-  if (hasArea(layout.sample)) {
+  if (hasRoom(layout.sample)) {
     const ClipTo clip(layout.sample);
     samplePanel.draw(layout.sample);
   } else {

@@ -18,8 +18,8 @@
 namespace tavi {
 namespace {
 
-constexpr int kMaxTracks = 8;
-constexpr float kRow = 16.0f;
+constexpr int kTrackLimit = 8;
+constexpr float kTrackRow = 16.0f;
 constexpr float kNameX = 7.0f;
 constexpr float kNameWidth = 76.0f;
 constexpr float kNameWidthWithBadge = 54.0f;
@@ -68,8 +68,8 @@ ui::Rect BenchPage::trackRowRect(int i) const {
   const float s = ui::currentScale();
   const float area = std::max(trackRowsArea.h, 0.0f);
   // The visible part of the row, its rows scrolled up by trackScroll.
-  const float top = static_cast<float>(i) * kRow * s - trackScroll;
-  const float from = std::clamp(top, 0.0f, area), to = std::clamp(top + kRow * s, 0.0f, area);
+  const float top = static_cast<float>(i) * kTrackRow * s - trackScroll;
+  const float from = std::clamp(top, 0.0f, area), to = std::clamp(top + kTrackRow * s, 0.0f, area);
   return ui::Rect{trackRowsArea.x, trackRowsArea.y + from, trackRowsArea.w, to - from};
 }
 
@@ -94,7 +94,7 @@ void BenchPage::handleTrackList() {
     if (anyClick(in) && onCycleRate) onCycleRate();
   }
   addTrackHovered = false;
-  if (trackRows.size() < kMaxTracks) {
+  if (trackRows.size() < kTrackLimit) {
     ui::InteractSpec spec;
     spec.rect = addTrackRow;
     const ui::Interaction in = ui::interact("add", spec);
@@ -147,7 +147,7 @@ void BenchPage::drawTrackList(ImDrawList* dl) {
     // Rows scrolled out of the area are not drawn; one cut by its edge is
     // drawn whole, under the area's clip.
     if (trackRowRect(i).h <= 0.0f) continue;
-    const ui::Rect rr{area.x, area.y + static_cast<float>(i) * kRow * s - trackScroll, area.w, kRow * s};
+    const ui::Rect rr{area.x, area.y + static_cast<float>(i) * kTrackRow * s - trackScroll, area.w, kTrackRow * s};
     const float m = rr.y + rr.h / 2;
     const bool current = i == currentTrack;
     if (current) ui::fillRect(dl, ui::Rect{rr.x, rr.y + s, 3 * s, std::max(rr.h - 2 * s, 0.0f)}, bench::kAccent, 0.0f);
@@ -175,7 +175,7 @@ void BenchPage::drawTrackList(ImDrawList* dl) {
   }
   dl->PopClipRect();
 
-  if (trackRows.size() < kMaxTracks && addTrackRow.h > 0.0f) {
+  if (trackRows.size() < kTrackLimit && addTrackRow.h > 0.0f) {
     const ui::Rect& a = addTrackRow;
     const ui::Rect box{a.x + kNameX * s, a.y + s, kNameWidth * s, std::max(a.h - 2 * s, 0.0f)};
     ui::dashedPolyline(dl, roundedRectOutline(box, 4 * s), addTrackHovered ? bench::kAccent : bench::kOutline, 1.0f, 3.0f,

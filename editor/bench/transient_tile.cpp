@@ -28,15 +28,15 @@ constexpr double kSlowAttack = 0.005, kSlowRelease = 0.150;
 constexpr float kMaxGain = 4.0f;
 constexpr float kMaxLevel = 2.0f;  // level 1 sits at mid-height, 2 at the top
 constexpr float kNoGrip = 0.000001f;
-constexpr float kCatchRadius = 14.0f;
+constexpr float kTransientCatchRadius = 14.0f;
 
-constexpr std::uint32_t kReference = 0x598A8870;
-constexpr std::uint32_t kFill = 0x298DC63F;
+constexpr std::uint32_t kTransientReference = 0x598A8870;
+constexpr std::uint32_t kTransientFill = 0x298DC63F;
 
-constexpr const char* kTooltip =
+constexpr const char* kTransientTooltip =
     "TRANSIENT - the strike against what follows it, drawn as the shape it imposes.\n"
     "drag the onset: lift or duck the strike  /  drag the tail: lift or duck the body  /  right-click: type";
-constexpr const char* kNames[2] = {"strike", "body"};
+constexpr const char* kTransientNames[2] = {"strike", "body"};
 
 double followerCoef(double rate, double seconds) {
   if (!(rate > 0.0)) rate = 44100.0;
@@ -46,7 +46,7 @@ double followerCoef(double rate, double seconds) {
 }  // namespace
 
 TransientTile::TransientTile()
-    : shape(kPoints), strikeResponse(kPoints), bodyResponse(kPoints), tooltip(kTooltip) {
+    : shape(kPoints), strikeResponse(kPoints), bodyResponse(kPoints), tooltip(kTransientTooltip) {
   const double fastAttack = followerCoef(kDetectorRate, kFastAttack);
   const double fastRelease = followerCoef(kDetectorRate, kFastRelease);
   const double slowAttack = followerCoef(kDetectorRate, kSlowAttack);
@@ -114,13 +114,13 @@ void TransientTile::draw(const ui::Rect& r) {
 
   // Input.
   const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const int under = stagetile::nearestHandle(handles(), mouse, kCatchRadius * s);
+  const int under = stagetile::nearestHandle(handles(), mouse, kTransientCatchRadius * s);
   const ui::Interaction in = stagetile::interactTile("transient", r, tooltip, under >= 0, ImGuiMouseCursor_ResizeNS);
   if (in.rightClicked && under >= 0) {
     const ImVec2 at = handles()[under].at;
-    entry.open(at.x, at.y, {under, (under == 0 ? strike : body) * 100.0f, -100.0f, 100.0f, kNames[under], "%"});
+    entry.open(at.x, at.y, {under, (under == 0 ? strike : body) * 100.0f, -100.0f, 100.0f, kTransientNames[under], "%"});
   }
-  if (in.pressed) dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kCatchRadius * s);
+  if (in.pressed) dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kTransientCatchRadius * s);
   if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
     const float v = std::clamp((bottom - stagetile::dragPoint(in).y) / std::max(p.h, 1.0f), 0.0f, 1.0f);
     const float amount = amountForLevel(dragTarget, v);
@@ -135,7 +135,7 @@ void TransientTile::draw(const ui::Rect& r) {
     }
   }
   stagetile::endDrag(in, dragTarget, onHear);
-  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kCatchRadius * s);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kTransientCatchRadius * s);
 
   // Picture.
   stagetile::drawTitle(dl, stagetile::titleRect(r), "TRANSIENT");
@@ -144,13 +144,13 @@ void TransientTile::draw(const ui::Rect& r) {
     reference[n] = pointAt(n, 0.0f, 0.0f);
     shaped[n] = pointAt(n, strike, body);
   }
-  ui::strokePolyline(dl, reference, kReference, 1.0f);
-  ui::fillUnder(dl, shaped, bottom, kFill);
+  ui::strokePolyline(dl, reference, kTransientReference, 1.0f);
+  ui::fillUnder(dl, shaped, bottom, kTransientFill);
   ui::strokePolyline(dl, shaped, bench::kAccent, 1.5f);
   stagetile::drawHandleDiscs(dl, handles(), hovered);
   if (hovered >= 0) {
     char text[48];
-    std::snprintf(text, sizeof text, "%s  %+.0f%%", kNames[hovered],
+    std::snprintf(text, sizeof text, "%s  %+.0f%%", kTransientNames[hovered],
                   static_cast<double>((hovered == 0 ? strike : body) * 100.0f));
     stagetile::drawReadout(dl, p, text);
   }

@@ -17,6 +17,7 @@
 #include "documents/kit_files.h"
 #include "documents/kit_library.h"
 #include "documents/legacy_writer.h"
+#include "editor/bench/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
 #include "ui/buttons.h"
@@ -29,8 +30,8 @@
 namespace tavi {
 namespace {
 
-constexpr std::uint32_t kBrightText = 0xFFF0EED8;
-constexpr std::uint32_t kLabelGrey = 0xFF8A8870;
+using bench::kBrightText;
+using bench::kLabelGrey;
 constexpr float kRowHeight = 40.0f;
 constexpr int kRevealFrames = 3;
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/bench/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
 #include "engine/slot_import.h"
@@ -38,12 +39,12 @@
 namespace tavi {
 namespace {
 
-constexpr std::uint32_t kAccent = 0xFF8DC63F;
-constexpr std::uint32_t kBrightText = 0xFFF0EED8;
-constexpr std::uint32_t kLabelGrey = 0xFF8A8870;
-constexpr std::uint32_t kAmber = 0xFFD0A828;
-constexpr std::uint32_t kOutline = 0xFF2A3520;
-constexpr std::uint32_t kPanelBody = 0xB30D1108;
+using bench::kAccent;
+using bench::kBrightText;
+using bench::kLabelGrey;
+using bench::kAmber;
+using bench::kOutline;
+using bench::kPanelBody;
 constexpr std::uint32_t kSelectedCell = 0x388DC63F;
 constexpr std::uint32_t kLoadedCell = 0xFF2D3D20;
 constexpr std::uint32_t kEmptyCell = 0x80202C19;
@@ -60,16 +61,16 @@ constexpr const char* kFooterHint =
     "Granular is its own machine.     Chop a break with the SLICES pill on the sample card.     "
     "The visual (t-SNE) browser is not built yet.";
 
-std::string fixedText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+std::string fieldString(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 std::string tagOf(const tm::SampleSlot& slot, int j) {
-  return fixedText(slot.tags[static_cast<std::size_t>(j)], tm::kShortTextBytes);
+  return fieldString(slot.tags[static_cast<std::size_t>(j)], tm::kShortTextBytes);
 }
 
 int tagCount(const tm::SampleSlot& slot) { return std::min<int>(slot.tagCount, static_cast<int>(tm::kTagCapacity)); }
 
 // The colour with its alpha multiplied by `alpha`, rounded.
-std::uint32_t withAlpha(std::uint32_t colour, float alpha) {
+std::uint32_t scaleAlpha(std::uint32_t colour, float alpha) {
   const auto a = static_cast<std::uint32_t>(std::lround(static_cast<float>(colour >> 24) * alpha));
   return (std::min(a, 255u) << 24) | (colour & 0x00FFFFFFu);
 }
@@ -208,7 +209,7 @@ void SamplesView::drawMenus() {
     const int sound = part.tracks[static_cast<std::size_t>(t)].soundIndex;
     std::string name;
     if (sound >= 0 && sound < static_cast<int>(tm::kSoundsPerPart))
-      name = fixedText(part.sounds[static_cast<std::size_t>(sound)].name, tm::kNameTextBytes);
+      name = fieldString(part.sounds[static_cast<std::size_t>(sound)].name, tm::kNameTextBytes);
     if (name.empty()) name = "T" + std::to_string(t + 1);
     items.emplace_back("Track " + std::to_string(t + 1) + ":  " + name, static_cast<std::uint32_t>(t + 1), false,
                        true, "");
@@ -307,15 +308,15 @@ void SamplesView::drawGrid(const ui::Rect& area) {
     }
 
     const std::uint32_t fill = selected ? kSelectedCell : loaded ? kLoadedCell : kEmptyCell;
-    ui::fillRect(dl, cell, withAlpha(fill, alpha), 4.0f);
-    ui::strokeRect(dl, cell, withAlpha(selected ? kAccent : kOutline, alpha), 4.0f, selected ? 1.5f : 1.0f);
+    ui::fillRect(dl, cell, scaleAlpha(fill, alpha), 4.0f);
+    ui::strokeRect(dl, cell, scaleAlpha(selected ? kAccent : kOutline, alpha), 4.0f, selected ? 1.5f : 1.0f);
     ui::Rect inner = insetRect(cell, 4 * s, 1 * s);
     const std::string number = std::to_string(i);
-    ui::drawText(dl, takeTop(inner, 11 * s), number, ui::TextRole::Caption, withAlpha(kLabelGrey, alpha),
+    ui::drawText(dl, takeTop(inner, 11 * s), number, ui::TextRole::Caption, scaleAlpha(kLabelGrey, alpha),
                  ui::Align::Start);
     if (loaded)
-      ui::drawText(dl, inner, fixedText(slot.name, sizeof slot.name), ui::TextRole::Caption,
-                   withAlpha(selected ? kBrightText : kLabelGrey, alpha), ui::Align::Start);
+      ui::drawText(dl, inner, fieldString(slot.name, sizeof slot.name), ui::TextRole::Caption,
+                   scaleAlpha(selected ? kBrightText : kLabelGrey, alpha), ui::Align::Start);
   }
 }
 
@@ -407,7 +408,7 @@ void SamplesView::splitHitBody() {
     std::string name;
     if (selectedSlot_ >= 0 && selectedSlot_ < static_cast<std::int32_t>(tm::kSampleSlotCount)) {
       const tm::SampleSlot& slot = context_->project().slots[static_cast<std::size_t>(selectedSlot_)];
-      name = fixedText(slot.name, sizeof slot.name);
+      name = fieldString(slot.name, sizeof slot.name);
     }
     statusText_ = "Could not split " + name + ": " + error;
     return;
