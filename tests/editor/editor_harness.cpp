@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <miniaudio.h>
+#include <SDL_opengl.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include <utility>
 
 // Last: Xlib's macros would clash with the headers above.
-#include <SDL_opengl.h>
 #include <SDL_syswm.h>
 
 namespace tavi::testing {
@@ -399,7 +399,6 @@ int EditorHarness::run(int frameLimit) {
   dialogs = scripted.get();
   window.host().useFileDialogs(std::move(scripted));
   frameLimit_ = frameLimit;
-  pixelsFilled_ = true;  // as a new OpenGL context starts
   const int code = window.run();
   dialogRequests = dialogs->requests;
   window_ = nullptr;
@@ -426,11 +425,8 @@ void EditorHarness::draw(const ui::FrameInfo& frame) {
   // Without a screenshot coming nobody reads them, so the primitives are
   // dropped before rasterisation (the clear with them); everything before,
   // the editor, its draw lists, the upload and the draw calls, still runs.
-  if (fillPixels_ != pixelsFilled_) {
-    if (fillPixels_) glDisable(GL_RASTERIZER_DISCARD);
-    else glEnable(GL_RASTERIZER_DISCARD);
-    pixelsFilled_ = fillPixels_;
-  }
+  if (fillPixels_) glDisable(GL_RASTERIZER_DISCARD);
+  else glEnable(GL_RASTERIZER_DISCARD);
 }
 
 bool EditorHarness::wantsFrame() { return !idling_ || program.view->wantsFrame(); }

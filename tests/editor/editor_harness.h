@@ -183,7 +183,6 @@ class EditorHarness : public ui::View {
   bool idling_ = false;      // an idle step runs: the script wants no frames
   bool closing_ = false;     // the script is over: the window closes whatever the editor holds
   bool fillPixels_ = false;  // a screenshot is coming: frames are rasterised
-  bool pixelsFilled_ = true;  // whether OpenGL rasterises now
 };
 
 }  // namespace tavi::testing
