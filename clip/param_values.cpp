@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "clip/fixed_text.h"
-#include "engine/dsp/param_info.h"
+#include "engine/dsp/core/param_info.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi::tm {

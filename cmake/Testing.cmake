@@ -56,14 +56,19 @@ function(tavi_add_test name)
 endfunction()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-output)
 
-# tavi_add_folder_tests(<prefix> [EXCEPT <files...>] LIBS <targets...>)
-# The folder's *_test.cpp files (less those excepted) in one executable,
-# <prefix>_tests. A file that replaces the global operator new and delete
-# (through allocation_counter.h or failing_allocator.h) gets an executable of
-# its own, <prefix>_<file>: the replacement is for its program alone.
+# tavi_add_folder_tests(<prefix> [FOLDERS <sub-folders...>] [EXCEPT <files...>] LIBS <targets...>)
+# The *_test.cpp files of the folder and of the sub-folders named (less those
+# excepted, given relative to the folder) in one executable, <prefix>_tests.
+# A file that replaces the global operator new and delete (through
+# allocation_counter.h or failing_allocator.h) gets an executable of its own,
+# <prefix>_<file>: the replacement is for its program alone.
 function(tavi_add_folder_tests prefix)
-  cmake_parse_arguments(F "" "" "EXCEPT;LIBS" ${ARGN})
-  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(F "" "" "FOLDERS;EXCEPT;LIBS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(sub IN LISTS F_FOLDERS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*_test.cpp)
+  endforeach()
+  file(GLOB files CONFIGURE_DEPENDS ${patterns})
   list(TRANSFORM F_EXCEPT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   if(F_EXCEPT)
     list(REMOVE_ITEM files ${F_EXCEPT})

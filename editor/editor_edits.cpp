@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "editor/editor_view.h"
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/voice/offline_render.h"
 #include "engine/edit_command_apply.h"
 
 namespace tavi {

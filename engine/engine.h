@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/dsp/voice.h"
+#include "engine/dsp/voice/voice.h"
 #include "engine/model/edit_command.h"
 #include "engine/model/model_limits.h"
 #include "engine/model/project.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/dsp/voice.h"
+#include "engine/dsp/voice/voice.h"
 
 namespace tavi::tm {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/dsp/chain_params.h"
+#include "engine/dsp/core/chain_params.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi::tm {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <span>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/machine_params.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/core/machine_params.h"
 
 namespace tavi::tm {
 namespace {

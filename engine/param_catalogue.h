@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/dsp/param_info.h"
+#include "engine/dsp/core/param_info.h"
 #include "engine/model/machine_kind.h"
 #include "engine/model/sound.h"
 

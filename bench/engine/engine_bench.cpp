@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/demo_project.h"
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/drum_param.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/drum/drum_param.h"
 #include "engine/engine.h"
 #include "engine/param_catalogue.h"
 

@@ -10,7 +10,7 @@
 #include "editor/bench/bench_colours.h"
 #include "editor/bench/stage_tile.h"
 #include "editor/bench/tempo_snap.h"
-#include "engine/dsp/tempo_division.h"
+#include "engine/dsp/core/tempo_division.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

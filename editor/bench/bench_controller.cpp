@@ -20,8 +20,8 @@
 #include "editor/bench/effective_sound.h"
 #include "editor/bench/retrig_rates.h"
 #include "editor/bench/slice_edits.h"
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/voice/offline_render.h"
 #include "engine/param_catalogue.h"
 #include "engine/sample_table_builder.h"
 

@@ -8,7 +8,7 @@
 #include "editor/bench/bench_controller.h"
 #include "editor/bench/derived_view_data.h"
 #include "editor/bench/panel_presets.h"
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/voice/offline_render.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {

@@ -16,7 +16,7 @@
 
 #include "editor/bench/bench_colours.h"
 #include "editor/bench/node_graph.h"
-#include "engine/dsp/tempo_division.h"
+#include "engine/dsp/core/tempo_division.h"
 #include "ui/colour.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"

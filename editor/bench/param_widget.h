@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dsp/param_info.h"
+#include "engine/dsp/core/param_info.h"
 #include "ui/menus.h"
 #include "ui/rect.h"
 

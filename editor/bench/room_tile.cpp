@@ -7,7 +7,7 @@
 
 #include "editor/bench/bench_colours.h"
 #include "editor/bench/stage_tile.h"
-#include "engine/dsp/space_room.h"
+#include "engine/dsp/chain/space_room.h"
 #include "ui/draw_primitives.h"
 #include "ui/ui_context.h"
 

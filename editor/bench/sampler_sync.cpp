@@ -7,7 +7,7 @@
 #include "editor/bench/bench_controller.h"
 #include "editor/bench/derived_view_data.h"
 #include "editor/bench/slice_edits.h"
-#include "engine/dsp/chain_params.h"
+#include "engine/dsp/core/chain_params.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/dsp/tempo_division.h"
+#include "engine/dsp/core/tempo_division.h"
 
 namespace tavi {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/voice/offline_render.h"
 #include "engine/factory_slots.h"
 #include "engine/model/project.h"
 #include "engine/param_catalogue.h"

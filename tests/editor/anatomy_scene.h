@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/bench/anatomy_view.h"
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/voice/offline_render.h"
 #include "tests/editor/drum_layouts.h"
 
 namespace tavi::testing {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "editor/bench/anatomy_view.h"
-#include "engine/dsp/machine_params.h"
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/voice/offline_render.h"
 #include "tests/editor/anatomy_scene.h"
 #include "tests/editor/drum_layouts.h"
 #include "tests/ui/test_window.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/voice/offline_render.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace tavi {

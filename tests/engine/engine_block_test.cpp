@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/demo_project.h"
-#include "engine/dsp/chain_params.h"
+#include "engine/dsp/core/chain_params.h"
 #include "engine/engine.h"
 #include "engine/model/edit_command.h"
 #include "tests/engine/engine_test_support.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/dsp/chain_params.h"
+#include "engine/dsp/core/chain_params.h"
 #include "engine/model/copy_bounded.h"
 
 namespace tavi {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/dsp/drum_machine.h"
-#include "engine/dsp/drum_param.h"
-#include "engine/dsp/granular_machine.h"
-#include "engine/dsp/sample_machine.h"
-#include "engine/dsp/wavetable_bank.h"
+#include "engine/dsp/drum/drum_machine.h"
+#include "engine/dsp/drum/drum_param.h"
+#include "engine/dsp/drum/wavetable_bank.h"
+#include "engine/dsp/machines/granular_machine.h"
+#include "engine/dsp/machines/sample_machine.h"
 
 namespace tavi::tm {
 namespace {

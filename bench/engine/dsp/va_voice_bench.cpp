@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/va_machine.h"
-#include "engine/dsp/voice_chain.h"
+#include "engine/dsp/chain/voice_chain.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/machines/va_machine.h"
 
 namespace tavi::tm {
 namespace {

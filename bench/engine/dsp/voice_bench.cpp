@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/drum_param.h"
-#include "engine/dsp/voice.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/drum/drum_param.h"
+#include "engine/dsp/voice/voice.h"
 
 namespace tavi::tm {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/dsp/drum_svf.h"
+#include "engine/dsp/maths/drum_svf.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/dsp/space_room.h"
+#include "engine/dsp/chain/space_room.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/dsp/denormal_guard.h"
-#include "engine/dsp/float_lanes.h"
+#include "engine/dsp/maths/denormal_guard.h"
+#include "engine/dsp/maths/float_lanes.h"
 
 namespace tavi::tm {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/dsp/drum_svf.h"
+#include "engine/dsp/maths/drum_svf.h"
 
 namespace tavi::tm {
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/voice_chain.h"
+#include "engine/dsp/chain/voice_chain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/crush_quantise.h"
-#include "engine/dsp/drive_tanh.h"
-#include "engine/dsp/float_lanes.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/tempo_division.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/core/tempo_division.h"
+#include "engine/dsp/maths/crush_quantise.h"
+#include "engine/dsp/maths/drive_tanh.h"
+#include "engine/dsp/maths/float_lanes.h"
 
 namespace tavi::tm {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/dsp/param_layers.h"
-#include "engine/dsp/param_ramp.h"
-#include "engine/dsp/space_room.h"
-#include "engine/dsp/svf.h"
+#include "engine/dsp/chain/space_room.h"
+#include "engine/dsp/chain/svf.h"
+#include "engine/dsp/core/param_layers.h"
+#include "engine/dsp/core/param_ramp.h"
 
 namespace tavi::tm {
 

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "engine/dsp/machine_params.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/tempo_division.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/core/tempo_division.h"
 
 // Parameters of the voice chain that every sound shares. In a sound's combined
 // index they follow the machine's own rows: chain row j sits at paramCount + j.

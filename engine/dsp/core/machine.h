@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/param_layers.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/core/param_layers.h"
 
 namespace tavi::tm {
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "engine/dsp/param_info.h"
+#include "engine/dsp/core/param_info.h"
 
 // Parameter tables of the four machines. The engine and the project records
 // address rows by index, files by id; rows are only ever appended, never moved.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/dsp/param_layers.h"
+#include "engine/dsp/core/param_layers.h"
 
 namespace tavi::tm {
 

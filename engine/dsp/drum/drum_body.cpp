@@ -1,21 +1,21 @@
-#include "engine/dsp/drum_body.h"
+#include "engine/dsp/drum/drum_body.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/denormal_guard.h"
-#include "engine/dsp/drum_body_sample.h"
-#include "engine/dsp/drum_param.h"
-#include "engine/dsp/fast_sine.h"
-#include "engine/dsp/float_lanes.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/recorded_read.h"
-#include "engine/dsp/rotation_sin_cos.h"
-#include "engine/dsp/unit_clamp.h"
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/drum/drum_body_sample.h"
+#include "engine/dsp/drum/drum_param.h"
+#include "engine/dsp/drum/recorded_read.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/denormal_guard.h"
+#include "engine/dsp/maths/fast_sine.h"
+#include "engine/dsp/maths/float_lanes.h"
+#include "engine/dsp/maths/rotation_sin_cos.h"
+#include "engine/dsp/maths/unit_clamp.h"
+#include "engine/dsp/maths/xorshift32.h"
 
 namespace tavi::tm {
 

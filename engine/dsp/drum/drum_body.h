@@ -3,15 +3,15 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/dsp/block_inputs.h"
-#include "engine/dsp/drum_distortion.h"
-#include "engine/dsp/drum_string.h"
-#include "engine/dsp/drum_svf.h"
-#include "engine/dsp/machine_params.h"
-#include "engine/dsp/mix_tail.h"
-#include "engine/dsp/param_layers.h"
-#include "engine/dsp/run_carry.h"
-#include "engine/dsp/wavetable_bank.h"
+#include "engine/dsp/core/block_inputs.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/core/param_layers.h"
+#include "engine/dsp/core/run_carry.h"
+#include "engine/dsp/drum/drum_distortion.h"
+#include "engine/dsp/drum/drum_string.h"
+#include "engine/dsp/drum/mix_tail.h"
+#include "engine/dsp/drum/wavetable_bank.h"
+#include "engine/dsp/maths/drum_svf.h"
 #include "engine/model/sample_table.h"
 
 namespace tavi::tm {

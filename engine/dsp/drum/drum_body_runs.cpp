@@ -12,12 +12,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/drum_body.h"
-#include "engine/dsp/drum_body_sample.h"
-#include "engine/dsp/drum_exciter_layer.h"
-#include "engine/dsp/float_lanes.h"
-#include "engine/dsp/sweep_exp2.h"
+#include "engine/dsp/drum/drum_body.h"
+#include "engine/dsp/drum/drum_body_sample.h"
+#include "engine/dsp/drum/drum_exciter_layer.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/float_lanes.h"
+#include "engine/dsp/maths/sweep_exp2.h"
 
 namespace tavi::tm {
 

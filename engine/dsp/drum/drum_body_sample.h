@@ -8,13 +8,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/denormal_guard.h"
-#include "engine/dsp/drum_body.h"
-#include "engine/dsp/fast_sine.h"
-#include "engine/dsp/recorded_read.h"
-#include "engine/dsp/sweep_exp2.h"
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/drum/drum_body.h"
+#include "engine/dsp/drum/recorded_read.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/denormal_guard.h"
+#include "engine/dsp/maths/fast_sine.h"
+#include "engine/dsp/maths/sweep_exp2.h"
+#include "engine/dsp/maths/xorshift32.h"
 
 namespace tavi::tm {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/dsp/drive_tanh.h"
+#include "engine/dsp/maths/drive_tanh.h"
 
 namespace tavi::tm {
 

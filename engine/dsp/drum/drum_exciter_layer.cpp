@@ -1,16 +1,16 @@
-#include "engine/dsp/drum_exciter_layer.h"
+#include "engine/dsp/drum/drum_exciter_layer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/denormal_guard.h"
-#include "engine/dsp/fast_sine.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/recorded_read.h"
-#include "engine/dsp/unit_clamp.h"
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/drum/recorded_read.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/denormal_guard.h"
+#include "engine/dsp/maths/fast_sine.h"
+#include "engine/dsp/maths/unit_clamp.h"
+#include "engine/dsp/maths/xorshift32.h"
 
 namespace tavi::tm {
 

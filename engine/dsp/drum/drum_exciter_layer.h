@@ -3,14 +3,14 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/dsp/block_inputs.h"
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/drum_comb.h"
-#include "engine/dsp/drum_svf.h"
-#include "engine/dsp/param_layers.h"
-#include "engine/dsp/pink_filter.h"
-#include "engine/dsp/run_carry.h"
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/core/block_inputs.h"
+#include "engine/dsp/core/param_layers.h"
+#include "engine/dsp/core/run_carry.h"
+#include "engine/dsp/drum/drum_comb.h"
+#include "engine/dsp/drum/pink_filter.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/drum_svf.h"
+#include "engine/dsp/maths/xorshift32.h"
 #include "engine/model/sample_table.h"
 
 namespace tavi::tm {

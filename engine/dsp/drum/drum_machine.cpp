@@ -1,13 +1,13 @@
-#include "engine/dsp/drum_machine.h"
+#include "engine/dsp/drum/drum_machine.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <iterator>
 
-#include "engine/dsp/drum_body_sample.h"
-#include "engine/dsp/drum_param.h"
-#include "engine/dsp/param_info.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/drum/drum_body_sample.h"
+#include "engine/dsp/drum/drum_param.h"
 
 namespace tavi::tm {
 

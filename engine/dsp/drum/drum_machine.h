@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/dsp/dc_blocker.h"
-#include "engine/dsp/drum_body.h"
-#include "engine/dsp/drum_distortion.h"
-#include "engine/dsp/drum_exciter_layer.h"
-#include "engine/dsp/machine.h"
-#include "engine/dsp/machine_params.h"
-#include "engine/dsp/param_ramp.h"
+#include "engine/dsp/core/machine.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/core/param_ramp.h"
+#include "engine/dsp/drum/dc_blocker.h"
+#include "engine/dsp/drum/drum_body.h"
+#include "engine/dsp/drum/drum_distortion.h"
+#include "engine/dsp/drum/drum_exciter_layer.h"
 #include "engine/model/sample_table.h"
 
 namespace tavi::tm {

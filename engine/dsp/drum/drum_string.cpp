@@ -1,10 +1,10 @@
-#include "engine/dsp/drum_string.h"
+#include "engine/dsp/drum/drum_string.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/dsp/denormal_guard.h"
+#include "engine/dsp/maths/denormal_guard.h"
 
 namespace tavi::tm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/dc_blocker.h"
+#include "engine/dsp/drum/dc_blocker.h"
 
 namespace tavi::tm {
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/pink_filter.h"
+#include "engine/dsp/drum/pink_filter.h"
 
 #include <cmath>
 #include <complex>

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/dsp/float_lanes.h"
+#include "engine/dsp/maths/float_lanes.h"
 
 namespace tavi::tm {
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/wavetable_bank.h"
+#include "engine/dsp/drum/wavetable_bank.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/dsp/grain_window.h"
+#include "engine/dsp/machines/grain_window.h"
 
 #include <array>
 #include <cmath>

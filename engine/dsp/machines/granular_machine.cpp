@@ -1,15 +1,15 @@
-#include "engine/dsp/granular_machine.h"
+#include "engine/dsp/machines/granular_machine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/grain_window.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/slot_playback.h"
-#include "engine/dsp/unit_clamp.h"
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/machines/grain_window.h"
+#include "engine/dsp/machines/slot_playback.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/unit_clamp.h"
+#include "engine/dsp/maths/xorshift32.h"
 
 namespace tavi::tm {
 

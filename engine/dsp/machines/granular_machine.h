@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/dsp/grain.h"
-#include "engine/dsp/machine.h"
-#include "engine/dsp/machine_params.h"
+#include "engine/dsp/core/machine.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/machines/grain.h"
 #include "engine/model/sample_table.h"
 
 namespace tavi::tm {

@@ -1,15 +1,15 @@
-#include "engine/dsp/sample_machine.h"
+#include "engine/dsp/machines/sample_machine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/dsp/crush_quantise.h"
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/denormal_guard.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/slot_playback.h"
-#include "engine/dsp/unit_clamp.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/machines/slot_playback.h"
+#include "engine/dsp/maths/crush_quantise.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/denormal_guard.h"
+#include "engine/dsp/maths/unit_clamp.h"
 
 namespace tavi::tm {
 

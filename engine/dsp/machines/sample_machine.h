@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/dsp/machine.h"
-#include "engine/dsp/machine_params.h"
+#include "engine/dsp/core/machine.h"
+#include "engine/dsp/core/machine_params.h"
 #include "engine/model/sample_table.h"
 
 namespace tavi::tm {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/dsp/param_info.h"
+#include "engine/dsp/core/param_info.h"
 #include "engine/model/sample_table.h"
 
 // What the two machines that play pool samples share: finding the slot a note

@@ -1,11 +1,11 @@
-#include "engine/dsp/va_machine.h"
+#include "engine/dsp/machines/va_machine.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/dsp/decay_factor.h"
-#include "engine/dsp/denormal_guard.h"
-#include "engine/dsp/filter_tan.h"
+#include "engine/dsp/maths/decay_factor.h"
+#include "engine/dsp/maths/denormal_guard.h"
+#include "engine/dsp/maths/filter_tan.h"
 
 namespace tavi::tm {
 

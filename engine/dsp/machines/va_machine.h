@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/dsp/drum_svf.h"
-#include "engine/dsp/machine.h"
-#include "engine/dsp/machine_params.h"
-#include "engine/dsp/param_ramp.h"
+#include "engine/dsp/core/machine.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/core/param_ramp.h"
+#include "engine/dsp/maths/drum_svf.h"
 
 namespace tavi::tm {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/dsp/denormal_guard.h"
+#include "engine/dsp/maths/denormal_guard.h"
 
 namespace tavi::tm {
 

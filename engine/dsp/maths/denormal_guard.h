@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/float_lanes.h"
+#include "engine/dsp/maths/float_lanes.h"
 
 namespace tavi::tm {
 

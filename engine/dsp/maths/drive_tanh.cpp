@@ -1,6 +1,6 @@
-#include "engine/dsp/drive_tanh.h"
+#include "engine/dsp/maths/drive_tanh.h"
 
-#include "engine/dsp/float_lanes.h"
+#include "engine/dsp/maths/float_lanes.h"
 
 namespace tavi::tm {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/dsp/filter_tan.h"
-#include "engine/dsp/float_lanes.h"
+#include "engine/dsp/maths/filter_tan.h"
+#include "engine/dsp/maths/float_lanes.h"
 
 namespace tavi::tm {
 

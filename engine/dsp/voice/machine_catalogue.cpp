@@ -1,9 +1,9 @@
-#include "engine/dsp/machine_catalogue.h"
+#include "engine/dsp/voice/machine_catalogue.h"
 
-#include "engine/dsp/drum_machine.h"
-#include "engine/dsp/granular_machine.h"
-#include "engine/dsp/sample_machine.h"
-#include "engine/dsp/va_machine.h"
+#include "engine/dsp/drum/drum_machine.h"
+#include "engine/dsp/machines/granular_machine.h"
+#include "engine/dsp/machines/sample_machine.h"
+#include "engine/dsp/machines/va_machine.h"
 
 namespace tavi::tm {
 

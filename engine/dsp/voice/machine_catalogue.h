@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/machine.h"
+#include "engine/dsp/core/machine.h"
 #include "engine/model/machine_kind.h"
 
 namespace tavi::tm {

@@ -1,12 +1,12 @@
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/voice/offline_render.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/voice.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/voice/voice.h"
 
 namespace tavi::tm {
 

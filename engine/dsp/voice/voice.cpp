@@ -1,12 +1,12 @@
-#include "engine/dsp/voice.h"
+#include "engine/dsp/voice/voice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/voice_declick.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/voice/voice_declick.h"
 
 namespace tavi::tm {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "engine/dsp/fast_sine.h"
+#include "engine/dsp/maths/fast_sine.h"
 
 namespace tavi::tm {
 

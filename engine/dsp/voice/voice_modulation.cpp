@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/float_lanes.h"
-#include "engine/dsp/tempo_division.h"
-#include "engine/dsp/voice.h"
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/core/tempo_division.h"
+#include "engine/dsp/maths/float_lanes.h"
+#include "engine/dsp/maths/xorshift32.h"
+#include "engine/dsp/voice/voice.h"
 
 namespace tavi::tm {
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/voice.h"
-#include "engine/dsp/voice_declick.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/voice/voice.h"
+#include "engine/dsp/voice/voice_declick.h"
 
 namespace tavi::tm {
 

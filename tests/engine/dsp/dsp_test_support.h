@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dsp/machine.h"
-#include "engine/dsp/param_info.h"
-#include "engine/dsp/param_layers.h"
+#include "engine/dsp/core/machine.h"
+#include "engine/dsp/core/param_info.h"
+#include "engine/dsp/core/param_layers.h"
 #include "engine/model/sample_table.h"
 
 // Small measuring tools shared by the DSP tests.

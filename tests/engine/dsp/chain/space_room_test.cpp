@@ -1,4 +1,4 @@
-#include "engine/dsp/space_room.h"
+#include "engine/dsp/chain/space_room.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/svf.h"
+#include "engine/dsp/chain/svf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/voice_chain.h"
+#include "engine/dsp/chain/voice_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/crush_quantise.h"
-#include "engine/dsp/va_machine.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/machines/va_machine.h"
+#include "engine/dsp/maths/crush_quantise.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {

@@ -1,4 +1,4 @@
-#include "engine/dsp/machine_params.h"
+#include "engine/dsp/core/machine_params.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/dsp/chain_params.h"
+#include "engine/dsp/core/chain_params.h"
 
 namespace tavi::tm {
 namespace {

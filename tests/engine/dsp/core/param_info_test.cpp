@@ -1,4 +1,4 @@
-#include "engine/dsp/param_info.h"
+#include "engine/dsp/core/param_info.h"
 
 #include <gtest/gtest.h>
 

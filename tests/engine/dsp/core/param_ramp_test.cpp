@@ -1,4 +1,4 @@
-#include "engine/dsp/param_ramp.h"
+#include "engine/dsp/core/param_ramp.h"
 
 #include <gtest/gtest.h>
 

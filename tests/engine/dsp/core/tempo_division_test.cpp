@@ -1,4 +1,4 @@
-#include "engine/dsp/tempo_division.h"
+#include "engine/dsp/core/tempo_division.h"
 
 #include <gtest/gtest.h>
 

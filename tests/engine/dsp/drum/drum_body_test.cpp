@@ -1,4 +1,4 @@
-#include "engine/dsp/drum_body.h"
+#include "engine/dsp/drum/drum_body.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/dsp/drum_body_sample.h"
-#include "engine/dsp/sweep_exp2.h"
-#include "engine/dsp/drum_param.h"
-#include "engine/dsp/machine_params.h"
-#include "engine/dsp/rotation_sin_cos.h"
+#include "engine/dsp/drum/drum_body_sample.h"
+#include "engine/dsp/maths/sweep_exp2.h"
+#include "engine/dsp/drum/drum_param.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/maths/rotation_sin_cos.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {

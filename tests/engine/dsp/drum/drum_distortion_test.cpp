@@ -1,4 +1,4 @@
-#include "engine/dsp/drum_distortion.h"
+#include "engine/dsp/drum/drum_distortion.h"
 
 #include <gtest/gtest.h>
 

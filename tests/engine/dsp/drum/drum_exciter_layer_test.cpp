@@ -1,4 +1,4 @@
-#include "engine/dsp/drum_exciter_layer.h"
+#include "engine/dsp/drum/drum_exciter_layer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/drum_machine.h"
+#include "engine/dsp/drum/drum_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dsp/drum_param.h"
+#include "engine/dsp/drum/drum_param.h"
 #include "tests/allocation_counter.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/drum_string.h"
+#include "engine/dsp/drum/drum_string.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/pink_filter.h"
+#include "engine/dsp/drum/pink_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/maths/xorshift32.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 
 namespace tavi::tm {

@@ -1,4 +1,4 @@
-#include "engine/dsp/granular_machine.h"
+#include "engine/dsp/machines/granular_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/dsp/grain_window.h"
-#include "engine/dsp/xorshift32.h"
+#include "engine/dsp/machines/grain_window.h"
+#include "engine/dsp/maths/xorshift32.h"
 #include "tests/allocation_counter.h"
 #include "tests/engine/dsp/dsp_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/sample_machine.h"
+#include "engine/dsp/machines/sample_machine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/va_machine.h"
+#include "engine/dsp/machines/va_machine.h"
 
 #include <gtest/gtest.h>
 

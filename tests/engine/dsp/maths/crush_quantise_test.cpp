@@ -1,4 +1,4 @@
-#include "engine/dsp/crush_quantise.h"
+#include "engine/dsp/maths/crush_quantise.h"
 
 #include <gtest/gtest.h>
 

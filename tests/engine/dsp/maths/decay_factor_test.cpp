@@ -1,4 +1,4 @@
-#include "engine/dsp/decay_factor.h"
+#include "engine/dsp/maths/decay_factor.h"
 
 #include <gtest/gtest.h>
 

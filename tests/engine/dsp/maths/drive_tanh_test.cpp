@@ -1,4 +1,4 @@
-#include "engine/dsp/drive_tanh.h"
+#include "engine/dsp/maths/drive_tanh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/drum_svf.h"
+#include "engine/dsp/maths/drum_svf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/fast_sine.h"
+#include "engine/dsp/maths/fast_sine.h"
 
 #include <gtest/gtest.h>
 

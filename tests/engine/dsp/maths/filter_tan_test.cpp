@@ -1,4 +1,4 @@
-#include "engine/dsp/filter_tan.h"
+#include "engine/dsp/maths/filter_tan.h"
 
 #include <gtest/gtest.h>
 

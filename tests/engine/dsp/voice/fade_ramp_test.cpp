@@ -1,4 +1,4 @@
-#include "engine/dsp/fade_ramp.h"
+#include "engine/dsp/voice/fade_ramp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/machine_catalogue.h"
+#include "engine/dsp/voice/machine_catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/offline_render.h"
+#include "engine/dsp/voice/offline_render.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/dsp/va_machine.h"
-#include "tests/engine/dsp/voice_test_support.h"
+#include "engine/dsp/machines/va_machine.h"
+#include "tests/engine/dsp/voice/voice_test_support.h"
 
 namespace tavi::tm {
 namespace {

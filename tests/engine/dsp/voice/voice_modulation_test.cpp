@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/dsp/drum_param.h"
-#include "engine/dsp/voice.h"
-#include "tests/engine/dsp/voice_test_support.h"
+#include "engine/dsp/drum/drum_param.h"
+#include "engine/dsp/voice/voice.h"
+#include "tests/engine/dsp/voice/voice_test_support.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/dsp/voice.h"
+#include "engine/dsp/voice/voice.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include "tests/allocation_counter.h"
 #pragma GCC diagnostic pop
-#include "tests/engine/dsp/voice_test_support.h"
+#include "tests/engine/dsp/voice/voice_test_support.h"
 
 namespace tavi::tm {
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/dsp/chain_params.h"
-#include "engine/dsp/machine_params.h"
-#include "engine/dsp/va_machine.h"
-#include "engine/dsp/voice.h"
+#include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/core/machine_params.h"
+#include "engine/dsp/machines/va_machine.h"
+#include "engine/dsp/voice/voice.h"
 #include "engine/model/sample_table.h"
 #include "engine/model/sound.h"
 
