@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/engine_host.h"
-#include "engine/friday_jam.h"
-#include "engine/process_context.h"
+#include "engine/host/engine_host.h"
+#include "engine/host/process_context.h"
+#include "engine/jam/friday_jam.h"
 
 namespace tavi::tm {
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/audio_callback.h"
-#include "engine/engine_host.h"
-#include "engine/factory_slots.h"
-#include "engine/friday_jam.h"
+#include "engine/factory/factory_slots.h"
+#include "engine/host/engine_host.h"
+#include "engine/jam/friday_jam.h"
 
 namespace tavi::tm {
 

@@ -1,5 +1,5 @@
 #include "app/program.h"
-#include "engine/factory_sample_source.h"
+#include "engine/factory/factory_sample_source.h"
 
 namespace {
 

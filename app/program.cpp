@@ -4,9 +4,9 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/embedded_assets.h"
-#include "engine/factory_slots.h"
-#include "engine/fresh_session.h"
+#include "engine/factory/embedded_assets.h"
+#include "engine/factory/factory_slots.h"
+#include "engine/factory/fresh_session.h"
 
 namespace tavi {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "app/audio_output.h"
 #include "editor/editor_view.h"
-#include "engine/engine_host.h"
-#include "engine/friday_jam.h"
+#include "engine/host/engine_host.h"
+#include "engine/jam/friday_jam.h"
 #include "ui/standalone_window.h"
 
 namespace tavi {

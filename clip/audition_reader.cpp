@@ -16,7 +16,7 @@
 #include "clip/notes_fingerprint.h"
 #include "clip/param_values.h"
 #include "engine/param_catalogue.h"
-#include "engine/step_timing.h"
+#include "engine/sequencer/step_timing.h"
 
 namespace tavi::tm {
 

@@ -13,7 +13,7 @@
 #include "clip/notes_fingerprint.h"
 #include "clip/param_values.h"
 #include "engine/param_catalogue.h"
-#include "engine/step_timing.h"
+#include "engine/sequencer/step_timing.h"
 #include "storage/extension_id.h"
 
 namespace tavi::tm {

@@ -1,7 +1,7 @@
 #include "clip/notes_fingerprint.h"
 
 #include "clip/hex64.h"
-#include "engine/step_timing.h"
+#include "engine/sequencer/step_timing.h"
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 

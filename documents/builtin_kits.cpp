@@ -8,9 +8,9 @@
 
 #include "documents/builtin_kit_table.h"
 #include "documents/set_sound_param.h"
+#include "engine/edits/unique_ids.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 
 namespace tavi::tm {
 namespace {

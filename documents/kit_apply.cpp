@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/machine_change.h"
-#include "engine/unique_ids.h"
+#include "engine/edits/machine_change.h"
+#include "engine/edits/unique_ids.h"
 
 namespace tavi::tm {
 namespace {

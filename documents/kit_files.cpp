@@ -15,7 +15,7 @@
 #include "documents/file_io.h"
 #include "documents/legacy_reader.h"
 #include "documents/project_state.h"
-#include "engine/unique_ids.h"
+#include "engine/edits/unique_ids.h"
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 #include "storage/out_of_memory.h"

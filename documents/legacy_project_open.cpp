@@ -14,7 +14,7 @@
 #include "documents/project_writer.h"
 #include "documents/slot_audio.h"
 #include "documents/text_field.h"
-#include "engine/sample_loading.h"
+#include "engine/samples/sample_loading.h"
 #include "storage/json_parser.h"
 #include "storage/json_value.h"
 #include "storage/zip_reader.h"

@@ -13,10 +13,10 @@
 
 #include "documents/document_numbers.h"
 #include "documents/project_state.h"
+#include "engine/edits/unique_ids.h"
 #include "engine/machine_kind_names.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 #include "storage/json_parser.h"
 
 namespace tavi::tm {

@@ -14,7 +14,7 @@
 #include "documents/state_sounds.h"
 #include "documents/state_voices.h"
 #include "documents/text_field.h"
-#include "engine/unique_ids.h"
+#include "engine/edits/unique_ids.h"
 
 namespace tavi::tm {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/sample_loading.h"
-#include "engine/wav_codec.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi::tm {
 

@@ -6,7 +6,7 @@
 #include "documents/document_numbers.h"
 #include "documents/ordered_entries.h"
 #include "documents/text_field.h"
-#include "engine/factory_samples.h"
+#include "engine/factory/factory_samples.h"
 
 namespace tavi::tm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/utf8_prefix.h"
+#include "engine/samples/utf8_prefix.h"
 
 namespace tavi::tm {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "engine/engine_host.h"
+#include "engine/host/engine_host.h"
 #include "engine/model/edit_command.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"

@@ -7,7 +7,7 @@
 
 #include "editor/editor_view.h"
 #include "engine/dsp/voice/offline_render.h"
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
 
 namespace tavi {
 namespace {

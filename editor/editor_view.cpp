@@ -10,7 +10,7 @@
 
 #include "editor/friday_lights.h"
 #include "editor/layout_rects.h"
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
 #include "ui/panels.h"
 #include "ui/shortcuts.h"
 #include "ui/ui_context.h"

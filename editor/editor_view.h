@@ -14,7 +14,7 @@
 #include "editor/pages/kit_browser.h"
 #include "editor/pages/sample_credits.h"
 #include "editor/pages/samples_view.h"
-#include "engine/friday_jam.h"
+#include "engine/jam/friday_jam.h"
 #include "ui/view.h"
 
 namespace tavi {

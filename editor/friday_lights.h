@@ -6,7 +6,7 @@
 #include <ctime>
 #include <functional>
 
-#include "engine/friday_jam.h"
+#include "engine/jam/friday_jam.h"
 #include "ui/rect.h"
 #include "ui/view.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/embedded_assets.h"
+#include "engine/factory/embedded_assets.h"
 #include "editor/friday_lights.h"
 #include "ui/buttons.h"
 #include "ui/header.h"

@@ -8,7 +8,7 @@
 
 #include "editor/edit_param.h"
 #include "editor/editor_context.h"
-#include "engine/friday_jam.h"
+#include "engine/jam/friday_jam.h"
 #include "ui/header_options.h"
 #include "ui/rect.h"
 #include "ui/view.h"

@@ -19,7 +19,7 @@
 #include "editor/bench/param_help.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
-#include "engine/utf8_prefix.h"
+#include "engine/samples/utf8_prefix.h"
 #include "ui/draw_primitives.h"
 #include "ui/interaction.h"
 #include "ui/lists.h"

@@ -7,7 +7,7 @@
 #include "documents/project_loader.h"
 #include "documents/project_writer.h"
 #include "editor/editor_view.h"
-#include "engine/factory_slots.h"
+#include "engine/factory/factory_slots.h"
 #include "ui/header_dialogs.h"
 #include "ui/popups.h"
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/audio_callback.h"
-#include "engine/demo_project.h"
-#include "engine/engine_host.h"
-#include "engine/factory_sample_source.h"
-#include "engine/factory_slots.h"
-#include "engine/friday_jam.h"
+#include "engine/factory/demo_project.h"
+#include "engine/factory/factory_sample_source.h"
+#include "engine/factory/factory_slots.h"
+#include "engine/host/engine_host.h"
+#include "engine/jam/friday_jam.h"
 
 namespace {
 

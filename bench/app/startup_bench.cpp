@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/program.h"
-#include "engine/factory_sample_source.h"
+#include "engine/factory/factory_sample_source.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "clip/audition_reader.h"
 #include "clip/audition_writer.h"
 #include "clip/param_values.h"
-#include "engine/demo_project.h"
+#include "engine/factory/demo_project.h"
 #include "storage/json_value.h"
 
 namespace tavi::tm {

@@ -5,8 +5,8 @@
 
 #include "documents/project_state.h"
 #include "documents/text_field.h"
+#include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 

@@ -11,9 +11,9 @@
 
 #include "editor/bench/panel_presets.h"
 #include "editor/editor_view.h"
-#include "engine/demo_project.h"
-#include "engine/factory_sample_source.h"
-#include "engine/factory_slots.h"
+#include "engine/factory/demo_project.h"
+#include "engine/factory/factory_sample_source.h"
+#include "engine/factory/factory_slots.h"
 #include "engine/param_catalogue.h"
 #include "tests/ui/headless_ui.h"
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "editor/editor_view.h"
-#include "engine/demo_project.h"
+#include "engine/factory/demo_project.h"
 
 namespace {
 

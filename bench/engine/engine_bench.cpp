@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/demo_project.h"
 #include "engine/dsp/core/chain_params.h"
 #include "engine/dsp/drum/drum_param.h"
-#include "engine/engine.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi::tm {

@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/hit_split.h"
-#include "engine/sample_loading.h"
-#include "engine/slot_split.h"
-#include "engine/wav_codec.h"
+#include "engine/samples/hit_split.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/slot_split.h"
+#include "engine/samples/wav_codec.h"
 
 namespace {
 

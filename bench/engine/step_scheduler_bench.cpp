@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "engine/edits/unique_ids.h"
 #include "engine/model/project.h"
-#include "engine/step_scheduler.h"
-#include "engine/unique_ids.h"
+#include "engine/sequencer/step_scheduler.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 
 namespace {
 

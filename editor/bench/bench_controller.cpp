@@ -23,7 +23,7 @@
 #include "engine/dsp/core/chain_params.h"
 #include "engine/dsp/voice/offline_render.h"
 #include "engine/param_catalogue.h"
-#include "engine/sample_table_builder.h"
+#include "engine/samples/sample_table_builder.h"
 
 namespace tavi {
 namespace {

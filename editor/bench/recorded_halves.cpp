@@ -8,8 +8,8 @@
 #include "editor/bench/bench_controller.h"
 #include "editor/bench/derived_view_data.h"
 #include "editor/bench/panel_presets.h"
-#include "engine/factory_samples.h"
-#include "engine/factory_slots.h"
+#include "engine/factory/factory_samples.h"
+#include "engine/factory/factory_slots.h"
 #include "engine/model/model_limits.h"
 #include "engine/param_catalogue.h"
 

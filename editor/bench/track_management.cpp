@@ -8,8 +8,8 @@
 
 #include "editor/bench/bench_controller.h"
 #include "editor/bench/slice_edits.h"
+#include "engine/edits/track_list_edits.h"
 #include "engine/param_catalogue.h"
-#include "engine/track_list_edits.h"
 #include "ui/draw_primitives.h"
 #include "ui/interaction.h"
 #include "ui/menus.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/factory_samples.h"
+#include "engine/factory/factory_samples.h"
 #include "engine/model/project.h"
 #include "ui/rect.h"
 

@@ -1,12 +1,12 @@
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "engine/model/copy_bounded.h"
-#include "engine/machine_change.h"
+#include "engine/edits/machine_change.h"
 #include "engine/model/model_limits.h"
-#include "engine/track_list_edits.h"
+#include "engine/edits/track_list_edits.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/machine_change.h"
+#include "engine/edits/machine_change.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "engine/track_list_edits.h"
+#include "engine/edits/track_list_edits.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "engine/edits/unique_ids.h"
 #include "engine/machine_kind_names.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 
 namespace tavi::tm {
 namespace {

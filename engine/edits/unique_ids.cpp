@@ -1,4 +1,4 @@
-#include "engine/unique_ids.h"
+#include "engine/edits/unique_ids.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
-#include "engine/demo_project.h"
+#include "engine/factory/demo_project.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/edits/unique_ids.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/embedded_assets.h"
+#include "engine/factory/embedded_assets.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/factory_samples.h"
+#include "engine/factory/factory_samples.h"
 
 #include <cstdio>
 

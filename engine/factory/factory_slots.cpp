@@ -1,4 +1,4 @@
-#include "engine/factory_slots.h"
+#include "engine/factory/factory_slots.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/embedded_assets.h"
-#include "engine/factory_samples.h"
+#include "engine/factory/embedded_assets.h"
+#include "engine/factory/factory_samples.h"
 #include "engine/model/copy_bounded.h"
-#include "engine/sample_loading.h"
+#include "engine/samples/sample_loading.h"
 
 namespace tavi::tm {
 namespace {

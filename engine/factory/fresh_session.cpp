@@ -1,8 +1,8 @@
-#include "engine/fresh_session.h"
+#include "engine/factory/fresh_session.h"
 
 #include <random>
 
-#include "engine/demo_project.h"
+#include "engine/factory/demo_project.h"
 
 namespace tavi::tm {
 

@@ -1,7 +1,7 @@
 // The engine's hand-overs between the user-interface thread and the audio
 // thread. Every item has one writer; indices are published with release order
 // after the data they guard, and read with acquire order before it.
-#include "engine/engine.h"
+#include "engine/host/engine.h"
 
 #include <cstdint>
 #include <thread>

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/dsp/voice/voice.h"
+#include "engine/host/process_context.h"
 #include "engine/model/edit_command.h"
 #include "engine/model/model_limits.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_table.h"
-#include "engine/process_context.h"
-#include "engine/step_scheduler.h"
+#include "engine/sequencer/step_scheduler.h"
 
 namespace tavi::tm {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/demo_project.h"
-#include "engine/edit_command_apply.h"
-#include "engine/engine.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine.h"
 
 namespace tavi::tm {
 

@@ -1,6 +1,6 @@
-#include "engine/engine_host.h"
+#include "engine/host/engine_host.h"
 
-#include "engine/sample_table_builder.h"
+#include "engine/samples/sample_table_builder.h"
 
 namespace tavi {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/host/engine.h"
+#include "engine/host/retired_pool.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "engine/model/sample_table.h"
-#include "engine/retired_pool.h"
 
 namespace tavi {
 

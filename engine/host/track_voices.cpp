@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "engine/host/engine.h"
 #include "engine/param_catalogue.h"
-#include "engine/pick_layer_zone.h"
-#include "engine/step_timing.h"
+#include "engine/samples/pick_layer_zone.h"
+#include "engine/sequencer/step_timing.h"
 
 namespace tavi::tm {
 

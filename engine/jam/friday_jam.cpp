@@ -1,4 +1,4 @@
-#include "engine/friday_jam.h"
+#include "engine/jam/friday_jam.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/hit_split.h"
+#include "engine/samples/hit_split.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/block_envelopes.h"
+#include "engine/samples/block_envelopes.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/pick_layer_zone.h"
+#include "engine/samples/pick_layer_zone.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "engine/sample_loading.h"
+#include "engine/samples/sample_loading.h"
 
 #include <cmath>
 #include <memory>
 #include <utility>
 
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/sample_table_builder.h"
+#include "engine/samples/sample_table_builder.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/slot_import.h"
+#include "engine/samples/slot_import.h"
 
 #include <array>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/model/model_limits.h"
-#include "engine/sample_loading.h"
-#include "engine/utf8_prefix.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/utf8_prefix.h"
 #include "storage/out_of_memory.h"
 
 namespace tavi::tm {

@@ -1,4 +1,4 @@
-#include "engine/slot_split.h"
+#include "engine/samples/slot_split.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/hit_split.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/model/model_limits.h"
-#include "engine/sample_loading.h"
-#include "engine/utf8_prefix.h"
-#include "engine/wav_codec.h"
+#include "engine/samples/hit_split.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/utf8_prefix.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/step_scheduler.h"
+#include "engine/sequencer/step_scheduler.h"
 
 #include <algorithm>
 #include <cmath>

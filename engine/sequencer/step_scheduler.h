@@ -7,7 +7,7 @@
 #include "engine/model/model_limits.h"
 #include "engine/model/part.h"
 #include "engine/model/step.h"
-#include "engine/step_timing.h"
+#include "engine/sequencer/step_timing.h"
 
 namespace tavi::tm {
 

@@ -1,4 +1,4 @@
-#include "engine/step_timing.h"
+#include "engine/sequencer/step_timing.h"
 
 #include <algorithm>
 #include <array>

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/demo_project.h"
-#include "engine/engine_host.h"
-#include "engine/friday_jam.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine_host.h"
+#include "engine/jam/friday_jam.h"
 
 namespace tavi::tm {
 namespace {

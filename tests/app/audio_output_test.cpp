@@ -8,9 +8,9 @@
 #include <memory>
 #include <thread>
 
-#include "engine/demo_project.h"
-#include "engine/engine_host.h"
-#include "engine/friday_jam.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine_host.h"
+#include "engine/jam/friday_jam.h"
 
 namespace tavi::tm {
 namespace {

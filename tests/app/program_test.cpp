@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/fresh_session.h"
+#include "engine/factory/fresh_session.h"
 
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xlib.h>

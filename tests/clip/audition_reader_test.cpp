@@ -9,10 +9,10 @@
 
 #include "clip/audition_writer.h"
 #include "clip/param_values.h"
-#include "engine/demo_project.h"
+#include "engine/edits/unique_ids.h"
+#include "engine/factory/demo_project.h"
 #include "engine/param_catalogue.h"
-#include "engine/step_timing.h"
-#include "engine/unique_ids.h"
+#include "engine/sequencer/step_timing.h"
 #include "storage/json_writer.h"
 #include "tests/clip/audition_test_support.h"
 #include "tests/clip/clip_test_support.h"

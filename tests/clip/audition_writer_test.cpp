@@ -9,7 +9,7 @@
 #include "clip/hex64.h"
 #include "clip/named_values.h"
 #include "clip/notes_fingerprint.h"
-#include "engine/step_timing.h"
+#include "engine/sequencer/step_timing.h"
 #include "storage/json_writer.h"
 #include "tests/clip/audition_test_support.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "documents/builtin_kits.h"
-#include "engine/engine.h"
-#include "engine/factory_slots.h"
+#include "engine/factory/factory_slots.h"
+#include "engine/host/engine.h"
 #include "engine/model/project.h"
-#include "engine/sample_table_builder.h"
+#include "engine/samples/sample_table_builder.h"
 #include "tests/loudness_meter.h"
 
 namespace tavi {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/dsp/voice/offline_render.h"
-#include "engine/factory_slots.h"
+#include "engine/factory/factory_slots.h"
 #include "engine/model/project.h"
 #include "engine/param_catalogue.h"
-#include "engine/pick_layer_zone.h"
-#include "engine/sample_table_builder.h"
+#include "engine/samples/pick_layer_zone.h"
+#include "engine/samples/sample_table_builder.h"
 
 namespace tavi {
 namespace {

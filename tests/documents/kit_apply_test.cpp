@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "documents/builtin_kits.h"
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
 #include "engine/param_catalogue.h"
 #include "engine/model/copy_bounded.h"
 

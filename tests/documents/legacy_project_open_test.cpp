@@ -16,8 +16,8 @@
 #include "documents/project_writer.h"
 #include "documents/text_field.h"
 #include "engine/model/sample_table.h"
-#include "engine/sample_loading.h"
-#include "engine/sample_table_builder.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/sample_table_builder.h"
 #include "project_file_support.h"
 #include "storage/zip_reader.h"
 

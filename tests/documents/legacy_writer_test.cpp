@@ -18,8 +18,8 @@
 #include "documents/legacy_reader.h"
 #include "documents/project_state.h"
 #include "documents/text_field.h"
+#include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 #include "project_compare.h"
 #include "project_file_support.h"
 

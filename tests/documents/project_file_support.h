@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 #include "storage/json_parser.h"
 #include "storage/json_value.h"
 #include "storage/zip_bytes.h"

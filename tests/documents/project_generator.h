@@ -9,9 +9,9 @@
 #include "clip/param_values.h"
 #include "documents/project_state.h"
 #include "documents/text_field.h"
-#include "engine/factory_samples.h"
+#include "engine/edits/unique_ids.h"
+#include "engine/factory/factory_samples.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 
 namespace tavi::tm::testing {
 

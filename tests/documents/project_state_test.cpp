@@ -6,11 +6,11 @@
 #include <functional>
 #include <limits>
 
-#include "engine/demo_project.h"
-#include "engine/factory_samples.h"
+#include "engine/factory/demo_project.h"
+#include "engine/factory/factory_samples.h"
 #include "documents/text_field.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
+#include "engine/edits/unique_ids.h"
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 #include "tests/documents/project_compare.h"

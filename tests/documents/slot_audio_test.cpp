@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 #include "tests/documents/project_file_support.h"
 
 namespace tavi::tm {

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "editor/editor_view.h"
-#include "engine/demo_project.h"
-#include "engine/engine_host.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine_host.h"
 #include "tests/ui/headless_ui.h"
 
 namespace tavi::testing {

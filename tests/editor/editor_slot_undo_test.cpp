@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "engine/factory_slots.h"
-#include "engine/slot_import.h"
+#include "engine/factory/factory_slots.h"
+#include "engine/samples/slot_import.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/library_test_support.h"
 

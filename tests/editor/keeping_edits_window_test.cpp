@@ -10,8 +10,8 @@
 
 #include "editor/bench/bench_controller.h"
 #include "editor/bench/retrig_rates.h"
-#include "engine/edit_command_apply.h"
-#include "engine/step_scheduler.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/sequencer/step_scheduler.h"
 #include "tests/editor/bench_window.h"
 #include "tests/editor/drum_layouts.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 #include "ui/rect.h"
 
 namespace tavi::testing {

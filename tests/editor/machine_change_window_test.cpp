@@ -10,7 +10,7 @@
 
 #include "editor/pages/kit_browser.h"
 #include "editor/pages/samples_view.h"
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/bench/bench_controller.h"
-#include "engine/factory_samples.h"
+#include "engine/factory/factory_samples.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "editor/bench/bench_controller.h"
-#include "engine/factory_samples.h"
-#include "engine/factory_slots.h"
+#include "engine/factory/factory_samples.h"
+#include "engine/factory/factory_slots.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/bench_window.h"
 #include "tests/editor/editor_fixture.h"

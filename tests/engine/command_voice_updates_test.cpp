@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/edit_command_apply.h"
-#include "engine/engine.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/host/engine.h"
 #include "tests/engine/edit_command_cases.h"
 #include "tests/engine/engine_test_support.h"
 

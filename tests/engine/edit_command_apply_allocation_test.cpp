@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "engine/demo_project.h"
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/factory/demo_project.h"
 #include "tests/allocation_counter.h"
 #include "tests/engine/edit_command_cases.h"
 

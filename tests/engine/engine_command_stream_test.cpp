@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/edit_command_apply.h"
-#include "engine/engine_host.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/host/engine_host.h"
 #include "tests/engine/distinct_project.h"
 #include "tests/engine/edit_command_cases.h"
 #include "tests/engine/engine_stress_support.h"

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/demo_project.h"
-#include "engine/edit_command_apply.h"
-#include "engine/engine_host.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine_host.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi::testing {

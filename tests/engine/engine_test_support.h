@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/host/engine.h"
 #include "engine/model/project.h"
 #include "engine/param_catalogue.h"
 #include "tests/engine/groove_test_support.h"

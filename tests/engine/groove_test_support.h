@@ -4,10 +4,10 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/edits/unique_ids.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/model/part.h"
 #include "engine/model/project.h"
-#include "engine/unique_ids.h"
 
 namespace tavi::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/embedded_assets.h"
-#include "engine/factory_samples.h"
-#include "engine/wav_codec.h"
+#include "engine/factory/embedded_assets.h"
+#include "engine/factory/factory_samples.h"
+#include "engine/samples/wav_codec.h"
 #include "resources/factory/factory_library.h"
 #include "resources/factory/pcm16_wav.h"
 

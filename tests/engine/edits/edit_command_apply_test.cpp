@@ -1,4 +1,4 @@
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine/demo_project.h"
-#include "groove_test_support.h"
+#include "engine/factory/demo_project.h"
 #include "tests/engine/edit_command_cases.h"
+#include "tests/engine/groove_test_support.h"
 
 namespace tavi {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
-#include "engine/unique_ids.h"
 #include "tests/engine/distinct_project.h"
 #include "tests/engine/edit_command_cases.h"
 #include "tests/engine/project_bytes.h"

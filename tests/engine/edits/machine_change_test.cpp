@@ -1,4 +1,4 @@
-#include "engine/machine_change.h"
+#include "engine/edits/machine_change.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/edit_command_apply.h"
+#include "engine/edits/edit_command_apply.h"
 #include "engine/param_catalogue.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/project_bytes.h"

@@ -1,4 +1,4 @@
-#include "engine/track_list_edits.h"
+#include "engine/edits/track_list_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/param_catalogue.h"
-#include "groove_test_support.h"
+#include "tests/engine/groove_test_support.h"
 
 namespace tavi {
 namespace {

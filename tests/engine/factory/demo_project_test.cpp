@@ -1,4 +1,4 @@
-#include "engine/demo_project.h"
+#include "engine/factory/demo_project.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/param_catalogue.h"
-#include "groove_test_support.h"
+#include "tests/engine/groove_test_support.h"
 
 namespace tavi {
 namespace {

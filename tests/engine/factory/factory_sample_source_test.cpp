@@ -1,8 +1,8 @@
-#include "engine/factory_sample_source.h"
+#include "engine/factory/factory_sample_source.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/embedded_assets.h"
+#include "engine/factory/embedded_assets.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/factory_slots.h"
+#include "engine/factory/factory_slots.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/factory_samples.h"
+#include "engine/factory/factory_samples.h"
 #include "engine/model/copy_bounded.h"
-#include "engine/sample_loading.h"
-#include "engine/wav_codec.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi::tm {
 namespace {

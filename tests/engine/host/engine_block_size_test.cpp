@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/demo_project.h"
-#include "engine/engine.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine.h"
 #include "engine/param_catalogue.h"
-#include "engine/sample_table_builder.h"
+#include "engine/samples/sample_table_builder.h"
 #include "tests/engine/engine_stress_support.h"
 #include "tests/engine/engine_test_support.h"
 

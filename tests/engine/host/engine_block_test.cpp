@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/demo_project.h"
 #include "engine/dsp/core/chain_params.h"
-#include "engine/engine.h"
+#include "engine/factory/demo_project.h"
+#include "engine/host/engine.h"
 #include "engine/model/edit_command.h"
 #include "tests/engine/engine_test_support.h"
 

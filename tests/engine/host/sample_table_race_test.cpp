@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_host.h"
+#include "engine/host/engine_host.h"
 #include "engine/param_catalogue.h"
 #include "tests/engine/engine_stress_support.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "engine/host/engine.h"
 #include "engine/model/edit_command.h"
-#include "engine/pick_layer_zone.h"
+#include "engine/samples/pick_layer_zone.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace tavi::tm {

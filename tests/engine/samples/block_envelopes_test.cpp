@@ -1,4 +1,4 @@
-#include "engine/block_envelopes.h"
+#include "engine/samples/block_envelopes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/hit_split.h"
+#include "engine/samples/hit_split.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/embedded_assets.h"
-#include "engine/wav_codec.h"
+#include "engine/factory/embedded_assets.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi::tm {
 namespace {

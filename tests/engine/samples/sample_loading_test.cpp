@@ -1,8 +1,8 @@
-#include "engine/sample_loading.h"
+#include "engine/samples/sample_loading.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/sample_table_builder.h"
+#include "engine/samples/sample_table_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/model/project.h"
-#include "engine/sample_loading.h"
-#include "engine/wav_codec.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi {
 namespace {

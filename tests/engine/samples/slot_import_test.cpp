@@ -1,4 +1,4 @@
-#include "engine/slot_import.h"
+#include "engine/samples/slot_import.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/model/sample.h"
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/slot_split.h"
+#include "engine/samples/slot_split.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/embedded_assets.h"
-#include "engine/factory_slots.h"
+#include "engine/factory/embedded_assets.h"
+#include "engine/factory/factory_slots.h"
 #include "engine/model/sample.h"
-#include "engine/sample_loading.h"
-#include "engine/wav_codec.h"
+#include "engine/samples/sample_loading.h"
+#include "engine/samples/wav_codec.h"
 
 namespace tavi::tm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/wav_codec.h"
+#include "engine/samples/wav_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "engine/step_scheduler.h"
+#include "engine/sequencer/step_scheduler.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "engine/demo_project.h"
-#include "groove_test_support.h"
+#include "engine/factory/demo_project.h"
+#include "tests/engine/groove_test_support.h"
 
 namespace tavi {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/step_timing.h"
+#include "engine/sequencer/step_timing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "groove_test_support.h"
+#include "tests/engine/groove_test_support.h"
 
 namespace tavi {
 namespace {
