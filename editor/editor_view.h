@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
 #include "editor/bench/bench_page.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "editor/editor_context.h"
 #include "editor/header_bar.h"
 #include "editor/macros_view.h"

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/param_help.h"
+#include "editor/bench/common/bench_colours.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/param_help.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/utf8_prefix.h"

@@ -4,7 +4,7 @@
 // is included. The wavetable body adds its two curves of 48 harmonics.
 #include <benchmark/benchmark.h>
 
-#include "tests/editor/anatomy_scene.h"
+#include "tests/editor/bench/anatomy/anatomy_scene.h"
 #include "tests/ui/headless_ui.h"
 
 namespace {

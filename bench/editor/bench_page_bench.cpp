@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "editor/bench/panel_presets.h"
+#include "editor/bench/controller/panel_presets.h"
 #include "editor/editor_view.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_sample_source.h"

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/bench/anatomy_view.h"
-#include "editor/bench/chain_view.h"
-#include "editor/bench/groove_view.h"
-#include "editor/bench/param_drawer.h"
-#include "editor/bench/sampler_view.h"
+#include "editor/bench/anatomy/anatomy_view.h"
+#include "editor/bench/chain/chain_view.h"
+#include "editor/bench/chain/velocity_tile.h"
+#include "editor/bench/drawer/param_drawer.h"
+#include "editor/bench/groove/groove_view.h"
+#include "editor/bench/sampler/sampler_view.h"
 #include "editor/bench/track_row.h"
-#include "editor/bench/velocity_tile.h"
 #include "ui/rect.h"
 
 namespace tavi {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <numbers>
 
-#include "editor/bench/bench_colours.h"
 #include "editor/bench/bench_page.h"
+#include "editor/bench/common/bench_colours.h"
 #include "ui/draw_primitives.h"
 #include "ui/interaction.h"
 #include "ui/text.h"

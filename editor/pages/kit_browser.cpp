@@ -17,7 +17,7 @@
 #include "documents/kit_files.h"
 #include "documents/kit_library.h"
 #include "documents/legacy_writer.h"
-#include "editor/bench/bench_colours.h"
+#include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
 #include "ui/buttons.h"

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "editor/bench/bench_colours.h"
+#include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/slot_import.h"

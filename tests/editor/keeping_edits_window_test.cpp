@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/retrig_rates.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/groove/retrig_rates.h"
 #include "engine/edits/edit_command_apply.h"
 #include "engine/sequencer/step_scheduler.h"
-#include "tests/editor/bench_window.h"
-#include "tests/editor/drum_layouts.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
+#include "tests/editor/bench/bench_window.h"
 
 namespace tavi {
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
-#include "tests/editor/bench_window.h"
+#include "tests/editor/bench/bench_window.h"
 #include "tests/ui/own_screen.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

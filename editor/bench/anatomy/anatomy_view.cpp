@@ -1,11 +1,11 @@
-#include "editor/bench/anatomy_view.h"
+#include "editor/bench/anatomy/anatomy_view.h"
 
 #include <algorithm>
 #include <span>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/box_interaction.h"
-#include "editor/bench/percent_text.h"
+#include "editor/bench/common/bench_colours.h"
+#include "editor/bench/common/box_interaction.h"
+#include "editor/bench/common/percent_text.h"
 #include "editor/layout_rects.h"
 #include "ui/colour.h"
 #include "ui/draw_primitives.h"

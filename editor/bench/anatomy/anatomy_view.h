@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "editor/bench/dist_block.h"
-#include "editor/bench/half_browser.h"
-#include "editor/bench/node_graph.h"
+#include "editor/bench/anatomy/dist_block.h"
+#include "editor/bench/anatomy/half_browser.h"
+#include "editor/bench/anatomy/node_graph.h"
 #include "editor/number_entry.h"
 #include "ui/rect.h"
 #include "ui/waveform_peaks.h"

@@ -1,10 +1,10 @@
-#include "editor/bench/dist_block.h"
+#include "editor/bench/anatomy/dist_block.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "editor/bench/percent_text.h"
+#include "editor/bench/common/percent_text.h"
 #include "ui/ui_context.h"
 
 namespace tavi {

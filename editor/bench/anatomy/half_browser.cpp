@@ -1,10 +1,10 @@
-#include "editor/bench/half_browser.h"
+#include "editor/bench/anatomy/half_browser.h"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
 
-#include "editor/bench/box_interaction.h"
+#include "editor/bench/common/box_interaction.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/bench/param_widget.h"
+#include "editor/bench/common/param_widget.h"
 #include "ui/waveform_peaks.h"
 
 namespace tavi {

@@ -1,10 +1,10 @@
-#include "editor/bench/node_graph.h"
+#include "editor/bench/anatomy/node_graph.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "editor/bench/box_interaction.h"
+#include "editor/bench/common/box_interaction.h"
 #include "ui/ui_context.h"
 
 namespace tavi {

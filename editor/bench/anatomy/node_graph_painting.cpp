@@ -14,8 +14,8 @@
 #include <numbers>
 #include <string>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/node_graph.h"
+#include "editor/bench/anatomy/node_graph.h"
+#include "editor/bench/common/bench_colours.h"
 #include "engine/dsp/core/tempo_division.h"
 #include "ui/colour.h"
 #include "ui/draw_primitives.h"

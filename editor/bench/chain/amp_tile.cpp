@@ -1,4 +1,4 @@
-#include "editor/bench/amp_tile.h"
+#include "editor/bench/chain/amp_tile.h"
 
 #include <imgui.h>
 
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/stage_tile.h"
-#include "editor/bench/tempo_snap.h"
+#include "editor/bench/chain/stage_tile.h"
+#include "editor/bench/chain/tempo_snap.h"
+#include "editor/bench/common/bench_colours.h"
 #include "engine/dsp/core/tempo_division.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"

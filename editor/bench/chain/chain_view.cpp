@@ -1,10 +1,10 @@
-#include "editor/bench/chain_view.h"
+#include "editor/bench/chain/chain_view.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 
-#include "editor/bench/bench_colours.h"
+#include "editor/bench/common/bench_colours.h"
 #include "ui/draw_primitives.h"
 #include "ui/interaction.h"
 #include "ui/ui_context.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/amp_tile.h"
-#include "editor/bench/chain_stage.h"
-#include "editor/bench/drive_tile.h"
-#include "editor/bench/filter_tile.h"
-#include "editor/bench/room_tile.h"
-#include "editor/bench/transient_tile.h"
+#include "editor/bench/chain/amp_tile.h"
+#include "editor/bench/chain/chain_stage.h"
+#include "editor/bench/chain/drive_tile.h"
+#include "editor/bench/chain/filter_tile.h"
+#include "editor/bench/chain/room_tile.h"
+#include "editor/bench/chain/transient_tile.h"
 #include "ui/menus.h"
 #include "ui/rect.h"
 

@@ -1,4 +1,4 @@
-#include "editor/bench/drive_tile.h"
+#include "editor/bench/chain/drive_tile.h"
 
 #include <imgui.h>
 
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <numbers>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/stage_tile.h"
+#include "editor/bench/chain/stage_tile.h"
+#include "editor/bench/common/bench_colours.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

@@ -1,4 +1,4 @@
-#include "editor/bench/filter_tile.h"
+#include "editor/bench/chain/filter_tile.h"
 
 #include <imgui.h>
 
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <numbers>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/stage_tile.h"
+#include "editor/bench/chain/stage_tile.h"
+#include "editor/bench/common/bench_colours.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

@@ -1,12 +1,12 @@
-#include "editor/bench/room_tile.h"
+#include "editor/bench/chain/room_tile.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/stage_tile.h"
+#include "editor/bench/chain/stage_tile.h"
+#include "editor/bench/common/bench_colours.h"
 #include "engine/dsp/chain/space_room.h"
 #include "ui/draw_primitives.h"
 #include "ui/ui_context.h"

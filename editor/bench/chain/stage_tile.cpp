@@ -1,9 +1,9 @@
-#include "editor/bench/stage_tile.h"
+#include "editor/bench/chain/stage_tile.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "editor/bench/bench_colours.h"
+#include "editor/bench/common/bench_colours.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

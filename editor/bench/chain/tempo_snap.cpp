@@ -1,4 +1,4 @@
-#include "editor/bench/tempo_snap.h"
+#include "editor/bench/chain/tempo_snap.h"
 
 #include <cmath>
 

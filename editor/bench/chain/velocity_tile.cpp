@@ -3,7 +3,7 @@
 //   Input         hover, presses, drags, release into the zone menu
 //   Menus         route, add and zone menus and what they do
 //   Painting      zones, dividers, mode pill, baseline, ramps
-#include "editor/bench/velocity_tile.h"
+#include "editor/bench/chain/velocity_tile.h"
 
 #include <imgui.h>
 

@@ -1,11 +1,11 @@
-#include "editor/bench/param_widget.h"
+#include "editor/bench/common/param_widget.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
-#include "editor/bench/bench_colours.h"
+#include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "ui/buttons.h"
 #include "ui/colour.h"

@@ -4,7 +4,7 @@
 //   Refresh      the project read back into the page after every change, one
 //                refresh a frame for the gestures the frame brings
 //   Previews     the hits' pictures and records, spread over frames
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,10 +16,10 @@
 #include <cstring>
 
 #include "documents/fnv1a_bytes.h"
-#include "editor/bench/derived_view_data.h"
-#include "editor/bench/effective_sound.h"
-#include "editor/bench/retrig_rates.h"
-#include "editor/bench/slice_edits.h"
+#include "editor/bench/controller/derived_view_data.h"
+#include "editor/bench/controller/effective_sound.h"
+#include "editor/bench/controller/slice_edits.h"
+#include "editor/bench/groove/retrig_rates.h"
 #include "engine/dsp/core/chain_params.h"
 #include "engine/dsp/voice/offline_render.h"
 #include "engine/param_catalogue.h"

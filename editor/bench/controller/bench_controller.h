@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "editor/bench/bench_page.h"
-#include "editor/bench/param_help.h"
-#include "editor/bench/step_preview_queue.h"
-#include "editor/bench/velocity_tile.h"
+#include "editor/bench/controller/param_help.h"
+#include "editor/bench/controller/step_preview_queue.h"
+#include "editor/bench/chain/velocity_tile.h"
 #include "editor/editor_context.h"
 #include "engine/model/sample_table.h"
 #include "engine/model/part.h"

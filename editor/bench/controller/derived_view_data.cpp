@@ -1,6 +1,6 @@
 // Small pieces of display data that the bench derives from the current
 // sound and track on every refresh: pure functions of the records given.
-#include "editor/bench/derived_view_data.h"
+#include "editor/bench/controller/derived_view_data.h"
 
 #include <algorithm>
 #include <cmath>

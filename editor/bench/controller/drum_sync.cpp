@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/derived_view_data.h"
-#include "editor/bench/panel_presets.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/derived_view_data.h"
+#include "editor/bench/controller/panel_presets.h"
 #include "engine/dsp/voice/offline_render.h"
 #include "engine/param_catalogue.h"
 

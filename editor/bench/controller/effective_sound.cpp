@@ -1,10 +1,10 @@
 // The sound the bench shows and plays: the current track's sound as the
 // selected hit plays it, a half of it, and the auditions of both.
-#include "editor/bench/effective_sound.h"
+#include "editor/bench/controller/effective_sound.h"
 
 #include <algorithm>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {

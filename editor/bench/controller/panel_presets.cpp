@@ -1,14 +1,14 @@
 // Named settings of the drum halves for the half browsers: the hits' exciter
 // presets and the body's, resolved against the current sound each refresh,
 // with the recorded halves of the factory samples after them.
-#include "editor/bench/panel_presets.h"
+#include "editor/bench/controller/panel_presets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/recorded_halves.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/recorded_halves.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/param_widget.h"
+#include "editor/bench/common/param_widget.h"
 #include "engine/model/sound.h"
 
 namespace tavi {

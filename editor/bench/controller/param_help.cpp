@@ -1,10 +1,10 @@
 // The help rows of every parameter the editor names: one table per machine
 // and one for the voice chain every sound shares, looked up by parameter id.
-#include "editor/bench/param_help.h"
+#include "editor/bench/controller/param_help.h"
 
 #include <span>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/model/model_limits.h"
 #include "engine/param_catalogue.h"
 

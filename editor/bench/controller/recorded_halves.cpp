@@ -1,13 +1,13 @@
 // The recorded hits and bodies of the factory samples as presets of the half
 // browsers. Listing them loads nothing; a half takes a pool slot only when
 // the user picks it.
-#include "editor/bench/recorded_halves.h"
+#include "editor/bench/controller/recorded_halves.h"
 
 #include <algorithm>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/derived_view_data.h"
-#include "editor/bench/panel_presets.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/derived_view_data.h"
+#include "editor/bench/controller/panel_presets.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/factory/factory_slots.h"
 #include "engine/model/model_limits.h"

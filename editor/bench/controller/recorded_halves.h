@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/bench/param_widget.h"
+#include "editor/bench/common/param_widget.h"
 #include "editor/editor_context.h"
 #include "engine/model/project.h"
 #include "engine/model/sound.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/derived_view_data.h"
-#include "editor/bench/slice_edits.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/derived_view_data.h"
+#include "editor/bench/controller/slice_edits.h"
 #include "engine/dsp/core/chain_params.h"
 #include "engine/param_catalogue.h"
 

@@ -4,13 +4,13 @@
 // sample table go to the engine afterwards. Marker 0 never moves.
 // The sample panel holds the marker count of the last refresh, so every
 // change of the count refreshes the bench.
-#include "editor/bench/slice_edits.h"
+#include "editor/bench/controller/slice_edits.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {

@@ -1,4 +1,4 @@
-#include "editor/bench/step_preview_queue.h"
+#include "editor/bench/controller/step_preview_queue.h"
 
 #include <algorithm>
 

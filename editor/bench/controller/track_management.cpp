@@ -6,8 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/slice_edits.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/slice_edits.h"
 #include "engine/edits/track_list_edits.h"
 #include "engine/param_catalogue.h"
 #include "ui/draw_primitives.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "editor/bench/fader_entry.h"
-#include "editor/bench/slot_fader.h"
+#include "editor/bench/drawer/fader_entry.h"
+#include "editor/bench/drawer/slot_fader.h"
 
 namespace tavi {
 

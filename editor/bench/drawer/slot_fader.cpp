@@ -1,10 +1,10 @@
-#include "editor/bench/slot_fader.h"
+#include "editor/bench/drawer/slot_fader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "editor/bench/box_interaction.h"
+#include "editor/bench/common/box_interaction.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

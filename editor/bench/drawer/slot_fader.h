@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/bench/fader_entry.h"
+#include "editor/bench/drawer/fader_entry.h"
 #include "editor/number_entry.h"
 #include "ui/rect.h"
 

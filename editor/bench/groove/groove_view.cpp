@@ -1,7 +1,7 @@
 // The groove strip: geometry, the pointer (loop tab, rate chips, cells, free
 // area, submitted in that order so the earlier item takes the pointer where
 // they overlap) and the painting of cells, chips, playhead and loop marker.
-#include "editor/bench/groove_view.h"
+#include "editor/bench/groove/groove_view.h"
 
 #include <imgui.h>
 
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <span>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/retrig_rates.h"
+#include "editor/bench/common/bench_colours.h"
+#include "editor/bench/groove/retrig_rates.h"
 #include "ui/draw_primitives.h"
 #include "ui/interaction.h"
 #include "ui/text.h"

@@ -5,7 +5,7 @@
 //   Title row     the mode, chop and toggle pills; the chop menu
 //   Painting      the waveform with the part that plays
 //   Frame         the panel's draw
-#include "editor/bench/sample_view.h"
+#include "editor/bench/sampler/sample_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <span>
 #include <string_view>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/box_interaction.h"
+#include "editor/bench/common/bench_colours.h"
+#include "editor/bench/common/box_interaction.h"
 #include "editor/layout_rects.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/param_widget.h"
+#include "editor/bench/common/param_widget.h"
 #include "editor/number_entry.h"
 #include "ui/menus.h"
 #include "ui/rect.h"

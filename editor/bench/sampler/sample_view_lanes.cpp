@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/box_interaction.h"
-#include "editor/bench/sample_view.h"
+#include "editor/bench/common/bench_colours.h"
+#include "editor/bench/common/box_interaction.h"
+#include "editor/bench/sampler/sample_view.h"
 #include "editor/layout_rects.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"

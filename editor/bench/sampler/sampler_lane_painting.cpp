@@ -15,9 +15,9 @@
 #include <numbers>
 #include <vector>
 
-#include "editor/bench/bench_colours.h"
-#include "editor/bench/box_interaction.h"
-#include "editor/bench/sampler_lanes.h"
+#include "editor/bench/common/bench_colours.h"
+#include "editor/bench/common/box_interaction.h"
+#include "editor/bench/sampler/sampler_lanes.h"
 #include "ui/colour.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"

@@ -8,13 +8,13 @@
 //   Tone          crush and rate columns, the tone area
 //   Grains        size along, density up the left edge
 //   Amp           attack, decay tail, level
-#include "editor/bench/sampler_lanes.h"
+#include "editor/bench/sampler/sampler_lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "editor/bench/box_interaction.h"
+#include "editor/bench/common/box_interaction.h"
 #include "editor/layout_rects.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"

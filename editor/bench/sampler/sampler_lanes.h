@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/bench/param_widget.h"
+#include "editor/bench/common/param_widget.h"
 #include "editor/number_entry.h"
 #include "ui/interaction.h"
 #include "ui/rect.h"

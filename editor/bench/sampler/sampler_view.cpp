@@ -1,4 +1,4 @@
-#include "editor/bench/sampler_view.h"
+#include "editor/bench/sampler/sampler_view.h"
 
 #include <imgui.h>
 

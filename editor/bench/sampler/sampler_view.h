@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "editor/bench/sample_view.h"
-#include "editor/bench/sampler_lanes.h"
+#include "editor/bench/sampler/sample_view.h"
+#include "editor/bench/sampler/sampler_lanes.h"
 #include "ui/rect.h"
 
 namespace tavi {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
-#include "tests/editor/bench_window.h"
-#include "tests/editor/drum_layouts.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
+#include "tests/editor/bench/bench_window.h"
 
 namespace tavi {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/editor/bench_window.h"
+#include "tests/editor/bench/bench_window.h"
 
 namespace tavi {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/bench/bench_controller.h"
-#include "tests/editor/bench_window.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "tests/editor/bench/bench_window.h"
 #include "ui/ui_context.h"
 
 namespace tavi {

@@ -2,7 +2,7 @@
 // callbacks set by the test.
 #include <gtest/gtest.h>
 
-#include "tests/editor/bench_window.h"
+#include "tests/editor/bench/bench_window.h"
 
 namespace tavi {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/editor/anatomy_scene.h"
-#include "tests/editor/bench_window.h"
+#include "tests/editor/bench/anatomy/anatomy_scene.h"
+#include "tests/editor/bench/bench_window.h"
 
 namespace tavi {
 namespace {

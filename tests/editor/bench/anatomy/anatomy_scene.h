@@ -8,9 +8,9 @@
 #include <array>
 #include <vector>
 
-#include "editor/bench/anatomy_view.h"
+#include "editor/bench/anatomy/anatomy_view.h"
 #include "engine/dsp/voice/offline_render.h"
-#include "tests/editor/drum_layouts.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
 
 namespace tavi::testing {
 

@@ -1,4 +1,4 @@
-#include "editor/bench/anatomy_view.h"
+#include "editor/bench/anatomy/anatomy_view.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/anatomy_view.h"
+#include "editor/bench/anatomy/anatomy_view.h"
 #include "engine/dsp/core/machine_params.h"
 #include "engine/dsp/voice/offline_render.h"
-#include "tests/editor/anatomy_scene.h"
-#include "tests/editor/drum_layouts.h"
+#include "tests/editor/bench/anatomy/anatomy_scene.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/ui/test_window.h"
 #include "ui/draw_primitives.h"
 #include "ui/text.h"

@@ -1,4 +1,4 @@
-#include "editor/bench/dist_block.h"
+#include "editor/bench/anatomy/dist_block.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/node_graph.h"
+#include "editor/bench/anatomy/node_graph.h"
 #include "engine/model/sound.h"
 #include "engine/param_catalogue.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/anatomy_view.h"
-#include "editor/bench/node_graph.h"
-#include "tests/editor/drum_layouts.h"
+#include "editor/bench/anatomy/anatomy_view.h"
+#include "editor/bench/anatomy/node_graph.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/ui/widget_script.h"
 #include "ui/ui_context.h"
 

@@ -1,4 +1,4 @@
-#include "editor/bench/half_browser.h"
+#include "editor/bench/anatomy/half_browser.h"
 
 #include <gtest/gtest.h>
 

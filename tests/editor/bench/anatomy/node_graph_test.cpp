@@ -1,4 +1,4 @@
-#include "editor/bench/node_graph.h"
+#include "editor/bench/anatomy/node_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/editor/drum_layouts.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/ui/widget_script.h"
 #include "ui/ui_context.h"
 

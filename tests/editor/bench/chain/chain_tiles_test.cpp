@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/chain_view.h"
+#include "editor/bench/chain/chain_view.h"
 
 namespace tavi {
 namespace {

@@ -3,8 +3,8 @@
 // it back the way a refresh does.
 #include <gtest/gtest.h>
 
-#include "editor/bench/stage_tile.h"
-#include "tests/editor/bench_window.h"
+#include "editor/bench/chain/stage_tile.h"
+#include "tests/editor/bench/bench_window.h"
 
 namespace tavi {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/bench/velocity_tile.h"
+#include "editor/bench/chain/velocity_tile.h"
 
 #include <gtest/gtest.h>
 

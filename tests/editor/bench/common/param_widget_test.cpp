@@ -1,4 +1,4 @@
-#include "editor/bench/param_widget.h"
+#include "editor/bench/common/param_widget.h"
 
 #include <gtest/gtest.h>
 

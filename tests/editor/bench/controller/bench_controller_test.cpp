@@ -1,6 +1,6 @@
 // The bench controller's edits and refresh, checked on the editor's project
 // and the commands it queued, in frames without a window.
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 
 #include <gtest/gtest.h>
 

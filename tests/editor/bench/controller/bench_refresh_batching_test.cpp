@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/step_preview_queue.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/step_preview_queue.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "editor/bench/derived_view_data.h"
+#include "editor/bench/controller/derived_view_data.h"
 
 #include <gtest/gtest.h>
 

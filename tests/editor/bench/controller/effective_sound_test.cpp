@@ -1,10 +1,10 @@
-#include "editor/bench/effective_sound.h"
+#include "editor/bench/controller/effective_sound.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 

@@ -2,7 +2,7 @@
 // against a drum, sorted by type and headed by the type's label, the preset
 // the sound is on, the second hit's own parameters, and the lists the bench
 // hands its browsers on refresh.
-#include "editor/bench/panel_presets.h"
+#include "editor/bench/controller/panel_presets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"

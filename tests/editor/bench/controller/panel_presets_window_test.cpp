@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/factory/factory_slots.h"
 #include "engine/param_catalogue.h"
-#include "tests/editor/bench_window.h"
+#include "tests/editor/bench/bench_window.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace tavi {

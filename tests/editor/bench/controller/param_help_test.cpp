@@ -1,12 +1,12 @@
 // The parameter help tables, read the way the editor reads them: by machine
 // kind and combined parameter index.
-#include "editor/bench/param_help.h"
+#include "editor/bench/controller/param_help.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {

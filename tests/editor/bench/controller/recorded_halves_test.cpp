@@ -2,7 +2,7 @@
 // pool slot it takes (once), a full pool that refuses it, the half the sound
 // already plays, and a pick through the browser that undo takes back while
 // the slot stays loaded.
-#include "editor/bench/recorded_halves.h"
+#include "editor/bench/controller/recorded_halves.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/factory/factory_slots.h"
 #include "engine/param_catalogue.h"

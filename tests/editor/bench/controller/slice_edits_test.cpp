@@ -1,11 +1,11 @@
-#include "editor/bench/slice_edits.h"
+#include "editor/bench/controller/slice_edits.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
+#include "editor/bench/controller/bench_controller.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 

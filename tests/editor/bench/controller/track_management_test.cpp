@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "editor/bench/bench_controller.h"
-#include "editor/bench/slice_edits.h"
+#include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/controller/slice_edits.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"

@@ -1,4 +1,4 @@
-#include "editor/bench/param_drawer.h"
+#include "editor/bench/drawer/param_drawer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/bench/slot_fader.h"
+#include "editor/bench/drawer/slot_fader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The groove strip's retrig rules and previews, without a window.
-#include "editor/bench/groove_view.h"
+#include "editor/bench/groove/groove_view.h"
 
 #include <gtest/gtest.h>
 
-#include "editor/bench/retrig_rates.h"
+#include "editor/bench/groove/retrig_rates.h"
 
 namespace tavi {
 namespace {

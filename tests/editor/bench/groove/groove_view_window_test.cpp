@@ -3,8 +3,8 @@
 // rewriting the view's fields in the middle of the gesture.
 #include <gtest/gtest.h>
 
-#include "editor/bench/retrig_rates.h"
-#include "tests/editor/bench_window.h"
+#include "editor/bench/groove/retrig_rates.h"
+#include "tests/editor/bench/bench_window.h"
 
 namespace tavi {
 namespace {

@@ -1,6 +1,6 @@
 // The sample panel alone, driven headless with recording callbacks: its
 // title-row pills, the chop menu, typed values and the three lanes.
-#include "editor/bench/sample_view.h"
+#include "editor/bench/sampler/sample_view.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/editor/sampler_dress.h"
+#include "tests/editor/bench/sampler/sampler_dress.h"
 #include "tests/ui/widget_script.h"
 
 namespace tavi {

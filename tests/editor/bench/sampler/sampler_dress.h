@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/bench/sampler_view.h"
+#include "editor/bench/sampler/sampler_view.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi::testing {

@@ -1,13 +1,13 @@
 // The sampler lanes' geometry and typed values: where each handle sits and
 // what a typed number becomes, through the entry's own commit.
-#include "editor/bench/sampler_lanes.h"
+#include "editor/bench/sampler/sampler_lanes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/editor/sampler_dress.h"
+#include "tests/editor/bench/sampler/sampler_dress.h"
 
 namespace tavi {
 namespace {

@@ -1,12 +1,12 @@
 // The sampler page headless: its layout, and the lanes' gestures through
 // the page with recording callbacks.
-#include "editor/bench/sampler_view.h"
+#include "editor/bench/sampler/sampler_view.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tests/editor/sampler_dress.h"
+#include "tests/editor/bench/sampler/sampler_dress.h"
 #include "tests/ui/widget_script.h"
 
 namespace tavi {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/editor/bench_window.h"
-#include "tests/editor/sampler_dress.h"
+#include "tests/editor/bench/bench_window.h"
+#include "tests/editor/bench/sampler/sampler_dress.h"
 #include "tests/ui/test_window.h"
 #include "tests/ui/window_grab.h"
 
