@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "clip/fixed_text.h"
 #include "editor/bench/common/bench_colours.h"
 #include "editor/bench/controller/bench_controller.h"
 #include "editor/bench/controller/param_help.h"
@@ -53,8 +54,6 @@ ui::Rect clipTo(const ui::Rect& r, const ui::Rect& area) {
 }
 
 // The text of a fixed, zero-terminated name field.
-std::string_view fieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
-
 
 // Where the pointer sits along a bar, 0 at its left end and 1 at its right.
 float pointerFraction(const ui::Rect& bar) {
@@ -149,7 +148,7 @@ void MacrosView::drawCard(const tm::Part& part, int i, const ui::Rect& strip) {
   if (cell.doubleClicked && ui::contains(nameRow, ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y)) {
     selectedMacro = i;
     renameMacro = i;
-    renameText = std::string(fieldText(macro.name, sizeof macro.name));
+    renameText = std::string(tm::fixedText(macro.name));
     renameRequested = true;
   } else if (cell.clicked || cell.doubleClicked) {
     selectedMacro = selectedMacro == i ? -1 : i;
@@ -162,7 +161,7 @@ void MacrosView::drawCard(const tm::Part& part, int i, const ui::Rect& strip) {
     nameRow.x += 9 * s;
     nameRow.w = std::max(nameRow.w - 9 * s, 0.0f);
   }
-  std::string name(fieldText(macro.name, sizeof macro.name));
+  std::string name(tm::fixedText(macro.name));
   if (name.empty()) name = "macro " + std::to_string(i + 1);
   if (macro.destCount > 0) name += "  (" + std::to_string(macro.destCount) + ")";
   ui::drawText(dl, nameRow, name, ui::TextRole::Small, selected ? kAccent : kLabelGrey, ui::Align::Start);
@@ -277,7 +276,7 @@ MacrosView::DestinationInfo MacrosView::describeDestination(const tm::Part& part
   info.base = sound->params[dest.param];
   info.minimum = param.minValue;
   info.maximum = param.maxValue;
-  info.label = std::string(fieldText(sound->name, sizeof sound->name)) + ":" + (param.id != nullptr ? param.id : "");
+  info.label = std::string(tm::fixedText(sound->name)) + ":" + (param.id != nullptr ? param.id : "");
   return info;
 }
 
@@ -337,7 +336,7 @@ void MacrosView::openParamBrowser(int m) {
   browserMacro = m;
   browserTrack = t;
   paramBrowser.open(std::move(rows), "Macro " + std::to_string(m + 1) + "  ·  add to  " +
-                                         std::string(fieldText(sound->name, sizeof sound->name)));
+                                         std::string(tm::fixedText(sound->name)));
 }
 
 void MacrosView::drawParamBrowser(MacroParamBrowser& browser, MacroParamBrowser::Choice& result,

@@ -9,9 +9,9 @@
 #include "editor/pages/kit_browser.h"
 
 #include <cctype>
-#include <cstring>
 #include <system_error>
 
+#include "clip/fixed_text.h"
 #include "documents/kit_apply.h"
 #include "documents/kit_details.h"
 #include "documents/kit_files.h"
@@ -34,8 +34,6 @@ using bench::kBrightText;
 using bench::kLabelGrey;
 constexpr float kRowHeight = 40.0f;
 constexpr int kRevealFrames = 3;
-
-std::string fixedText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 // Substring search of an already lower-cased needle.
 bool containsLower(std::string_view haystack, const std::string& needle) {
@@ -66,7 +64,7 @@ std::string kitFileName(std::string_view baseName) {
 
 std::string KitBrowser::currentKitName() {
   const tm::Part& part = context_.project().part;
-  return fixedText(part.kitName, sizeof part.kitName);
+  return std::string(tm::fixedText(part.kitName));
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +262,7 @@ void KitBrowser::openSavePopup() {
   const int tags = std::min<int>(part.kitTagCount, static_cast<int>(tm::kTagCapacity));
   for (int i = 0; i < tags; ++i) {
     if (i > 0) saveTags_ += ", ";
-    saveTags_ += fixedText(part.kitTags[i], sizeof part.kitTags[i]);
+    saveTags_ += tm::fixedText(part.kitTags[i]);
   }
   saveRequested_ = true;
 }

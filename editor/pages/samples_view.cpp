@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "clip/fixed_text.h"
 #include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
@@ -61,10 +62,8 @@ constexpr const char* kFooterHint =
     "Granular is its own machine.     Chop a break with the SLICES pill on the sample card.     "
     "The visual (t-SNE) browser is not built yet.";
 
-std::string fieldString(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
-
 std::string tagOf(const tm::SampleSlot& slot, int j) {
-  return fieldString(slot.tags[static_cast<std::size_t>(j)], tm::kShortTextBytes);
+  return std::string(tm::fixedText(slot.tags[static_cast<std::size_t>(j)]));
 }
 
 int tagCount(const tm::SampleSlot& slot) { return std::min<int>(slot.tagCount, static_cast<int>(tm::kTagCapacity)); }
@@ -209,7 +208,7 @@ void SamplesView::drawMenus() {
     const int sound = part.tracks[static_cast<std::size_t>(t)].soundIndex;
     std::string name;
     if (sound >= 0 && sound < static_cast<int>(tm::kSoundsPerPart))
-      name = fieldString(part.sounds[static_cast<std::size_t>(sound)].name, tm::kNameTextBytes);
+      name = tm::fixedText(part.sounds[static_cast<std::size_t>(sound)].name);
     if (name.empty()) name = "T" + std::to_string(t + 1);
     items.emplace_back("Track " + std::to_string(t + 1) + ":  " + name, static_cast<std::uint32_t>(t + 1), false,
                        true, "");
@@ -315,7 +314,7 @@ void SamplesView::drawGrid(const ui::Rect& area) {
     ui::drawText(dl, takeTop(inner, 11 * s), number, ui::TextRole::Caption, scaleAlpha(kLabelGrey, alpha),
                  ui::Align::Start);
     if (loaded)
-      ui::drawText(dl, inner, fieldString(slot.name, sizeof slot.name), ui::TextRole::Caption,
+      ui::drawText(dl, inner, tm::fixedText(slot.name), ui::TextRole::Caption,
                    scaleAlpha(selected ? kBrightText : kLabelGrey, alpha), ui::Align::Start);
   }
 }
@@ -408,7 +407,7 @@ void SamplesView::splitHitBody() {
     std::string name;
     if (selectedSlot_ >= 0 && selectedSlot_ < static_cast<std::int32_t>(tm::kSampleSlotCount)) {
       const tm::SampleSlot& slot = context_->project().slots[static_cast<std::size_t>(selectedSlot_)];
-      name = fieldString(slot.name, sizeof slot.name);
+      name = tm::fixedText(slot.name);
     }
     statusText_ = "Could not split " + name + ": " + error;
     return;

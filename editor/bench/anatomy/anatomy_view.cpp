@@ -18,8 +18,9 @@ namespace {
 
 using bench::withAlpha;
 
-constexpr std::uint32_t kAnatomyGreen = 0xFF8DC63F;
-constexpr std::uint32_t kAnatomyOlive = 0xFF8A8870;
+using bench::kAccent;
+using bench::kLabelGrey;
+using bench::kLightGreen;
 constexpr std::uint32_t kQuietText = 0xA68A8870;
 
 constexpr float kColumnGap = 54.0f;   // between the hit and body columns
@@ -191,13 +192,13 @@ void AnatomyView::drawAddHitButton(ImDrawList* dl) {
   const ui::Interaction in = boxInteraction("anatomy.addHit2", addHitButton, ImGuiMouseCursor_Hand, addHitTip.c_str());
   const float a = in.hovered ? 0.85f : 0.4f;
   const float y = centreY(addHitButton);
-  ui::dashedLine(dl, ImVec2(addHitButton.x, y), ImVec2(addHitButton.x + addHitButton.w, y), withAlpha(kAnatomyOlive, a / 2),
+  ui::dashedLine(dl, ImVec2(addHitButton.x, y), ImVec2(addHitButton.x + addHitButton.w, y), withAlpha(kLabelGrey, a / 2),
                  1.0f, 4.0f, 3.0f);
   // The bleed path comes down through the button's middle and runs right
   // along it with its caption: the text sits in the half left of it.
   const float s = ui::currentScale();
   const ui::Rect left{addHitButton.x, addHitButton.y, std::max(addHitButton.w / 2 - 8 * s, 0.0f), addHitButton.h};
-  ui::drawText(dl, left, "+ second hit", ui::TextRole::Caption, withAlpha(kAnatomyOlive, a), ui::Align::Centre);
+  ui::drawText(dl, left, "+ second hit", ui::TextRole::Caption, withAlpha(kLabelGrey, a), ui::Align::Centre);
   if (in.clicked && onAddSecondHit) onAddSecondHit();
 }
 
@@ -218,7 +219,7 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
   const ui::Rect c = bodyConnector();
   const float yc = centreY(c);
   const bool bodyHandled = hoveredAmount == 2 || dragTarget == 2;
-  const std::uint32_t bodyColour = withAlpha(kAnatomyGreen, emphasis(bodyLevel, bodyHandled));
+  const std::uint32_t bodyColour = withAlpha(kAccent, emphasis(bodyLevel, bodyHandled));
   dl->AddLine(ImVec2(c.x, yc), ImVec2(c.x + c.w, yc), ui::toDrawColour(bodyColour), amountStroke(bodyLevel) * s);
   arrowhead(dl, c.x + c.w, yc, 1, bodyColour);
   if (bodyHandled) valueLabel(dl, c.x + 4 * s, yc - 15 * s, "body level", bodyLevel);
@@ -228,7 +229,7 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
   const float xh = hit.x + hit.w * 0.5f, xe = rect.x + rect.w - 26 * s;
   const bool bleedHandled = hoveredAmount == 1 || dragTarget == 1;
   const ImVec2 path[4] = {ImVec2(xh, bottomOf(hit)), ImVec2(xh, yb), ImVec2(xe, yb), ImVec2(xe, y0 + 12 * s)};
-  ui::strokePolyline(dl, path, withAlpha(kAnatomyGreen, emphasis(bleed, bleedHandled)), amountStroke(bleed));
+  ui::strokePolyline(dl, path, withAlpha(kAccent, emphasis(bleed, bleedHandled)), amountStroke(bleed));
   // Its caption runs under the path, clear of the thickest stroke: above it
   // the hit lane leaves too little room for the text's descenders.
   const float captionY = yb + (kFullStroke / 2 + 1) * s;
@@ -247,7 +248,7 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
   if (onReverseChanged) {
     const float stripTop = bottomOf(d) - kArrowStrip * s;
     const float ya = stripTop + kArrowStrip * s * 0.5f;
-    const std::uint32_t colour = arrowHovered ? 0xFFA4D165 : reversed ? kAnatomyGreen : 0x738A8870;
+    const std::uint32_t colour = arrowHovered ? kLightGreen : reversed ? kAccent : 0x738A8870;
     const float left = d.x + 6 * s, right = d.x + d.w - 6 * s;
     dl->AddLine(ImVec2(left, ya), ImVec2(right, ya), ui::toDrawColour(colour), (reversed ? 1.5f : 1.0f) * s);
     if (reversed)
@@ -261,7 +262,7 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
     }
   }
   const ui::Rect above{d.x, d.y - 14 * s, d.w, 12 * s};
-  ui::drawText(dl, above, "THE DRUM", ui::TextRole::Small, kAnatomyOlive, ui::Align::Start);
+  ui::drawText(dl, above, "THE DRUM", ui::TextRole::Small, kLabelGrey, ui::Align::Start);
   ui::drawText(dl, above, "click to hear both", ui::TextRole::Caption, 0x998A8870, ui::Align::End);
 }
 

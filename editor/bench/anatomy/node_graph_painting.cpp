@@ -31,16 +31,16 @@ namespace {
 using Kind = NodeGraph::HandleKind;
 using bench::withAlpha;
 
-constexpr std::uint32_t kGreen = 0xFF8DC63F;
-constexpr std::uint32_t kLight = 0xFFA4D165;
-constexpr std::uint32_t kDark = 0xFF1A2214;
-constexpr std::uint32_t kOlive = 0xFF8A8870;
-constexpr std::uint32_t kCream = 0xFFF0EED8;
+using bench::kAccent;
+using bench::kLightGreen;
+using bench::kDarkFill;
+using bench::kLabelGrey;
+using bench::kBrightText;
 using bench::kAmber;
 constexpr std::uint32_t kLfoBlue = 0xFF4A9EFF;
 constexpr std::uint32_t kEnvelopeGreen = 0xFF4AFF7A;
 constexpr std::uint32_t kMacroDot = 0xCCFF9A4A;
-constexpr std::uint32_t kPlotBody = 0xB30D1108;
+using bench::kPanelBody;
 using bench::kOutline;
 constexpr std::uint32_t kGhost = 0x298DC63F;
 constexpr std::uint32_t kCaptionGrey = 0x998A8870;
@@ -143,7 +143,7 @@ unsigned differingFields(const NodeGraph::Model& m, const std::vector<NodeGraph:
 void NodeGraph::paint(ImDrawList* dl) {
   labels_.clear();
   const ui::Rect p = plot();
-  ui::fillRect(dl, p, kPlotBody, 4.0f);
+  ui::fillRect(dl, p, kPanelBody, 4.0f);
   paintWaveform(dl);
   paintSampleMarkers(dl);
   paintGhosts(dl);
@@ -191,7 +191,7 @@ void NodeGraph::paintWaveform(ImDrawList* dl) const {
   const int rate = firstOf(Kind::Rate);
   const bool recorded = rate >= 0 && handles[static_cast<std::size_t>(rate)].sampleSeconds > 0.0f;
   const float alpha = recorded ? (reverseHovered ? 0.8f : 0.55f) : 0.28f;
-  ui::drawWholeWaveform(dl, plot(), peaks, withAlpha(kOlive, alpha), recorded ? 0.8f : 0.6f, recorded && reversed());
+  ui::drawWholeWaveform(dl, plot(), peaks, withAlpha(kLabelGrey, alpha), recorded ? 0.8f : 0.6f, recorded && reversed());
 }
 
 void NodeGraph::paintSampleMarkers(ImDrawList* dl) const {
@@ -266,9 +266,9 @@ void NodeGraph::paintModes(ImDrawList* dl, const Model& m, bool ghost) {
       line(dl, ImVec2(p.x + 2 * s, y), ImVec2(end, y), kGhost, 1.0f);
       continue;
     }
-    line(dl, ImVec2(p.x + 2 * s, y), ImVec2(end, y), withAlpha(kGreen, std::clamp(g, 0.12f, 0.85f)),
+    line(dl, ImVec2(p.x + 2 * s, y), ImVec2(end, y), withAlpha(kAccent, std::clamp(g, 0.12f, 0.85f)),
          std::clamp(3 * g, 1.0f, 3.0f));
-    line(dl, ImVec2(end, y), ImVec2(xOfTime(decay * 2.5f), y), withAlpha(kGreen, std::clamp(0.3f * g, 0.05f, 0.25f)),
+    line(dl, ImVec2(end, y), ImVec2(xOfTime(decay * 2.5f), y), withAlpha(kAccent, std::clamp(0.3f * g, 0.05f, 0.25f)),
          1.0f);
   }
 }
@@ -305,8 +305,8 @@ void NodeGraph::paintPartials(ImDrawList* dl) const {
       const int k = isBody(String) ? i : (i + 1) / 2;
       g = std::clamp(0.65f - (1.2f - model.tone) * static_cast<float>(k) * 0.14f, 0.08f, 0.65f);
     }
-    line(dl, ImVec2(p.x + 2 * s, y), ImVec2(end, y), withAlpha(kGreen, g), isBody(Fm) && i == 0 ? 2.0f : 1.0f);
-    line(dl, ImVec2(end, y), ImVec2(tail, y), withAlpha(kGreen, 0.28f * g), 1.0f);
+    line(dl, ImVec2(p.x + 2 * s, y), ImVec2(end, y), withAlpha(kAccent, g), isBody(Fm) && i == 0 ? 2.0f : 1.0f);
+    line(dl, ImVec2(end, y), ImVec2(tail, y), withAlpha(kAccent, 0.28f * g), 1.0f);
   }
 }
 
@@ -359,7 +359,7 @@ void NodeGraph::paintCutoff(ImDrawList* dl) const {
   const float u = shimmer >= 0 ? unitOf(handles[static_cast<std::size_t>(shimmer)]) : 0.0f;
   if (shimmer >= 0 && u > 0.001f && fill.h > 2 * s) {
     // A fixed generator, so the specks stand still from frame to frame.
-    const ImU32 colour = ui::toDrawColour(withAlpha(kGreen, u * 0.35f + 0.1f));
+    const ImU32 colour = ui::toDrawColour(withAlpha(kAccent, u * 0.35f + 0.1f));
     const float size = 1.2f * s;
     std::uint32_t state = 5511086u;
     const int count = static_cast<int>(u * 220.0f);
@@ -390,7 +390,7 @@ void NodeGraph::paintClapVoices(ImDrawList* dl) const {
     const float t = static_cast<float>(i) * d * 0.001f;
     if (t > seconds) break;
     const float x = xOfTime(t);
-    line(dl, ImVec2(x, p.y), ImVec2(x, p.y + p.h), withAlpha(kGreen, 0.85f - 0.2f * static_cast<float>(i)),
+    line(dl, ImVec2(x, p.y), ImVec2(x, p.y + p.h), withAlpha(kAccent, 0.85f - 0.2f * static_cast<float>(i)),
          i == 0 ? 2.0f : 1.5f);
   }
 }
@@ -413,7 +413,7 @@ void NodeGraph::paintWidth(ImDrawList* dl) const {
   for (int i = 0; i < 3; ++i) {
     const float x = cx + u * w.w * 0.5f * sides[i];
     line(dl, ImVec2(x, w.y - 3 * s), ImVec2(x, w.y + w.h + 3 * s),
-         withAlpha(kGreen, 0.85f - 0.2f * static_cast<float>(i)), i == 0 ? 2.0f : 1.5f);
+         withAlpha(kAccent, 0.85f - 0.2f * static_cast<float>(i)), i == 0 ? 2.0f : 1.5f);
   }
 }
 
@@ -467,11 +467,11 @@ void NodeGraph::paintHandle(ImDrawList* dl, int i) const {
   if (h.envelopeExcursion != 0.0f)
     bar(0.0f, std::clamp(h.envelopeExcursion * half, -half, half), 5.0f, 0x474AFF7A, 2.5f);
   if (h.hasMacro) ui::fillCircle(dl, ImVec2(at->x + 7 * s, at->y), 2 * s, kMacroDot);
-  if (h.live) ui::fillCircle(dl, along((h.livePosition - u) * half), 2.5f * s, kLight);
+  if (h.live) ui::fillCircle(dl, along((h.livePosition - u) * half), 2.5f * s, kLightGreen);
 
   const bool lit = hoveredHandle == i || setDragHandle == i;
-  ui::fillCircle(dl, *at, kNodeHandleRadius * s, lit ? kLight : kGreen);
-  ui::fillCircle(dl, *at, 1.5f * s, kDark);
+  ui::fillCircle(dl, *at, kNodeHandleRadius * s, lit ? kLightGreen : kAccent);
+  ui::fillCircle(dl, *at, 1.5f * s, kDarkFill);
   if (h.hasLfo || h.hasEnvelope)
     ui::strokeCircle(dl, *at, kRingRadius * s, withAlpha(h.hasLfo ? kLfoBlue : kEnvelopeGreen, 0xE6 / 255.0f), 1.0f);
   if (!lit || h.label == nullptr) return;
@@ -485,7 +485,7 @@ void NodeGraph::paintHandle(ImDrawList* dl, int i) const {
   const float w = std::min(p.w - 4 * s, kReadoutWidth * s);
   const float x = std::max(p.x + 2 * s, std::min(at->x - w * 0.5f, p.x + p.w - w - 2 * s));
   const float y = std::max(p.y + 2 * s, std::min(at->y - 16 * s, p.y + p.h - 14 * s));
-  ui::drawText(dl, ui::Rect{x, y, std::max(w, 0.0f), 12 * s}, readout, ui::TextRole::MonoBold, kCream,
+  ui::drawText(dl, ui::Rect{x, y, std::max(w, 0.0f), 12 * s}, readout, ui::TextRole::MonoBold, kBrightText,
                ui::Align::Centre);
 
   constexpr const char* separator = "    /    ";
@@ -504,12 +504,12 @@ void NodeGraph::paintChip(ImDrawList* dl, int i) const {
   const float s = ui::currentScale();
   const bool lit = hoveredChip == i;
   const ui::Rect c = *chip;
-  ui::fillRect(dl, c, withAlpha(kDark, lit ? 0.96f : 0.82f), 3.0f);
-  ui::strokeRect(dl, c, withAlpha(kGreen, lit ? 1.0f : 0.55f), 3.0f, 1.0f);
+  ui::fillRect(dl, c, withAlpha(kDarkFill, lit ? 0.96f : 0.82f), 3.0f);
+  ui::strokeRect(dl, c, withAlpha(kAccent, lit ? 1.0f : 0.55f), 3.0f, 1.0f);
 
   const ui::Rect box{c.x + 3 * s, c.y + 3 * s, 12 * s, std::max(c.h - 6 * s, 0.0f)};
   const float mid = box.y + box.h * 0.5f;
-  const std::uint32_t waveColour = withAlpha(kGreen, lit ? 1.0f : 0.85f);
+  const std::uint32_t waveColour = withAlpha(kAccent, lit ? 1.0f : 0.85f);
   std::array<ImVec2, 21> wave;
   std::size_t n = 0;
   if (h.lfoShape == 5) {
@@ -552,7 +552,7 @@ void NodeGraph::paintChip(ImDrawList* dl, int i) const {
 
   const int trigger = std::clamp(h.lfoTrigger, 0, 4);
   const std::uint32_t triggerColour =
-      trigger == 0 ? (lit ? 0xFF8A8870 : 0xB38A8870) : withAlpha(kGreen, lit ? 1.0f : 0.85f);
+      trigger == 0 ? (lit ? 0xFF8A8870 : 0xB38A8870) : withAlpha(kAccent, lit ? 1.0f : 0.85f);
   caption(dl, ui::Rect{c.x + 18 * s, c.y, 24 * s, c.h}, kTriggerLabels[trigger], triggerColour, ui::Align::Centre);
 
   char rateText[24];
@@ -561,7 +561,7 @@ void NodeGraph::paintChip(ImDrawList* dl, int i) const {
                   tm::tempoDivisionLabels[std::clamp(h.lfoDivision, 0, tm::tempoDivisionCount - 1)]);
   else
     std::snprintf(rateText, sizeof rateText, h.lfoRate < 10.0f ? "%.1fHz" : "%.0fHz", static_cast<double>(h.lfoRate));
-  caption(dl, ui::Rect{c.x + 44 * s, c.y, std::max(c.w - 46 * s, 0.0f), c.h}, rateText, lit ? kCream : kOlive,
+  caption(dl, ui::Rect{c.x + 44 * s, c.y, std::max(c.w - 46 * s, 0.0f), c.h}, rateText, lit ? kBrightText : kLabelGrey,
           ui::Align::Centre);
 }
 
@@ -572,8 +572,8 @@ void NodeGraph::paintChooser(ImDrawList* dl) const {
   const float s = ui::currentScale();
   const bool any = h.choices != nullptr && h.choiceCount > 0;
   const float fill = any ? (chooserHovered ? 0.96f : 0.82f) : 0.45f;
-  ui::fillRect(dl, *box, withAlpha(kDark, fill), 3.0f);
-  ui::strokeRect(dl, *box, any ? withAlpha(kGreen, chooserHovered ? 1.0f : 0.55f) : 0x4D8A8870, 3.0f, 1.0f);
+  ui::fillRect(dl, *box, withAlpha(kDarkFill, fill), 3.0f);
+  ui::strokeRect(dl, *box, any ? withAlpha(kAccent, chooserHovered ? 1.0f : 0.55f) : 0x4D8A8870, 3.0f, 1.0f);
   const ui::Rect text{box->x + 3 * s, box->y, std::max(box->w - 6 * s, 0.0f), box->h};
   if (!any) {
     caption(dl, text, "(no samples)", 0x668A8870, ui::Align::Centre);
@@ -582,7 +582,7 @@ void NodeGraph::paintChooser(ImDrawList* dl) const {
   const int count = static_cast<int>(h.choiceCount);
   const int index = std::clamp(static_cast<int>(std::lround(displayOf(h))), 0, count - 1);
   const char* label = h.choices[index];
-  caption(dl, text, label != nullptr ? label : "", chooserHovered ? kCream : kOlive, ui::Align::Centre);
+  caption(dl, text, label != nullptr ? label : "", chooserHovered ? kBrightText : kLabelGrey, ui::Align::Centre);
 }
 
 void NodeGraph::paintHints(ImDrawList* dl) const {

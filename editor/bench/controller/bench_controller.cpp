@@ -21,6 +21,7 @@
 #include "editor/bench/controller/slice_edits.h"
 #include "editor/bench/groove/retrig_rates.h"
 #include "engine/dsp/core/chain_params.h"
+#include "engine/dsp/maths/unit_clamp.h"
 #include "engine/dsp/voice/offline_render.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/sample_table_builder.h"
@@ -39,8 +40,6 @@ constexpr int kMaxRands = StepPreviewQueue::kMaxRands;
 constexpr double kPreviewShareMs = 6.0;
 constexpr double kNoLimitMs = 1e300;
 constexpr const char* kRateLabels[] = {"1/8", "1/16", "1/32", "1/8T", "1/16T", "1/32T"};
-
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 std::uint64_t splitmix(std::uint64_t x) {
   std::uint64_t z = x + 0x9e3779b97f4a7c15ull;
@@ -567,9 +566,9 @@ void BenchController::syncSoundViews() {
   RoomTile& room = page_->chain.room;
   const double rate = context_->host().sampleRate;
   room.sampleRate = rate > 0.0 ? rate : 44100.0;
-  room.size = clamp01(soundValue(sound, "space_size"));
-  room.mix = clamp01(soundValue(sound, "space_mix"));
-  room.damp = clamp01(soundValue(sound, "space_damp"));
+  room.size = tm::clamp01(soundValue(sound, "space_size"));
+  room.mix = tm::clamp01(soundValue(sound, "space_mix"));
+  room.damp = tm::clamp01(soundValue(sound, "space_damp"));
   syncChainView(sound);
   page_->velocity.setModel(buildVelocityModel(base));
 

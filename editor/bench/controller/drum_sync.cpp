@@ -8,6 +8,7 @@
 #include "editor/bench/controller/bench_controller.h"
 #include "editor/bench/controller/derived_view_data.h"
 #include "editor/bench/controller/panel_presets.h"
+#include "engine/dsp/maths/unit_clamp.h"
 #include "engine/dsp/voice/offline_render.h"
 #include "engine/param_catalogue.h"
 
@@ -19,8 +20,6 @@ constexpr int kWholeDrumFrames = 8820, kReversedDrumFrames = 22050;
 constexpr float kTrimFloor = 0.0001f;  // a reversed drum's silent tail is trimmed below this
 constexpr int kGhostVariations = 8;
 constexpr int kSecondHitOffset = 7;  // the second hit's parameters follow the first's seven
-
-float clampUnit(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 tm::Sound withZeroed(const tm::Sound& sound, std::initializer_list<const char*> ids) {
   tm::Sound out = sound;
@@ -166,7 +165,7 @@ void BenchController::buildGraphLayout(NodeGraph& graph, const tm::Sound& sound,
       }
       if (def.kind == NodeGraph::HandleKind::Rate) {
         const int aux1 = body ? 20 : paramOffset + 4;
-        const int slot = std::clamp(wholeValue(clampUnit(sound.params[static_cast<std::size_t>(aux1)]) * 63.0f), 0, 63);
+        const int slot = std::clamp(wholeValue(tm::clamp01(sound.params[static_cast<std::size_t>(aux1)]) * 63.0f), 0, 63);
         const tm::SampleTableEntry& e = table_.entries[static_cast<std::size_t>(slot)];
         if (e.left != nullptr && e.frames > 0)
           handle.sampleSeconds = static_cast<float>(e.frames / (e.sampleRate > 0.0 ? e.sampleRate : 44100.0));
@@ -253,11 +252,11 @@ void BenchController::syncDrumViews(const tm::Sound& sound, const tm::Sound& bas
   buildPanelPresets(anatomy.browsers[0], sound, "exc1_type", kPanelGroupHits, "exc1_");
   buildPanelPresets(anatomy.browsers[2], sound, "res_type", kPanelGroupBody, "exc1_");
 
-  anatomy.bleed = clampUnit(soundValue(sound, "bleed"));
-  anatomy.bodyLevel = clampUnit(soundValue(sound, "res_level"));
-  anatomy.drive.drive = clampUnit(soundValue(sound, "dist_amt"));
-  anatomy.drive.bias = clampUnit(soundValue(sound, "dist_bias"));
-  anatomy.drive.fold = clampUnit(soundValue(sound, "dist_fold"));
+  anatomy.bleed = tm::clamp01(soundValue(sound, "bleed"));
+  anatomy.bodyLevel = tm::clamp01(soundValue(sound, "res_level"));
+  anatomy.drive.drive = tm::clamp01(soundValue(sound, "dist_amt"));
+  anatomy.drive.bias = tm::clamp01(soundValue(sound, "dist_bias"));
+  anatomy.drive.fold = tm::clamp01(soundValue(sound, "dist_fold"));
   anatomy.drive.position = static_cast<std::uint32_t>(std::max(wholeValue(soundValue(sound, "dist_pos")), 0));
 
   const auto render = [&](int which, const tm::Sound& half, int frames) {
