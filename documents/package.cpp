@@ -81,11 +81,19 @@ std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, 
     return value;
 }
 
+bool reportSkippedDocument(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink) {
+    const ZipRecord* record = findZipRecord(records, documentName);
+    if (record == nullptr || record->skipped.empty()) return false;
+    addError(sink, "document-damaged", "/" + documentName,
+             "The archive's " + documentName + " is damaged: " + record->skipped);
+    return true;
+}
+
 std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const std::string& documentName,
                                    Diagnostics* sink, const ZipLimits& limits) {
     if (isZipMagic(bytes.data(), bytes.size())) {
         ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, limits);
-        if (!archive.ok) return std::nullopt;
+        if (!archive.ok || reportSkippedDocument(archive.records, documentName, sink)) return std::nullopt;
         return packageFromEntries(std::move(archive.entries), documentName, sink);
     }
 
@@ -105,7 +113,7 @@ std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const st
 
 std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Diagnostics* sink) {
     std::string text = toPrettyJson(package.document);
-    if (package.assets.empty() && package.otherEntries.empty())
+    if (package.assets.empty() && package.otherEntries.empty() && package.storedEntries.empty())
         return std::vector<std::uint8_t>(text.begin(), text.end());
 
     std::vector<const ZipEntry*> sorted;
@@ -126,9 +134,19 @@ std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Di
     }
     entries.insert(entries.end(), package.otherEntries.begin(), package.otherEntries.end());
 
-    ZipWriteResult archive = writeZip(entries, sink);
+    ZipWriteResult archive = writeZip(entries, package.storedEntries, sink);
     if (!archive.ok) return std::nullopt;
     return std::move(archive.bytes);
+}
+
+void keepStoredEntry(Package& package, const ZipStoredEntry& entry) {
+    const std::string_view name = entry.name;
+    if (name.starts_with(kAssetPrefix) && findPackageAsset(package, name.substr(kAssetPrefix.size())) != nullptr) return;
+    const auto sameName = [&](const auto& other) { return other.name == name; };
+    if (std::any_of(package.otherEntries.begin(), package.otherEntries.end(), sameName) ||
+        std::any_of(package.storedEntries.begin(), package.storedEntries.end(), sameName))
+        return;
+    package.storedEntries.push_back(entry);
 }
 
 std::string assetRefFor(Package& package, std::vector<std::uint8_t>&& bytes) {

@@ -10,6 +10,7 @@
 #include "storage/diagnostics.h"
 #include "storage/json_value.h"
 #include "storage/zip_entry.h"
+#include "storage/zip_reader.h"
 
 namespace tavi::tm {
 
@@ -21,6 +22,9 @@ struct Package {
     JsonValue document;
     std::vector<ZipEntry> assets;        ///< bare 64-digit names, stored uncompressed
     std::vector<ZipEntry> otherEntries;  ///< carried along as read, in archive order
+    /// Entries written back exactly as another archive stored them, after all the others: audio
+    /// this build could not read, kept so that a save never leaves out what the opened file held.
+    std::vector<ZipStoredEntry> storedEntries;
 };
 
 /// True for exactly 64 characters of 0-9 and a-f.
@@ -39,6 +43,14 @@ std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const st
 /// not JSON.
 std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const std::string& documentName,
                                           Diagnostics* sink);
+
+/// Adds the Error "document-damaged", with the archive reader's reason, when the central directory
+/// names the document but its entry was skipped; false, adding nothing, otherwise.
+bool reportSkippedDocument(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink);
+
+/// Keeps an entry to be written back as it was stored, unless the package already holds one of
+/// that name: an asset whose data is whole, or the same entry kept for another slot.
+void keepStoredEntry(Package& package, const ZipStoredEntry& entry);
 
 /// The file's bytes: indented JSON alone when there is nothing else, else a zip; nothing on failure.
 std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Diagnostics* sink);

@@ -15,6 +15,7 @@
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
 #include "documents/slot_audio.h"
+#include "documents/unreadable_samples.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_samples.h"
@@ -31,26 +32,60 @@ namespace {
 
 constexpr const char* kDocumentEntry = "instance.json";
 constexpr std::string_view kFactoryPrefix = "factory:";
+constexpr std::string_view kAssetEntryPrefix = "assets/";
 // What an open of bytes without a file behind them calls them when it runs out of memory.
 constexpr std::string_view kUnnamedProject = "the project";
 
-// What one slot's reference leads to: the audio file it names, and the warning the slot gets
-// when it ends up without audio (none for a slot that names nothing).
+// The archive a package came from: its bytes and its records, for entries kept as they are
+// stored. Plain JSON has none.
+struct OpenedArchive {
+    std::span<const std::uint8_t> bytes;
+    const std::vector<ZipRecord>* records = nullptr;
+};
+
+// What one slot's reference leads to: the audio file it names, and what the slot gets when it
+// ends up without audio (none for a slot that names nothing): a warning, the reason in the user's
+// words, and the archive's record of the entry to keep as it is stored.
 struct SlotSource {
     const std::vector<std::uint8_t>* file = nullptr;
     const char* code = nullptr;
     std::string message;
+    const char* reason = nullptr;
+    const ZipRecord* keep = nullptr;
 };
 
-SlotSource resolveSlotRef(const std::string& ref, const Package& package,
+const ZipRecord* assetRecord(const OpenedArchive& archive, const std::string& name) {
+    return archive.records != nullptr ? findZipRecord(*archive.records, std::string(kAssetEntryPrefix) + name)
+                                      : nullptr;
+}
+
+// An asset reference. An entry that is there but cannot be used (damaged in the archive, or its
+// data not what its name says) is kept as it is stored, so the next save does not lose it.
+SlotSource resolveAssetRef(const std::string& name, const Package& package, const OpenedArchive& archive) {
+    const ZipRecord* record = assetRecord(archive, name);
+    if (const std::vector<std::uint8_t>* bytes = findPackageAsset(package, name))
+        return {bytes, "asset-unreadable", "Not audio this build reads; the sample plays silent", "not a readable WAV file",
+                record};
+    if (record == nullptr)
+        return {nullptr, "missing-asset", "The archive has no such asset; the sample plays silent", "missing from the file"};
+    if (!record->skipped.empty())
+        return {nullptr, "asset-damaged", "The asset is damaged (" + record->skipped + "); the sample plays silent",
+                "damaged", record};
+    return {nullptr, "asset-corrupt", "The asset does not match its name; the sample plays silent",
+            "changed since it was saved", record};
+}
+
+SlotSource resolveSlotRef(const std::string& ref, const Package& package, const OpenedArchive& archive,
                           std::map<std::string, std::vector<std::uint8_t>>& factoryFiles) {
     if (ref.empty()) return {};
     const std::optional<AssetRef> parsed = parseAssetRef(ref);
-    if (!parsed) return {nullptr, "bad-asset-ref", "Not an asset reference; the sample plays silent"};
+    if (!parsed)
+        return {nullptr, "bad-asset-ref", "Not an asset reference; the sample plays silent", "not a sample reference"};
     if (parsed->kind == AssetRef::Kind::Factory) {
         SlotSource source{nullptr, "missing-factory-sample",
                           "This build has no bundled sample \"" + ref.substr(kFactoryPrefix.size()) +
-                              "\"; the sample plays silent"};
+                              "\"; the sample plays silent",
+                          "a built-in sample this build lacks"};
         std::string key;
         if (parseFactoryRef(ref, key) && !key.empty()) {
             // Each factory sample is fetched once, however many slots name it.
@@ -60,31 +95,40 @@ SlotSource resolveSlotRef(const std::string& ref, const Package& package,
         }
         return source;
     }
-    if (const std::vector<std::uint8_t>* bytes = findPackageAsset(package, parsed->name))
-        return {bytes, "asset-unreadable", "Not audio this build reads; the sample plays silent"};
-    return {nullptr, "missing-asset", "The archive has no such asset; the sample plays silent"};
+    return resolveAssetRef(parsed->name, package, archive);
 }
 
 // Puts each slot's audio into the fresh pool. A slot whose audio cannot be had keeps its
-// settings, plays silent and is reported; the load goes on. False, with nothing decoded, when the
-// audio would not fit the open's budget.
+// settings, plays silent, is reported and is listed with what the file held for it; the load
+// goes on. False, with nothing decoded, when the audio would not fit the open's budget.
 bool loadSlotAudio(const Project& project, const std::vector<std::string>& refs, const Package& package,
-                   SamplePool& pool, Diagnostics* diagnostics) {
+                   const OpenedArchive& archive, SamplePool& pool, Diagnostics* diagnostics) {
     const std::size_t slots = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
     std::map<std::string, std::vector<std::uint8_t>> factoryFiles;
     std::vector<SlotSource> sources(slots);
     SlotFiles files{};
     for (std::size_t i = 0; i < slots; ++i) {
-        sources[i] = resolveSlotRef(i < refs.size() ? refs[i] : std::string(), package, factoryFiles);
+        sources[i] = resolveSlotRef(i < refs.size() ? refs[i] : std::string(), package, archive, factoryFiles);
         files[i] = sources[i].file;
     }
     if (!slotAudioFitsBudget(files)) return false;
     const std::array<bool, kSampleSlotCount> loaded = loadSlotFiles(pool, files, slots);
+    // Slots naming one entry share one kept copy of it.
+    std::map<const ZipRecord*, std::shared_ptr<const ZipStoredEntry>> kept;
     for (std::size_t i = 0; i < slots; ++i) {
-        if (loaded[i] || sources[i].code == nullptr) continue;
+        SlotSource& source = sources[i];
+        if (loaded[i] || source.code == nullptr) continue;
         // The slot's member of "assets", its id taken as it stands: these pointers are not escaped.
-        addWarning(diagnostics, sources[i].code, "/assets/" + std::string(project.slots[i].id),
-                   std::move(sources[i].message));
+        addWarning(diagnostics, source.code, "/assets/" + std::string(project.slots[i].id), std::move(source.message));
+        UnreadableSample& unreadable = pool.unreadableSamples.emplace_back();
+        unreadable.slot = static_cast<std::uint8_t>(i);
+        unreadable.reference = refs[i];
+        unreadable.reason = source.reason;
+        if (source.keep != nullptr && source.keep->located) {
+            std::shared_ptr<const ZipStoredEntry>& entry = kept[source.keep];
+            if (!entry) entry = std::make_shared<const ZipStoredEntry>(storedEntryOf(archive.bytes.data(), *source.keep));
+            unreadable.entry = entry;
+        }
     }
     return true;
 }
@@ -116,21 +160,23 @@ std::optional<JsonValue> parseInstanceText(std::span<const std::uint8_t> bytes) 
     return document;
 }
 
-bool holdsDocumentEntry(const ZipReadResult& archive) {
-    return archive.ok && std::any_of(archive.entries.begin(), archive.entries.end(),
-                                     [](const ZipEntry& entry) { return entry.name == kDocumentEntry; });
+// Whether the archive is a package of the current format: its central directory names the
+// document, read or not.
+bool namesDocumentEntry(const ZipReadResult& archive) {
+    return archive.ok && findZipRecord(archive.records, kDocumentEntry) != nullptr;
 }
 
 // Everything after the package is read: the document into the fresh project, the audio into the
 // fresh pool, and what the next save needs.
-bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
-                         std::uint64_t replacedSeed, Diagnostics* sink, std::string& error) {
+bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes, const OpenedArchive& archive,
+                         Project& project, SamplePool& pool, std::uint64_t replacedSeed, Diagnostics* sink,
+                         std::string& error) {
     std::vector<std::string> refs;
     if (!readInstanceDocument(package.document, project, refs, sink)) {
         error = joinDiagnosticMessages(*sink);
         return false;
     }
-    if (!loadSlotAudio(project, refs, package, pool, sink)) {
+    if (!loadSlotAudio(project, refs, package, archive, pool, sink)) {
         error = kAudioTooLargeError;
         return false;
     }
@@ -153,7 +199,7 @@ bool loadFresh(std::span<const std::uint8_t> bytes, Project& fresh, SamplePool& 
             Package package;
             package.documentName = kDocumentEntry;
             package.document = std::move(*document);
-            return loadInstancePackage(std::move(package), bytes, fresh, freshPool, replacedSeed, sink, failure);
+            return loadInstancePackage(std::move(package), bytes, {}, fresh, freshPool, replacedSeed, sink, failure);
         }
         return loadLegacyProject(bytes, fresh, freshPool, sink, failure);
     }
@@ -162,13 +208,20 @@ bool loadFresh(std::span<const std::uint8_t> bytes, Project& fresh, SamplePool& 
         failure = joinDiagnosticMessages(*sink);
         return false;
     }
-    if (!holdsDocumentEntry(archive)) return loadLegacyArchive(archive.entries, bytes, fresh, freshPool, sink, failure);
+    // The older format only for an archive that names no document of the current one: a damaged
+    // document is reported as such.
+    if (!namesDocumentEntry(archive)) return loadLegacyArchive(archive.entries, bytes, fresh, freshPool, sink, failure);
+    if (reportSkippedDocument(archive.records, kDocumentEntry, sink)) {
+        failure = joinDiagnosticMessages({sink->back()});
+        return false;
+    }
     std::optional<Package> package = packageFromEntries(std::move(archive.entries), kDocumentEntry, sink);
     if (!package) {
         failure = joinDiagnosticMessages(*sink);
         return false;
     }
-    return loadInstancePackage(std::move(*package), bytes, fresh, freshPool, replacedSeed, sink, failure);
+    return loadInstancePackage(std::move(*package), bytes, {bytes, &archive.records}, fresh, freshPool, replacedSeed,
+                               sink, failure);
 }
 
 // Opens the bytes of the file called `name` (the name only says which file ran out of memory).
@@ -185,12 +238,14 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             return false;
         }
         assignUniqueSampleIds(*fresh);
+        tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);
         // Nothing below allocates or can fail, so the caller never sees half a project.
         project = *fresh;
         pool.openedDocument = std::move(freshPool.openedDocument);
         pool.preservedFields = std::move(freshPool.preservedFields);
         pool.keptEntries = std::move(freshPool.keptEntries);
+        pool.unreadableSamples = std::move(freshPool.unreadableSamples);
         pool.samples = std::move(freshPool.samples);
         return true;
     } catch (const std::bad_alloc&) {
@@ -224,7 +279,7 @@ bool loadProjectBytes(std::span<const std::uint8_t> bytes, Project& project, Sam
 bool isInstanceDocument(std::span<const std::uint8_t> bytes) {
     if (isZipMagic(bytes.data(), bytes.size())) {
         Diagnostics dropped;
-        return holdsDocumentEntry(readZip(bytes.data(), bytes.size(), &dropped, kProjectZipLimits));
+        return namesDocumentEntry(readZip(bytes.data(), bytes.size(), &dropped, kProjectZipLimits));
     }
     return parseInstanceText(bytes).has_value();
 }
@@ -238,7 +293,7 @@ bool loadInstanceProject(std::span<const std::uint8_t> bytes, Project& project, 
         error = joinDiagnosticMessages(*sink);
         return false;
     }
-    return loadInstancePackage(std::move(*package), bytes, project, pool, replacedSeed, sink, error);
+    return loadInstancePackage(std::move(*package), bytes, {}, project, pool, replacedSeed, sink, error);
 }
 
 void collectUnknownFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,

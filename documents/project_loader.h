@@ -29,7 +29,8 @@ bool loadProjectFile(const std::string& path, Project& project, SamplePool& pool
 bool loadProjectBytes(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
                       std::string* error = nullptr, Diagnostics* diagnostics = nullptr);
 
-/// True for the current format: a zip holding "instance.json", or JSON of kind "instance".
+/// True for the current format: a zip whose directory names "instance.json" (even one too damaged
+/// to read), or JSON of kind "instance".
 bool isInstanceDocument(std::span<const std::uint8_t> bytes);
 
 /// Loads a package of the current format into a fresh project and pool. `replacedSeed` is the

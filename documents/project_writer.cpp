@@ -11,6 +11,7 @@
 #include "documents/fnv1a_bytes.h"
 #include "documents/package.h"
 #include "documents/project_state.h"
+#include "documents/unreadable_samples.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_samples.h"
 #include "storage/json_number_text.h"
@@ -21,9 +22,13 @@ namespace tavi::tm {
 namespace {
 
 // The audio reference of every slot in use: factory samples by name, the user's own audio as an
-// asset of the package. Slots without an id or without file bytes get none.
+// asset of the package. A slot whose audio the opened file held but this build could not read
+// keeps its reference, and the file's entry as it was stored, until the slot is cleared or given
+// other audio: a save never leaves out what the opened file held. Other slots without an id or
+// without file bytes get none.
 std::vector<std::string> sampleReferences(const Project& project, const SamplePool& pool, Package& package) {
     std::vector<std::string> refs(project.slotCount);
+    std::vector<const ZipStoredEntry*> unread;
     for (std::size_t i = 0; i < refs.size() && i < kSampleSlotCount; ++i) {
         const SampleSlot& slot = project.slots[i];
         if (slot.factoryKey[0] != '\0') {
@@ -31,8 +36,13 @@ std::vector<std::string> sampleReferences(const Project& project, const SamplePo
         } else if (slot.id[0] != '\0' && i < pool.samples.size() && pool.samples[i] &&
                    !pool.samples[i]->fileBytes.empty()) {
             refs[i] = assetRefFor(package, std::vector<std::uint8_t>(pool.samples[i]->fileBytes));
+        } else if (const UnreadableSample* kept = unreadableSampleAt(project, pool, i)) {
+            refs[i] = kept->reference;
+            if (kept->entry) unread.push_back(kept->entry.get());
         }
     }
+    // After every asset: an entry whose name a whole asset now has gives way to it.
+    for (const ZipStoredEntry* entry : unread) keepStoredEntry(package, *entry);
     return refs;
 }
 

@@ -13,6 +13,16 @@ struct ZipEntry {
     bool deflate = false;            ///< read: the entry was deflated; write: try to deflate it
 };
 
+/// An entry exactly as an archive stores it, kept without being unpacked or checked: written back,
+/// it reads (or fails to read) as it did.
+struct ZipStoredEntry {
+    std::string name;
+    std::uint16_t method = 0;          ///< as the archive gives it: 0 stored, 8 deflated
+    std::uint32_t crc = 0;             ///< the checksum the archive gives, right or wrong
+    std::uint32_t size = 0;            ///< the unpacked size the archive gives
+    std::vector<std::uint8_t> stored;  ///< the entry's bytes as they lie in the archive
+};
+
 /// Bounds a reader applies before unpacking anything, so a hostile archive cannot exhaust memory.
 struct ZipLimits {
     std::uint64_t maxEntries = 10000;

@@ -78,28 +78,51 @@ private:
     std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin; claimed ranges never overlap
 };
 
-// Everything about one entry that can go wrong without spoiling the others. Returns the reason
-// to skip it, or an empty text with `data` filled. The entry's bytes are claimed as soon as they
-// are found within the archive and clear of every claimed range.
+// Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
+// reason to skip it, or an empty text with `data` filled. The entry's bytes are claimed, and the
+// record located, as soon as they are found within the archive and clear of every claimed range.
 std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, ClaimedRanges& claimed,
-                          std::vector<std::uint8_t>& data) {
+                          ZipRecord& record, std::vector<std::uint8_t>& data) {
     if (r.localOffset + kLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
-        return "The entry's header is damaged; skipped";
+        return "The entry's header is damaged";
     const std::uint64_t start = r.localOffset + kLocalHeaderSize + readU16LE(bytes, r.localOffset + 26) +
                                 readU16LE(bytes, r.localOffset + 28);
-    if (start > n || r.compressedSize > n - start) return "The entry runs past the archive; skipped";
+    if (start > n || r.compressedSize > n - start) return "The entry runs past the archive";
     const ByteRange range{r.localOffset, start + r.compressedSize};
-    if (claimed.overlaps(range)) return "The entry overlaps another; skipped";
+    if (claimed.overlaps(range)) return "The entry overlaps another";
     claimed.add(range);
+    record.dataOffset = start;
+    record.dataLength = r.compressedSize;
+    record.located = true;
     const std::uint8_t* payload = bytes + start;
     if (r.method == zip_method::Stored) {
-        if (r.compressedSize != r.size) return "Stored sizes disagree; skipped";
+        if (r.compressedSize != r.size) return "Stored sizes disagree";
         data.assign(payload, payload + r.compressedSize);
         return {};
     }
     std::string reason;
     if (!inflateData(payload, std::size_t(r.compressedSize), r.size, data, reason) || data.size() != r.size)
-        return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason) + "; skipped";
+        return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason);
+    return {};
+}
+
+// Why an entry is skipped: the warning's code and the reason, or no code when it was read.
+struct Skip {
+    const char* code = nullptr;
+    std::string reason;
+};
+
+Skip readEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, std::unordered_set<std::string>& seen,
+               ClaimedRanges& claimed, ZipRecord& record, std::vector<std::uint8_t>& data) {
+    if (!isSafeZipName(r.name)) return {"zip-unsafe-name", "The entry name leaves the archive"};
+    // A name is taken from here on even if its entry is skipped below.
+    if (!seen.insert(r.name).second) return {"zip-duplicate-name", "A second entry of the same name"};
+    if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
+    if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
+        return {"zip-method", "Entries are stored or deflated"};
+    if (std::string damage = readEntryData(bytes, n, r, claimed, record, data); !damage.empty())
+        return {kDamagedEntry, std::move(damage)};
+    if (crc32(data.data(), data.size()) != r.crc) return {"zip-checksum", "Checksum mismatch"};
     return {};
 }
 
@@ -131,6 +154,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
 
     ZipReadResult result;
     result.entries.reserve(entryCount);
+    result.records.reserve(entryCount);
     std::unordered_set<std::string> seen;
     ClaimedRanges claimed;
     std::uint64_t total = 0;
@@ -164,30 +188,16 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             return readFailed(diagnostics, kTooLarge, pointer, "The archive unpacks to more than allowed");
 
         if (!r.name.empty() && r.name.back() == '/') continue;
-        if (!isSafeZipName(r.name)) {
-            addWarning(diagnostics, "zip-unsafe-name", pointer, "The entry name leaves the archive; skipped");
-            continue;
-        }
-        // A name is taken from here on even if its entry is skipped below.
-        if (!seen.insert(r.name).second) {
-            addWarning(diagnostics, "zip-duplicate-name", pointer, "A second entry of the same name; skipped");
-            continue;
-        }
-        if (r.flags & kFlagEncrypted) {
-            addWarning(diagnostics, "zip-encrypted", pointer, "Encrypted entries are not supported; skipped");
-            continue;
-        }
-        if (r.method != zip_method::Stored && r.method != zip_method::Deflated) {
-            addWarning(diagnostics, "zip-method", pointer, "Entries are stored or deflated; skipped");
-            continue;
-        }
+        ZipRecord& record = result.records.emplace_back();
+        record.name = r.name;
+        record.method = r.method;
+        record.crc = r.crc;
+        record.size = size;
         ZipEntry entry;
-        if (std::string skip = readEntryData(bytes, n, r, claimed, entry.data); !skip.empty()) {
-            addWarning(diagnostics, kDamagedEntry, pointer, std::move(skip));
-            continue;
-        }
-        if (crc32(entry.data.data(), entry.data.size()) != r.crc) {
-            addWarning(diagnostics, "zip-checksum", pointer, "Checksum mismatch; skipped");
+        Skip skip = readEntry(bytes, n, r, seen, claimed, record, entry.data);
+        if (skip.code != nullptr) {
+            addWarning(diagnostics, skip.code, pointer, skip.reason + "; skipped");
+            record.skipped = std::move(skip.reason);
             continue;
         }
         entry.name = std::move(r.name);
@@ -196,6 +206,19 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     }
     result.ok = true;
     return result;
+}
+
+const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name) {
+    for (const ZipRecord& record : records)
+        if (record.name == name) return &record;
+    return nullptr;
+}
+
+ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record) {
+    ZipStoredEntry entry{record.name, record.method, record.crc, record.size, {}};
+    if (record.located)
+        entry.stored.assign(bytes + record.dataOffset, bytes + record.dataOffset + record.dataLength);
+    return entry;
 }
 
 }  // namespace tavi::tm

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/diagnostics.h"
@@ -9,10 +11,24 @@
 
 namespace tavi::tm {
 
-/// What readZip found: the entries in central-directory order, or nothing when `ok` is false.
+/// One file named by the central directory, whether its entry was read or skipped.
+struct ZipRecord {
+    std::string name;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;         ///< the unpacked size the directory gives
+    std::uint64_t dataOffset = 0;   ///< where its stored bytes begin, when `located`
+    std::uint64_t dataLength = 0;
+    bool located = false;           ///< its stored bytes lie whole in the archive, shared with no other entry
+    std::string skipped;            ///< why its entry was skipped ("Checksum mismatch"); empty when read
+};
+
+/// What readZip found: the entries read and every file record, both in central-directory order;
+/// nothing when `ok` is false.
 struct ZipReadResult {
     bool ok = false;
     std::vector<ZipEntry> entries;
+    std::vector<ZipRecord> records;
 };
 
 /// True when the bytes begin like a zip archive (a local header, or the end record of an empty one).
@@ -25,5 +41,12 @@ bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 /// fails with an Error.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);
+
+/// The first record of that name, or null.
+const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name);
+
+/// The entry of a located record as it lies in the archive `bytes` it was read from; without
+/// stored bytes when the record was not located.
+ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record);
 
 }  // namespace tavi::tm

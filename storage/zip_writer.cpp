@@ -1,7 +1,6 @@
 #include "storage/zip_writer.h"
 
 #include <string>
-#include <string_view>
 #include <unordered_set>
 
 #include "storage/crc32.h"
@@ -38,65 +37,95 @@ void appendCommonFields(std::vector<std::uint8_t>& out, std::uint16_t method, st
     appendU16LE(out, 0);  // extra length
 }
 
+// The archive as it grows: local records and their data, and the central directory to follow.
+class ArchiveBuilder {
+public:
+    explicit ArchiveBuilder(Diagnostics* diagnostics) : diagnostics_(diagnostics) {}
+
+    // Adds one entry whose payload is what the archive stores; false after an Error.
+    bool add(const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+             const std::vector<std::uint8_t>& payload) {
+        std::string pointer = "/" + name;
+        if (!isSafeZipName(name)) return fail("zip-unsafe-name", std::move(pointer), "Unsafe entry name");
+        if (!names_.insert(name).second) return fail("zip-duplicate-name", std::move(pointer), "Two entries share a name");
+        const std::uint64_t offset = archive_.size();
+        if (size >= kZip64Threshold || offset >= kZip64Threshold || offset + payload.size() >= kZip64Threshold)
+            return fail("zip-too-large", std::move(pointer), "Too large for a zip without Zip64");
+
+        const auto nameLength = std::uint16_t(name.size());
+        appendU32LE(archive_, zip_signature::LocalHeader);
+        appendCommonFields(archive_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength);
+        archive_.insert(archive_.end(), name.begin(), name.end());
+        archive_.insert(archive_.end(), payload.begin(), payload.end());
+
+        appendU32LE(directory_, zip_signature::CentralRecord);
+        appendU16LE(directory_, kVersion);  // made by
+        appendCommonFields(directory_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength);
+        appendU16LE(directory_, 0);  // comment length
+        appendU16LE(directory_, 0);  // disk number
+        appendU16LE(directory_, 0);  // internal attributes
+        appendU32LE(directory_, 0);  // external attributes
+        appendU32LE(directory_, std::uint32_t(offset));
+        directory_.insert(directory_.end(), name.begin(), name.end());
+        ++count_;
+        return true;
+    }
+
+    ZipWriteResult finish() {
+        if (archive_.size() + directory_.size() >= kZip64Threshold) {
+            fail("zip-too-large", "", "Too large for a zip without Zip64");
+            return {};
+        }
+        const auto directoryOffset = std::uint32_t(archive_.size());
+        archive_.insert(archive_.end(), directory_.begin(), directory_.end());
+        appendU32LE(archive_, zip_signature::EndRecord);
+        appendU16LE(archive_, 0);  // this disk
+        appendU16LE(archive_, 0);  // disk of the central directory
+        appendU16LE(archive_, std::uint16_t(count_));
+        appendU16LE(archive_, std::uint16_t(count_));
+        appendU32LE(archive_, std::uint32_t(directory_.size()));
+        appendU32LE(archive_, directoryOffset);
+        appendU16LE(archive_, 0);  // comment length
+        return {true, std::move(archive_)};
+    }
+
+private:
+    bool fail(const char* code, std::string pointer, const char* message) {
+        addError(diagnostics_, code, std::move(pointer), message);
+        return false;
+    }
+
+    Diagnostics* diagnostics_;
+    std::vector<std::uint8_t> archive_;
+    std::vector<std::uint8_t> directory_;
+    std::unordered_set<std::string> names_;
+    std::size_t count_ = 0;
+};
+
 }  // namespace
 
 ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagnostics) {
-    if (entries.size() >= kMaxEntries)
+    return writeZip(entries, {}, diagnostics);
+}
+
+ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<ZipStoredEntry>& storedEntries,
+                        Diagnostics* diagnostics) {
+    if (entries.size() + storedEntries.size() >= kMaxEntries)
         return writeFailed(diagnostics, "zip-too-large", "", "Too many entries for a zip without Zip64");
 
-    std::vector<std::uint8_t> archive;
-    std::vector<std::uint8_t> directory;
-    std::unordered_set<std::string_view> names;
+    ArchiveBuilder archive(diagnostics);
     for (const ZipEntry& entry : entries) {
-        std::string pointer = "/" + entry.name;
-        if (!isSafeZipName(entry.name)) return writeFailed(diagnostics, "zip-unsafe-name", pointer, "Unsafe entry name");
-        if (!names.insert(entry.name).second)
-            return writeFailed(diagnostics, "zip-duplicate-name", pointer, "Two entries share a name");
-
         std::vector<std::uint8_t> compressed;
         if (entry.deflate) compressed = deflateFixed(entry.data.data(), entry.data.size());
         const bool deflated = entry.deflate && compressed.size() < entry.data.size();
-        const std::vector<std::uint8_t>& payload = deflated ? compressed : entry.data;
-        const std::uint16_t method = deflated ? zip_method::Deflated : zip_method::Stored;
-
-        const std::uint64_t offset = archive.size();
-        if (entry.data.size() >= kZip64Threshold || offset >= kZip64Threshold ||
-            offset + payload.size() >= kZip64Threshold)
-            return writeFailed(diagnostics, "zip-too-large", pointer, "Too large for a zip without Zip64");
-
         const std::uint32_t crc = crc32(entry.data.data(), entry.data.size());
-        const auto nameLength = std::uint16_t(entry.name.size());
-        appendU32LE(archive, zip_signature::LocalHeader);
-        appendCommonFields(archive, method, crc, std::uint32_t(payload.size()), std::uint32_t(entry.data.size()),
-                           nameLength);
-        archive.insert(archive.end(), entry.name.begin(), entry.name.end());
-        archive.insert(archive.end(), payload.begin(), payload.end());
-
-        appendU32LE(directory, zip_signature::CentralRecord);
-        appendU16LE(directory, kVersion);  // made by
-        appendCommonFields(directory, method, crc, std::uint32_t(payload.size()), std::uint32_t(entry.data.size()),
-                           nameLength);
-        appendU16LE(directory, 0);  // comment length
-        appendU16LE(directory, 0);  // disk number
-        appendU16LE(directory, 0);  // internal attributes
-        appendU32LE(directory, 0);  // external attributes
-        appendU32LE(directory, std::uint32_t(offset));
-        directory.insert(directory.end(), entry.name.begin(), entry.name.end());
+        if (!archive.add(entry.name, deflated ? zip_method::Deflated : zip_method::Stored, crc, entry.data.size(),
+                         deflated ? compressed : entry.data))
+            return {};
     }
-    if (archive.size() + directory.size() >= kZip64Threshold)
-        return writeFailed(diagnostics, "zip-too-large", "", "Too large for a zip without Zip64");
-
-    const auto directoryOffset = std::uint32_t(archive.size());
-    archive.insert(archive.end(), directory.begin(), directory.end());
-    appendU32LE(archive, zip_signature::EndRecord);
-    appendU16LE(archive, 0);  // this disk
-    appendU16LE(archive, 0);  // disk of the central directory
-    appendU16LE(archive, std::uint16_t(entries.size()));
-    appendU16LE(archive, std::uint16_t(entries.size()));
-    appendU32LE(archive, std::uint32_t(directory.size()));
-    appendU32LE(archive, directoryOffset);
-    appendU16LE(archive, 0);  // comment length
-    return {true, std::move(archive)};
+    for (const ZipStoredEntry& entry : storedEntries)
+        if (!archive.add(entry.name, entry.method, entry.crc, entry.size, entry.stored)) return {};
+    return archive.finish();
 }
 
 }  // namespace tavi::tm

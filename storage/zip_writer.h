@@ -19,4 +19,9 @@ struct ZipWriteResult {
 /// with an Error for a name the reader would refuse, a repeated name, or a size that needs Zip64.
 ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagnostics);
 
+/// As above, with the stored entries after the others, each written exactly as it was read: its
+/// method, checksum, unpacked size and stored bytes as they are, right or wrong.
+ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<ZipStoredEntry>& storedEntries,
+                        Diagnostics* diagnostics);
+
 }  // namespace tavi::tm

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/model/sample.h"
@@ -10,18 +12,34 @@
 
 namespace tavi::tm {
 
+// A sample slot of the last opened file whose audio could not be read. Saves
+// write its reference back, and the archive's entry as it was stored when the
+// file had one, for as long as the slot is the one that was opened: the same
+// id and name, and no audio of its own. A slot cleared or given new audio
+// (by any road, undo included) no longer matches, and the next save leaves
+// the entry out; undone again, it matches again.
+struct UnreadableSample {
+  std::uint8_t slot = 0;
+  std::string slotId;
+  std::string slotName;
+  std::string reference;  // the document's text for the slot's audio
+  std::string reason;     // why, in the user's words: "damaged", "not a readable WAV file"
+  std::shared_ptr<const ZipStoredEntry> entry;  // shared by the slots that name it; null when none
+};
+
 // The engine host's samples, indexed like the project's slots. Changed on
 // the user-interface thread only; the audio thread sees it through a
 // published SampleTable. Entries may be null.
 //
-// The first three members are what the last opened project file held beyond
-// what this build writes; an open fills them and every save reads them, so
-// a load and save keeps another program's additions. Nothing else touches
-// them.
+// The first four members are what the last opened project file held beyond
+// what this build writes or reads; an open fills them and every save reads
+// them, so a load and save keeps another program's additions and the audio
+// this build could not read. Nothing else touches them.
 struct SamplePool {
   JsonValue openedDocument;                    // the instance document as read; null when none
   std::vector<PreservedField> preservedFields; // its members the next save would not write
   std::vector<ZipEntry> keptEntries;           // archive entries that were neither document nor asset
+  std::vector<UnreadableSample> unreadableSamples;  // slots whose audio the open could not read
   std::vector<std::unique_ptr<Sample>> samples;
 };
 

@@ -17,6 +17,7 @@
 #include "storage/json_parser.h"
 #include "storage/json_value.h"
 #include "storage/zip_bytes.h"
+#include "storage/zip_reader.h"
 #include "storage/zip_writer.h"
 
 namespace tavi::tm::testing {
@@ -99,6 +100,39 @@ inline Bytes zipOf(const std::vector<ZipEntry>& entries) {
     const ZipWriteResult result = writeZip(entries, nullptr);
     EXPECT_TRUE(result.ok);
     return result.bytes;
+}
+
+/// Where the central record of the entry `name` begins, in a zip of our writer's; 0 (and a failure)
+/// when there is none.
+inline std::size_t centralRecordOf(const Bytes& zip, const std::string& name) {
+    const std::size_t end = zip.size() - 22;
+    for (std::size_t q = readU32LE(zip.data(), end + 16); q + 46 <= end;) {
+        const std::uint16_t length = readU16LE(zip.data(), q + 28);
+        if (length == name.size() && std::equal(name.begin(), name.end(), zip.begin() + std::ptrdiff_t(q + 46))) return q;
+        q += 46 + length + readU16LE(zip.data(), q + 30) + readU16LE(zip.data(), q + 32);
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+}
+
+/// Damages the entry `name` as the directory tells it: its checksum flipped.
+inline void flipChecksum(Bytes& zip, const std::string& name) { zip[centralRecordOf(zip, name) + 16] ^= 1; }
+
+/// Damages the entry `name` as the directory tells it: its stored bytes cut to `length`.
+inline void cutStoredBytes(Bytes& zip, const std::string& name, std::uint32_t length) {
+    const std::size_t q = centralRecordOf(zip, name) + 20;
+    for (int i = 0; i < 4; ++i) zip[q + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+}
+
+/// The entry `name` as the zip stores it.
+inline ZipStoredEntry storedEntryNamed(const Bytes& zip, const std::string& name) {
+    const ZipReadResult read = readZip(zip.data(), zip.size(), nullptr, ZipLimits{});
+    const ZipRecord* record = findZipRecord(read.records, name);
+    if (record == nullptr) {
+        ADD_FAILURE() << "no entry " << name;
+        return {};
+    }
+    return storedEntryOf(zip.data(), *record);
 }
 
 /// Parses bytes that must be one JSON document.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "documents/project_writer.h"
 #include "documents/slot_audio.h"
 #include "documents/text_field.h"
+#include "documents/unreadable_samples.h"
+#include "documents/package.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_sample_source.h"
@@ -428,32 +431,162 @@ TEST_F(ProjectLoad, SlotsSharingOneAssetAllGetItsAudio) {
     }
 }
 
-TEST_F(ProjectLoad, DamagedAssetsAreReportedWhereTheyAre) {
-    HatProject hat;
-    const std::string hash = assetHash(hat.wav);
+// Three slots of the user's own audio; the middle one's asset is replaced and damaged as a case
+// says.
+struct ThreeSlots {
+    std::unique_ptr<Project> project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    const Bytes first = testWav(1), middle = testWav(2, 300), last = testWav(3);
+    ThreeSlots() {
+        project->seed = 7;
+        project->slotCount = 3;
+        const char* names[] = {"a.wav", "bad.wav", "c.wav"};
+        const Bytes* audio[] = {&first, &middle, &last};
+        for (std::size_t i = 0; i < 3; ++i) {
+            copyToField(project->slots[i].name, names[i]);
+            EXPECT_TRUE(loadSlotFromWavBytes(pool, static_cast<std::int32_t>(i), *audio[i]));
+        }
+    }
+    // The package with the middle slot naming `name` and that entry holding `data`.
+    Bytes package(const std::string& name, const Bytes& data, bool deflate) const {
+        std::string document = textOf(firstEntryOf(serialiseProjectPackage(*project, pool)));
+        const std::string from = assetHash(middle);
+        document.replace(document.find(from), from.size(), name);
+        return zipOf({{"instance.json", bytesOf(document), true},
+                      {"assets/" + assetHash(first), first, false},
+                      {"assets/" + name, data, deflate},
+                      {"assets/" + assetHash(last), last, false}});
+    }
+};
 
-    // A flipped byte in the stored audio fails its checksum; the slot then has no asset.
-    Bytes flipped = hat.save();
-    const auto found = std::search(flipped.begin(), flipped.end(), hat.wav.begin(), hat.wav.end());
-    ASSERT_NE(found, flipped.end());
-    found[static_cast<std::ptrdiff_t>(hat.wav.size() / 2)] ^= 0x40;
-    Opened o = openBytes(flipped);
+void expectSameStoredEntry(const ZipStoredEntry& a, const ZipStoredEntry& b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.method, b.method);
+    EXPECT_EQ(a.crc, b.crc);
+    EXPECT_EQ(a.size, b.size);
+    EXPECT_TRUE(a.stored == b.stored) << a.stored.size() << " stored bytes against " << b.stored.size();
+}
+
+// An asset that cannot be used leaves its slot silent and is said, slot by slot; the other slots
+// load. Saves keep the entry exactly as the archive stored it, and the slot's reference to it,
+// until the slot is cleared or given other audio: the file is never worse than it was opened.
+TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChanges) {
+    ThreeSlots three;
+    const Bytes silence = testing::eightBitWav(20000);
+    const Bytes notAudio = bytesOf("RIFF but not a wave at all");
+    struct Case {
+        const char* what;
+        std::string name;  // the hash the document names
+        Bytes data;
+        bool deflate;
+        std::function<void(Bytes&, const std::string& entry)> damage;
+        const char* code;
+        const char* reason;
+    };
+    const auto none = [](Bytes&, const std::string&) {};
+    const Case cases[] = {
+        {"checksum flipped", assetHash(three.middle), three.middle, false, testing::flipChecksum, "asset-damaged",
+         "damaged"},
+        {"stream cut", assetHash(silence), silence, true,
+         [](Bytes& zip, const std::string& entry) { testing::cutStoredBytes(zip, entry, 3); }, "asset-damaged",
+         "damaged"},
+        {"not a WAV", assetHash(notAudio), notAudio, false, none, "asset-unreadable", "not a readable WAV file"},
+        {"data not its name", assetHash(three.middle), testWav(9), false, none, "asset-corrupt",
+         "changed since it was saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string entry = "assets/" + c.name;
+        Bytes file = three.package(c.name, c.data, c.deflate);
+        c.damage(file, entry);
+        const ZipStoredEntry asRead = testing::storedEntryNamed(file, entry);
+        ASSERT_FALSE(asRead.stored.empty());
+
+        Opened o = openBytes(file);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_GT(o.pool.samples[0]->frames, 0);
+        EXPECT_EQ(o.pool.samples[1]->frames, 0);
+        EXPECT_GT(o.pool.samples[2]->frames, 0);
+        const std::string id = o.project->slots[1].id;
+        const Diagnostic* d = findDiagnostic(o.diagnostics, c.code);
+        ASSERT_NE(d, nullptr) << joinDiagnosticMessages(o.diagnostics);
+        EXPECT_EQ(d->pointer, "/assets/" + id);
+        const std::string told = "1 sample could not be read: slot 1 'bad.wav', " + std::string(c.reason);
+        EXPECT_EQ(unreadableSamplesText(*o.project, o.pool), told);
+
+        // Saved: the entry as it was stored, the reference to it, and every other asset.
+        const auto save = [&] { return serialiseProjectPackage(*o.project, o.pool); };
+        const auto holds = [&](const Bytes& saved) {
+            const ZipReadResult read = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits);
+            return read.ok && findZipRecord(read.records, entry) != nullptr;
+        };
+        const auto reference = [&](const Bytes& saved) {
+            return jsonStringOr(*findJsonMember(parseBytes(firstEntryOf(saved)), "assets"), id, "");
+        };
+        const Bytes saved = save();
+        expectSameStoredEntry(testing::storedEntryNamed(saved, entry), asRead);
+        EXPECT_EQ(reference(saved), "asset:" + c.name);
+        const std::vector<ZipEntry> read = archiveEntries(saved);
+        for (const Bytes* whole : {&three.first, &three.last})
+            EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const ZipEntry& e) {
+                return e.name == "assets/" + assetHash(*whole) && e.data == *whole;
+            }));
+        // Opened again, the file says the same.
+        Opened again = openBytes(saved);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(unreadableSamplesText(*again.project, again.pool), told);
+
+        // Cleared, the slot no longer holds it; put back as it was (an undo), it does again.
+        const SampleSlot kept = o.project->slots[1];
+        o.project->slots[1] = SampleSlot{};
+        const Bytes cleared = save();
+        EXPECT_FALSE(holds(cleared));
+        EXPECT_EQ(textOf(cleared).find(c.name), std::string::npos);
+        EXPECT_EQ(unreadableSamplesText(*o.project, o.pool), "");
+        o.project->slots[1] = kept;
+        EXPECT_TRUE(holds(save()));
+
+        // Given other audio, the slot stores that.
+        const Bytes other = testWav(5);
+        ASSERT_TRUE(loadSlotFromWavBytes(o.pool, 1, other));
+        const Bytes replaced = save();
+        EXPECT_FALSE(holds(replaced));
+        EXPECT_EQ(reference(replaced), "asset:" + assetHash(other));
+    }
+}
+
+// Two slots naming one damaged asset keep one copy of it, and an intact asset of the same name
+// (the same audio imported again) takes its place.
+TEST_F(ProjectLoad, ADamagedAssetIsKeptOnceAndGivesWayToAWholeOne) {
+    ThreeSlots three;
+    const std::string name = assetHash(three.middle);
+    Bytes file = three.package(name, three.middle, false);
+    testing::flipChecksum(file, "assets/" + name);
+    Opened o = openBytes(file);
     ASSERT_TRUE(o.ok) << o.error;
-    ASSERT_EQ(o.diagnostics.size(), 2u) << joinDiagnosticMessages(o.diagnostics);
-    EXPECT_EQ(o.diagnostics[0].code, "zip-checksum");
-    EXPECT_EQ(o.diagnostics[0].pointer, "/assets/" + hash);
-    EXPECT_EQ(o.diagnostics[1].code, "missing-asset");
-    EXPECT_EQ(o.diagnostics[1].pointer, "/assets/smp-hat");
-    EXPECT_EQ(o.pool.samples[0]->frames, 0);
+    // Slot 0 names the damaged asset too.
+    o.project->slots[0] = o.project->slots[1];
+    copyToField(o.project->slots[0].id, "twin");
+    o.pool.unreadableSamples.push_back(o.pool.unreadableSamples[0]);
+    o.pool.unreadableSamples.back().slot = 0;
+    o.pool.unreadableSamples.back().slotId = "twin";
+    o.pool.samples[0] = std::make_unique<Sample>();
+    EXPECT_EQ(unreadableSamplesText(*o.project, o.pool),
+              "2 samples could not be read: slot 0 'bad.wav', damaged; slot 1 'bad.wav', damaged");
+    const auto count = [&](const Bytes& saved) {
+        const ZipReadResult read = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits);
+        return std::count_if(read.records.begin(), read.records.end(),
+                             [&](const ZipRecord& r) { return r.name == "assets/" + name; });
+    };
+    EXPECT_EQ(count(serialiseProjectPackage(*o.project, o.pool)), 1);
 
-    // Intact data under another asset's name.
-    Opened wrong = openBytes(packageOf(hat.document(), {{"assets/" + hash, testWav(4), false}}));
-    ASSERT_TRUE(wrong.ok) << wrong.error;
-    ASSERT_EQ(wrong.diagnostics.size(), 2u) << joinDiagnosticMessages(wrong.diagnostics);
-    EXPECT_EQ(wrong.diagnostics[0].code, "asset-corrupt");
-    EXPECT_EQ(wrong.diagnostics[0].pointer, "/assets/" + hash);
-    EXPECT_EQ(wrong.diagnostics[1].code, "missing-asset");
-    EXPECT_EQ(wrong.pool.samples[0]->frames, 0);
+    ASSERT_TRUE(loadSlotFromWavBytes(o.pool, 2, three.middle));
+    const Bytes saved = serialiseProjectPackage(*o.project, o.pool);
+    ASSERT_EQ(count(saved), 1);
+    Opened again = openBytes(saved);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(unreadableSamplesText(*again.project, again.pool), "") << "the whole asset serves both slots";
+    EXPECT_EQ(again.pool.samples[1]->fileBytes, three.middle);
 }
 
 TEST_F(ProjectLoad, AssetPointerCarriesTheSlotIdUnescaped) {
@@ -540,6 +673,34 @@ TEST_F(FailedOpen, DocumentsThatAreNoProjectOfOurs) {
               "This document is for \"other\", not Tavimorra (/plugin)");
     EXPECT_EQ(failBytes(jsonBytes(noVoices), "no voices"), "The document has no voice this build can load (/state/voices)");
     EXPECT_EQ(failBytes(jsonBytes(noState), "no state"), "The document has no Tavimorra state (/state)");
+}
+
+// An archive that names instance.json is a project of the current format, however damaged that
+// entry is: the open says what is wrong with it, never what the older format would miss.
+TEST_F(FailedOpen, ADamagedDocumentIsNamedAsSuch) {
+    HatProject hat;
+    const Bytes package = packageOf(hat.document(), {{"project.json", bytesOf("{}"), false}});
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"checksum", [](Bytes& zip) { testing::flipChecksum(zip, "instance.json"); },
+         "The archive's instance.json is damaged: Checksum mismatch (/instance.json)"},
+        {"stream cut", [](Bytes& zip) { testing::cutStoredBytes(zip, "instance.json", 3); },
+         "The archive's instance.json is damaged: Cannot decompress: stream ends early (/instance.json)"},
+    };
+    for (const Case& c : cases) {
+        Bytes file = package;
+        c.damage(file);
+        EXPECT_TRUE(isInstanceDocument(file)) << c.what;
+        EXPECT_EQ(failBytes(file, c.what), c.error);
+        Diagnostics diagnostics;
+        EXPECT_FALSE(readPackage(file, "instance.json", &diagnostics, kProjectZipLimits)) << c.what;
+        ASSERT_FALSE(diagnostics.empty()) << c.what;
+        EXPECT_EQ(diagnostics.back().code, "document-damaged") << c.what;
+    }
 }
 
 TEST_F(FailedOpen, OtherInputTakesTheOlderFormatsRoad) {

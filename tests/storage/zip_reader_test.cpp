@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "storage/crc32.h"
 #include "storage/zip_bytes.h"
@@ -93,6 +94,13 @@ std::vector<std::string> namesOf(const ZipReadResult& r) {
 
 // ---- One bad entry among good ones --------------------------------------------------------
 
+// The middle entry of the damage tests: a thousand bytes that deflate well.
+Bytes middleBytes() {
+    Bytes middle(1000);
+    for (std::size_t i = 0; i < middle.size(); ++i) middle[i] = std::uint8_t("stored "[i % 7]);
+    return middle;
+}
+
 // The middle entry is damaged; the other two must still be read. Entry 1 is stored ("stored")
 // or deflated ("deflated"), both with six-letter names so that renames keep the length.
 TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
@@ -147,8 +155,7 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "zip-damaged-entry", "The entry overlaps another; skipped", "/stored"},
     };
     for (const Case& c : cases) {
-        Bytes middle(1000);
-        for (std::size_t i = 0; i < middle.size(); ++i) middle[i] = std::uint8_t("stored "[i % 7]);
+        const Bytes middle = middleBytes();
         Archive a = archiveOf({entry("first", bytesOf("one")), entry(c.deflated ? "deflat" : "stored", middle, c.deflated),
                                entry("last", bytesOf("three"))});
         ASSERT_EQ(readU16LE(a.bytes.data(), a.central(1) + 10), c.deflated ? 8 : 0) << c.what;
@@ -161,12 +168,76 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
             EXPECT_TRUE(o.diagnostics.empty()) << c.what;
             continue;
         }
+        // The directory's record of the skipped entry is listed with the reason.
+        ASSERT_EQ(o.result.records.size(), 3u) << c.what;
+        EXPECT_EQ(o.result.records[1].skipped + "; skipped", c.message) << c.what;
         ASSERT_EQ(o.diagnostics.size(), 1u) << c.what;
         const Diagnostic& d = o.diagnostics[0];
         EXPECT_EQ(d.severity, Severity::Warning) << c.what;
         EXPECT_EQ(d.code, c.code) << c.what;
         EXPECT_EQ(d.message, c.message) << c.what;
         EXPECT_EQ(d.pointer, c.pointer) << c.what;
+    }
+}
+
+// An entry whose bytes lie whole in the archive is located, read or not; written back as it was
+// stored, it reads (or fails to read) exactly as it did. One whose bytes cannot be found is not.
+TEST(ZipReader, LocatedEntriesWriteBackExactlyAsTheyWereStored) {
+    struct Case {
+        const char* what;
+        bool deflated;
+        std::function<void(Archive&)> damage;
+        bool located;
+    };
+    const Case cases[] = {
+        {"intact, stored", false, [](Archive&) {}, true},
+        {"intact, deflated", true, [](Archive&) {}, true},
+        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, true},
+        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, true},
+        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, true},
+        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, true},
+        {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, false},
+        {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
+         false},
+        {"shares the first entry's bytes", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.local(0))); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes middle = middleBytes();
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry("middle", middle, c.deflated),
+                               entry("last", bytesOf("three"))});
+        c.damage(a);
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        ASSERT_EQ(o.result.records.size(), 3u);
+        const ZipRecord& record = o.result.records[1];
+        EXPECT_EQ(record.name, "middle");
+        EXPECT_EQ(record.located, c.located);
+        EXPECT_EQ(record.method, readU16LE(a.bytes.data(), a.central(1) + 10));
+        EXPECT_EQ(record.crc, readU32LE(a.bytes.data(), a.central(1) + 16));
+        EXPECT_EQ(findZipRecord(o.result.records, "middle"), &record);
+        EXPECT_EQ(findZipRecord(o.result.records, "absent"), nullptr);
+        const ZipStoredEntry stored = storedEntryOf(a.bytes.data(), record);
+        if (!c.located) {
+            EXPECT_TRUE(stored.stored.empty());
+            continue;
+        }
+        EXPECT_EQ(stored.stored, Bytes(a.bytes.begin() + std::ptrdiff_t(a.data(1)),
+                                       a.bytes.begin() + std::ptrdiff_t(a.data(1) + record.dataLength)));
+
+        // Written back after a fresh entry: the same fields and bytes, and the same outcome.
+        const ZipWriteResult again = writeZip({entry("fresh", bytesOf("new"), true)}, {stored}, nullptr);
+        ASSERT_TRUE(again.ok);
+        const Archive b{again.bytes};
+        const ReadOutcome o2 = read(b.bytes);
+        ASSERT_TRUE(o2.result.ok);
+        ASSERT_EQ(o2.result.records.size(), 2u);
+        EXPECT_EQ(o2.result.records[1].skipped, record.skipped);
+        const ZipStoredEntry back = storedEntryOf(b.bytes.data(), o2.result.records[1]);
+        EXPECT_TRUE(std::tie(back.name, back.method, back.crc, back.size, back.stored) ==
+                    std::tie(stored.name, stored.method, stored.crc, stored.size, stored.stored));
+        EXPECT_EQ(o2.result.entries.size(), record.skipped.empty() ? 2u : 1u);
     }
 }
 

@@ -112,5 +112,27 @@ TEST(ZipWriter, RefusesWhatTheReaderWouldRefuse) {
     }
 }
 
+// Entries kept as another archive stored them follow the same name rules as the others.
+TEST(ZipWriter, StoredEntriesFollowTheNameRules) {
+    const ZipStoredEntry stored{"a", 8, 0x1234, 10, {1, 2, 3}};
+    ZipStoredEntry unsafe = stored;
+    unsafe.name = "../a";
+    struct Case {
+        const char* what;
+        std::vector<ZipStoredEntry> stored;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a name an entry has", {stored}, "zip-duplicate-name"},
+        {"unsafe", {unsafe}, "zip-unsafe-name"},
+    };
+    for (const Case& c : cases) {
+        Diagnostics diagnostics;
+        EXPECT_FALSE(writeZip({member("a", {1}, false)}, c.stored, &diagnostics).ok) << c.what;
+        ASSERT_EQ(diagnostics.size(), 1u) << c.what;
+        EXPECT_EQ(diagnostics[0].code, c.code) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tavi::tm
