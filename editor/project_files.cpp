@@ -6,6 +6,7 @@
 
 #include "documents/project_loader.h"
 #include "documents/project_writer.h"
+#include "documents/unreadable_samples.h"
 #include "editor/editor_view.h"
 #include "engine/factory/factory_slots.h"
 #include "ui/header_dialogs.h"
@@ -57,7 +58,13 @@ void EditorView::openProject(const std::filesystem::path& path) {
   kitBrowser_.markSaved();
   savedChangeCount_ = changeCount();
   projectFile_ = name;
-  setStatus("Opened " + name, false);
+  // Samples the file holds but that could not be read are a failure of their own: said in the
+  // error tone, slot by slot, though the rest of the project opened.
+  const std::string unreadable = tm::unreadableSamplesText(host_.project, host_.pool);
+  if (unreadable.empty())
+    setStatus("Opened " + name, false);
+  else
+    setStatus("Opened " + name + ": " + unreadable, true);
 }
 
 void EditorView::saveProject(const std::filesystem::path& path) {

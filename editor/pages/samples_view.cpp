@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "clip/fixed_text.h"
+#include "documents/unreadable_samples.h"
 #include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
@@ -50,6 +51,7 @@ constexpr std::uint32_t kSelectedCell = 0x388DC63F;
 constexpr std::uint32_t kLoadedCell = 0xFF2D3D20;
 constexpr std::uint32_t kEmptyCell = 0x80202C19;
 constexpr std::uint32_t kHintText = 0x998A8870;
+constexpr std::uint32_t kUnreadableText = 0xFFC84830;  // the header's error tone
 constexpr float kDimmed = 0.4f;  // alpha of loaded slots without the filter's tag
 constexpr int kGridColumns = 8;
 constexpr std::size_t kTagBytes = tm::kShortTextBytes - 1;
@@ -306,13 +308,26 @@ void SamplesView::drawGrid(const ui::Rect& area) {
         loadDialogWanted_ = true;
     }
 
+    // Audio the opened file holds but that could not be read: the slot keeps its name and says so,
+    // with its outline in the error tone, seen in the smallest cell, and a caption right of the
+    // number, cut with an ellipsis in a narrow one.
+    const bool unreadable =
+        loaded && tm::unreadableSampleAt(project, context_->pool(), static_cast<std::size_t>(i)) != nullptr;
     const std::uint32_t fill = selected ? kSelectedCell : loaded ? kLoadedCell : kEmptyCell;
+    const std::uint32_t outline = selected ? kAccent : unreadable ? kUnreadableText : kOutline;
     ui::fillRect(dl, cell, scaleAlpha(fill, alpha), 4.0f);
-    ui::strokeRect(dl, cell, scaleAlpha(selected ? kAccent : kOutline, alpha), 4.0f, selected ? 1.5f : 1.0f);
+    ui::strokeRect(dl, cell, scaleAlpha(outline, alpha), 4.0f, selected ? 1.5f : 1.0f);
     ui::Rect inner = insetRect(cell, 4 * s, 1 * s);
     const std::string number = std::to_string(i);
-    ui::drawText(dl, takeTop(inner, 11 * s), number, ui::TextRole::Caption, scaleAlpha(kLabelGrey, alpha),
-                 ui::Align::Start);
+    const ui::Rect numberRow = takeTop(inner, 11 * s);
+    ui::drawText(dl, numberRow, number, ui::TextRole::Caption, scaleAlpha(kLabelGrey, alpha), ui::Align::Start);
+    if (unreadable) {
+      const float numberWidth = ui::measureText(number, ui::TextRole::Caption).x + 6 * s;
+      const ui::Rect caption{numberRow.x + numberWidth, numberRow.y, std::max(numberRow.w - numberWidth, 0.0f),
+                             numberRow.h};
+      ui::drawText(dl, caption, "unreadable", ui::TextRole::Caption, scaleAlpha(kUnreadableText, alpha),
+                   ui::Align::End);
+    }
     if (loaded)
       ui::drawText(dl, inner, tm::fixedText(slot.name), ui::TextRole::Caption,
                    scaleAlpha(selected ? kBrightText : kLabelGrey, alpha), ui::Align::Start);

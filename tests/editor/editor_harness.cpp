@@ -15,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/factory/factory_sample_source.h"
+
 // Last: Xlib's macros would clash with the headers above.
 #include <SDL_syswm.h>
 
@@ -56,6 +58,8 @@ std::optional<ui::FileDialogResult> ScriptedDialogs::poll() {
 EditorHarness::EditorHarness(Options options) : options_(std::move(options)) {
   // The display's own scale would make sizes differ between machines.
   setenv("TAVI_UI_SCALE", "1", 1);
+  // As the program's `main` does: the factory samples that projects name come from the program.
+  tm::useEmbeddedFactorySamples();
   std::vector<const char*> argv = {"tavimorra"};
   for (const std::string& a : options_.args) argv.push_back(a.c_str());
   startProgram(program, static_cast<int>(argv.size()), argv.data(), options_.audio);

@@ -2,18 +2,25 @@
 // in frames without one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "documents/project_writer.h"
+#include "engine/factory/factory_slots.h"
+#include "engine/samples/slot_import.h"
+#include "storage/sha256.h"
 #include "tests/documents/project_compare.h"
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/library_test_support.h"
+#include "ui/text.h"
 
 namespace tavi {
 namespace {
@@ -174,6 +181,109 @@ TEST(ProjectFilesWindow, OpeningWhileTheEngineRunsKeepsItsSamplesAlive) {
   EXPECT_EQ(h.run(), 0);
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(h.view().statusText(), "Opened a.project.tavi");
+}
+
+// --- Samples the file holds but that cannot be read ---
+
+// A package whose sample in slot 33, after the 33 factory slots, fails its checksum: saved by the
+// program, then damaged. Gives the asset's entry name and the entry as the damaged file stores it.
+fs::path writeDamagedPackage(const fs::path& dir, std::string& entry, tm::ZipStoredEntry& asStored) {
+  auto project = std::make_unique<tm::Project>(tm::buildDemoProject());
+  tm::SamplePool pool;
+  tm::loadFactorySamples(*project, pool);
+  std::string error;
+  EXPECT_EQ(tm::importWavToSlot(pool, *project, testing::writeToneWav(dir / "mywav.wav"), &error), 33) << error;
+  const fs::path path = dir / "bad_flip.project.tavi";
+  EXPECT_TRUE(tm::writeProjectFile(path.string(), *project, pool, &error)) << error;
+  const std::vector<std::uint8_t>& audio = pool.samples[33]->fileBytes;
+  entry = "assets/" + tm::sha256Hex(audio.data(), audio.size());
+  tm::testing::Bytes file = tm::testing::readFileBytes(path.string());
+  tm::testing::flipChecksum(file, entry);
+  tm::testing::writeFileBytes(path.string(), file);
+  asStored = tm::testing::storedEntryNamed(file, entry);
+  return path;
+}
+
+// The open says which sample could not be read, in the error tone; the samples page marks its
+// slot, whatever the window's size; a save keeps the entry exactly as the file stored it.
+TEST(ProjectFilesWindow, ADamagedSampleIsToldMarkedAndKeptBySaves) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const tm::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
+  std::string entry;
+  tm::ZipStoredEntry asStored;
+  const fs::path damaged = writeDamagedPackage(dir, entry, asStored);
+  struct Shown {
+    ui::Rect box;
+    std::string text;
+  };
+  std::vector<Shown> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  struct Size {
+    const char* name;
+    int w, h;
+  };
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    // At the least size the grid has no room for a cell's text at all; its picture is for the eye.
+    const std::vector<Size> sizes = scale == 1.0f ? std::vector<Size>{{"default", 960, 940}, {"1366x768", 1366, 768},
+                                                                      {"minimum", 480, 360}}
+                                                  : std::vector<Size>{{"640x760", 640, 760}, {"minimum", 480, 360}};
+    EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = scale, .width = sizes[0].w,
+                     .height = sizes[0].h});
+    std::string status, savedStatus;
+    bool isError = false;
+    h.wait(3).then([&](EditorHarness& e) {
+      e.view().openProject(damaged);
+      status = e.view().statusText();
+      isError = e.view().statusIsError();
+    });
+    h.click(131 * scale, 87 * scale).until([](EditorHarness& e) { return e.view().page() == 1; });
+    for (const Size& size : sizes) {
+      h.then([size, scale](EditorHarness& e) {
+        SDL_SetWindowPosition(e.window(), 0, 0);
+        SDL_SetWindowSize(e.window(), static_cast<int>(std::lround(size.w * scale)),
+                          static_cast<int>(std::lround(size.h * scale)));
+      });
+      // The texts of exactly one frame: the caption once, inside slot 33's cell.
+      h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then([&, size](EditorHarness& e) {
+        const ui::Rect g = e.view().samplesView().gridRect();
+        const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f * e.lastFrame.scale);
+        const ui::Rect cell{g.x + cw, g.y + 4 * ch, cw, ch};
+        int captions = 0;
+        for (const Shown& t : texts) {
+          if (t.text.rfind("unrea", 0) != 0) continue;
+          ++captions;
+          EXPECT_GE(t.box.x, cell.x) << size.name;
+          EXPECT_LE(t.box.x + t.box.w, cell.x + cell.w + 0.5f) << size.name;
+          EXPECT_GE(t.box.y, cell.y) << size.name;
+          EXPECT_LE(t.box.y + t.box.h, cell.y + cell.h + 0.5f) << size.name;
+        }
+        if (std::string(size.name) == "minimum")
+          EXPECT_LE(captions, 1);
+        else
+          EXPECT_EQ(captions, 1) << size.name;
+      });
+      h.shoot(std::string("samples_unreadable_") + size.name + (scale == 1.0f ? "" : "_scale150"));
+    }
+    h.then([&](EditorHarness& e) {
+      e.view().saveProject(dir / "kept");
+      savedStatus = e.view().statusText();
+    });
+    EXPECT_EQ(h.run(), 0);
+    ASSERT_TRUE(h.finished());
+
+    EXPECT_EQ(status, "Opened bad_flip.project.tavi: 1 sample could not be read: slot 33 'mywav.wav', damaged");
+    EXPECT_TRUE(isError) << "said in the error tone";
+    EXPECT_EQ(savedStatus, "Saved kept.project.tavi");
+    const tm::ZipStoredEntry kept =
+        tm::testing::storedEntryNamed(tm::testing::readFileBytes((dir / "kept.project.tavi").string()), entry);
+    EXPECT_EQ(kept.method, asStored.method);
+    EXPECT_EQ(kept.crc, asStored.crc);
+    EXPECT_EQ(kept.size, asStored.size);
+    EXPECT_TRUE(kept.stored == asStored.stored);
+  }
+  ui::setTextProbe({});
 }
 
 // --- Unsaved changes ---
