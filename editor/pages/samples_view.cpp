@@ -375,6 +375,13 @@ void SamplesView::drawPreview(const ui::Rect& strip) {
     ui::drawWaveform(dl, wave, axis, previewPeaks_, style);
     return;
   }
+  if (const tm::UnreadableSample* unreadable =
+          selectedSlot_ < 0 ? nullptr
+                            : tm::unreadableSampleAt(project, context_->pool(), static_cast<std::size_t>(selectedSlot_))) {
+    ui::drawText(dl, wave, "its audio could not be read: " + unreadable->reason, ui::TextRole::Body, kUnreadableText,
+                 ui::Align::Centre);
+    return;
+  }
   const char* message = project.slotCount == 0 ? "pool is empty - drop a WAV here or Load to begin"
                                                : "select a loaded slot to preview";
   ui::drawText(dl, wave, message, ui::TextRole::Body, kLabelGrey, ui::Align::Centre);

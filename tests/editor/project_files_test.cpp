@@ -204,8 +204,16 @@ fs::path writeDamagedPackage(const fs::path& dir, std::string& entry, tm::ZipSto
   return path;
 }
 
+// The cell of a slot on the samples page, as the page lays out its grid.
+ui::Rect samplesCell(EditorHarness& e, int slot) {
+  const ui::Rect g = e.view().samplesView().gridRect();
+  const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f * e.lastFrame.scale);
+  return ui::Rect{g.x + static_cast<float>(slot % 8) * cw, g.y + static_cast<float>(slot / 8) * ch, cw, ch};
+}
+
 // The open says which sample could not be read, in the error tone; the samples page marks its
-// slot, whatever the window's size; a save keeps the entry exactly as the file stored it.
+// slot and says why when it is selected, whatever the window's size; a save keeps the entry
+// exactly as the file stored it.
 TEST(ProjectFilesWindow, ADamagedSampleIsToldMarkedAndKeptBySaves) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const tm::testing::TempFolder folder;
@@ -239,6 +247,10 @@ TEST(ProjectFilesWindow, ADamagedSampleIsToldMarkedAndKeptBySaves) {
       isError = e.view().statusIsError();
     });
     h.click(131 * scale, 87 * scale).until([](EditorHarness& e) { return e.view().page() == 1; });
+    h.click([](EditorHarness& e) {
+      const ui::Rect cell = samplesCell(e, 33);
+      return ImVec2(cell.x + cell.w / 2, cell.y + cell.h / 2);
+    });
     for (const Size& size : sizes) {
       h.then([size, scale](EditorHarness& e) {
         SDL_SetWindowPosition(e.window(), 0, 0);
@@ -247,11 +259,10 @@ TEST(ProjectFilesWindow, ADamagedSampleIsToldMarkedAndKeptBySaves) {
       });
       // The texts of exactly one frame: the caption once, inside slot 33's cell.
       h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then([&, size](EditorHarness& e) {
-        const ui::Rect g = e.view().samplesView().gridRect();
-        const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f * e.lastFrame.scale);
-        const ui::Rect cell{g.x + cw, g.y + 4 * ch, cw, ch};
-        int captions = 0;
+        const ui::Rect cell = samplesCell(e, 33);
+        int captions = 0, whys = 0;
         for (const Shown& t : texts) {
+          whys += t.text == "its audio could not be read: damaged";
           if (t.text.rfind("unrea", 0) != 0) continue;
           ++captions;
           EXPECT_GE(t.box.x, cell.x) << size.name;
@@ -259,6 +270,7 @@ TEST(ProjectFilesWindow, ADamagedSampleIsToldMarkedAndKeptBySaves) {
           EXPECT_GE(t.box.y, cell.y) << size.name;
           EXPECT_LE(t.box.y + t.box.h, cell.y + cell.h + 0.5f) << size.name;
         }
+        EXPECT_EQ(whys, 1) << size.name;
         if (std::string(size.name) == "minimum")
           EXPECT_LE(captions, 1);
         else
@@ -274,6 +286,7 @@ TEST(ProjectFilesWindow, ADamagedSampleIsToldMarkedAndKeptBySaves) {
     ASSERT_TRUE(h.finished());
 
     EXPECT_EQ(status, "Opened bad_flip.project.tavi: 1 sample could not be read: slot 33 'mywav.wav', damaged");
+    EXPECT_EQ(h.view().samplesView().selectedSlot(), 33);
     EXPECT_TRUE(isError) << "said in the error tone";
     EXPECT_EQ(savedStatus, "Saved kept.project.tavi");
     const tm::ZipStoredEntry kept =
