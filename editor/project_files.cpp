@@ -2,11 +2,14 @@
 // that guards it, and the step clipboard. Open, paste and clear replace the
 // project at once: they change it directly and hand a copy to the engine,
 // instead of sending edit commands.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "documents/project_loader.h"
 #include "documents/project_writer.h"
 #include "editor/editor_view.h"
+#include "engine/edits/machine_change.h"
 #include "engine/factory/factory_slots.h"
 #include "ui/header_dialogs.h"
 #include "ui/popups.h"
@@ -101,6 +104,24 @@ tm::Track* EditorView::selectedTrack() {
   return &part.tracks[static_cast<std::size_t>(track_)];
 }
 
+namespace {
+
+// The machine of the sound a track plays; unknown when it plays none.
+std::optional<tm::MachineKind> machineOfTrack(const tm::Part& part, const tm::Track& track) {
+  if (track.soundIndex < 0 || track.soundIndex >= static_cast<int>(part.sounds.size())) return std::nullopt;
+  return part.sounds[static_cast<std::size_t>(track.soundIndex)].machine;
+}
+
+// A pasted step's locks and randomisations name the copied sound's
+// parameters; on another machine they move to the rows that mean the same
+// thing, as a machine change carries them, or go.
+void carryPasted(tm::Step& step, std::optional<tm::MachineKind> from, std::optional<tm::MachineKind> to) {
+  if (!from || !to) return;
+  tm::ParamCarry(*from, *to).carryStep(step);
+}
+
+}  // namespace
+
 void EditorView::copy() {
   const tm::Track* track = selectedTrack();
   if (track == nullptr) return;
@@ -109,7 +130,10 @@ void EditorView::copy() {
   } else if (step_ < 16) {
     clipboard_.step = track->steps[static_cast<std::size_t>(step_)];
     clipboard_.kind = 1;
+  } else {
+    return;
   }
+  clipboard_.machine = machineOfTrack(host_.project.part, *track);
 }
 
 void EditorView::copyTrack(StepClipboard& clipboard, const tm::Track& track) {
@@ -117,21 +141,26 @@ void EditorView::copyTrack(StepClipboard& clipboard, const tm::Track& track) {
   clipboard.kind = 2;
 }
 
-void EditorView::pasteTrack(const StepClipboard& clipboard, tm::Track& track) {
+void EditorView::pasteTrack(const StepClipboard& clipboard, tm::Track& track,
+                            std::optional<tm::MachineKind> target) {
   std::copy(clipboard.steps.begin(), clipboard.steps.end(), track.steps.begin());
+  for (tm::Step& step : track.steps) carryPasted(step, clipboard.machine, target);
 }
 
 void EditorView::paste() {
   tm::Track* track = selectedTrack();
   if (track == nullptr || clipboard_.kind == 0) return;
+  const std::optional<tm::MachineKind> target = machineOfTrack(host_.project.part, *track);
   if (clipboard_.kind == 1) {
     // A single step needs a step to land on.
     if (step_ < 0 || step_ >= 16) return;
     pushUndo();
-    track->steps[static_cast<std::size_t>(step_)] = clipboard_.step;
+    tm::Step& step = track->steps[static_cast<std::size_t>(step_)];
+    step = clipboard_.step;
+    carryPasted(step, clipboard_.machine, target);
   } else {
     pushUndo();
-    pasteTrack(clipboard_, *track);
+    pasteTrack(clipboard_, *track, target);
   }
   commitProject(true);
   revalidateSelection();
