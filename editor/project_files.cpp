@@ -139,6 +139,7 @@ void EditorView::copy() {
 void EditorView::copyTrack(StepClipboard& clipboard, const tm::Track& track) {
   std::copy(track.steps.begin(), track.steps.end(), clipboard.steps.begin());
   clipboard.kind = 2;
+  clipboard.machine.reset();  // copy() names the machine; without it the steps paste as they are
 }
 
 void EditorView::pasteTrack(const StepClipboard& clipboard, tm::Track& track,
