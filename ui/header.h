@@ -2,7 +2,6 @@
 
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "ui/header_dialogs.h"
 #include "ui/header_options.h"
