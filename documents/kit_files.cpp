@@ -1,5 +1,7 @@
 #include "documents/kit_files.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,11 +13,13 @@
 #include <system_error>
 #include <vector>
 
+#include "clip/fixed_text.h"
 #include "documents/builtin_kits.h"
 #include "documents/file_io.h"
 #include "documents/legacy_reader.h"
 #include "documents/project_state.h"
 #include "engine/edits/unique_ids.h"
+#include "engine/param_catalogue.h"
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 #include "storage/out_of_memory.h"
@@ -102,7 +106,65 @@ bool writeKitFile(const std::string& path, const Part& part, std::string* error)
   return true;
 }
 
+// The drum machine's halves that can play a recorded slot, and the type that does.
+constexpr const char* kDrumHalves[] = {"exc1_", "exc2_", "res_"};
+constexpr int kRecordedHalfType = 4;
+constexpr float kLastSlot = 63.0f;  // a recorded half's aux1 holds its slot as a fraction of this
+
+float soundValue(const Sound& sound, const std::string& id) {
+  const int index = paramIndexById(sound.machine, id.c_str());
+  return index >= 0 && index < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(index)]
+                                                                     : -1.0f;
+}
+
+int slotOf(float value) { return std::clamp(static_cast<int>(std::lround(value)), 0, static_cast<int>(kLastSlot)); }
+
+std::vector<int> slotsPlayedBy(const Sound& sound) {
+  std::vector<int> slots;
+  switch (sound.machine) {
+    case MachineKind::Sample:
+    case MachineKind::Granular:
+      if (sound.layers.zoneCount > 0) {
+        const int zones = std::min<int>(sound.layers.zoneCount, static_cast<int>(sound.layers.slot.size()));
+        for (int z = 0; z < zones; ++z) slots.push_back(slotOf(sound.layers.slot[static_cast<std::size_t>(z)]));
+      } else {
+        slots.push_back(slotOf(soundValue(sound, "slot")));
+      }
+      break;
+    case MachineKind::Va:
+      break;
+    default:
+      for (const char* half : kDrumHalves) {
+        if (slotOf(soundValue(sound, std::string(half) + "type")) != kRecordedHalfType) continue;
+        const float aux1 = std::clamp(soundValue(sound, std::string(half) + "aux1"), 0.0f, 1.0f);
+        slots.push_back(slotOf(aux1 * kLastSlot));
+      }
+      break;
+  }
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  return slots;
+}
+
 }  // namespace
+
+std::vector<KitSoundSlots> kitSoundSlots(const Part& part) {
+  std::vector<KitSoundSlots> out;
+  std::array<bool, kSoundsPerPart> seen{};
+  const int tracks = std::min<int>(part.numTracks, static_cast<int>(part.tracks.size()));
+  for (int t = 0; t < tracks; ++t) {
+    const int sound = part.tracks[static_cast<std::size_t>(t)].soundIndex;
+    if (sound < 0 || sound >= static_cast<int>(part.sounds.size()) || seen[static_cast<std::size_t>(sound)]) continue;
+    seen[static_cast<std::size_t>(sound)] = true;
+    const Sound& s = part.sounds[static_cast<std::size_t>(sound)];
+    std::vector<int> slots = slotsPlayedBy(s);
+    if (slots.empty()) continue;
+    std::string name(fixedText(s.name));
+    if (name.empty()) name = "Track " + std::to_string(t + 1);
+    out.push_back(KitSoundSlots{std::move(name), std::move(slots)});
+  }
+  return out;
+}
 
 bool loadKitRef(const std::string& ref, Part* out, std::string* error) {
   if (!ref.starts_with(kBuiltinPrefix)) return loadKitFile(ref, out, error);

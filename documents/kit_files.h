@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/model/part.h"
 
@@ -22,5 +23,19 @@ bool saveKitFile(const std::string& path, const Part& part, std::string* error);
 
 /// Removes a file.
 bool deleteKitFile(const std::string& path, std::string* error);
+
+// A sound of a kit and the sample slots it plays. Kit files keep a slot's
+// number and never its audio, so a kit sounds as saved only where the
+// project it is loaded into holds the same audio in those slots.
+struct KitSoundSlots {
+  std::string name;        // the sound's name; "Track n" for a nameless one
+  std::vector<int> slots;  // ascending, each once
+};
+
+/// The slots each sound of the part's tracks in use plays (a sound played by
+/// several tracks once, in track order): the sample and granular machines'
+/// slot, or their layers' slots; the drum machine's recorded hits and body.
+/// Sounds that play no slot are left out.
+std::vector<KitSoundSlots> kitSoundSlots(const Part& part);
 
 }  // namespace tavi::tm

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "engine/host/engine_host.h"
 #include "engine/model/edit_command.h"
+#include "engine/model/machine_kind.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "engine/model/sound.h"
@@ -19,6 +21,10 @@ struct StepClipboard {
   std::uint32_t kind = 0;  // 0 empty, 1 one step, 2 the 16 steps of a track
   tm::Step step{};
   std::array<tm::Step, 16> steps{};
+  // The machine of the copied track's sound when the steps were copied: their
+  // locks and randomisations name its parameters. Unknown when the track
+  // played no sound; such steps paste as they are.
+  std::optional<tm::MachineKind> machine;
 };
 
 // How an edit command enters the undo history.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,10 @@ class EditorView : public ui::View, public EditorContext {
   void clearTrack();
   void clearStep();
   static void copyTrack(StepClipboard& clipboard, const tm::Track& track);
-  static void pasteTrack(const StepClipboard& clipboard, tm::Track& track);
+  /// The 16 clipboard steps over the track's, their parameters carried from
+  /// the copied sound's machine to `target`'s (unknown: as they are).
+  static void pasteTrack(const StepClipboard& clipboard, tm::Track& track,
+                         std::optional<tm::MachineKind> target = std::nullopt);
 
   // Read by tests and the frame's helpers.
   const std::deque<tm::Project>& redoHistory() const { return redoHistory_; }

@@ -2,12 +2,15 @@
 // that guards it, and the step clipboard. Open, paste and clear replace the
 // project at once: they change it directly and hand a copy to the engine,
 // instead of sending edit commands.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "documents/project_loader.h"
 #include "documents/project_writer.h"
 #include "documents/unreadable_samples.h"
 #include "editor/editor_view.h"
+#include "engine/edits/machine_change.h"
 #include "engine/factory/factory_slots.h"
 #include "ui/header_dialogs.h"
 #include "ui/popups.h"
@@ -108,6 +111,24 @@ tm::Track* EditorView::selectedTrack() {
   return &part.tracks[static_cast<std::size_t>(track_)];
 }
 
+namespace {
+
+// The machine of the sound a track plays; unknown when it plays none.
+std::optional<tm::MachineKind> machineOfTrack(const tm::Part& part, const tm::Track& track) {
+  if (track.soundIndex < 0 || track.soundIndex >= static_cast<int>(part.sounds.size())) return std::nullopt;
+  return part.sounds[static_cast<std::size_t>(track.soundIndex)].machine;
+}
+
+// A pasted step's locks and randomisations name the copied sound's
+// parameters; on another machine they move to the rows that mean the same
+// thing, as a machine change carries them, or go.
+void carryPasted(tm::Step& step, std::optional<tm::MachineKind> from, std::optional<tm::MachineKind> to) {
+  if (!from || !to) return;
+  tm::ParamCarry(*from, *to).carryStep(step);
+}
+
+}  // namespace
+
 void EditorView::copy() {
   const tm::Track* track = selectedTrack();
   if (track == nullptr) return;
@@ -116,29 +137,38 @@ void EditorView::copy() {
   } else if (step_ < 16) {
     clipboard_.step = track->steps[static_cast<std::size_t>(step_)];
     clipboard_.kind = 1;
+  } else {
+    return;
   }
+  clipboard_.machine = machineOfTrack(host_.project.part, *track);
 }
 
 void EditorView::copyTrack(StepClipboard& clipboard, const tm::Track& track) {
   std::copy(track.steps.begin(), track.steps.end(), clipboard.steps.begin());
   clipboard.kind = 2;
+  clipboard.machine.reset();  // copy() names the machine; without it the steps paste as they are
 }
 
-void EditorView::pasteTrack(const StepClipboard& clipboard, tm::Track& track) {
+void EditorView::pasteTrack(const StepClipboard& clipboard, tm::Track& track,
+                            std::optional<tm::MachineKind> target) {
   std::copy(clipboard.steps.begin(), clipboard.steps.end(), track.steps.begin());
+  for (tm::Step& step : track.steps) carryPasted(step, clipboard.machine, target);
 }
 
 void EditorView::paste() {
   tm::Track* track = selectedTrack();
   if (track == nullptr || clipboard_.kind == 0) return;
+  const std::optional<tm::MachineKind> target = machineOfTrack(host_.project.part, *track);
   if (clipboard_.kind == 1) {
     // A single step needs a step to land on.
     if (step_ < 0 || step_ >= 16) return;
     pushUndo();
-    track->steps[static_cast<std::size_t>(step_)] = clipboard_.step;
+    tm::Step& step = track->steps[static_cast<std::size_t>(step_)];
+    step = clipboard_.step;
+    carryPasted(step, clipboard_.machine, target);
   } else {
     pushUndo();
-    pasteTrack(clipboard_, *track);
+    pasteTrack(clipboard_, *track, target);
   }
   commitProject(true);
   revalidateSelection();

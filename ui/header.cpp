@@ -34,6 +34,7 @@ constexpr float kFreeRoom = 48.0f;         // row 1 keeps this much free before 
 constexpr float kMinPresetWidth = 120.0f;  // the preset box never shrinks below this, gap included
 constexpr float kStatusPadding = 4.0f;
 constexpr float kStatusGap = 16.0f;  // between the status text and the message after it
+constexpr float kLeastFailure = 96.0f;  // a failure keeps this much, "Could not open…" in the small text
 constexpr float kBlockGap = 8.0f;  // between the second row's blocks
 
 constexpr std::uint32_t kDimText = 0xFF8A8870;
@@ -51,15 +52,16 @@ bool needsSecondRow(const HeaderOptions& o) {
   return o.pageLabels.size() > 1 || o.showTransport || o.reserveContentRow;
 }
 
-// One text of the status line with its tooltip.
-void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::string_view detail, StatusTone tone,
-                    Align align) {
+// One text of the status line with its tooltip: `whole` when the text shown
+// is cut or shortened, then the detail.
+void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::string_view whole,
+                    std::string_view detail, StatusTone tone, Align align) {
   if (text.empty() || r.w <= 0.0f || r.h <= 0.0f) return;
   std::uint32_t colour = tone == StatusTone::Warning ? kWarning : tone == StatusTone::Error ? kError : kDimText;
   drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, align);
   std::string tooltip;
-  if (fitText(text, TextRole::Small, r.w).cut) {
-    tooltip = text;
+  if (fitText(text, TextRole::Small, r.w).cut || text != whole) {
+    tooltip = whole;
     if (!detail.empty()) (tooltip += '\n') += detail;
   } else {
     tooltip = detail;
@@ -147,16 +149,50 @@ std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options) {
   return {};
 }
 
-std::vector<float> fitStatusTexts(std::span<const float> wanted, float room) {
-  std::vector<float> widths(wanted.begin(), wanted.end());
-  float total = 0.0f;
-  for (float w : widths) total += w;
-  for (std::size_t i = 0; i + 1 < widths.size() && total > room; ++i) {
-    total -= widths[i];
-    widths[i] = 0.0f;
+StatusFit fitStatus(const StatusWants& w, float room) {
+  room = std::max(room, 0.0f);
+  StatusFit fit;
+  const bool both = w.text > 0.0f && w.message > 0.0f;
+  if (w.text + (both ? w.gap : 0.0f) + w.message <= room) {
+    fit.text = w.text;
+    fit.message = w.message;
+    fit.gap = both ? w.gap : 0.0f;
+    return fit;
   }
-  if (!widths.empty() && total > room) widths.back() = std::max(widths.back() - (total - room), 0.0f);
-  return widths;
+  if (w.message <= 0.0f) {
+    fit.text = room;  // a text alone is cut
+    return fit;
+  }
+  const float shortMessage = std::min(w.shortMessage > 0.0f ? w.shortMessage : w.message, w.message);
+  if (!w.textIsFailure || w.text <= 0.0f) {
+    // A result that is not a failure gives way whole; the message then
+    // shortens, and is cut only when even its short form is too wide.
+    fit.shortMessage = w.message > room;
+    fit.message = fit.shortMessage ? std::min(shortMessage, room) : w.message;
+    fit.shortMessage = fit.shortMessage && shortMessage < w.message;
+    return fit;
+  }
+  // A failure stays: the message shortens first, then the failure is cut to
+  // its least, and only below that does the message give up its room.
+  fit.shortMessage = shortMessage < w.message;
+  fit.message = shortMessage;
+  fit.gap = w.gap;
+  fit.text = room - w.gap - fit.message;
+  if (fit.text >= std::min(w.leastFailure, w.text)) {
+    fit.text = std::min(fit.text, w.text);
+    return fit;
+  }
+  // Too narrow for both: the failure takes the row until the next result.
+  fit.text = std::min(w.text, room);
+  fit.message = 0.0f;
+  fit.shortMessage = false;
+  fit.gap = 0.0f;
+  return fit;
+}
+
+std::string_view shortStatusMessage(std::string_view message) {
+  const std::size_t colon = message.find(':');
+  return colon == std::string_view::npos ? message : message.substr(0, colon);
 }
 
 float statusWidth(const HeaderStatus& status) {
@@ -166,20 +202,21 @@ float statusWidth(const HeaderStatus& status) {
   return message + text;
 }
 
-void drawStatus(const char* id, const Rect& r, const HeaderStatus& status) {
-  if (status.messageText.empty()) {
-    drawStatusPart(id, r, status.text, status.detail, status.tone, status.align);
+void drawStatus(const char* id, const Rect& r, const HeaderStatus& status, const StatusFit& fit) {
+  if (status.messageText.empty() || fit.message <= 0.0f) {
+    if (fit.text > 0.0f)
+      drawStatusPart(id, r, status.text, status.text, status.detail, status.tone, status.align);
     return;
   }
-  // The message keeps the end of the line; the latest result stands before it,
-  // cut first when room is short.
-  const float messageW = std::min(statusTextWidth(status.messageText), r.w);
+  // The message keeps the end of the line; the latest result stands before it.
+  const float messageW = std::min(fit.message, r.w);
   const Rect message{r.x + r.w - messageW, r.y, messageW, r.h};
-  drawStatusPart(id, message, status.messageText, status.messageDetail, status.messageTone, Align::End);
-  if (status.text.empty()) return;
-  const float textW = std::max(r.w - messageW - kStatusGap * currentScale(), 0.0f);
+  const std::string_view shown = fit.shortMessage ? shortStatusMessage(status.messageText) : status.messageText;
+  drawStatusPart(id, message, shown, status.messageText, status.messageDetail, status.messageTone, Align::End);
+  if (status.text.empty() || fit.text <= 0.0f) return;
+  const float textW = std::max(r.w - messageW - fit.gap, 0.0f);
   ImGui::PushID(id);
-  drawStatusPart("text", Rect{r.x, r.y, textW, r.h}, status.text, status.detail, status.tone, Align::End);
+  drawStatusPart("text", Rect{r.x, r.y, textW, r.h}, status.text, status.text, status.detail, status.tone, Align::End);
   ImGui::PopID();
 }
 
@@ -282,17 +319,43 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   const float presetLeast = std::min(presetW, kMinPresetWidth * s);
   if (titleW > 0.0f && menuW + gap + titleW + presetLeast + undoW > first.row.w) titleW = 0.0f;
   float left = first.row.w - (menuW + gap + titleW + presetW + undoW);
-  // The latest result gives way whole before the audio status, which is only shortened.
-  HeaderStatus status = options.status;
-  const float messageW = statusTextWidth(status.messageText);
-  const float textW = statusTextWidth(status.text);
-  std::vector<float> statusTexts;
-  if (textW > 0.0f) statusTexts.push_back(messageW > 0.0f ? textW + kStatusGap * s : textW);
-  if (messageW > 0.0f) statusTexts.push_back(messageW);
-  const std::vector<float> fitted = fitStatusTexts(statusTexts, std::max(left - kFreeRoom * s, 0.0f));
-  if (fitted.size() == 2 && fitted.front() == 0.0f) status.text = {};
-  float statusW = 0.0f;
-  for (float w : fitted) statusW += w;
+  // The status line takes its share; a success gives way first, a failure
+  // never: to show at its least it may borrow the room the preset box keeps
+  // above its least, then the title's, then the product name's beside the
+  // menu glyph, so that no window from the least up hides it.
+  const HeaderStatus& status = options.status;
+  StatusWants wants;
+  wants.text = statusTextWidth(status.text);
+  wants.textIsFailure = status.tone == StatusTone::Error;
+  wants.message = statusTextWidth(status.messageText);
+  wants.shortMessage = statusTextWidth(shortStatusMessage(status.messageText));
+  wants.gap = kStatusGap * s;
+  wants.leastFailure = kLeastFailure * s;
+  const float presetSpare = presetW - presetLeast;
+  const float wordmark = std::min(measureText(options.about.productName, TextRole::Title).x, menuW);
+  const bool failure = wants.textIsFailure && wants.text > 0.0f;
+  float room = std::max(left - kFreeRoom * s, 0.0f);
+  if (failure) {
+    // Borrowed only to show the failure at its least beside the short message.
+    const float message = wants.message > 0.0f ? wants.gap + std::min(wants.shortMessage, wants.message) : 0.0f;
+    const float least = std::min(wants.leastFailure, wants.text) + message;
+    if (room < least) room = std::min(least, room + presetSpare + titleW + wordmark);
+  }
+  const StatusFit fit = fitStatus(wants, room);
+  const float statusW = fit.total();
+  if (failure) {
+    float over = statusW - (left + presetSpare);
+    if (over > 0.0f && titleW > 0.0f) {
+      over -= titleW;
+      left += titleW;
+      titleW = 0.0f;
+    }
+    if (over > 0.0f) {
+      const float given = std::min(over, wordmark);
+      menuW -= given;
+      left += given;
+    }
+  }
   float free = left - statusW;
   if (document && free < kFreeRoom * s) {
     float shortfall = kFreeRoom * s - free;
@@ -325,7 +388,7 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
     clicks.redo = iconButton("redo", first.takeLeft(kUndoButton * s), paintRedo, redoTip.c_str(), false, redoStyle);
     first.takeLeft(gap);
   }
-  drawStatus("status", first.takeRight(statusW), status);
+  drawStatus("status", first.takeRight(statusW), status, fit);
 
   reactToClicks(call, clicks);
   if (frame.window != nullptr && !fileDialogBusy()) handleShortcuts(call);

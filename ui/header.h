@@ -1,7 +1,7 @@
 #pragma once
 
 #include <span>
-#include <vector>
+#include <string_view>
 
 #include "ui/header_dialogs.h"
 #include "ui/header_options.h"
@@ -17,17 +17,37 @@ namespace tavi::ui {
 float headerHeight(const HeaderOptions& options);
 // The built-in shortcut rows that apply to these options.
 std::span<const ShortcutRow> generalShortcuts(const HeaderOptions& options);
-// The widths status texts get in `room`, listed in the order they give way:
-// the first is dropped whole first, the last (the audio status) is kept
-// longest and only shortened.
-std::vector<float> fitStatusTexts(std::span<const float> wanted, float room);
+// What the status line's texts want, padding included (0 for an empty one).
+struct StatusWants {
+  float text = 0.0f;          // the latest result, whole
+  bool textIsFailure = false;  // a failure is never dropped, only cut
+  float message = 0.0f;       // the lasting message, whole
+  float shortMessage = 0.0f;  // the message cut at its first colon
+  float gap = 0.0f;           // between the two when both show
+  float leastFailure = 0.0f;  // a failure is cut no further while the message shows beside it
+};
+// The widths the status line's texts get, 0 for one that gives way.
+struct StatusFit {
+  float text = 0.0f;
+  float message = 0.0f;
+  bool shortMessage = false;  // the message shows its short form
+  float gap = 0.0f;           // between them; 0 unless both show
+  float total() const { return text + gap + message; }
+};
+/// Fits the status texts into `room`, giving way in this order: a result
+/// that is not a failure goes whole; the message shortens to its part before
+/// the first colon (and is cut further only when alone); a failure is cut,
+/// down to its least; below that the failure takes the room alone.
+StatusFit fitStatus(const StatusWants& wants, float room);
+/// The message as it shows when short: the text before its first colon.
+std::string_view shortStatusMessage(std::string_view message);
 // Width of the status line: its text and message with their padding and the
 // gap between them; 0 with neither.
 float statusWidth(const HeaderStatus& status);
-// The status line in r: the message at the end, the text before it (cut
-// first), each cut with an ellipsis when too wide; the full text
-// and the detail show as a tooltip.
-void drawStatus(const char* id, const Rect& r, const HeaderStatus& status);
+// The status line in r as fitted: the message at the end, the text before
+// it, each cut with an ellipsis when too wide; a cut or shortened text shows
+// whole, with its detail, as a tooltip.
+void drawStatus(const char* id, const Rect& r, const HeaderStatus& status, const StatusFit& fit);
 // What the first row's controls reported this frame, before the header reacts.
 struct HeaderClicks {
   PresetBoxResult preset;

@@ -8,6 +8,7 @@
 // [SECTION] Modified mark
 #include "editor/pages/kit_browser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -271,6 +272,57 @@ void KitBrowser::openSavePopup() {
 // [SECTION] Kit operations
 // ---------------------------------------------------------------------------
 
+namespace {
+
+std::string slotList(const std::vector<int>& slots) {
+  std::string text;
+  for (const int slot : slots) (text += text.empty() ? "" : ", ") += std::to_string(slot);
+  return text;
+}
+
+bool slotHoldsUserAudio(const tm::Project& project, int slot) {
+  if (slot < 0 || slot >= project.slotCount) return false;
+  const tm::SampleSlot& s = project.slots[static_cast<std::size_t>(slot)];
+  return s.name[0] != '\0' && s.factoryKey[0] == '\0';
+}
+
+// Without audio in the pool and without a factory sample to come, a slot plays silence.
+bool slotIsEmpty(const tm::Project& project, const tm::SamplePool& pool, int slot) {
+  const std::size_t i = static_cast<std::size_t>(slot);
+  const bool pooled = i < pool.samples.size() && pool.samples[i] != nullptr && pool.samples[i]->frames > 0;
+  const bool factory = slot < project.slotCount && project.slots[i].factoryKey[0] != '\0';
+  return !pooled && !factory;
+}
+
+// What a save adds when the kit's sounds play the user's own audio: the kit
+// file keeps only the slot numbers.
+std::string userAudioNote(const tm::Project& project) {
+  std::vector<int> slots;
+  for (const tm::KitSoundSlots& sound : tm::kitSoundSlots(project.part))
+    for (const int slot : sound.slots)
+      if (slotHoldsUserAudio(project, slot)) slots.push_back(slot);
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  if (slots.empty()) return {};
+  return ": its sounds play your own audio in slots " + slotList(slots) + "; kit files keep only slot numbers";
+}
+
+// What a load adds when a sound of the kit plays a slot this project has no audio in.
+std::string silentSoundsNote(const tm::Project& project, const tm::SamplePool& pool) {
+  std::string note;
+  for (const tm::KitSoundSlots& sound : tm::kitSoundSlots(project.part)) {
+    std::vector<int> empty;
+    for (const int slot : sound.slots)
+      if (slotIsEmpty(project, pool, slot)) empty.push_back(slot);
+    if (empty.empty()) continue;
+    note += note.empty() ? ": " : "; ";
+    note += sound.name + " plays empty slot" + (empty.size() > 1 ? "s " : " ") + slotList(empty);
+  }
+  return note;
+}
+
+}  // namespace
+
 void KitBrowser::loadKit(const tm::KitEntry& entry) {
   tm::Part kit{};
   std::string error;
@@ -283,7 +335,7 @@ void KitBrowser::loadKit(const tm::KitEntry& entry) {
   context_.commitProject(true);
   context_.revalidateSelection();
   markSaved();
-  status = Status{"Loaded " + entry.name, false};
+  status = Status{"Loaded " + entry.name + silentSoundsNote(context_.project(), context_.pool()), false};
 }
 
 void KitBrowser::saveKit() {
@@ -299,7 +351,7 @@ void KitBrowser::saveKit() {
   std::string error;
   if (tm::saveKitFile(path.string(), context_.project().part, &error)) {
     markSaved();
-    status = Status{"Saved " + baseName, false};
+    status = Status{"Saved " + baseName + userAudioNote(context_.project()), false};
   } else {
     status = Status{"Could not save " + path.filename().string() + ": " + error, true};
   }

@@ -200,6 +200,29 @@ void SamplesView::drawToolbar(ui::Rect row) {
   if (ui::button("split", takeButtonSlot(row, "Split hit / body"), "Split hit / body", style)) splitHitBody();
 }
 
+void SamplesView::assignToTrack(int track) {
+  // The machine and the slot are one undo step: one snapshot, then both
+  // edits without one of their own.
+  const auto apply = [&](std::uint8_t kind, int index, float value) {
+    tm::EditCommand cmd;
+    cmd.kind = kind;
+    cmd.track = static_cast<std::uint32_t>(track);
+    cmd.index = static_cast<std::uint32_t>(index);
+    cmd.value = value;
+    context_->applyEditWithoutSnapshot(cmd);
+  };
+  context_->pushUndo();
+  apply(tm::EditKind::SoundMachine, static_cast<int>(tm::MachineKind::Sample), 0.0f);
+  const int p = tm::paramIndexById(tm::MachineKind::Sample, "slot");
+  if (p >= 0) apply(tm::EditKind::SoundParam, p, static_cast<float>(selectedSlot_));
+  // The track becomes current as a click on its row in the groove makes it:
+  // no hit of the old track stays selected on the new one.
+  context_->setCurrentTrack(track);
+  context_->setCurrentStep(-1);
+  context_->revalidateSelection();
+  context_->onEdited();
+}
+
 void SamplesView::drawMenus() {
   const tm::Project& project = context_->project();
   const tm::Part& part = project.part;
@@ -216,22 +239,7 @@ void SamplesView::drawMenus() {
                        true, "");
   }
   if (const ui::MenuChoice choice = ui::menuPopup("samples.assign", items); choice.chosen) {
-    const int track = static_cast<int>(choice.command) - 1;
-    tm::EditCommand machine;
-    machine.kind = tm::EditKind::SoundMachine;
-    machine.track = static_cast<std::uint32_t>(track);
-    machine.index = static_cast<std::uint32_t>(tm::MachineKind::Sample);
-    context_->applyEdit(machine);
-    const int p = tm::paramIndexById(tm::MachineKind::Sample, "slot");
-    if (p >= 0) {
-      tm::EditCommand slot;
-      slot.kind = tm::EditKind::SoundParam;
-      slot.track = static_cast<std::uint32_t>(track);
-      slot.index = static_cast<std::uint32_t>(p);
-      slot.value = static_cast<float>(selectedSlot_);
-      context_->applyEdit(slot);
-    }
-    context_->setCurrentTrack(track);
+    assignToTrack(static_cast<int>(choice.command) - 1);
   }
 
   const std::vector<std::string> tags = collectSlotTags(project);

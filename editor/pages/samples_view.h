@@ -38,6 +38,9 @@ class SamplesView {
   void splitHitBody();
   /// Adds a trimmed tag of at most 23 bytes; blanks, duplicates and full lists change nothing.
   void addTag(std::int32_t slot, std::string_view text);
+  /// Plays the selected slot on the track's sound (the sample machine) and
+  /// makes the track current with no hit selected, as one undo step.
+  void assignToTrack(int track);
 
   // Read by tests.
   std::int32_t selectedSlot() const { return selectedSlot_; }

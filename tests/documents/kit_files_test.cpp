@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "documents/builtin_kits.h"
 #include "documents/project_state.h"
 #include "engine/model/copy_bounded.h"
+#include "engine/param_catalogue.h"
 #include "kit_test_support.h"
 
 namespace tavi {
@@ -196,6 +200,49 @@ TEST(KitFiles, Delete) {
   std::filesystem::create_directories(folder / "full" / "inner");
   EXPECT_FALSE(tm::deleteKitFile((folder / "full").string(), &error));
   EXPECT_TRUE(error.starts_with("cannot delete " + (folder / "full").string() + ": ")) << error;
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+void setParam(tm::Sound& sound, const char* id, float value) {
+  const int index = tm::paramIndexById(sound.machine, id);
+  ASSERT_GE(index, 0) << id;
+  sound.params[static_cast<std::size_t>(index)] = value;
+}
+
+TEST(KitFiles, TheSlotsEachSoundOfTheTracksInUsePlays) {
+  tm::Part part{};
+  part.numTracks = 6;
+  const auto sound = [&](int i, tm::MachineKind kind, const char* name) -> tm::Sound& {
+    tm::Sound& s = part.sounds[static_cast<std::size_t>(i)];
+    tm::resetSound(s, kind);
+    tm::copyBounded(s.name, name, sizeof s.name);
+    return s;
+  };
+  setParam(sound(0, tm::MachineKind::Sample, "Snare"), "slot", 38.0f);
+  tm::Sound& layered = sound(1, tm::MachineKind::Granular, "Pad");
+  layered.layers.zoneCount = 3;
+  layered.layers.slot = {41, 40, 41};
+  tm::Sound& drum = sound(2, tm::MachineKind::Drum, "");  // nameless
+  setParam(drum, "exc1_type", 4.0f);  // a recorded hit
+  setParam(drum, "exc1_aux1", 45.0f / 63.0f);
+  setParam(drum, "res_type", 4.0f);   // and a recorded body
+  setParam(drum, "res_aux1", 46.0f / 63.0f);
+  sound(3, tm::MachineKind::Va, "Lead");             // plays no slot
+  setParam(sound(4, tm::MachineKind::Drum, "Kick"), "exc1_type", 1.0f);  // synthesised: none
+  setParam(sound(5, tm::MachineKind::Sample, "Unused"), "slot", 50.0f);  // on a track past those in use
+  const int plays[] = {0, 1, 2, 3, 4, 0, 5};  // the snare on two tracks
+  for (std::size_t t = 0; t < std::size(plays); ++t) part.tracks[t].soundIndex = static_cast<std::int8_t>(plays[t]);
+
+  std::vector<std::pair<std::string, std::vector<int>>> seen;
+  for (const tm::KitSoundSlots& s : tm::kitSoundSlots(part)) seen.emplace_back(s.name, s.slots);
+  const std::vector<std::pair<std::string, std::vector<int>>> expected = {
+      {"Snare", {38}}, {"Pad", {40, 41}}, {"Track 3", {45, 46}}};
+  EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

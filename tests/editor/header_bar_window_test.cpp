@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
 #include "ui/link_button.h"
+#include "ui/text.h"
 
 namespace tavi {
 namespace {
@@ -174,6 +176,96 @@ TEST(HeaderWindow, WithoutSoundEachResultShowsBesideTheAudioStatus) {
     EXPECT_LT(failedError.maxX, failedWarning.minX);
     EXPECT_NEAR(failedWarning.maxX, savedWarning.maxX, 2);
   }
+}
+
+// A text of the header's first row, as the probe saw it drawn.
+struct RowText {
+  ui::Rect box;
+  std::string shown;
+};
+
+// Pixels of a tone inside a box of the screenshot.
+int toneCount(const ui::testing::Screenshot& shot, const ui::Rect& box, Tone tone) {
+  int count = 0;
+  const int x0 = std::max(static_cast<int>(box.x), 0), x1 = std::min(static_cast<int>(box.x + box.w), shot.width);
+  const int y0 = std::max(static_cast<int>(box.y), 0), y1 = std::min(static_cast<int>(box.y + box.h), shot.height);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) count += hasTone(shot.at(x, y), tone) ? 1 : 0;
+  return count;
+}
+
+TEST(HeaderWindow, AFailureIsSeenBesideTheAudioStatusAtEveryWidth) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const tm::testing::TempFolder folder;
+  const std::filesystem::path& dir = folder.path();
+  // A package whose document is damaged, under a 40-character file name.
+  const std::string damaged = "Damaged drums from laptop 2.project.tavi";
+  ASSERT_EQ(damaged.size(), 40u);
+  tm::testing::writeFileBytes((dir / damaged).string(),
+                              tm::testing::zipOf({{"instance.json", tm::testing::bytesOf("{\"kind\": \"inst"), false}}));
+  struct Case {
+    const char* name;
+    float scale;
+    int width, height;  // interface units
+    bool roomy;         // the audio status shows whole beside a short failure
+  };
+  const Case cases[] = {
+      {"default", 1.0f, 960, 940, true},
+      {"1366x768", 1.0f, 1366, 768, true},
+      {"150", 1.5f, 960, 700, true},
+      {"minimum", 1.0f, 480, 360, false},
+      {"minimum_150", 1.5f, 480, 360, false},
+  };
+  std::vector<RowText> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = c.scale, .width = c.width, .height = c.height});
+    struct Seen {
+      std::string status;
+      std::optional<RowText> failure, audio;
+      int errorPixels = 0;
+    };
+    std::vector<Seen> seen;
+    // The texts of the first row, of exactly one frame.
+    const auto look = [&](EditorHarness& e) {
+      Seen s{e.view().statusText(), {}, {}, 0};
+      for (const RowText& t : texts) {
+        if (t.box.y > 70 * c.scale) continue;  // below the first row
+        if (t.shown.rfind("Could", 0) == 0) s.failure = t;
+        if (t.shown.rfind("No sound", 0) == 0) s.audio = t;
+      }
+      if (s.failure) s.errorPixels = toneCount(e.lastShot, s.failure->box, Tone::Error);
+      seen.push_back(s);
+    };
+    const std::string suffix = std::string("_") + c.name;
+    h.wait(3).then([&](EditorHarness& e) { e.view().openProject(dir / damaged); });
+    h.wait(2).then([&](EditorHarness&) { texts.clear(); });
+    h.shoot("header_failed_open" + suffix).then(look);
+    h.then([&](EditorHarness& e) { e.view().saveProject(dir / "no such folder" / "song"); });
+    h.wait(2).then([&](EditorHarness&) { texts.clear(); });
+    h.shoot("header_failed_save" + suffix).then(look);
+    EXPECT_EQ(h.run(), 0);
+    ASSERT_TRUE(h.finished());
+    EXPECT_FALSE(h.view().audioStatus.empty());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].status.rfind("Could not open " + damaged + ": ", 0), 0u) << seen[0].status;
+    EXPECT_EQ(seen[1].status.rfind("Could not save song.project.tavi: ", 0), 0u) << seen[1].status;
+    for (const Seen& s : seen) {
+      SCOPED_TRACE(s.status);
+      ASSERT_TRUE(s.failure.has_value()) << "the failure shows";
+      EXPECT_GT(s.failure->box.w, 0.0f);
+      EXPECT_GT(s.errorPixels, 20) << "in the error tone";
+      if (c.roomy) {
+        ASSERT_TRUE(s.audio.has_value()) << "the audio status shows beside it";
+        EXPECT_LT(s.failure->box.x + s.failure->box.w, s.audio->box.x + 1) << "the failure stands before it";
+      }
+    }
+    if (!c.roomy) {
+      EXPECT_NE(seen[0].failure->shown, seen[0].status) << "cut at the least window";
+    }
+  }
+  ui::setTextProbe({});
 }
 
 std::vector<std::string> openedTargets;

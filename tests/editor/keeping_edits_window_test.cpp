@@ -14,6 +14,7 @@
 #include "engine/sequencer/step_scheduler.h"
 #include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/editor/bench/bench_window.h"
+#include "tests/engine/project_bytes.h"
 
 namespace tavi {
 namespace {
@@ -228,6 +229,62 @@ TEST(KeepingEditsWindow, ABreatheDragOnAFreshDrumAddsOneTrackEntryAsOneUndoStep)
   EXPECT_GT(entry.depth, 0.0f);
   EXPECT_EQ(undoAfter, undoBefore + 1) << "one undo step for the whole drag";
   EXPECT_EQ(undone, 0);
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+TEST(KeepingEditsWindow, OneClickOnAnLfoChipsRateIsOneUndoStepBackToFreeRunning) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness h(steadyOptions());
+  h.host().running.store(0);
+  const auto lengthHandle = [](EditorHarness& e) {
+    const NodeGraph& g = page(e).anatomy.graphs[AnatomyView::HitLane];
+    return testing::handleOfKind(g.handles, NodeGraph::HandleKind::Length);
+  };
+  auto before = std::make_unique<tm::Project>();
+  std::size_t undoBefore = 0, undoAfter = 0;
+  tm::TrackLfo clicked{};
+  std::string undone = "not undone";
+  h.wait(3).then([&](EditorHarness& e) {
+    // The kick's first LFO, free running, on the hit's length.
+    const NodeGraph& g = page(e).anatomy.graphs[AnatomyView::HitLane];
+    tm::TrackLfo& lfo = e.host().project.part.tracks[0].lfos[0];
+    lfo = tm::TrackLfo{};
+    lfo.on = 1;
+    lfo.dest = static_cast<std::uint8_t>(g.handles[static_cast<std::size_t>(lengthHandle(e))].param);
+    lfo.depth = 0.5f;
+    e.view().setCurrentTrack(0);
+    e.view().setCurrentStep(-1);
+    e.view().commitProject(true);
+    e.view().revalidateSelection();
+  });
+  h.wait(2).then([&](EditorHarness& e) {
+    *before = e.host().project;
+    undoBefore = e.view().undoHistory().size();
+  });
+  // The rate is the chip's right-hand part.
+  h.click([&](EditorHarness& e) {
+    const NodeGraph& g = page(e).anatomy.graphs[AnatomyView::HitLane];
+    const ui::Rect chip = g.chipRect(lengthHandle(e)).value_or(ui::Rect{});
+    return testing::pixel(ImVec2(chip.x + chip.w - 6 * e.lastFrame.scale, chip.y + chip.h / 2));
+  });
+  h.wait(2).shoot("lfo_rate_clicked").then([&](EditorHarness& e) {
+    clicked = e.host().project.part.tracks[0].lfos[0];
+    undoAfter = e.view().undoHistory().size();
+    e.view().undo();
+    undone = testing::projectDifference(*before, e.host().project);
+  });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+
+  EXPECT_EQ(clicked.sync, 1) << "the click synced the LFO";
+  EXPECT_EQ(clicked.rateDiv, 0) << "at the first division";
+  EXPECT_EQ(undoAfter, undoBefore + 1) << "one undo step";
+  EXPECT_EQ(undone, "") << "one undo gives back free running";
 }
 
 }  // namespace

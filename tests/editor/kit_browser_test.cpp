@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "documents/kit_details.h"
 #include "documents/kit_files.h"
@@ -346,6 +349,65 @@ TEST(KitBrowserWindow, AFolderChosenInTheDialogIsScanned) {
   EXPECT_EQ(h.dialogRequests[0].title, "Select kit library folder");
   EXPECT_EQ(h.dialogRequests[0].folder, (scratch.path() / "kits").string());
   EXPECT_EQ(scanned, other);
+}
+
+}  // namespace
+}  // namespace tavi
+
+namespace tavi {
+namespace {
+
+// Kit files keep slot numbers and no audio: a kit whose sound plays the
+// user's own audio says so when saved, and names the sound that plays an
+// empty slot where it is loaded without that audio.
+TEST(KitBrowserWindow, AKitOfTheUsersOwnAudioSaysSoAndNamesItsSilentSoundWhereThatAudioIsMissing) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ScratchFolder scratch;
+  const std::string wav = testing::writeToneWav(scratch.path() / "mine.wav");
+  EditorHarness h({});
+  int slot = -1;
+  std::string savedStatus;
+  h.wait(3).then([&](EditorHarness& e) {
+    // An imported WAV played by the snare (track 2).
+    SamplesView& samples = e.view().samplesView();
+    slot = samples.loadWav(wav);
+    samples.previewSlot(slot);
+    samples.assignToTrack(1);
+  });
+  h.chord(SDL_SCANCODE_S, KMOD_CTRL);
+  h.wait(4).click([](EditorHarness&) { return nameField(); });
+  h.chord(SDL_SCANCODE_A, KMOD_CTRL).type("Mine");
+  h.click([](EditorHarness&) { return saveButton(); });
+  h.wait(2).then([&](EditorHarness& e) { savedStatus = e.view().statusText(); });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  ASSERT_GE(slot, 0);
+  const std::string number = std::to_string(slot);
+  EXPECT_EQ(savedStatus, "Saved Mine: its sounds play your own audio in slots " + number +
+                             "; kit files keep only slot numbers");
+
+  // The kit loaded where that slot holds nothing, as after a restart: the
+  // demo project, whose slots are the factory samples.
+  testing::EditorFixture f;
+  f.frameAt(0);
+  KitBrowser& kits = f.view->kitBrowser();
+  kits.stepKit(-1);  // the current kit is not in the library: the last entry, the one file
+  ASSERT_TRUE(kits.status.has_value());
+  EXPECT_EQ(kits.status->text, "Loaded Mine: Snare plays empty slot " + number);
+  EXPECT_FALSE(kits.status->isError);
+
+  // Where the audio is there, the load says nothing more.
+  f.host->project.slots[static_cast<std::size_t>(slot)] = h.host().project.slots[static_cast<std::size_t>(slot)];
+  f.host->pool.samples.resize(std::max<std::size_t>(f.host->pool.samples.size(), static_cast<std::size_t>(slot) + 1));
+  auto audio = std::make_unique<tm::Sample>();
+  audio->left.assign(64, 0.25f);
+  audio->frames = 64;
+  f.host->pool.samples[static_cast<std::size_t>(slot)] = std::move(audio);
+  f.host->project.slotCount = std::max<std::uint8_t>(f.host->project.slotCount, static_cast<std::uint8_t>(slot + 1));
+  kits.stepKit(-1);
+  kits.stepKit(1);  // past the last entry and back to it
+  ASSERT_TRUE(kits.status.has_value());
+  EXPECT_EQ(kits.status->text, "Loaded Mine");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // in frames without one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "documents/project_writer.h"
+#include "engine/edits/edit_command_apply.h"
 #include "engine/factory/factory_slots.h"
+#include "engine/param_catalogue.h"
 #include "engine/samples/slot_import.h"
 #include "storage/sha256.h"
 #include "tests/documents/project_compare.h"
@@ -20,6 +23,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"
+#include "tests/engine/project_bytes.h"
 #include "ui/text.h"
 
 namespace tavi {
@@ -491,6 +495,85 @@ TEST(StepClipboard, CopyPasteAndClearByWhatIsSelected) {
       EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0) << c.what;
     } else {
       EXPECT_EQ(target[static_cast<std::size_t>(c.pasteStep)].velocity, 33) << c.what;
+    }
+  }
+}
+
+// The parameter ids a step's locks and randomisations name on machine `kind`, in list order.
+template <typename Entry, std::size_t N>
+std::vector<std::string> idsOn(tm::MachineKind kind, const std::array<Entry, N>& list, std::uint8_t count) {
+  std::vector<std::string> out;
+  for (std::uint8_t i = 0; i < count; ++i) out.push_back(tm::paramInfoAt(kind, list[i].param).id);
+  return out;
+}
+
+TEST(StepClipboard, PastedLocksAndRandomisationsKeepTheirMeaningOnAnotherMachine) {
+  using K = tm::MachineKind;
+  constexpr const char* kChain = "space_mix";
+  struct Case {
+    K from, to;
+    const char* shared;     // a machine row both have with the same id, unit and range
+    const char* fromOnly;   // a row the target's machine lacks
+  };
+  const Case cases[] = {
+      {K::Drum, K::Sample, "level", "bleed"},      {K::Drum, K::Va, "level", "dist_amt"},
+      {K::Drum, K::Granular, "level", "res_decay"}, {K::Sample, K::Drum, "level", "fadeOut"},
+      {K::Sample, K::Va, "level", "tune"},         {K::Sample, K::Granular, "decay", "start"},
+      {K::Va, K::Drum, "level", "wave1"},          {K::Va, K::Sample, "level", "decay"},
+      {K::Va, K::Granular, "level", "attack"},     {K::Granular, K::Drum, "level", "density"},
+      {K::Granular, K::Sample, "tune", "spray"},   {K::Granular, K::Va, "level", "tune"},
+      {K::Drum, K::Drum, "level", "bleed"},        // the same machine: everything stays
+  };
+  for (const Case& c : cases) {
+    for (const bool wholeTrack : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(c.from)) + " to " + std::to_string(int(c.to)) +
+                   (wholeTrack ? ", whole track" : ", one step"));
+      EditorFixture f;
+      f.frameAt(0);
+      tm::Part& part = f.host->project.part;
+      part.tracks[0].soundIndex = 0;
+      part.tracks[2].soundIndex = 2;
+      tm::resetSound(part.sounds[0], c.from);
+      tm::resetSound(part.sounds[2], c.to);
+      const int refs[] = {tm::paramIndexById(c.from, kChain), tm::paramIndexById(c.from, c.shared),
+                          tm::paramIndexById(c.from, c.fromOnly)};
+      for (const int p : refs) ASSERT_GE(p, 0);
+      tm::Step& source = part.tracks[0].steps[3];
+      source.on = 1;
+      for (const int p : refs) {
+        const auto param = static_cast<std::uint32_t>(p);
+        // The shared row's lock lies past its row, to be clamped.
+        tm::setStepLock(source, param, p == refs[1] ? tm::paramInfoAt(c.from, p).maxValue + 1 : 0.5f);
+        tm::setRandDepth(source.rands.data(), source.randCount, param, 0.3f);
+      }
+      f.view->setCurrentTrack(0);
+      f.view->setCurrentStep(wholeTrack ? -1 : 3);
+      f.view->copy();
+      // The copied sound changing machine after the copy changes nothing of what was copied.
+      tm::resetSound(part.sounds[0], K::Va);
+      f.view->setCurrentTrack(2);
+      f.view->setCurrentStep(wholeTrack ? -1 : 7);
+      const tm::Project before = f.host->project;
+      f.view->paste();
+
+      const tm::Step& pasted = part.tracks[2].steps[wholeTrack ? 3 : 7];
+      const std::vector<std::string> kept =
+          c.from == c.to ? std::vector<std::string>{kChain, c.shared, c.fromOnly} : std::vector<std::string>{kChain, c.shared};
+      EXPECT_EQ(idsOn(c.to, pasted.locks, pasted.lockCount), kept);
+      EXPECT_EQ(idsOn(c.to, pasted.rands, pasted.randCount), kept);
+      ASSERT_GE(pasted.lockCount, 2);
+      EXPECT_EQ(pasted.locks[0].value, 0.5f);
+      if (c.from != c.to) {
+        EXPECT_EQ(pasted.locks[1].value, tm::paramInfoAt(c.to, pasted.locks[1].param).maxValue) << "clamped";
+      } else {
+        EXPECT_EQ(std::memcmp(&pasted, &source, sizeof pasted), 0) << "the same machine pastes as copied";
+      }
+      const tm::Project* posted = f.host->engine.snapshot.load();
+      ASSERT_NE(posted, nullptr);
+      EXPECT_TRUE(sameProject(*posted, f.host->project)) << "the engine gets the pasted project";
+      EXPECT_EQ(f.view->undoHistory().size(), 1u);
+      f.view->undo();
+      EXPECT_EQ(testing::projectDifference(before, f.host->project), "");
     }
   }
 }

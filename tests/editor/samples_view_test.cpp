@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"
+#include "tests/engine/project_bytes.h"
 
 namespace tavi {
 namespace {
@@ -174,6 +177,49 @@ TEST(SamplesWindow, AssigningASlotMakesTheTracksDrumASampleSoundOfTheSameName) {
   ASSERT_GE(queued.size(), 2u);
   EXPECT_EQ(queued[queued.size() - 2].kind, tm::EditKind::SoundMachine);
   EXPECT_EQ(queued.back().kind, tm::EditKind::SoundParam);
+}
+
+TEST(SamplesWindow, AssigningFromASelectedHitMakesTheTrackCurrentWithNoHitAndIsOneUndoStep) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness h({});
+  h.host().running.store(0);
+  auto before = std::make_unique<tm::Project>();
+  std::size_t undoBefore = 0, undoAfter = 0;
+  int track = -1, step = 99, grooveCell = 99;
+  std::string title, undone = "not undone";
+  // Kick's fifth hit selected on the bench, as a click on its cell does.
+  h.wait(3).then([](EditorHarness& e) {
+    e.view().benchPage().onSelectTrack(0);
+    e.view().benchPage().onSelectStep(4);
+  });
+  openSamplesPage(h);
+  h.click([](EditorHarness& e) { return cellCentre(e, 5); }).wait(2).then([&](EditorHarness& e) {
+    *before = e.host().project;
+    undoBefore = e.view().undoHistory().size();
+  });
+  h.click([](EditorHarness& e) { return toolbarButton(e, 1); });
+  h.wait(3).chooseMenuEntry("Track 4:  Open hat");
+  h.wait(2).then([&](EditorHarness& e) {
+    track = e.view().currentTrack();
+    step = e.view().currentStep();
+    grooveCell = e.view().benchPage().groove.selectedStep;
+    title = e.view().benchPage().hitsTitle;
+    undoAfter = e.view().undoHistory().size();
+  });
+  h.click(63, 87).until([](EditorHarness& e) { return e.view().page() == 0; });
+  h.wait(2).shoot("samples_assigned_from_a_hit").then([&](EditorHarness& e) {
+    e.view().undo();
+    undone = testing::projectDifference(*before, e.host().project);
+  });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+
+  EXPECT_EQ(track, 3) << "the target track is current";
+  EXPECT_EQ(step, -1) << "with no hit selected";
+  EXPECT_EQ(grooveCell, -1);
+  EXPECT_EQ(title, "Open hat / base") << "the card names the sound alone";
+  EXPECT_EQ(undoAfter, undoBefore + 1) << "one undo step";
+  EXPECT_EQ(undone, "") << "one undo gives the project back";
 }
 
 TEST(SamplesWindow, TagsAreAddedAndRemovedThroughTheMenuWithUndo) {

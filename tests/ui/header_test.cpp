@@ -127,6 +127,49 @@ TEST(Header, ANarrowRowShrinksTheStatusFirstThenThePresetBoxTo120) {
   }
 }
 
+TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
+  // A result 200 wide, a message 250 wide whose part before the colon is 60.
+  struct Case {
+    const char* name;
+    float text;
+    bool failure;
+    float room;
+    float textW, messageW;
+    bool shortMessage;
+  };
+  const Case cases[] = {
+      {"everything fits", 200, false, 500, 200, 250, false},
+      {"a success gives way whole", 200, false, 300, 0, 250, false},
+      {"then the message shortens", 200, false, 200, 0, 60, true},
+      {"a message alone is cut further", 200, false, 40, 0, 40, true},
+      {"a failure stays whole beside the short message", 200, true, 300, 200, 60, true},
+      {"a failure is cut", 200, true, 200, 124, 60, true},
+      {"a failure at its least beside the short message", 200, true, 172, 96, 60, true},
+      {"a failure takes a row too narrow for both", 200, true, 150, 150, 0, false},
+      {"no result: the message whole", 0, false, 300, 0, 250, false},
+  };
+  for (const Case& c : cases) {
+    StatusWants w;
+    w.text = c.text;
+    w.textIsFailure = c.failure;
+    w.message = 250;
+    w.shortMessage = 60;
+    w.gap = 16;
+    w.leastFailure = 96;
+    const StatusFit fit = fitStatus(w, c.room);
+    EXPECT_FLOAT_EQ(fit.text, c.textW) << c.name;
+    EXPECT_FLOAT_EQ(fit.message, c.messageW) << c.name;
+    EXPECT_EQ(fit.shortMessage, c.shortMessage) << c.name;
+    EXPECT_LE(fit.total(), std::max(c.room, 0.0f) + 0.001f) << c.name;
+  }
+  StatusWants alone;
+  alone.text = 200;
+  alone.textIsFailure = true;
+  EXPECT_FLOAT_EQ(fitStatus(alone, 120).text, 120) << "a failure alone is cut to the room";
+  EXPECT_EQ(shortStatusMessage("No sound: no output device could be opened"), "No sound");
+  EXPECT_EQ(shortStatusMessage("Audio off"), "Audio off");
+}
+
 TEST(Header, LaterReactionsOverwriteEarlierCommands) {
   HeadlessUi h;
   HeaderOptions o;

@@ -215,13 +215,16 @@ void BenchController::cycleLfoRate(int lfo) {
   const tm::TrackLfo* l = nullptr;
   if (!lfoOf(*context_, lfo, l)) return;
   // Free-running, then the ten tempo divisions, then free again.
-  tm::EditCommand cmd;
-  cmd.track = static_cast<std::uint32_t>(context_->currentTrack());
   if (l->sync == 0) {
-    cmd = lfoCommand(tm::EditKind::LfoSync, lfo, 1.0f);
-    cmd.track = static_cast<std::uint32_t>(context_->currentTrack());
-    context_->applyEdit(cmd);
-    command(lfoCommand(tm::EditKind::LfoRateDiv, lfo, 0.0f));
+    // Sync on and the first division are one click: one undo step, so that
+    // undo goes straight back to free running.
+    tm::EditCommand sync = lfoCommand(tm::EditKind::LfoSync, lfo, 1.0f);
+    sync.track = static_cast<std::uint32_t>(context_->currentTrack());
+    context_->applyEdit(sync);
+    tm::EditCommand division = lfoCommand(tm::EditKind::LfoRateDiv, lfo, 0.0f);
+    division.track = sync.track;
+    context_->applyEditWithoutSnapshot(division);
+    requestRefresh();
   } else if (l->rateDiv + 1 < 10) {
     command(lfoCommand(tm::EditKind::LfoRateDiv, lfo, static_cast<float>(l->rateDiv + 1)));
   } else {
