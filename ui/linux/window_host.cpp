@@ -39,6 +39,19 @@ bool isPress(const SDL_Event& event) {
   }
 }
 
+// Where SDL's pointer motion events last put the pointer in the window, when
+// the window has the pointer and no button is held; nothing otherwise. The
+// global position the SDL back end reads every frame is a cache that X11
+// refreshes only on raw device motion: a pointer warped by another client
+// (a remote desktop, a scripting tool) leaves it at the previous click, so
+// the motion events are the position to trust.
+std::optional<ImVec2> pointerFromMotion(SDL_Window* window) {
+  if (window == nullptr || SDL_GetMouseFocus() != window) return std::nullopt;
+  int x = 0, y = 0;
+  if (SDL_GetMouseState(&x, &y) != 0) return std::nullopt;
+  return ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
 unsigned long x11Window(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -127,14 +140,19 @@ void WindowHost::processEvent(const SDL_Event& event) {
 void WindowHost::deliverDrop() {
   if (dropBatch_.empty()) return;
   // Drop events carry no position, and the pointer still rests where the
-  // files were let go.
-  int mouseX = 0, mouseY = 0, windowX = 0, windowY = 0;
-  SDL_GetGlobalMouseState(&mouseX, &mouseY);
-  SDL_GetWindowPosition(window_, &windowX, &windowY);
-  const ImVec2 at(static_cast<float>(mouseX - windowX), static_cast<float>(mouseY - windowY));
+  // files were let go. A drag from another program holds the pointer, so
+  // the window sees no motion of it; the global position, which that drag's
+  // device motion keeps fresh, is then the one to take.
+  std::optional<ImVec2> at = pointerFromMotion(window_);
+  if (!at) {
+    int mouseX = 0, mouseY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&mouseX, &mouseY);
+    SDL_GetWindowPosition(window_, &windowX, &windowY);
+    at = ImVec2(static_cast<float>(mouseX - windowX), static_cast<float>(mouseY - windowY));
+  }
   DroppedFiles& files = context_->droppedFiles;
-  files.setHover(std::move(dropBatch_), at);
-  files.setDropped(at);
+  files.setHover(std::move(dropBatch_), *at);
+  files.setDropped(*at);
   dropBatch_.clear();
 }
 
@@ -158,6 +176,13 @@ bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, st
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The back end has just queued the global pointer position, which may be
+  // stale (see pointerFromMotion); the motion events' position, queued after
+  // it, is the one the frame keeps. While a button is held the back end
+  // queues nothing and a drag outside the window follows the captured
+  // motion; once the pointer has left the window we add nothing, and the back
+  // end's leave clears the hover.
+  if (std::optional<ImVec2> at = pointerFromMotion(window_)) ImGui::GetIO().AddMousePosEvent(at->x, at->y);
   ImGui::NewFrame();
 
   const ImVec2 display = ImGui::GetIO().DisplaySize;
