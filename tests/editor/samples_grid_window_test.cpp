@@ -11,6 +11,7 @@
 
 #include "editor/pages/samples_view.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/window_screens.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"
 
@@ -59,15 +60,6 @@ void checkCells(EditorHarness& e, const std::vector<GridText>& texts) {
   EXPECT_GE(shown, 8) << "at least a row of cells shows whole";
 }
 
-void pushWheel(EditorHarness& e, float amount) {
-  SDL_Event w{};
-  w.type = SDL_MOUSEWHEEL;
-  w.wheel.windowID = SDL_GetWindowID(e.window());
-  w.wheel.y = amount < 0 ? -1 : 1;
-  w.wheel.preciseY = amount;
-  SDL_PushEvent(&w);
-}
-
 TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const GridScreen screens[] = {{1.0f, 800, 600, "samples_800x600", true},
@@ -82,17 +74,10 @@ TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
   });
   for (const GridScreen& screen : screens) {
     SCOPED_TRACE(screen.name);
-    EditorHarness::Options o;
-    o.scale = screen.scale;
-    o.width = static_cast<int>(screen.width / screen.scale);
-    o.height = static_cast<int>(screen.height / screen.scale);
-    EditorHarness h(o);
+    EditorHarness h(testing::screenOptions(screen.scale, screen.width, screen.height));
     float before = 0.0f;  // the scroll before the thumb's drag
     rail.reset();
-    h.wait(2).then([&screen](EditorHarness& e) {
-      SDL_SetWindowPosition(e.window(), 0, 0);
-      SDL_SetWindowSize(e.window(), screen.width, screen.height);
-    });
+    testing::resizeWindow(h.wait(2), screen.width, screen.height);
     h.wait(3).click([&rail](EditorHarness&) {
       const ui::Rect r = rail.value_or(ui::Rect{});
       return ImVec2(std::floor(r.x + r.w / 2), std::floor(r.y + r.h / 2));
@@ -116,7 +101,7 @@ TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
       h.until([](EditorHarness& e) {
         const ui::ScrollPosition& scroll = e.view().samplesView().gridScroll();
         if (scroll.y >= scroll.maxY - 0.5f) return true;
-        pushWheel(e, -1.0f);
+        testing::pushWheelNotch(e, -1.0f);
         return false;
       });
       h.wait(2).then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
