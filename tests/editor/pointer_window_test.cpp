@@ -121,5 +121,48 @@ TEST(PointerWindow, FilesDroppedAfterAWarpLandOnTheSlotUnderThePointer) {
   EXPECT_EQ(h.view().samplesView().selectedSlot(), slot);
 }
 
+TEST(PointerWindow, APointerWarpedOutOfTheWindowLeavesNothingHovered) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ui::testing::XPointer pointer;
+  ASSERT_TRUE(pointer.usable()) << "no XTest on the test's X server";
+  EditorHarness h({});
+  bool hoveredInside = false, hoveredOutside = true;
+  ImVec2 outside(0, 0);
+  h.then([](EditorHarness& e) { SDL_SetWindowPosition(e.window(), 300, 200); }).wait(3);
+  const auto cell = [](EditorHarness& e) { return testing::centreOf(page(e).groove.cellRect(3)); };
+  xClick(h, pointer, cell).then([&](EditorHarness& e) { hoveredInside = page(e).groove.hoveredCell == 3; });
+  h.then([&pointer](EditorHarness& e) { pointer.warpTo(e.window(), -150, -100); }).wait(6);
+  h.then([&](EditorHarness&) {
+    outside = ImGui::GetIO().MousePos;
+    hoveredOutside = ImGui::GetHoveredID() != 0;
+  });
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(h.finished());
+  EXPECT_TRUE(hoveredInside);
+  EXPECT_FALSE(hoveredOutside) << "the pointer is at " << outside.x << ", " << outside.y;
+}
+
+TEST(PointerWindow, ADragThatLeavesTheWindowFollowsThePointer) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  ui::testing::XPointer pointer;
+  ASSERT_TRUE(pointer.usable()) << "no XTest on the test's X server";
+  EditorHarness h({});
+  ImVec2 held(0, 0), start(0, 0);
+  h.then([](EditorHarness& e) { SDL_SetWindowPosition(e.window(), 300, 200); }).wait(3);
+  xMoveTo(h, pointer, [&start](EditorHarness& e) {
+    start = testing::centreOf(page(e).groove.cellRect(0));
+    return start;
+  });
+  h.then([&pointer](EditorHarness&) { pointer.button(1, true); }).wait(3);
+  h.then([&](EditorHarness& e) { pointer.warpTo(e.window(), static_cast<int>(start.x) + 8, static_cast<int>(start.y)); });
+  h.wait(3).then([&](EditorHarness& e) { pointer.warpTo(e.window(), -120, static_cast<int>(start.y)); });
+  h.wait(4).then([&](EditorHarness&) { held = ImGui::GetIO().MousePos; });
+  h.then([&pointer](EditorHarness&) { pointer.button(1, false); }).wait(3);
+  EXPECT_EQ(h.run(), 0);
+  EXPECT_TRUE(h.finished());
+  EXPECT_FLOAT_EQ(held.x, -120.0f) << "held, the pointer is followed outside the window";
+  EXPECT_FLOAT_EQ(held.y, start.y);
+}
+
 }  // namespace
 }  // namespace tavi
