@@ -15,7 +15,7 @@ packages=(
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
   libgtest-dev libbenchmark-dev
   fonts-inter fonts-jetbrains-mono
-  xvfb xauth zenity xdg-utils
+  xvfb xauth zenity xdg-utils libxtst-dev
   zip unzip zlib1g-dev alsa-utils python3 libasound2 libpulse0
   dpkg-dev xz-utils ca-certificates ccache
 )

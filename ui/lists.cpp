@@ -1,5 +1,7 @@
 #include "ui/lists.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "ui/colour.h"
@@ -37,6 +39,16 @@ void endScrollArea(const ScrollArea& area) {
     ImGui::Dummy(ImVec2(area.width, area.contentHeight));
   }
   ImGui::EndChild();
+}
+
+ScrollPosition scrollPosition() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ScrollPosition at{ImGui::GetScrollY(), ImGui::GetScrollMaxY(), Rect{}};
+  if (window->ScrollbarY) {
+    const ImRect bar = ImGui::GetWindowScrollbarRect(window, ImGuiAxis_Y);
+    at.bar = Rect{bar.Min.x, bar.Min.y, bar.GetWidth(), bar.GetHeight()};
+  }
+  return at;
 }
 
 RowListResult rowList(const char* id, const Rect& r, int count, int* selected, float rowHeight,

@@ -18,6 +18,14 @@ struct ScrollArea {
   bool open = false;  // the child is visible
 };
 
+// Where the current scrolling window stands: its scroll, the most it can
+// scroll, and its vertical scroll bar (empty when it shows none).
+struct ScrollPosition {
+  float y = 0.0f;
+  float maxY = 0.0f;
+  Rect bar{};
+};
+
 // One row of a row list as its painter sees it.
 struct ListRow {
   std::int32_t index = 0;
@@ -39,6 +47,8 @@ using RowPainter = std::function<void(ImDrawList*, const ListRow&)>;
 ScrollArea beginScrollArea(const char* id, const Rect& r, float contentHeight);
 // Declares the content height and closes the area.
 void endScrollArea(const ScrollArea& area);
+// The scroll of the window being drawn (a scroll area between its begin and end).
+ScrollPosition scrollPosition();
 // A scrolling list of equal rows with one selection; only visible rows are
 // touched. rowHeight is at 100 % scale.
 RowListResult rowList(const char* id, const Rect& r, int count, int* selected, float rowHeight,

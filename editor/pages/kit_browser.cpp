@@ -23,6 +23,7 @@
 #include "engine/param_catalogue.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
+#include "ui/lists.h"
 #include "ui/popups.h"
 #include "ui/text.h"
 #include "ui/text_field.h"
@@ -34,7 +35,24 @@ namespace {
 using bench::kBrightText;
 using bench::kLabelGrey;
 constexpr float kRowHeight = 40.0f;
+// The browser's rows above the list (70) and below it (32), and two kits.
+constexpr float kLeastBrowserContent = 70.0f + 32.0f + 2 * kRowHeight;
+constexpr float kPopupMargin = 8.0f;  // kept between a popup and the window's edges
 constexpr int kRevealFrames = 3;
+
+// A popup of the wanted size within the window: as tall as the roomier side
+// of the anchor allows, as wide as the window, and moved left (the anchor
+// with it) when it would stand past the window's right edge.
+ImVec2 fitPopupToWindow(ui::Rect& anchor, ImVec2 wanted) {
+  const float s = ui::currentScale();
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const float margin = kPopupMargin * s;
+  const float gap = 4 * s;  // between the anchor and the popup
+  const float room = std::max(display.y - (anchor.y + anchor.h), anchor.y) - gap - margin;
+  const ImVec2 size(std::min(wanted.x, std::max(display.x - 2 * margin, 0.0f)), std::min(wanted.y, std::max(room, 0.0f)));
+  anchor.x = std::max(std::min(anchor.x, display.x - margin - size.x), margin);
+  return size;
+}
 
 // Substring search of an already lower-cased needle.
 bool containsLower(std::string_view haystack, const std::string& needle) {
@@ -99,11 +117,23 @@ void KitBrowser::drawBrowser(const ui::Rect& anchor) {
     revealFrames_ = kRevealFrames;
   }
   const float s = ui::currentScale();
-  if (!ui::beginAnchoredPopup("kits.browser", anchor, ImVec2(540 * s, 380 * s))) return;
+  ui::Rect at = anchor;
+  const ImVec2 size = fitPopupToWindow(at, ImVec2(540 * s, 380 * s));
+  if (!ui::beginAnchoredPopup("kits.browser", at, size)) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   ui::Rect area{origin.x, origin.y, std::max(avail.x, 0.0f), std::max(avail.y, 0.0f)};
+  // A popup the window cuts short scrolls its content, which keeps the rows
+  // above and below the list and two kits of it.
+  const float least = kLeastBrowserContent * s;
+  const bool scrolls = area.h + 0.5f < least;
+  ui::ScrollArea scroll{};
+  if (scrolls) {
+    scroll = ui::beginScrollArea("content", area, least);
+    area = ui::Rect{scroll.x, scroll.y, scroll.width, least};
+    dl = ImGui::GetWindowDrawList();
+  }
 
   ui::Rect header = takeTop(area, 20 * s);
   ui::ButtonStyle folderStyle;
@@ -154,6 +184,7 @@ void KitBrowser::drawBrowser(const ui::Rect& anchor) {
     const tm::KitEntry entry = entries_[static_cast<std::size_t>(visible_[static_cast<std::size_t>(selected_)])];
     deleteEntry(entry);
   }
+  if (scrolls) ui::endScrollArea(scroll);
 
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(avail);
@@ -166,7 +197,9 @@ void KitBrowser::drawSavePopup(const ui::Rect& anchor) {
     saveRequested_ = false;
   }
   const float s = ui::currentScale();
-  if (!ui::beginAnchoredPopup("kits.save", anchor, ImVec2(360 * s, 120 * s))) return;
+  ui::Rect at = anchor;
+  const ImVec2 size = fitPopupToWindow(at, ImVec2(360 * s, 120 * s));
+  if (!ui::beginAnchoredPopup("kits.save", at, size)) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();

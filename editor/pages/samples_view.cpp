@@ -32,9 +32,11 @@
 #include "ui/dropped_files.h"
 #include "ui/file_dialog.h"
 #include "ui/interaction.h"
+#include "ui/lists.h"
 #include "ui/menus.h"
 #include "ui/popups.h"
 #include "ui/text.h"
+#include "ui/text_style.h"
 #include "ui/ui_context.h"
 #include "ui/waveform_view.h"
 
@@ -135,8 +137,12 @@ void SamplesView::draw(const ui::Rect& r) {
   const ui::Rect footer = takeBottom(page, 16 * s);
   const ui::Rect toolbar = takeTop(page, 26 * s);
   takeTop(page, 8 * s);
-  const ui::Rect strip = takeBottom(page, 110 * s);
-  takeBottom(page, 8 * s);
+  // The grid keeps two rows of cells however short the page (it scrolls to
+  // the others); the preview strip gives way first.
+  constexpr float kLeastGridRows = 2.0f;
+  const float stripRoom = std::max(page.h - kLeastGridRows * cellHeight(ui::Rect{}) - 8 * s, 0.0f);
+  const ui::Rect strip = takeBottom(page, std::min(110 * s, stripRoom));
+  if (strip.h > 0.0f) takeBottom(page, 8 * s);
   const ui::Rect grid = page;
   toolbar_ = toolbar;
   grid_ = grid;
@@ -148,7 +154,7 @@ void SamplesView::draw(const ui::Rect& r) {
     if (slot >= 0) previewSlot(slot);
   }
   drawMenus();
-  drawGrid(grid);
+  const ui::DropResult drop = drawGrid(grid);
   if (loadDialogWanted_) {
     loadDialogWanted_ = false;
     ui::FileDialogRequest request;
@@ -159,8 +165,6 @@ void SamplesView::draw(const ui::Rect& r) {
   }
   drawPreview(strip);
 
-  static constexpr std::array<std::string_view, 1> kWav = {".wav"};
-  const ui::DropResult drop = ui::dropZone(grid, kWav);
   if (drop.dropped) {
     std::int32_t last = -1;
     for (const std::string& path : drop.paths) {
@@ -280,17 +284,39 @@ void SamplesView::drawMenus() {
 // [SECTION] Grid
 // ---------------------------------------------------------------------------
 
-void SamplesView::drawGrid(const ui::Rect& area) {
+float SamplesView::cellHeight(const ui::Rect& area) {
+  // An eighth of the area, at most a comfortable 34; never less than the
+  // number and the name on two lines, however short the window: the grid
+  // scrolls instead.
+  const float s = ui::currentScale();
+  const float line = ui::textStyle(ui::TextRole::Caption).size * s;
+  return std::max(std::min(area.h / kGridColumns, 34 * s), 2 * line + 4 * s);
+}
+
+ui::Rect SamplesView::cellRect(std::int32_t slot) const {
+  const float s = ui::currentScale();
+  const ui::Rect box{gridContent_.x + static_cast<float>(slot % kGridColumns) * cellSize_.x,
+                     gridContent_.y + static_cast<float>(slot / kGridColumns) * cellSize_.y, cellSize_.x, cellSize_.y};
+  return insetRect(box, 2 * s, 2 * s);
+}
+
+ui::DropResult SamplesView::drawGrid(const ui::Rect& area) {
   const tm::Project& project = context_->project();
   const float s = ui::currentScale();
+  const float ch = cellHeight(area);
+  const float rows = static_cast<float>((tm::kSampleSlotCount + kGridColumns - 1) / kGridColumns);
+  // The area scrolls only when the rows do not fit; a content height of
+  // nothing keeps a grid that fits free of a scroll bar rounding could add.
+  const bool scrolls = rows * ch > area.h + 0.5f;
+  const ui::ScrollArea scroll = ui::beginScrollArea("grid", area, scrolls ? rows * ch : 0.0f);
+  const float cw = scroll.width / kGridColumns;
+  gridContent_ = ImVec2(scroll.x, scroll.y);
+  cellSize_ = ImVec2(cw, ch);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const float cw = area.w / kGridColumns;
-  const float ch = std::min(area.h / kGridColumns, 34 * s);
-  for (int i = 0; i < static_cast<int>(tm::kSampleSlotCount); ++i) {
-    const ui::Rect cell = insetRect(
-        ui::Rect{area.x + static_cast<float>(i % kGridColumns) * cw, area.y + static_cast<float>(i / kGridColumns) * ch,
-                 cw, ch},
-        2 * s, 2 * s);
+  const float line = ui::textStyle(ui::TextRole::Caption).size * s;
+  for (int i = 0; scroll.open && i < static_cast<int>(tm::kSampleSlotCount); ++i) {
+    const ui::Rect cell = cellRect(i);
+    if (cell.y > area.y + area.h || cell.y + cell.h < area.y) continue;  // scrolled out
     const bool selected = i == selectedSlot_;
     const bool loaded = isSlotLoaded(i);
     const tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(i)];
@@ -325,9 +351,12 @@ void SamplesView::drawGrid(const ui::Rect& area) {
     const std::uint32_t outline = selected ? kAccent : unreadable ? kUnreadableText : kOutline;
     ui::fillRect(dl, cell, scaleAlpha(fill, alpha), 4.0f);
     ui::strokeRect(dl, cell, scaleAlpha(outline, alpha), 4.0f, selected ? 1.5f : 1.0f);
-    ui::Rect inner = insetRect(cell, 4 * s, 1 * s);
+    // The number on the first line, the name on the rest; in the least cell
+    // the two lines fill it exactly.
+    ui::Rect inner = insetRect(cell, 4 * s, 0.0f);
+    inner = insetRect(inner, 0.0f, std::clamp((inner.h - 2 * line) / 2, 0.0f, 1 * s));
     const std::string number = std::to_string(i);
-    const ui::Rect numberRow = takeTop(inner, 11 * s);
+    const ui::Rect numberRow = takeTop(inner, std::clamp(inner.h - line, 0.0f, 11 * s));
     ui::drawText(dl, numberRow, number, ui::TextRole::Caption, scaleAlpha(kLabelGrey, alpha), ui::Align::Start);
     if (unreadable) {
       const float numberWidth = ui::measureText(number, ui::TextRole::Caption).x + 6 * s;
@@ -340,6 +369,12 @@ void SamplesView::drawGrid(const ui::Rect& area) {
       ui::drawText(dl, inner, tm::fixedText(slot.name), ui::TextRole::Caption,
                    scaleAlpha(selected ? kBrightText : kLabelGrey, alpha), ui::Align::Start);
   }
+  // Inside the grid's own window, so the highlight lies over its cells.
+  static constexpr std::array<std::string_view, 1> kWav = {".wav"};
+  const ui::DropResult drop = ui::dropZone(area, kWav);
+  gridScroll_ = ui::scrollPosition();
+  ui::endScrollArea(scroll);
+  return drop;
 }
 
 // ---------------------------------------------------------------------------

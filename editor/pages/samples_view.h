@@ -7,6 +7,8 @@
 
 #include "editor/editor_context.h"
 #include "engine/model/project.h"
+#include "ui/dropped_files.h"
+#include "ui/lists.h"
 #include "ui/rect.h"
 #include "ui/waveform_peaks.h"
 
@@ -48,11 +50,19 @@ class SamplesView {
   const std::string& statusText() const { return statusText_; }
   const ui::Rect& toolbarRect() const { return toolbar_; }
   const ui::Rect& gridRect() const { return grid_; }
+  /// Where the last frame put a slot's cell, scrolled with the grid (it may
+  /// lie outside the grid's area).
+  ui::Rect cellRect(std::int32_t slot) const;
+  /// Height of a row of cells in a grid area.
+  static float cellHeight(const ui::Rect& area);
+  /// How far the grid is scrolled, how far it can be and where its scroll bar is.
+  const ui::ScrollPosition& gridScroll() const { return gridScroll_; }
 
  private:
   void drawToolbar(ui::Rect row);
   void drawMenus();
-  void drawGrid(const ui::Rect& area);
+  // The grid, scrolling when its rows do not fit, and the files dropped on it.
+  ui::DropResult drawGrid(const ui::Rect& area);
   void drawPreview(const ui::Rect& strip);
   void drawFooter(const ui::Rect& footer);
   void removeTag(std::int32_t slot, std::int32_t tag);
@@ -74,6 +84,9 @@ class SamplesView {
   bool loadDialogWanted_ = false;
   ui::Rect toolbar_{};  // where the last frame put them
   ui::Rect grid_{};
+  ImVec2 gridContent_{};  // top-left of the first cell's box, scroll included
+  ImVec2 cellSize_{};
+  ui::ScrollPosition gridScroll_{};
 };
 
 }  // namespace tavi

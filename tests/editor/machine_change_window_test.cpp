@@ -64,9 +64,8 @@ ImVec2 browserRowOf(EditorHarness& h, const std::string& name) {
 }
 
 ImVec2 stepCentre(EditorHarness& e, int slot) {
-  const ui::Rect g = e.view().samplesView().gridRect();
-  const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f * e.lastFrame.scale);
-  return ImVec2(g.x + (static_cast<float>(slot % 8) + 0.5f) * cw, g.y + (static_cast<float>(slot / 8) + 0.5f) * ch);
+  const ui::Rect c = e.view().samplesView().cellRect(slot);
+  return ImVec2(c.x + c.w / 2, c.y + c.h / 2);
 }
 
 ImVec2 assignButton(EditorHarness& h) {

@@ -70,9 +70,8 @@ TEST(CollectSlotTags, EveryTagOnceSortedByBytesFromTheSlotsInUse) {
 // --- Places on the samples page, read from where the page drew ---
 
 ImVec2 cellCentre(EditorHarness& e, int slot) {
-  const ui::Rect g = e.view().samplesView().gridRect();
-  const float cw = g.w / 8, ch = std::min(g.h / 8, 34.0f * e.lastFrame.scale);
-  return ImVec2(g.x + (static_cast<float>(slot % 8) + 0.5f) * cw, g.y + (static_cast<float>(slot / 8) + 0.5f) * ch);
+  const ui::Rect c = e.view().samplesView().cellRect(slot);
+  return ImVec2(c.x + c.w / 2, c.y + c.h / 2);
 }
 
 // The toolbar's buttons in order: load, assign, filter, tags, split.

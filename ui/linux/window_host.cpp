@@ -6,6 +6,7 @@
 #include <imgui_impl_sdl2.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 
 #include "ui/root_window.h"
@@ -37,6 +38,23 @@ bool isPress(const SDL_Event& event) {
     default:
       return false;
   }
+}
+
+// Where SDL's pointer motion events last put the pointer in the window, while
+// the window has the pointer; nothing when it has not. The global position
+// the SDL back end reads every frame is a cache that X11 refreshes only on
+// raw device motion: a pointer warped by another client (a remote desktop, a
+// scripting tool) leaves it at the previous click, so the motion events are
+// the position to trust.
+std::optional<ImVec2> pointerFromMotion(SDL_Window* window) {
+  if (window == nullptr || SDL_GetMouseFocus() != window) return std::nullopt;
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  return ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+std::uint32_t buttonBit(const SDL_Event& event) {
+  return event.button.button >= 1 && event.button.button <= 32 ? 1u << (event.button.button - 1) : 0u;
 }
 
 unsigned long x11Window(SDL_Window* window) {
@@ -94,6 +112,7 @@ void WindowHost::shutdown() {
   context_ = nullptr;
   device_.release();
   dropBatch_.clear();
+  buttonsDown_ = 0;
   window_ = nullptr;
 }
 
@@ -120,6 +139,9 @@ void WindowHost::processEvent(const SDL_Event& event) {
       break;
   }
   if (dialogOpen() && isPress(event)) return;
+  // The buttons as the back end counts them, from the events it is given.
+  if (event.type == SDL_MOUSEBUTTONDOWN) buttonsDown_ |= buttonBit(event);
+  if (event.type == SDL_MOUSEBUTTONUP) buttonsDown_ &= ~buttonBit(event);
   ContextScope scope(context_);
   ImGui_ImplSDL2_ProcessEvent(&event);
 }
@@ -127,14 +149,19 @@ void WindowHost::processEvent(const SDL_Event& event) {
 void WindowHost::deliverDrop() {
   if (dropBatch_.empty()) return;
   // Drop events carry no position, and the pointer still rests where the
-  // files were let go.
-  int mouseX = 0, mouseY = 0, windowX = 0, windowY = 0;
-  SDL_GetGlobalMouseState(&mouseX, &mouseY);
-  SDL_GetWindowPosition(window_, &windowX, &windowY);
-  const ImVec2 at(static_cast<float>(mouseX - windowX), static_cast<float>(mouseY - windowY));
+  // files were let go. A drag from another program holds the pointer, so
+  // the window sees no motion of it; the global position, which that drag's
+  // device motion keeps fresh, is then the one to take.
+  std::optional<ImVec2> at = pointerFromMotion(window_);
+  if (!at) {
+    int mouseX = 0, mouseY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&mouseX, &mouseY);
+    SDL_GetWindowPosition(window_, &windowX, &windowY);
+    at = ImVec2(static_cast<float>(mouseX - windowX), static_cast<float>(mouseY - windowY));
+  }
   DroppedFiles& files = context_->droppedFiles;
-  files.setHover(std::move(dropBatch_), at);
-  files.setDropped(at);
+  files.setHover(std::move(dropBatch_), *at);
+  files.setDropped(*at);
   dropBatch_.clear();
 }
 
@@ -158,6 +185,16 @@ bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, st
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // With no button held the back end has just queued the global pointer
+  // position, which may be stale (see pointerFromMotion): the motion events'
+  // position, queued after it, is the one the frame keeps, and off the
+  // window no position at all, so that leaving it clears the hover. While a
+  // button is held the back end queues nothing and a drag that leaves the
+  // window follows the captured motion.
+  if (buttonsDown_ == 0) {
+    const std::optional<ImVec2> at = pointerFromMotion(window_);
+    ImGui::GetIO().AddMousePosEvent(at ? at->x : -FLT_MAX, at ? at->y : -FLT_MAX);
+  }
   ImGui::NewFrame();
 
   const ImVec2 display = ImGui::GetIO().DisplaySize;

@@ -79,6 +79,7 @@ class WindowHost {
   std::optional<std::uint32_t> dialogKey_;  // key of the open dialog's request
   bool dialogAnswered_ = false;  // an answer came that the next frame takes
   std::vector<std::string> dropBatch_;      // files of a drop still arriving
+  std::uint32_t buttonsDown_ = 0;           // mouse buttons held, a bit each
 };
 
 }  // namespace tavi::ui::sdl

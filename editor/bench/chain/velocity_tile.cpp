@@ -23,6 +23,7 @@ namespace {
 
 constexpr float kTopVelocity = 127.0f;
 constexpr float kNewRouteDepth = 0.25f;  // a route added from the menu starts here
+constexpr float kHandleRadius = 3.0f;
 constexpr std::uint32_t kCommandTypeValue = 1, kCommandRemoveRoute = 2;
 constexpr std::uint32_t kCommandAddSplit = 2, kCommandRemoveSplit = 3, kCommandFirstRoutable = 100;
 
@@ -77,9 +78,23 @@ float VelocityTile::zoneRight(int k) const {
   return velocityX(known ? static_cast<float>(zoneTop[static_cast<std::size_t>(k)]) : kTopVelocity);
 }
 
+// Depth 0 lies on the baseline across the middle of the body, 1 at its top
+// and -1 at its bottom, a handle's radius in from each: a route pulled below
+// the baseline keeps its handle inside the tile, where it can be grabbed again.
+float VelocityTile::baselineY() const {
+  const ui::Rect b = bodyRect();
+  return b.y + b.h / 2;
+}
+
+float VelocityTile::depthReach() const {
+  return std::max(bodyRect().h / 2 - kHandleRadius * ui::currentScale(), 1.0f);
+}
+
+float VelocityTile::depthY(float depth) const { return baselineY() - depthReach() * std::clamp(depth, -1.0f, 1.0f); }
+
 ImVec2 VelocityTile::handlePos(const Route& route) const {
   const ui::Rect b = bodyRect();
-  return ImVec2(b.x + b.w, b.y + b.h - b.h * route.amount);
+  return ImVec2(b.x + b.w, depthY(route.amount));
 }
 
 std::string VelocityTile::slotLabel(int slot) const {
@@ -92,14 +107,14 @@ VelocityTile::Hit VelocityTile::hitTest(ImVec2 p) const {
   const float s = ui::currentScale();
   const ui::Rect b = bodyRect();
   if (b.w < 8 * s) return {};
-  const bool zones = sampler != 0 && layerCount >= 1;
-  if (zones) {
-    const ui::Rect pill{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
-    if (ui::contains(pill, p.x, p.y)) return {ModePill, 0};
-  }
+  // A handle first: one at full depth sits under the mode pill's right end,
+  // and the pill keeps the rest of its width.
   for (std::size_t i = 0; i < routes.size(); ++i)
     if (distance(handlePos(routes[i]), p) <= 8 * s) return {RouteHandle, static_cast<std::int32_t>(i)};
+  const bool zones = sampler != 0 && layerCount >= 1;
   if (!zones) return {};
+  const ui::Rect pill{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
+  if (ui::contains(pill, p.x, p.y)) return {ModePill, 0};
   for (int j = 0; j + 1 < layerCount; ++j)
     if (std::fabs(p.x - zoneRight(j)) < 5 * s) return {Divider, j};
   if (!ui::contains(b, p.x, p.y)) return {};
@@ -113,8 +128,7 @@ VelocityTile::Hit VelocityTile::hitTest(ImVec2 p) const {
 void VelocityTile::dragRoute(float y) {
   // The route is held by its parameter: a route dragged through 0 is
   // removed and the others move up, so its index may name another one.
-  const ui::Rect b = bodyRect();
-  const float depth = std::clamp((b.y + b.h - y) / std::max(b.h, 1.0f), -1.0f, 1.0f);
+  const float depth = std::clamp((baselineY() - y) / depthReach(), -1.0f, 1.0f);
   for (Route& route : routes)
     if (route.param == dragParam) route.amount = depth;
   if (onRouteChanged) onRouteChanged(dragParam, depth);
@@ -309,15 +323,16 @@ void VelocityTile::draw() {
                  lit ? 0xFF8DC63F : 0xFF8A8870, ui::Align::Centre);
   }
 
-  const ImVec2 baseline[2] = {ImVec2(b.x, bottom), ImVec2(b.x + b.w, bottom)};
+  const float zero = baselineY();
+  const ImVec2 baseline[2] = {ImVec2(b.x, zero), ImVec2(b.x + b.w, zero)};
   ui::strokePolyline(dl, baseline, 0xCC2A3520, 1);
   for (std::size_t i = 0; i < routes.size(); ++i) {
     const ImVec2 handle = handlePos(routes[i]);
     const bool lit = hover.kind == RouteHandle && hover.index == static_cast<int>(i);
-    const ImVec2 ramp[2] = {ImVec2(b.x, bottom), handle};
+    const ImVec2 ramp[2] = {ImVec2(b.x, zero), handle};
     const std::uint32_t colour = lit ? 0xFFA4D165 : 0xD98DC63F;
     ui::strokePolyline(dl, ramp, colour, lit ? 2.0f : 1.4f);
-    ui::fillCircle(dl, handle, 3 * s, colour);
+    ui::fillCircle(dl, handle, kHandleRadius * s, colour);
     if (lit) {
       char readout[96];
       std::snprintf(readout, sizeof readout, "%s  %ld%%", routes[i].id.c_str(), std::lround(routes[i].amount * 100.0f));

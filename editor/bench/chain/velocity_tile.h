@@ -53,6 +53,11 @@ class VelocityTile {
   Hit hitTest(ImVec2 p) const;
   /// The area of ramps and zones: the tile less its margins and title row.
   ui::Rect bodyRect() const;
+  /// Where a route's handle sits: at the hard end, as high as its depth.
+  ImVec2 handlePos(const Route& route) const;
+  /// The height of depth 0 and of a depth from -1 (bottom) to 1 (top).
+  float baselineY() const;
+  float depthY(float depth) const;
   /// The slot's name, or "slot N" when it has none.
   std::string slotLabel(int slot) const;
   /// Builds the route or add menu for what was right-clicked.
@@ -84,9 +89,10 @@ class VelocityTile {
 
  private:
   float velocityX(float velocity) const;
+  // Pixels from the baseline to a depth of 1 (or -1).
+  float depthReach() const;
   float zoneLeft(int k) const;
   float zoneRight(int k) const;
-  ImVec2 handlePos(const Route& route) const;
   void dragRoute(float y);
   void dragDivider(int j, float x);
 };

@@ -277,6 +277,19 @@ void GrooveView::paint() const {
   dl->PopClipRect();
 }
 
+// A mark of the step (a lock, randomness) over its picture: on a plate of the
+// cell's own dark, so that a loud step's bright waveform cannot swallow it.
+// Returns where the next mark goes.
+float GrooveView::paintMark(ImDrawList* dl, float x, const ui::Rect& c, std::string_view mark, float dim) {
+  const float s = ui::currentScale();
+  const float w = ui::measureText(mark, ui::TextRole::Caption).x;
+  const ui::Rect plate{x - 1.5f * s, c.y + 2 * s, w + 3 * s, 10 * s};
+  ui::fillRect(dl, plate, bench::withAlphaByte(bench::kDarkFill, 230.0f * dim), 2.0f);
+  ui::drawText(dl, ui::Rect{x, plate.y, w, plate.h}, mark, ui::TextRole::Caption,
+               bench::withAlphaByte(bench::kAmber, 255.0f * dim), ui::Align::Start);
+  return x + 13 * s;
+}
+
 void GrooveView::paintCell(ImDrawList* dl, int i, const Geometry& g) const {
   const float s = g.s;
   const float dim = dimOf(i, g.loop);
@@ -329,14 +342,9 @@ void GrooveView::paintCell(ImDrawList* dl, int i, const Geometry& g) const {
     }
   }
 
-  const std::uint32_t marks = bench::withAlphaByte(bench::kAmber, 255.0f * dim);
   float markX = c.x + 3 * s;
-  if (cell.locked != 0) {
-    ui::drawText(dl, ui::Rect{markX, c.y + 2 * s, 16 * s, 10 * s}, "P", ui::TextRole::Caption, marks, ui::Align::Start);
-    markX += 13 * s;
-  }
-  if (cell.breathes != 0)
-    ui::drawText(dl, ui::Rect{markX, c.y + 2 * s, 16 * s, 10 * s}, "~", ui::TextRole::Caption, marks, ui::Align::Start);
+  if (cell.locked != 0) markX = paintMark(dl, markX, c, "P", dim);
+  if (cell.breathes != 0) paintMark(dl, markX, c, "~", dim);
 
   const bool selected = i == selectedStep;
   ui::strokeRect(dl, c, bench::withAlphaByte(selected ? bench::kLightGreen : bench::kOutline, 255.0f * dim), 4.0f,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/rect.h"
@@ -93,6 +94,7 @@ class GrooveView {
   bool hasChip(int i, const Geometry& g) const;
   void paint() const;
   void paintCell(ImDrawList* dl, int i, const Geometry& g) const;
+  static float paintMark(ImDrawList* dl, float x, const ui::Rect& cell, std::string_view mark, float dim);
 };
 
 }  // namespace tavi

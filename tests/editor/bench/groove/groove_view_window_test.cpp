@@ -3,8 +3,12 @@
 // rewriting the view's fields in the middle of the gesture.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "editor/bench/groove/retrig_rates.h"
 #include "tests/editor/bench/bench_window.h"
+#include "tests/ui/test_window.h"
+#include "tests/ui/window_grab.h"
 
 namespace tavi {
 namespace {
@@ -179,6 +183,39 @@ TEST(GrooveWindow, TheRateChipStepsFasterOnAClickAndSlowerOnARightClick) {
   EXPECT_EQ(afterClick, 16);
   EXPECT_EQ(g.cells[2].retrigRate, 32);
   EXPECT_EQ(log.names(), (std::vector<std::string>{"faster 2", "slower 2"})) << "the chip takes the pointer from its cell";
+}
+
+// A loud step with a lock and randomness: its marks stay readable over the
+// bright waveform, each on a plate of dark, whatever the picture beneath.
+TEST(GrooveWindow, MarksLieOverALoudStepsWaveform) {
+  constexpr float s = 2.0f;  // large enough to look at
+  ui::testing::TestWindow window(640, 200, s);
+  TAVI_REQUIRE_WINDOW(window);
+  GrooveView groove;
+  std::vector<float> loud(2000);
+  for (std::size_t i = 0; i < loud.size(); ++i) loud[i] = i % 2 == 0 ? 1.0f : -1.0f;
+  groove.cells[0].on = 1;
+  groove.cells[0].level = 1.0f;
+  groove.cells[0].locked = 1;
+  groove.cells[0].breathes = 1;
+  groove.setStepPreview(0, loud.data(), static_cast<int>(loud.size()));
+  const ui::Rect strip{10, 10, 620, 180};
+  ui::testing::FramePixels frame;
+  for (int i = 0; i < 3; ++i) frame = window.render([&](ImDrawList*) { groove.draw(strip); });
+  ui::testing::saveScreenshot(frame, "hits_marks_over_a_loud_step");
+
+  // Where the marks go: the cell's top left, the lock's and then randomness's.
+  const ui::Rect c = groove.cellRect(0);
+  int amber = 0, bright = 0;
+  for (const float left : {3 * s, 16 * s})
+    for (int y = static_cast<int>(c.y + 2 * s); y < static_cast<int>(c.y + 12 * s); ++y)
+      for (int x = static_cast<int>(c.x + left); x < static_cast<int>(c.x + left + 5 * s); ++x) {
+        const unsigned char* p = frame.at(x, y);
+        if (p[0] > 140 && p[2] < 90) ++amber;                  // the marks' amber
+        if (p[0] > 140 && p[1] > 140 && p[2] > 120) ++bright;  // the waveform's near white
+      }
+  EXPECT_GT(amber, 8) << "the marks are drawn";
+  EXPECT_EQ(bright, 0) << "the waveform shows through the marks";
 }
 
 }  // namespace
