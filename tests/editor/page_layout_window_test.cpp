@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/bench/controller/bench_controller.h"
-#include "engine/param_catalogue.h"
-#include "tests/editor/bench/bench_window.h"
+#include "tests/editor/full_page.h"
 #include "tests/ui/own_screen.h"
 #include "ui/scroll_bar.h"
 #include "ui/text.h"
@@ -31,6 +29,8 @@ namespace tavi {
 namespace {
 
 using testing::EditorHarness;
+using testing::fillPage;
+using testing::inside;
 using testing::page;
 
 struct Size {
@@ -72,38 +72,9 @@ bool overlap(const ui::Rect& a, const ui::Rect& b) {
   constexpr float e = 0.01f;
   return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
 }
-bool inside(const ui::Rect& in, const ui::Rect& r) {
-  constexpr float e = 0.01f;
-  return in.x >= r.x - e && in.y >= r.y - e && in.x + in.w <= r.x + r.w + e && in.y + in.h <= r.y + r.h + e;
-}
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// The page's content: a chain stage on the demo's drum, a sample track, six
-// destinations on macro 1, shown; the drum track current.
-void fillPage(EditorHarness& e) {
-  BenchPage& p = page(e);
-  tm::EditCommand add;
-  add.kind = tm::EditKind::AddTrack;
-  add.index = static_cast<std::uint32_t>(tm::MachineKind::Sample);
-  e.view().applyEdit(add);
-  e.view().setCurrentTrack(0);
-  e.view().setCurrentStep(-1);
-  e.view().benchController().refresh();
-  p.chain.onAddStage(tm::chainstage::Drive);
-  for (std::uint32_t param = 0; param < 6; ++param) {
-    tm::EditCommand dest;
-    dest.kind = tm::EditKind::SetMacroDest;
-    dest.track = 0;
-    dest.step = param;
-    dest.index = 0;
-    dest.value = tm::paramInfoAt(tm::MachineKind::Drum, param).maxValue;
-    e.view().applyEdit(dest);
-  }
-  e.view().macrosView().selectedMacro = 0;
-  e.view().benchController().refresh();
 }
 
 // An eighth track, a granular one.
