@@ -59,8 +59,11 @@ float PageScroll::begin(const ui::Rect& r, float content, const Spans& cards) {
 
 void PageScroll::end(const ui::Rect& track) {
   const float s = ui::currentScale();
+  const float before = offset;
   offset = ui::wheelScroll(region, offset, kWheelStep * s, range);
   offset = ui::verticalScrollBar("page.scroll", track, region.h, region.h + range, offset);
+  // Scrolled away from the card last pressed: what is in view now is what counts.
+  if (offset != before) pressed_ = false;
 }
 
 }  // namespace tavi

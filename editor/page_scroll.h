@@ -9,8 +9,9 @@ namespace tavi {
 // The scroll of the region under the header, where a page and the macros
 // strip are taller than the window leaves them: the wheel over the region
 // and a thin bar at its right edge move it. The card the user last pressed
-// (or, before any press, the one at the region's top) keeps its place on the
-// screen when cards change height, so what is being edited stays in view.
+// (or, before any press and after a scroll, the one at the region's top)
+// keeps its place on the screen when cards change height, so what is being
+// edited stays in view.
 class PageScroll {
  public:
   static constexpr int kCards = 4;  // hits, anatomy, groove, macros
@@ -39,8 +40,8 @@ class PageScroll {
   static int cardAt(const Spans& cards, float contentY);
 
   Spans cards_{};
-  int anchor_ = 0;         // the card kept in place
-  bool pressed_ = false;   // the anchor is a pressed card, not the one at the top
+  int anchor_ = 0;        // the card kept in place
+  bool pressed_ = false;  // the anchor is a pressed card, not the one at the top
 };
 
 }  // namespace tavi

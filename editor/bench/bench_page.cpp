@@ -148,10 +148,6 @@ BenchPage::AnatomyCut BenchPage::cutAnatomy(const ui::Rect& card) const {
   return cut;
 }
 
-float BenchPage::mainViewIn(float h) const {
-  return h > 0.0f ? cutAnatomy(ui::Rect{0.0f, 0.0f, 0.0f, h}).mainView.h : 0.0f;
-}
-
 void BenchPage::layout() {
   const float s = ui::currentScale();
   // The cards stack from the page's top; a page shorter than their least

@@ -61,8 +61,6 @@ class BenchPage {
   /// What the current sound's views show now (the refresh may not have
   /// reached the track rows yet).
   AnatomyNeeds currentNeeds() const;
-  /// The main view's height in an anatomy card of height h.
-  float mainViewIn(float h) const;
   /// The rate pill, the "+ TRACK" row and the track rows: pointer first ...
   void handleTrackList();
   /// ... then painting, with the hint lines of the two title rows.
