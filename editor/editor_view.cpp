@@ -201,31 +201,20 @@ void EditorView::updatePlayhead() {
 
 namespace {
 constexpr float kSectionGap = 10.0f;
-// The macros strip: its wanted height, and its least, the title and the row
-// of macro faders (40 s of card chrome and 38 s of faders); the destination
-// rows scroll in whatever it has beyond that.
-constexpr float kMacrosWanted = 118.0f, kMacrosLeast = 78.0f;
+// The macros strip: its title, the row of macro faders and two destination
+// rows; more destinations scroll inside it. On the samples page it may shrink
+// to its title and faders (its least), or be left out for the page's card.
+constexpr float kMacrosHeight = 118.0f, kMacrosLeast = 78.0f;
 // The samples page's card is left this much before the macros strip shrinks for it.
 constexpr float kSamplesLeast = 160.0f;
 }  // namespace
 
-// The macros strip's height over a page of `room` (the strip and the gap
-// above it included). It gives height back to the page while the page's
-// main view is short of what it wants, down to its least, and is left out
-// whole (0) when even then the main view would fall under its own least.
 float EditorView::macrosStripHeight(float room) const {
   const float s = ui::currentScale();
-  const float wanted = kMacrosWanted * s, least = kMacrosLeast * s, gap = kSectionGap * s;
+  const float wanted = kMacrosHeight * s, least = kMacrosLeast * s, gap = kSectionGap * s;
   if (room < least + gap) return 0.0f;
-  if (page_ != 0) {
-    const float strip = std::clamp(room - gap - kSamplesLeast * s, least, wanted);
-    return room - strip - gap >= kSamplesLeast * s ? strip : 0.0f;
-  }
-  using Squeeze = BenchPage::Squeeze;
-  const float lack = benchPage_.mainViewWanted() - benchPage_.mainViewOfPage(room - wanted - gap, Squeeze::None);
-  const float strip = lack > 0.0f ? std::max(least, wanted - lack) : wanted;
-  const float main = benchPage_.mainViewOfPage(room - strip - gap, Squeeze::Cards);
-  return main < benchPage_.mainViewLeast() ? 0.0f : strip;
+  const float strip = std::clamp(room - gap - kSamplesLeast * s, least, wanted);
+  return room - strip - gap >= kSamplesLeast * s ? strip : 0.0f;
 }
 
 void EditorView::layoutPage(ui::Rect content) {
@@ -234,21 +223,51 @@ void EditorView::layoutPage(ui::Rect content) {
   const ui::Rect creditsStrip = takeBottom(content, 20 * s);
   credits_.draw(creditsStrip, host_.project);
   takeBottom(content, kSectionGap * s);
+  if (page_ == 0) {
+    layoutBenchPage(content);
+    return;
+  }
   macrosCard_ = ui::Rect{};
   if (const float strip = macrosStripHeight(content.h); strip > 0.0f) {
     macrosCard_ = takeBottom(content, strip);
-    ui::Panel panel(macrosCard_, "Macros", false);
-    macros_.draw(panel.content);
+    {
+      ui::Panel panel(macrosCard_, "Macros", false);
+      macros_.draw(panel.content);
+    }
+    macros_.drawTitleRow(ui::panelTitleRect(macrosCard_));
     takeBottom(content, kSectionGap * s);
   }
-  if (page_ == 0) {
-    bench_.tickLive();
-    benchPage_.draw(content);
-    bench_.drawTrackPopups();
-  } else {
-    ui::Panel panel(content, "Samples", false);
-    samples_.draw(panel.content);
+  ui::Panel panel(content, "Samples", false);
+  samples_.draw(panel.content);
+}
+
+// Every card keeps at least its least height: where the window is shorter
+// than their sum, the page and the macros strip under it scroll together
+// below the header, which stays.
+void EditorView::layoutBenchPage(const ui::Rect& region) {
+  const float s = ui::currentScale();
+  const float gap = kSectionGap * s, strip = kMacrosHeight * s;
+  const float pageHeight = std::max(region.h - strip - gap, benchPage_.leastHeight());
+  const BenchPage::CardHeights plan = benchPage_.planCards(pageHeight);
+  const PageScroll::Spans spans = {PageScroll::Span{0.0f, plan.hits},
+                                   {plan.hits + gap, plan.anatomy},
+                                   {plan.hits + plan.anatomy + 2 * gap, plan.groove},
+                                   {pageHeight + gap, strip}};
+  const float offset = pageScroll_.begin(region, pageHeight + gap + strip, spans);
+
+  ImGui::PushClipRect(ImVec2(region.x, region.y), ImVec2(region.x + region.w, region.y + region.h), true);
+  ui::Rect page{region.x, region.y - offset, region.w, pageHeight};
+  macrosCard_ = ui::Rect{region.x, page.y + pageHeight + gap, region.w, strip};
+  {
+    ui::Panel panel(macrosCard_, "Macros", false);
+    macros_.draw(panel.content);
   }
+  macros_.drawTitleRow(ui::panelTitleRect(macrosCard_));
+  bench_.tickLive();
+  benchPage_.draw(page);
+  ImGui::PopClipRect();
+  bench_.drawTrackPopups();
+  pageScroll_.end(PageScroll::trackFor(region));
 }
 
 void EditorView::setStatus(std::string text, bool isError) {

@@ -12,6 +12,7 @@
 #include "editor/editor_context.h"
 #include "editor/header_bar.h"
 #include "editor/macros_view.h"
+#include "editor/page_scroll.h"
 #include "editor/pages/kit_browser.h"
 #include "editor/pages/sample_credits.h"
 #include "editor/pages/samples_view.h"
@@ -111,6 +112,8 @@ class EditorView : public ui::View, public EditorContext {
   MacrosView& macrosView() { return macros_; }
   /// The macros card as last laid out; empty while it is left out.
   const ui::Rect& macrosCard() const { return macrosCard_; }
+  /// The scroll of the bench page and the macros strip under the header.
+  PageScroll& pageScroll() { return pageScroll_; }
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
@@ -139,8 +142,12 @@ class EditorView : public ui::View, public EditorContext {
   void agePools();
   void updatePlayhead();
   void layoutPage(ui::Rect content);
+  // The bench page and the macros strip in the region under the header, scrolled when taller.
+  void layoutBenchPage(const ui::Rect& region);
+  // The samples page's macros strip over a page of `room`, 0 when left out.
   float macrosStripHeight(float room) const;
   ui::Rect macrosCard_;
+  PageScroll pageScroll_;
 
   EngineHost& host_;
   tm::FridayJam* jam_;

@@ -39,4 +39,11 @@ inline ui::Rect takeLeft(ui::Rect& r, float w) {
   return strip;
 }
 
+/// Cuts a strip of width w off the right of r and returns it.
+inline ui::Rect takeRight(ui::Rect& r, float w) {
+  const float taken = std::clamp(w, 0.0f, std::max(r.w, 0.0f));
+  r.w -= taken;
+  return ui::Rect{r.x + r.w, r.y, taken, std::max(r.h, 0.0f)};
+}
+
 }  // namespace tavi

@@ -25,6 +25,7 @@
 #include "ui/interaction.h"
 #include "ui/lists.h"
 #include "ui/popups.h"
+#include "ui/scroll_bar.h"
 #include "ui/text.h"
 #include "ui/text_field.h"
 #include "ui/ui_context.h"
@@ -43,8 +44,13 @@ constexpr std::uint32_t kBaseLine = 0xFF20352A;
 constexpr std::uint32_t kTargetBand = 0x593FC68D;
 constexpr std::uint32_t kEntryHover = 0x2E8DC63F;
 
-// A destination row's height: one line of text with room around it.
+// A destination row's height: one line of text with room around it. The
+// strip of cards above the rows is as tall as a card's name and fader need,
+// so that the panel's least height shows two rows.
 constexpr float kDestinationRow = 20.0f;
+constexpr float kCardsStrip = 30.0f;
+// The destination list's scroll bar, at its right edge while it scrolls.
+constexpr float kListBar = 4.0f, kListBarGap = 4.0f;
 
 // The part of r inside area (empty sizes when they do not meet).
 ui::Rect clipTo(const ui::Rect& r, const ui::Rect& area) {
@@ -100,7 +106,7 @@ void MacrosView::draw(const ui::Rect& r) {
   const tm::Part& part = context_->project().part;
   ImGui::PushID(this);
   ui::Rect inner = insetRect(r, 2 * s, 2 * s);
-  const ui::Rect strip = takeTop(inner, 34 * s);
+  const ui::Rect strip = takeTop(inner, kCardsStrip * s);
   takeTop(inner, 4 * s);
   for (int i = 0; i < static_cast<int>(tm::kMacrosPerPart); ++i) {
     ImGui::PushID(i);
@@ -193,26 +199,30 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
   const tm::Macro& macro = part.macros[static_cast<std::size_t>(m)];
   const int n = std::min<int>(macro.destCount, static_cast<int>(tm::kListCapacity));
 
-  if (n < static_cast<int>(tm::kListCapacity)) {
-    const ui::Rect addRow = takeBottom(area, 16 * s);
-    const ui::Interaction add = ui::interact("macro.add", boxSpec(addRow));
-    ui::drawText(dl, addRow, "+ add destination", ui::TextRole::Small, add.hovered ? kLightGreen : kAccent,
-                 ui::Align::Centre);
-    if (add.clicked) openParamBrowser(m);
-  }
   if (n == 0) {
     ui::drawText(dl, area, "no destinations", ui::TextRole::Small, kLabelGrey, ui::Align::Centre);
     return;
   }
 
-  // Every row keeps a readable height; rows that do not fit scroll.
+  // Every row keeps a readable height; rows that do not fit scroll, with a
+  // bar at the list's right edge, and the wheel over the list is its own.
   const float rowHeight = kDestinationRow * s;
-  const float overflow = std::max(rowHeight * static_cast<float>(n) - area.h, 0.0f);
-  const ImGuiIO& io = ImGui::GetIO();
-  if (io.MouseWheel != 0.0f && ui::contains(area, io.MousePos.x, io.MousePos.y) &&
-      ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
-    destinationScroll -= io.MouseWheel * rowHeight;
+  const float content = rowHeight * static_cast<float>(n);
+  const float overflow = std::max(content - area.h, 0.0f);
   destinationScroll = std::clamp(destinationScroll, 0.0f, overflow);
+  if (overflow > 0.0f) {
+    const ui::Rect bar = takeRight(area, kListBar * s);
+    takeRight(area, kListBarGap * s);
+    const ImGuiIO& io = ImGui::GetIO();
+    const ui::Rect list{area.x, area.y, area.w + (kListBar + kListBarGap) * s, area.h};
+    // Hovering tests the clip too: a list scrolled out of the page's region takes nothing.
+    if (io.MouseWheel != 0.0f && ImGui::IsWindowHovered() &&
+        ImGui::IsMouseHoveringRect(ImVec2(list.x, list.y), ImVec2(list.x + list.w, list.y + list.h))) {
+      destinationScroll = std::clamp(destinationScroll - io.MouseWheel * rowHeight, 0.0f, overflow);
+      ui::takeWheel();
+    }
+    destinationScroll = ui::verticalScrollBar("macro.destinations.scroll", bar, area.h, content, destinationScroll);
+  }
   dl->PushClipRect(ImVec2(area.x, area.y), ImVec2(area.x + area.w, area.y + area.h), true);
   for (int j = 0; j < n; ++j) {
     const tm::MacroDest dest = macro.dests[static_cast<std::size_t>(j)];  // a copy: edits below rewrite the list
@@ -264,6 +274,22 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     ImGui::PopID();
   }
   dl->PopClipRect();
+}
+
+void MacrosView::drawTitleRow(const ui::Rect& titleRow) {
+  if (selectedMacro < 0 || selectedMacro >= static_cast<int>(tm::kMacrosPerPart)) return;
+  const tm::Macro& macro = context_->project().part.macros[static_cast<std::size_t>(selectedMacro)];
+  if (macro.destCount >= tm::kListCapacity) return;
+  const float s = ui::currentScale();
+  const char* label = "+ add destination";
+  const float w = std::min(ui::measureText(label, ui::TextRole::Small).x + 16 * s, titleRow.w);
+  const ui::Rect button{titleRow.x + titleRow.w - w, titleRow.y, w, titleRow.h};
+  ImGui::PushID(this);
+  const ui::Interaction add = ui::interact("macro.add", boxSpec(button));
+  ui::drawText(ImGui::GetWindowDrawList(), button, label, ui::TextRole::Small, add.hovered ? kLightGreen : kAccent,
+               ui::Align::End);
+  if (add.clicked) openParamBrowser(selectedMacro);
+  ImGui::PopID();
 }
 
 MacrosView::DestinationInfo MacrosView::describeDestination(const tm::Part& part, const tm::MacroDest& dest) {

@@ -66,6 +66,9 @@ class MacrosView {
 
   /// Draws the strip into the content of the "Macros" panel.
   void draw(const ui::Rect& r);
+  /// "+ add destination" at the right of the panel's title row, while the
+  /// selected macro has room for another destination.
+  void drawTitleRow(const ui::Rect& titleRow);
   /// Fills the destination browser with the current sound's macro parameters
   /// and opens it; nothing when the track has no sound or nothing to offer.
   void openParamBrowser(int macro);

@@ -43,7 +43,7 @@ struct Interaction {
   bool shift = false;  // modifiers as they were at the press
   bool alt = false;
   bool ctrl = false;
-  float wheel = 0.0f;  // vertical wheel this frame while hovered
+  float wheel = 0.0f;  // vertical wheel this frame while hovered; an item that acts on it takes it (ui::takeWheel)
 };
 
 // Registers an item under `id` in the current ID scope and runs its pointer

@@ -38,6 +38,8 @@ struct UiContext {
   // Switches the renderer to additive blending; null when the host has none.
   ImDrawCallback additiveCallback = nullptr;
   std::unordered_map<std::uint32_t, double> flashTimes;
+  // The frame in which a widget that uses the wheel took it (ui/scroll_bar.h).
+  int wheelTakenFrame = -1;
   StateStore stateStore;
   DroppedFiles droppedFiles;
   FileDialogState fileDialogs;

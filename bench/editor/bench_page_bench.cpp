@@ -4,7 +4,9 @@
 // track, which renders its pictures, and of that the part that lists the
 // hit's and body's presets; and the refresh with all 16
 // hits randomised (the base and eight pictures a hit: 129 renders), alone and
-// as the frames of a knob dragged on that track.
+// as the frames of a knob dragged on that track. And the editor's whole frame
+// in a 1366 x 768 window, where the fullest drum's page scrolls: at its top
+// and scrolled half way, side by side.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -57,6 +59,36 @@ void BM_TwoHitsTwoStagesFrame(benchmark::State& state) {
   for (auto _ : state) rig.ui.frame([&] { bench.draw(page); });
 }
 BENCHMARK(BM_TwoHitsTwoStagesFrame)->Unit(benchmark::kMillisecond);
+
+// The editor's whole frame (header, page, macros strip) in a 1366 x 768
+// window with the drum at its fullest, the page at its top (0) or scrolled
+// half way (1): the scroll clips the page and hit-tests against the clip.
+void BM_EditorFrame(benchmark::State& state) {
+  Rig rig;
+  tavi::BenchPage& bench = rig.view->benchPage();
+  bench.anatomy.onAddSecondHit();
+  bench.chain.onAddStage(tavi::tm::chainstage::Drive);
+  bench.chain.onAddStage(tavi::tm::chainstage::Filter);
+  rig.view->benchController().refresh();
+  tavi::ui::FrameInfo info;
+  info.viewport = {0, 0, 1366, 768};
+  info.content = {25, 25, 1316, 718};
+  const bool scrolled = state.range(0) != 0;
+  const auto frame = [&] {
+    rig.ui.frame([&] {
+      info.time += 1.0 / 60;
+      rig.view->draw(info);
+    });
+  };
+  for (int i = 0; i < 3; ++i) frame();  // fonts settle
+  tavi::PageScroll& scroll = rig.view->pageScroll();
+  if (scrolled) scroll.offset = scroll.range / 2;
+  frame();
+  if (scrolled && scroll.offset <= 0.0f) state.SkipWithError("the page does not scroll");
+  for (auto _ : state) frame();
+  state.SetLabel(scrolled ? "scrolled" : "top");
+}
+BENCHMARK(BM_EditorFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DrumRefresh(benchmark::State& state) {
   Rig rig;

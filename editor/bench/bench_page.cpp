@@ -20,9 +20,9 @@ constexpr float kVelocityHeight = 54.0f;
 constexpr float kChainHeight = 62.0f, kBareChainHeight = 16.0f;
 constexpr float kPillWidth = 46.0f, kPillHeight = 18.0f, kPillGap = 12.0f;
 constexpr const char* kDefaultHitsTitle = "16 HITS";
-// A drum graph this tall is comfortable to edit; under the least one the
-// page leaves cards out to give it room.
-constexpr float kGraphWanted = 80.0f, kGraphLeast = 48.0f;
+// A drum graph this tall is comfortable to edit, and the least it keeps:
+// with two hits the column holds two graphs, each kept at the smaller least.
+constexpr float kGraphWanted = 80.0f, kTwoGraphsLeast = 48.0f;
 
 // A card less 10 s on the left, right and bottom and 30 s at the top.
 ui::Rect contentOf(const ui::Rect& card, float s) {
@@ -34,15 +34,6 @@ ui::Rect contentOf(const ui::Rect& card, float s) {
 BenchPage::BenchPage() {
   groove.onSelectStep = [this](int step) { relaySelectStep(step); };
   groove.onToggleStep = [this](int step) { relayToggleStep(step); };
-}
-
-void BenchPage::scrollTrackRows() {
-  const ImGuiIO& io = ImGui::GetIO();
-  if (io.MouseWheel == 0.0f || !ui::contains(trackRowsArea, io.MousePos.x, io.MousePos.y)) return;
-  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) return;
-  const float s = ui::currentScale();
-  const float overflow = std::max(kRow * s * static_cast<float>(trackRows.size()) - trackRowsArea.h, 0.0f);
-  trackScroll = std::clamp(trackScroll - io.MouseWheel * kRow * s, 0.0f, overflow);
 }
 
 std::string_view BenchPage::hitsCardTitle() const {
@@ -57,73 +48,90 @@ void BenchPage::relayToggleStep(int step) {
   if (onToggleStep) onToggleStep(step);
 }
 
-// The least height of each card: below it the card is left out whole, title
-// and all, rather than drawn over its neighbours.
+// The least height of each card; a page shorter than their sum scrolls
+// (the editor view does that) rather than leave a card out or squeeze it.
 //   hits:    title and insets 40 + the hits at their smallest 68                 = 108 s
-//   groove:  title and insets 40 + one track row 16 + the "+ TRACK" row 16      =  72 s
-//            (56 s with eight tracks, which have no "+ TRACK" row)
-//   anatomy: title and insets 40 + velocity 54 + gap 10 + chain row 62 + gap 10 = 176 s
-//            (130 s without a chain stage, whose row is then 16 s); the main view
-//            and the drawer get what is left above them.
-// A short page gives height to the main view, in this order: the groove's
-// track rows (they scroll), the hits down to their smallest; only when the
-// main view still falls under its least are the cards left out, the groove
-// first, then the hits; the anatomy stays as long as it has its least height.
-// The editor view's macros strip under the page gives its height back first.
-BenchPage::CardHeights BenchPage::planCards(float h, Squeeze squeeze) const {
-  const float s = ui::currentScale();
-  const float gap = kCardGap * s, chrome = kPanelChrome * s;
-  h = std::max(h, 0.0f);
+//   groove:  title and insets 40 + every track row 16 + the "+ TRACK" row 16
+//   anatomy: title and insets 40 + velocity 54 + gap 10 + chain row + gap 10
+//            + the drawer and the main view at its least, for the sound of the
+//            page's tracks that needs the most: the card keeps one height
+//            whichever track is current, so no card moves when it changes.
+// A taller page shares its height as the cards want it: the hits take their
+// share of what the groove leaves, give it back down to their least while the
+// anatomy is short of what its graphs want, and the anatomy takes the rest.
+float BenchPage::hitsLeast() const { return (kPanelChrome + kMinHits) * ui::currentScale(); }
+
+float BenchPage::grooveHeight() const {
   const int n = static_cast<int>(trackRows.size());
   const int addRow = n < kMaxTracks ? 1 : 0;
-  const float grooveWanted = chrome + kRow * s * static_cast<float>(std::max(n, 1) + addRow);
-  const float grooveLeast = chrome + kRow * s * static_cast<float>(1 + addRow);
-  const float hitsLeast = chrome + kMinHits * s;
-  const float anatomyLeast =
-      chrome + (kVelocityHeight + kCardGap + (chain.anyPresent() ? kChainHeight : kBareChainHeight) + kCardGap) * s;
-  const float wanted = mainViewWanted(), least = mainViewLeast();
-
-  CardHeights best;
-  // One pass per set of cards shown: all three; without the groove; without
-  // the hits, which may give the groove its room back; the anatomy alone.
-  constexpr struct {
-    bool groove, hits;
-  } kShown[] = {{true, true}, {false, true}, {true, false}, {false, false}};
-  for (const auto [groove, hits] : kShown) {
-    CardHeights c;
-    c.groove = groove ? grooveWanted : 0.0f;
-    const float belowHits = h - (groove ? c.groove + gap : 0.0f);
-    c.hits = hits ? chrome + std::clamp((belowHits - chrome) * kHitsShare, kMinHits * s, kMaxHits * s) : 0.0f;
-    const auto anatomyLeft = [&] {
-      return h - (groove ? c.groove + gap : 0.0f) - (hits ? c.hits + gap : 0.0f);
-    };
-    if (squeeze != Squeeze::None) {
-      float lack = std::max(wanted - mainViewIn(anatomyLeft()), anatomyLeast - anatomyLeft());
-      if (groove && lack > 0.0f) c.groove = std::max(grooveLeast, c.groove - lack);
-      lack = std::max(wanted - mainViewIn(anatomyLeft()), anatomyLeast - anatomyLeft());
-      if (hits && lack > 0.0f) c.hits = std::max(std::min(hitsLeast, c.hits), c.hits - lack);
-    }
-    c.anatomy = anatomyLeft();
-    best = c;
-    const bool fits = c.anatomy >= anatomyLeast;
-    const bool roomy = squeeze != Squeeze::LeaveOut || mainViewIn(c.anatomy) >= least;
-    if (fits && roomy) break;
-  }
-  if (best.anatomy < anatomyLeast) best.anatomy = 0.0f;
-  return best;
+  return (kPanelChrome + kRow * static_cast<float>(std::max(n, 1) + addRow)) * ui::currentScale();
 }
 
-float BenchPage::mainViewWanted() const {
-  const float s = ui::currentScale();
-  if (showAnatomy) return AnatomyView::heightForGraphs(kGraphWanted * s, anatomy.hasSecondHit);
-  if (showSampler) return SamplerView::heightWanted();
-  return 0.0f;
+namespace {
+// The anatomy content a main view of height `main` needs with a drawer of
+// `rows` faders, which takes at most half of the content.
+float anatomyContentFor(float main, int rows, float s) {
+  const float drawer = kRow * s * static_cast<float>(std::min(rows, 16)), gap = kCardGap * s;
+  if (drawer <= 0.0f) return main;
+  return drawer <= main + gap ? main + drawer + gap : 2 * (main + gap);
 }
 
-float BenchPage::mainViewLeast() const {
+float anatomyCardFor(const AnatomyNeeds& needs, float main) {
   const float s = ui::currentScale();
-  if (showAnatomy) return AnatomyView::heightForGraphs(kGraphLeast * s, anatomy.hasSecondHit);
-  return 0.0f;
+  const float chain = needs.chainStage ? kChainHeight : kBareChainHeight;
+  return (kPanelChrome + kVelocityHeight + kCardGap + chain + kCardGap) * s +
+         anatomyContentFor(main, needs.view == AnatomyNeeds::View::None ? 0 : needs.drawerRows, s);
+}
+}  // namespace
+
+float BenchPage::anatomyLeastFor(const AnatomyNeeds& needs) {
+  const float s = ui::currentScale();
+  float main = 0.0f;
+  if (needs.view == AnatomyNeeds::View::Drum)
+    main = AnatomyView::heightForGraphs((needs.secondHit ? kTwoGraphsLeast : kGraphWanted) * s, needs.secondHit);
+  else if (needs.view == AnatomyNeeds::View::Sampler)
+    main = SamplerView::heightWanted();
+  return anatomyCardFor(needs, main);
+}
+
+float BenchPage::anatomyWantedFor(const AnatomyNeeds& needs) {
+  if (needs.view != AnatomyNeeds::View::Drum) return anatomyLeastFor(needs);
+  return anatomyCardFor(needs, AnatomyView::heightForGraphs(kGraphWanted * ui::currentScale(), needs.secondHit));
+}
+
+AnatomyNeeds BenchPage::currentNeeds() const {
+  AnatomyNeeds needs;
+  needs.view = showAnatomy ? AnatomyNeeds::View::Drum : showSampler ? AnatomyNeeds::View::Sampler : AnatomyNeeds::View::None;
+  needs.secondHit = showAnatomy && anatomy.hasSecondHit;
+  needs.chainStage = chain.anyPresent();
+  needs.drawerRows = showDrawer ? drawer.rowCount() : 0;
+  return needs;
+}
+
+float BenchPage::anatomyOverTracks(float (*measure)(const AnatomyNeeds&)) const {
+  float most = measure(currentNeeds());
+  for (const TrackRow& row : trackRows) most = std::max(most, measure(row.needs));
+  return most;
+}
+
+float BenchPage::anatomyLeast() const { return anatomyOverTracks(&BenchPage::anatomyLeastFor); }
+
+float BenchPage::leastHeight() const {
+  return hitsLeast() + anatomyLeast() + grooveHeight() + 2 * kCardGap * ui::currentScale();
+}
+
+BenchPage::CardHeights BenchPage::planCards(float h) const {
+  const float s = ui::currentScale();
+  const float gap = kCardGap * s, chrome = kPanelChrome * s;
+  CardHeights c;
+  c.groove = grooveHeight();
+  const float belowGroove = std::max(h, 0.0f) - c.groove - gap;
+  c.hits = chrome + std::clamp((belowGroove - chrome) * kHitsShare, kMinHits * s, kMaxHits * s);
+  const float wanted = anatomyOverTracks(&BenchPage::anatomyWantedFor);
+  const float lack = wanted - (belowGroove - c.hits - gap);
+  if (lack > 0.0f) c.hits = std::max(hitsLeast(), c.hits - lack);
+  c.anatomy = std::max(belowGroove - c.hits - gap, anatomyLeast());
+  return c;
 }
 
 BenchPage::AnatomyCut BenchPage::cutAnatomy(const ui::Rect& card) const {
@@ -140,29 +148,25 @@ BenchPage::AnatomyCut BenchPage::cutAnatomy(const ui::Rect& card) const {
   return cut;
 }
 
-float BenchPage::mainViewIn(float h) const {
-  return h > 0.0f ? cutAnatomy(ui::Rect{0.0f, 0.0f, 0.0f, h}).mainView.h : 0.0f;
-}
-
 void BenchPage::layout() {
   const float s = ui::currentScale();
-  ui::Rect rest{pageRect.x, pageRect.y, std::max(pageRect.w, 0.0f), std::max(pageRect.h, 0.0f)};
+  // The cards stack from the page's top; a page shorter than their least
+  // heights lets the groove run past its foot, where the editor view scrolls.
   const int n = static_cast<int>(trackRows.size());
-  const CardHeights cards = planCards(rest.h, Squeeze::LeaveOut);
-  const auto card = [&](float h, bool fromTop) {
-    if (h <= 0.0f) return ui::Rect{};
-    const ui::Rect r = fromTop ? takeTop(rest, h) : takeBottom(rest, h);
-    if (fromTop) takeTop(rest, kCardGap * s);
-    else takeBottom(rest, kCardGap * s);
-    return r;
+  const CardHeights cards = planCards(pageRect.h);
+  float y = pageRect.y;
+  const auto stack = [&](float h) {
+    const ui::Rect card{pageRect.x, y, std::max(pageRect.w, 0.0f), h};
+    y += h + kCardGap * s;
+    return card;
   };
-  groovePanel = card(cards.groove, false);
-  hitsPanel = card(cards.hits, true);
-  anatomyPanel = cards.anatomy > 0.0f ? takeTop(rest, cards.anatomy) : ui::Rect{};
+  hitsPanel = stack(cards.hits);
+  anatomyPanel = stack(cards.anatomy);
+  groovePanel = stack(cards.groove);
 
-  hitsTitleRow = hitsPanel.h > 0.0f ? ui::panelTitleRect(hitsPanel) : ui::Rect{};
+  hitsTitleRow = ui::panelTitleRect(hitsPanel);
   hitsContent = contentOf(hitsPanel, s);
-  if (rateLabel.empty() || hitsPanel.h <= 0.0f) {
+  if (rateLabel.empty()) {
     ratePill = ui::Rect{};
   } else {
     const float title = ui::measureText(hitsCardTitle(), ui::TextRole::Title).x;
@@ -170,19 +174,16 @@ void BenchPage::layout() {
                         kPillWidth * s, kPillHeight * s};
   }
 
-  const AnatomyCut cut = anatomyPanel.h > 0.0f ? cutAnatomy(anatomyPanel) : AnatomyCut{};
+  const AnatomyCut cut = cutAnatomy(anatomyPanel);
   velocityStrip = cut.velocity;
   chainRow = cut.chain;
   drawerArea = cut.drawer;
   mainView = cut.mainView;
 
-  grooveTitleRow = groovePanel.h > 0.0f ? ui::panelTitleRect(groovePanel) : ui::Rect{};
+  grooveTitleRow = ui::panelTitleRect(groovePanel);
   ui::Rect tracks = contentOf(groovePanel, s);
-  addTrackRow = n < kMaxTracks && groovePanel.h > 0.0f ? takeBottom(tracks, kRow * s) : ui::Rect{};
+  addTrackRow = n < kMaxTracks ? takeBottom(tracks, kRow * s) : ui::Rect{};
   trackRowsArea = tracks;
-  // Rows that no longer fit scroll; the scroll never leaves empty rows below the last.
-  const float overflow = std::max(kRow * s * static_cast<float>(n) - trackRowsArea.h, 0.0f);
-  trackScroll = std::clamp(trackScroll, 0.0f, overflow);
 }
 
 void BenchPage::draw(ui::Rect& r) {
@@ -190,24 +191,17 @@ void BenchPage::draw(ui::Rect& r) {
   ImGui::PushID(this);
   layout();
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  // A card left out has no height: neither it nor anything in it is drawn.
-  if (hitsPanel.h > 0.0f) ui::drawPanel(dl, hitsPanel, hitsCardTitle(), false);
-  if (anatomyPanel.h > 0.0f) ui::drawPanel(dl, anatomyPanel, "Anatomy", false);
-  if (groovePanel.h > 0.0f) ui::drawPanel(dl, groovePanel, "Groove", false);
+  ui::drawPanel(dl, hitsPanel, hitsCardTitle(), false);
+  ui::drawPanel(dl, anatomyPanel, "Anatomy", false);
+  ui::drawPanel(dl, groovePanel, "Groove", false);
 
   // Handlers may refresh the page at any call below: regions, flags and
   // rows are read again each time, never held across a call.
-  scrollTrackRows();
   handleTrackList();
   drawTrackList(dl);
-  if (hitsPanel.h > 0.0f) groove.draw(hitsContent);
-  if (anatomyPanel.h <= 0.0f) {
-    ImGui::PopID();
-    return;
-  }
-  // A page too short for everything leaves the main view and the drawer
-  // without height: they are not drawn then, so that neither spills over the
-  // regions served before them.
+  groove.draw(hitsContent);
+  // A main view or drawer without height (only in a page laid out for a
+  // sound it has not synced yet) is not drawn, so that it spills over nothing.
   if (showAnatomy && mainView.h > 0.0f) anatomy.draw(mainView);
   if (showSampler && mainView.h > 0.0f) sampler.draw(mainView);
   chain.draw(chainRow);

@@ -31,11 +31,7 @@ class BenchPage {
   BenchPage(const BenchPage&) = delete;
   BenchPage& operator=(const BenchPage&) = delete;
 
-  // How far a short page goes to give its main view height: not at all; its
-  // groove's track rows and its hits card down to their least heights; and
-  // then leaving the groove card and the hits card out whole.
-  enum class Squeeze { None, Cards, LeaveOut };
-  // The heights of the three cards in a page; 0 for a card left out.
+  // The heights of the three cards in a page.
   struct CardHeights {
     float hits = 0.0f;
     float anatomy = 0.0f;
@@ -47,23 +43,31 @@ class BenchPage {
   /// Recomputes every region from pageRect, the track rows, the rate label,
   /// the chain's stages and the drawer's rows.
   void layout();
-  /// The cards' heights in a page of height h, short pages squeezed as far as allowed.
-  CardHeights planCards(float h, Squeeze squeeze) const;
-  /// The main view's height in an anatomy card of height h.
-  float mainViewIn(float h) const;
-  /// The main view's height in a page of height h.
-  float mainViewOfPage(float h, Squeeze squeeze) const { return mainViewIn(planCards(h, squeeze).anatomy); }
-  /// The main view's height at which the current sound's view is comfortable
-  /// to edit, and the least below which cards are left out to give it room.
-  float mainViewWanted() const;
-  float mainViewLeast() const;
+  /// The cards' heights in a page of height h. A page shorter than
+  /// leastHeight() still gets every card at its least: the caller scrolls.
+  CardHeights planCards(float h) const;
+  /// The height under which the page cannot show every card at its least.
+  float leastHeight() const;
+  /// The least heights of the cards: the hits at their smallest; the
+  /// groove with every track row and its "+ TRACK" row; the anatomy as the
+  /// most any of the page's tracks needs, so that it keeps one height for all.
+  float hitsLeast() const;
+  float grooveHeight() const;
+  float anatomyLeast() const;
+  /// The anatomy card's least for one sound, and the height at which its
+  /// graphs are comfortable to edit.
+  static float anatomyLeastFor(const AnatomyNeeds& needs);
+  static float anatomyWantedFor(const AnatomyNeeds& needs);
+  /// What the current sound's views show now (the refresh may not have
+  /// reached the track rows yet).
+  AnatomyNeeds currentNeeds() const;
   /// The rate pill, the "+ TRACK" row and the track rows: pointer first ...
   void handleTrackList();
   /// ... then painting, with the hint lines of the two title rows.
   void drawTrackList(ImDrawList* dl);
   /// The hits card's title: hitsTitle, or "16 HITS" when it is empty.
   std::string_view hitsCardTitle() const;
-  /// The visible part of track row i inside trackRowsArea (empty when scrolled out).
+  /// Track row i inside trackRowsArea.
   ui::Rect trackRowRect(int i) const;
 
   std::function<void(int track)> onSelectTrack;
@@ -96,7 +100,6 @@ class BenchPage {
   ui::Rect trackRowsArea, addTrackRow, ratePill;
   ui::Rect hitsContent, mainView, chainRow, drawerArea, velocityStrip;
 
-  float trackScroll = 0.0f;  // how far the track rows are scrolled up, in pixels
   bool ratePillHovered = false;
   bool addTrackHovered = false;
   std::int32_t currentTrack = 0;
@@ -107,7 +110,8 @@ class BenchPage {
     ui::Rect mainView, drawer, chain, velocity;
   };
   AnatomyCut cutAnatomy(const ui::Rect& card) const;
-  void scrollTrackRows();
+  // The anatomy's height over every track, by one sound's measure.
+  float anatomyOverTracks(float (*measure)(const AnatomyNeeds&)) const;
   void relaySelectStep(int step);
   void relayToggleStep(int step);
 };

@@ -66,11 +66,8 @@ std::vector<ImVec2> roundedRectOutline(const ui::Rect& r, float r0) {
 
 ui::Rect BenchPage::trackRowRect(int i) const {
   const float s = ui::currentScale();
-  const float area = std::max(trackRowsArea.h, 0.0f);
-  // The visible part of the row, its rows scrolled up by trackScroll.
-  const float top = static_cast<float>(i) * kTrackRow * s - trackScroll;
-  const float from = std::clamp(top, 0.0f, area), to = std::clamp(top + kTrackRow * s, 0.0f, area);
-  return ui::Rect{trackRowsArea.x, trackRowsArea.y + from, trackRowsArea.w, to - from};
+  return ui::Rect{trackRowsArea.x, trackRowsArea.y + static_cast<float>(i) * kTrackRow * s, trackRowsArea.w,
+                  kTrackRow * s};
 }
 
 namespace {
@@ -140,14 +137,10 @@ void BenchPage::drawTrackList(ImDrawList* dl) {
 
   const float avail = std::max(trackRowsArea.w - kDotsX * s, 0.0f);
   const float cell = (avail - 15 * kDotGap * s) / 16;
-  const ui::Rect& area = trackRowsArea;
-  dl->PushClipRect(ImVec2(area.x, area.y), ImVec2(area.x + area.w, area.y + area.h), true);
+  // The groove card has room for every row: none is cut or scrolled.
   for (int i = 0; i < static_cast<int>(trackRows.size()); ++i) {
     const TrackRow& row = trackRows[i];
-    // Rows scrolled out of the area are not drawn; one cut by its edge is
-    // drawn whole, under the area's clip.
-    if (trackRowRect(i).h <= 0.0f) continue;
-    const ui::Rect rr{area.x, area.y + static_cast<float>(i) * kTrackRow * s - trackScroll, area.w, kTrackRow * s};
+    const ui::Rect rr = trackRowRect(i);
     const float m = rr.y + rr.h / 2;
     const bool current = i == currentTrack;
     if (current) ui::fillRect(dl, ui::Rect{rr.x, rr.y + s, 3 * s, std::max(rr.h - 2 * s, 0.0f)}, bench::kAccent, 0.0f);
@@ -173,7 +166,6 @@ void BenchPage::drawTrackList(ImDrawList* dl) {
       else ui::fillCircle(dl, at, 1.5f * s, kDotOff);
     }
   }
-  dl->PopClipRect();
 
   if (trackRows.size() < kTrackLimit && addTrackRow.h > 0.0f) {
     const ui::Rect& a = addTrackRow;

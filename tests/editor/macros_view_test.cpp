@@ -22,8 +22,8 @@ using testing::haveDisplay;
 // quarters of the panel, a name row over a fader bar.
 constexpr float kCardX = 41, kCardPitch = 221.5f, kCardWidth = 213.5f;
 constexpr float kNameY = 806, kFaderY = 821;
-// The destinations area under the cards: rows from its top, "+ add destination" at its foot.
-constexpr float kFirstRowY = 842, kAddY = 865, kAreaCentreX = 482;
+// The destinations area under the cards, rows from its top; "+ add destination" at the right of the panel's title row.
+constexpr float kFirstRowY = 842, kAddX = 890, kAddY = 781;
 
 float cardX(int i) { return kCardX + kCardPitch * static_cast<float>(i); }
 
@@ -170,7 +170,7 @@ TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximum) 
   std::vector<tm::EditCommand> commands;
   const int bodyLength = drumIndex("res_decay");
   h.wait(3);
-  h.click(cardX(1) + 60, kNameY).click(kAreaCentreX, kAddY).wait(3).then([&](EditorHarness& e) {
+  h.click(cardX(1) + 60, kNameY).click(kAddX, kAddY).wait(3).then([&](EditorHarness& e) {
     rows = e.view().macrosView().paramBrowser.rows;
     title = e.view().macrosView().paramBrowser.title;
   });

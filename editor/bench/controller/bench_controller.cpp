@@ -526,6 +526,8 @@ void BenchController::refresh() {
     for (int s = 0; s < kSteps; ++s) row.steps[static_cast<std::size_t>(s)] = track.steps[static_cast<std::size_t>(s)].on;
     row.muted = (part.muteMask >> i & 1u) != 0;
     row.choke = track.chokeGroup < 8 ? track.chokeGroup : -1;
+    if (track.soundIndex >= 0 && track.soundIndex < static_cast<int>(tm::kSoundsPerPart))
+      row.needs = anatomyNeedsOf(part.sounds[static_cast<std::size_t>(track.soundIndex)]);
     rows.push_back(std::move(row));
   }
   page_->trackRows = std::move(rows);
@@ -616,18 +618,7 @@ void BenchController::syncChainView(const tm::Sound& sound) {
   filter.filters[1].resonance = soundValue(sound, "flt2_reso");
   filter.filters[1].type = static_cast<std::uint32_t>(std::max(wholeValue(soundValue(sound, "flt2_type")), 0));
 
-  // The chain's parameters are the last 22 of every machine's.
-  const int first = static_cast<int>(tm::paramCountForKind(sound.machine)) - tm::chainParamCount();
-  const auto p = [&](int i) {
-    const int index = first + i;
-    return index >= 0 && index < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(index)]
-                                                                        : 0.0f;
-  };
-  chain.present[0] = p(0) != 0.0f || p(1) != 0.0f;
-  chain.present[1] = p(15) >= 0.5f || p(5) != 0.0f || p(6) < 2.0f || p(7) < 8.0f;
-  chain.present[2] = p(8) > 1.0f || p(10) < 16.0f || p(11) > 0.0f;
-  chain.present[3] = p(2) < 19999.0f || p(12) < 19999.0f;
-  chain.present[4] = p(19) > 0.0f;
+  chain.present = chainStagesOf(sound);
 }
 
 VelocityModel BenchController::buildVelocityModel(const tm::Sound& base) const {

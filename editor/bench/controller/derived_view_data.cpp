@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/dsp/core/chain_params.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {
@@ -49,6 +50,46 @@ int sampleLaneGroup(tm::MachineKind kind, const char* id, bool slicesMode) {
   if (is(id, {"start", "end", "gain", "fadeIn", "fadeOut"})) return slicesMode ? LaneGroupNone : LaneGroupSampleView;
   if (is(id, {"slice"})) return slicesMode ? LaneGroupSampleView : LaneGroupNone;
   return LaneGroupNone;
+}
+
+bool inSamplerDrawer(const tm::Sound& sound, int param) {
+  const int machineParams =
+      std::min<int>(static_cast<int>(tm::paramCountForKind(sound.machine)) - tm::chainParamCount(), 64);
+  if (param < 0 || param >= machineParams) return false;
+  const bool slices = sound.machine == tm::MachineKind::Sample && soundValue(sound, "window_mode") >= 0.5f;
+  return sampleLaneGroup(sound.machine, tm::paramInfoAt(sound.machine, param).id, slices) == LaneGroupNone;
+}
+
+std::array<bool, tm::chainstage::count> chainStagesOf(const tm::Sound& sound) {
+  // The chain's parameters are the last 22 of every machine's.
+  const int first = static_cast<int>(tm::paramCountForKind(sound.machine)) - tm::chainParamCount();
+  const auto p = [&](int i) {
+    const int index = first + i;
+    return index >= 0 && index < static_cast<int>(sound.params.size()) ? sound.params[static_cast<std::size_t>(index)]
+                                                                        : 0.0f;
+  };
+  std::array<bool, tm::chainstage::count> present{};
+  present[0] = p(0) != 0.0f || p(1) != 0.0f;
+  present[1] = p(15) >= 0.5f || p(5) != 0.0f || p(6) < 2.0f || p(7) < 8.0f;
+  present[2] = p(8) > 1.0f || p(10) < 16.0f || p(11) > 0.0f;
+  present[3] = p(2) < 19999.0f || p(12) < 19999.0f;
+  present[4] = p(19) > 0.0f;
+  return present;
+}
+
+AnatomyNeeds anatomyNeedsOf(const tm::Sound& sound) {
+  AnatomyNeeds needs;
+  const auto stages = chainStagesOf(sound);
+  needs.chainStage = std::find(stages.begin(), stages.end(), true) != stages.end();
+  if (sound.machine == tm::MachineKind::Drum) {
+    needs.view = AnatomyNeeds::View::Drum;
+    needs.secondHit = wholeValue(soundValue(sound, "exc2_type")) != 0;
+    needs.drawerRows = needs.secondHit ? 2 : 1;  // the hits' levels
+  } else if (sound.machine == tm::MachineKind::Sample || sound.machine == tm::MachineKind::Granular) {
+    needs.view = AnatomyNeeds::View::Sampler;
+    for (int i = 0; i < 64; ++i) needs.drawerRows += inSamplerDrawer(sound, i) ? 1 : 0;
+  }
+  return needs;
 }
 
 std::string prefixedParamId(const char* prefix, const char* name) { return std::string(prefix) + name; }

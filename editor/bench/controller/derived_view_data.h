@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/bench/chain/chain_stage.h"
+#include "editor/bench/track_row.h"
 #include "engine/model/machine_kind.h"
 #include "engine/model/sample_table.h"
 #include "engine/model/sound.h"
@@ -23,6 +25,13 @@ enum SampleLaneGroup : int {
   LaneGroupGrains = 6,
 };
 int sampleLaneGroup(tm::MachineKind kind, const char* id, bool slicesMode);
+/// Whether the sampler's drawer lists a parameter: the machine's own ones that no panel shows.
+bool inSamplerDrawer(const tm::Sound& sound, int param);
+
+/// Which stages of the voice chain a sound has on, by stage.
+std::array<bool, tm::chainstage::count> chainStagesOf(const tm::Sound& sound);
+/// What the sound shows in the bench's anatomy card.
+AnatomyNeeds anatomyNeedsOf(const tm::Sound& sound);
 
 /// The sound's value of a parameter id; 0 when its machine has no such parameter.
 float soundValue(const tm::Sound& sound, const char* id);

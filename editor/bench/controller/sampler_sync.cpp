@@ -105,11 +105,9 @@ void BenchController::syncSamplerView(const tm::Sound& sound) {
   // The drawer shows what no sampler panel does; its base is the sound itself.
   ParamDrawer& drawer = page_->drawer;
   drawer.entries.clear();
-  const bool slices = sample && soundValue(sound, "window_mode") >= 0.5f;
-  const int machineParams = std::min<int>(static_cast<int>(tm::paramCountForKind(sound.machine)) - tm::chainParamCount(), 64);
-  for (int i = 0; i < machineParams; ++i) {
+  for (int i = 0; i < 64; ++i) {
+    if (!inSamplerDrawer(sound, i)) continue;
     const tm::ParamInfo info = tm::paramInfoAt(sound.machine, i);
-    if (sampleLaneGroup(sound.machine, info.id, slices) != LaneGroupNone) continue;
     const float v = sound.params[static_cast<std::size_t>(i)];
     drawer.entries.push_back(FaderEntry{i, info.id, "", info.minValue, info.maxValue, info.minValue, info.maxValue, v, v,
                                         static_cast<std::uint8_t>(stepSelected()),

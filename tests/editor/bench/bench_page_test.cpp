@@ -39,16 +39,16 @@ TEST(BenchPageLayout, RegionsFollowTheRowsTheStagesAndTheDrawer) {
   // gap, chain, gap.
   const Case cases[] = {
       {"three tracks", {0, 0, 900, 600}, 3, 0, false, 104, 16, 48, 16, 0, 198},
-      // Short of the main view's 148: the track rows give it what it lacks.
-      {"eight tracks: no add row", {0, 0, 900, 600}, 8, 0, false, 154, 0, 114, 16, 0, 148},
+      // Every row shows; the hits give the anatomy what its graphs lack (148).
+      {"eight tracks: no add row", {0, 0, 900, 600}, 8, 0, false, 168, 0, 128, 16, 0, 148},
       {"no track keeps one row", {0, 0, 900, 600}, 0, 0, false, 72, 16, 16, 16, 0, 230},
       {"a stage makes the chain row tall", {0, 0, 900, 600}, 3, 0, true, 104, 16, 48, 62, 0, 152},
       {"a few drawer rows", {0, 0, 900, 600}, 3, 2, false, 104, 16, 48, 16, 32, 156},
-      // The drawer takes at most half of what the main view leaves it, and
-      // the track rows give way down to one.
-      {"the drawer takes at most half", {0, 0, 900, 600}, 3, 16, false, 72, 16, 16, 16, 135, 125},
-      // Too short for any card: all of them are left out.
-      {"a tiny page", {10, 10, 300, 100}, 3, 16, true, 0, 0, 0, 0, 0, 0},
+      // The drawer takes at most half of the anatomy content, and the card
+      // keeps the main view's least under it: the page runs past 600.
+      {"the drawer takes at most half", {0, 0, 900, 600}, 3, 16, false, 104, 16, 48, 16, 158, 148},
+      // Too short for any card: every card keeps its least, nothing is left out.
+      {"a tiny page", {10, 10, 300, 100}, 3, 16, true, 104, 16, 48, 62, 158, 148},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,50 +68,86 @@ TEST(BenchPageLayout, RegionsFollowTheRowsTheStagesAndTheDrawer) {
       EXPECT_GE(r.w, 0.0f) << name;
       EXPECT_GE(r.h, 0.0f) << name;
     }
-    if (c.groove == 0.0f) continue;
-    // Stacked top to bottom, never overlapping.
-    EXPECT_LE(p.hitsPanel.y + p.hitsPanel.h, p.anatomyPanel.y + 1e-3f);
-    EXPECT_LE(p.anatomyPanel.y + p.anatomyPanel.h, p.groovePanel.y + 1e-3f);
-    EXPECT_FLOAT_EQ(p.groovePanel.y + p.groovePanel.h, c.page.y + c.page.h);
+    // Stacked top to bottom 10 apart, never overlapping; the groove at the
+    // page's foot, or past it in a page too short for the cards.
+    EXPECT_FLOAT_EQ(p.hitsPanel.y, c.page.y);
+    EXPECT_FLOAT_EQ(p.hitsPanel.y + p.hitsPanel.h + 10, p.anatomyPanel.y);
+    EXPECT_FLOAT_EQ(p.anatomyPanel.y + p.anatomyPanel.h + 10, p.groovePanel.y);
+    if (p.leastHeight() <= c.page.h) {
+      EXPECT_FLOAT_EQ(p.groovePanel.y + p.groovePanel.h, c.page.y + c.page.h);
+    } else {
+      EXPECT_GT(p.groovePanel.y + p.groovePanel.h, c.page.y + c.page.h);
+    }
   }
 }
 
-// A short page gives its main view what it lacks of its wanted height (148
-// for the drum, the sampler's own): the track rows first, down to one, then
-// the hits down to their smallest; the anatomy never grows past its want.
-TEST(BenchPageLayout, AShortPageGivesTheMainViewTrackRowsThenHits) {
+AnatomyNeeds drum(bool secondHit, bool stage) {
+  return AnatomyNeeds{AnatomyNeeds::View::Drum, secondHit, stage, secondHit ? 2 : 1};
+}
+
+// The anatomy card takes the most that any of the page's tracks needs: the
+// hits give it what its graphs want, down to their least, and a page too
+// short for the cards' least heights keeps them all at their least.
+TEST(BenchPageLayout, TheAnatomyTakesWhatTheNeediestTrackWants) {
   ui::testing::HeadlessUi ui;
   struct Case {
     const char* name;
     float height;
-    int tracks;
-    bool stage, sampler;
-    float groove, hits, main;  // the groove card's height, the hits' and the main view's
+    AnatomyNeeds other;  // the second of three tracks; the first, current, is a plain drum
+    float hits, anatomy;
   };
+  const AnatomyNeeds sampler{AnatomyNeeds::View::Sampler, false, false, 6};
   const Case cases[] = {
-      {"room enough: nothing given", 600, 3, false, true, 104, 108, 198},
-      {"the drum takes what it lacks from the track rows", 600, 8, true, false, 108, 108, 148},
-      {"the sampler too", 600, 8, false, true, 158, 108, 144},
-      {"then the hits give, down to their smallest", 500, 8, true, false, 56, 68, 140},
-      // Still under the drum's least (116): the groove card is left out.
-      {"then the groove is left out", 440, 8, true, false, 0, 68, 146},
+      // The current drum alone: 40 + 54 + 10 + 16 + 10 + 148 + its level fader 16 + 10.
+      {"room enough: the hits take their share", 600, drum(false, false), 148, 328},
+      // Two hits and a stage want 490: the hits give what they can, down to 108.
+      {"the hits give way to a track with two hits", 700, drum(true, true), 108, 468},
+      {"a page too short keeps that track's least", 600, drum(true, true), 108, 426},
+      // The sampler's own least, 144, with its drawer of six faders.
+      {"a sample track", 600, sampler, 108, 380},
+      {"a tall page gives the rest to the anatomy", 1000, drum(true, true), 148, 728},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BenchPage p;
     p.pageRect = {0, 0, 900, c.height};
-    p.trackRows.resize(static_cast<std::size_t>(c.tracks));
-    p.chain.present[tm::chainstage::Drive] = c.stage;
-    p.showAnatomy = !c.sampler;
-    p.showSampler = c.sampler;
+    p.trackRows.resize(3);
+    p.trackRows[0].needs = drum(false, false);
+    p.trackRows[1].needs = c.other;
+    p.drawer.entries.resize(1);
     ui.frame([&] { p.layout(); });
-    EXPECT_FLOAT_EQ(p.groovePanel.h, c.groove);
-    EXPECT_FLOAT_EQ(p.hitsContent.h, c.hits);
-    EXPECT_FLOAT_EQ(p.mainView.h, c.main);
-    EXPECT_FLOAT_EQ(p.hitsPanel.y + p.hitsPanel.h + 10, p.anatomyPanel.y);
-    if (c.groove > 0.0f) {
-      EXPECT_FLOAT_EQ(p.anatomyPanel.y + p.anatomyPanel.h + 10, p.groovePanel.y);
+    EXPECT_FLOAT_EQ(p.hitsPanel.h, c.hits);
+    EXPECT_FLOAT_EQ(p.anatomyPanel.h, c.anatomy);
+    EXPECT_FLOAT_EQ(p.groovePanel.h, 104);
+  }
+}
+
+// Whichever track is current, no card moves: the views of a drum with two
+// hits and a stage, of a sampler and of a plain drum take the same cards.
+TEST(BenchPageLayout, TheCardsStayWhenTheCurrentTrackChanges) {
+  ui::testing::HeadlessUi ui;
+  const AnatomyNeeds tracks[] = {drum(false, false), drum(true, true), {AnatomyNeeds::View::Sampler, false, false, 9}};
+  for (const float height : {500.0f, 700.0f, 1100.0f}) {
+    SCOPED_TRACE(height);
+    std::vector<std::array<ui::Rect, 3>> seen;
+    for (const AnatomyNeeds& current : tracks) {
+      BenchPage p;
+      p.pageRect = {0, 0, 900, height};
+      for (const AnatomyNeeds& t : tracks) p.trackRows.emplace_back().needs = t;
+      // The views as the sync leaves them for the current track.
+      p.showAnatomy = current.view == AnatomyNeeds::View::Drum;
+      p.showSampler = current.view == AnatomyNeeds::View::Sampler;
+      p.anatomy.hasSecondHit = current.secondHit;
+      p.chain.present[tm::chainstage::Filter] = current.chainStage;
+      p.drawer.entries.resize(static_cast<std::size_t>(current.drawerRows));
+      ui.frame([&] { p.layout(); });
+      seen.push_back({p.hitsPanel, p.anatomyPanel, p.groovePanel});
     }
+    for (const auto& cards : seen)
+      for (std::size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_FLOAT_EQ(cards[i].y, seen[0][i].y) << "card " << i;
+        EXPECT_FLOAT_EQ(cards[i].h, seen[0][i].h) << "card " << i;
+      }
   }
 }
 

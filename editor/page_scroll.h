@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+
+#include "ui/rect.h"
+
+namespace tavi {
+
+// The scroll of the region under the header, where a page and the macros
+// strip are taller than the window leaves them: the wheel over the region
+// and a thin bar at its right edge move it. The card the user last pressed
+// (or, before any press and after a scroll, the one at the region's top)
+// keeps its place on the screen when cards change height, so what is being
+// edited stays in view.
+class PageScroll {
+ public:
+  static constexpr int kCards = 4;  // hits, anatomy, groove, macros
+  // A card's top and height from the top of the scrolled content.
+  struct Span {
+    float top = 0.0f;
+    float height = 0.0f;
+  };
+  using Spans = std::array<Span, kCards>;
+
+  /// Starts a frame: the region, the content's height and its cards.
+  /// Returns the offset to draw the content at.
+  float begin(const ui::Rect& region, float content, const Spans& cards);
+  /// After the content drew, so that a widget that uses the wheel takes it
+  /// first: the wheel over the region and the bar in `track`.
+  void end(const ui::Rect& track);
+  /// The bar's place for a region: just right of it, in the window's margin.
+  static ui::Rect trackFor(const ui::Rect& region);
+
+  float offset = 0.0f;  // how far the content is scrolled up, in pixels
+  float range = 0.0f;   // the most it can be, 0 when everything shows
+  ui::Rect region;
+
+ private:
+  // The card under a content position, or -1.
+  static int cardAt(const Spans& cards, float contentY);
+
+  Spans cards_{};
+  int anchor_ = 0;        // the card kept in place
+  bool pressed_ = false;  // the anchor is a pressed card, not the one at the top
+};
+
+}  // namespace tavi
