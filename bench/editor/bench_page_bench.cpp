@@ -45,15 +45,21 @@ void BM_BenchPageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BenchPageFrame)->Unit(benchmark::kMillisecond);
 
-// The same frame with the drum at its fullest: a second hit (three graphs)
-// and two chain stages, which the page makes room for.
-void BM_TwoHitsTwoStagesFrame(benchmark::State& state) {
-  Rig rig;
+// The drum at its fullest: a second hit (three graphs) and two chain stages.
+void fillDrum(Rig& rig) {
   tavi::BenchPage& bench = rig.view->benchPage();
   bench.anatomy.onAddSecondHit();
   bench.chain.onAddStage(tavi::tm::chainstage::Drive);
   bench.chain.onAddStage(tavi::tm::chainstage::Filter);
   rig.view->benchController().refresh();
+}
+
+// The same frame with the drum at its fullest: a second hit (three graphs)
+// and two chain stages, which the page makes room for.
+void BM_TwoHitsTwoStagesFrame(benchmark::State& state) {
+  Rig rig;
+  tavi::BenchPage& bench = rig.view->benchPage();
+  fillDrum(rig);
   tavi::ui::Rect page{20, 120, 920, 640};
   for (int i = 0; i < 3; ++i) rig.ui.frame([&] { bench.draw(page); });  // fonts settle
   for (auto _ : state) rig.ui.frame([&] { bench.draw(page); });
@@ -65,11 +71,7 @@ BENCHMARK(BM_TwoHitsTwoStagesFrame)->Unit(benchmark::kMillisecond);
 // half way (1): the scroll clips the page and hit-tests against the clip.
 void BM_EditorFrame(benchmark::State& state) {
   Rig rig;
-  tavi::BenchPage& bench = rig.view->benchPage();
-  bench.anatomy.onAddSecondHit();
-  bench.chain.onAddStage(tavi::tm::chainstage::Drive);
-  bench.chain.onAddStage(tavi::tm::chainstage::Filter);
-  rig.view->benchController().refresh();
+  fillDrum(rig);
   tavi::ui::FrameInfo info;
   info.viewport = {0, 0, 1366, 768};
   info.content = {25, 25, 1316, 718};
