@@ -368,7 +368,10 @@ void KitBrowser::loadKit(const tm::KitEntry& entry) {
   context_.commitProject(true);
   context_.revalidateSelection();
   markSaved();
-  status = Status{"Loaded " + entry.name + silentSoundsNote(context_.project(), context_.pool()), false};
+  // A sound that loads silent is told in the error tone, so that it stays in
+  // the header as a failure does when the room is short.
+  const std::string silent = silentSoundsNote(context_.project(), context_.pool());
+  status = Status{"Loaded " + entry.name + silent, !silent.empty()};
 }
 
 void KitBrowser::saveKit() {

@@ -394,7 +394,7 @@ TEST(KitBrowserWindow, AKitOfTheUsersOwnAudioSaysSoAndNamesItsSilentSoundWhereTh
   kits.stepKit(-1);  // the current kit is not in the library: the last entry, the one file
   ASSERT_TRUE(kits.status.has_value());
   EXPECT_EQ(kits.status->text, "Loaded Mine: Snare plays empty slot " + number);
-  EXPECT_FALSE(kits.status->isError);
+  EXPECT_TRUE(kits.status->isError);  // kept in the header like a failure
 
   // Where the audio is there, the load says nothing more.
   f.host->project.slots[static_cast<std::size_t>(slot)] = h.host().project.slots[static_cast<std::size_t>(slot)];
@@ -408,6 +408,7 @@ TEST(KitBrowserWindow, AKitOfTheUsersOwnAudioSaysSoAndNamesItsSilentSoundWhereTh
   kits.stepKit(1);  // past the last entry and back to it
   ASSERT_TRUE(kits.status.has_value());
   EXPECT_EQ(kits.status->text, "Loaded Mine");
+  EXPECT_FALSE(kits.status->isError);
 }
 
 }  // namespace
