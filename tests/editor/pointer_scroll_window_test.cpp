@@ -1,9 +1,9 @@
 // The bench page scrolled in a window shorter than its cards, with input made
 // on the X server itself as another client makes it: the pointer moved by
 // XWarpPointer only, the wheel and the clicks by XTest's buttons. The wheel
-// over the page moves it, clicks on the cards the scroll brought in edit
-// those cards, and a drag of the bar moves the page back, after which a hit
-// of the track chosen down there toggles that step and no other.
+// over the page or its bar moves it, clicks on the cards the scroll brought
+// in edit those cards, and a drag of the bar moves the page back, after which
+// a hit of the track chosen down there toggles that step and no other.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -63,7 +63,7 @@ TEST_P(PointerScrollWindow, TheWheelClicksOnCardsItShowsAndTheBarsDrag) {
   h.host().running.store(0);
 
   float range = 0, notch = 0, afterTwo = -1, atEnd = -1, midDrag = -1, expectedMid = -1, afterDrag = -1;
-  float macroValue = -1;
+  float macroValue = -1, overBar = -1;
   bool rowHidden = false, macrosHidden = false;
   int lastRow = -1, chosen = -1, emptyStep = -1;
   ImVec2 grabbed;
@@ -113,16 +113,20 @@ TEST_P(PointerScrollWindow, TheWheelClicksOnCardsItShowsAndTheBarsDrag) {
     macroValue = e.host().project.part.macros[1].value;
   });
 
-  // The bar's thumb, held: half its travel up, then past the region's top.
+  // The wheel over the bar's thumb scrolls the page as over the page: a notch up.
+  xMoveTo(h, pointer, [](EditorHarness& e) { return testing::centreOf(pageThumb(e)); });
+  testing::xWheel(h, pointer, 1).then([&](EditorHarness& e) { overBar = pageOffset(e); });
+
+  // The thumb, held: half way to the top of its track, then past the region's top.
   h.pause(0.6);
   xMoveTo(h, pointer, [&grabbed](EditorHarness& e) { return grabbed = testing::centreOf(pageThumb(e)); });
   testing::xButton(h, pointer, 1, true);
   xMoveTo(h, pointer, [&](EditorHarness& e) {
     const PageScroll& scroll = e.view().pageScroll();
-    const ui::Rect thumb = pageThumb(e);
-    const float travel = PageScroll::trackFor(scroll.region).h - thumb.h;
-    const float up = std::floor(travel / 2);
-    expectedMid = (travel - up) / travel * scroll.range;
+    const ui::Rect track = PageScroll::trackFor(scroll.region), thumb = pageThumb(e);
+    const float travel = track.h - thumb.h;
+    const float up = std::floor((thumb.y - track.y) / 2);
+    expectedMid = (thumb.y - up - track.y) / travel * scroll.range;
     return ImVec2(grabbed.x, grabbed.y - up);
   });
   h.then([&](EditorHarness& e) { midDrag = pageOffset(e); });
@@ -163,9 +167,10 @@ TEST_P(PointerScrollWindow, TheWheelClicksOnCardsItShowsAndTheBarsDrag) {
   }
   EXPECT_NEAR(macroValue, 0.75f, 0.02f);
 
+  EXPECT_FLOAT_EQ(overBar, range - notch) << "the wheel over the bar";
   EXPECT_GT(midDrag, 0.0f);
   EXPECT_LT(midDrag, range);
-  EXPECT_NEAR(midDrag, expectedMid, 0.01f * range) << "half the thumb's travel, half the page";
+  EXPECT_NEAR(midDrag, expectedMid, 0.01f * range) << "the thumb half way up, the page too";
   EXPECT_FLOAT_EQ(afterDrag, 0.0f);
 
   ASSERT_GE(emptyStep, 0) << "the chosen track has no empty step";
