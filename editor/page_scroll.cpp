@@ -60,7 +60,9 @@ float PageScroll::begin(const ui::Rect& r, float content, const Spans& cards) {
 void PageScroll::end(const ui::Rect& track) {
   const float s = ui::currentScale();
   const float before = offset;
-  offset = ui::wheelScroll(region, offset, kWheelStep * s, range);
+  // The wheel over the bar, and over the margin up to it, scrolls as over the region.
+  const ui::Rect wheelArea{region.x, region.y, std::max(track.x + track.w - region.x, region.w), region.h};
+  offset = ui::wheelScroll(wheelArea, offset, kWheelStep * s, range);
   offset = ui::verticalScrollBar("page.scroll", track, region.h, region.h + range, offset);
   // Scrolled away from the card last pressed: what is in view now is what counts.
   if (offset != before) pressed_ = false;

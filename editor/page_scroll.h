@@ -26,7 +26,7 @@ class PageScroll {
   /// Returns the offset to draw the content at.
   float begin(const ui::Rect& region, float content, const Spans& cards);
   /// After the content drew, so that a widget that uses the wheel takes it
-  /// first: the wheel over the region and the bar in `track`.
+  /// first: the wheel over the region or over the bar in `track`, and the bar.
   void end(const ui::Rect& track);
   /// The bar's place for a region: just right of it, in the window's margin.
   static ui::Rect trackFor(const ui::Rect& region);

@@ -36,10 +36,30 @@ inline EditorHarness& xMoveTo(EditorHarness& h, ui::testing::XPointer& pointer, 
   return h.wait(kFramesBeforePress);
 }
 
+/// A press or a release of a button where the pointer is, and two frames.
+inline EditorHarness& xButton(EditorHarness& h, ui::testing::XPointer& pointer, int button, bool down) {
+  return h.then([&pointer, button, down](EditorHarness&) { pointer.button(button, down); }).wait(2);
+}
+
 /// One press and release of the left button where the pointer is.
 inline EditorHarness& xClickHere(EditorHarness& h, ui::testing::XPointer& pointer) {
-  h.then([&pointer](EditorHarness&) { pointer.button(1, true); }).wait(2);
-  return h.then([&pointer](EditorHarness&) { pointer.button(1, false); }).wait(2);
+  xButton(h, pointer, 1, true);
+  return xButton(h, pointer, 1, false);
+}
+
+/// Notches of the wheel where the pointer is (positive up, away from the
+/// user), each a press and release of X's wheel buttons (4 up, 5 down) in a
+/// frame of its own, as a hand turns it.
+inline EditorHarness& xWheel(EditorHarness& h, ui::testing::XPointer& pointer, int notches) {
+  const int button = notches > 0 ? 4 : 5;
+  for (int n = 0; n < (notches > 0 ? notches : -notches); ++n) {
+    h.then([&pointer, button](EditorHarness&) {
+      pointer.button(button, true);
+      pointer.button(button, false);
+    });
+    h.wait(2);
+  }
+  return h;
 }
 
 /// A warp to the point, then one click there.

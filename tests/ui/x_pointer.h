@@ -21,7 +21,8 @@ class XPointer {
   bool usable() const { return usable_; }
   /// Warps the pointer to (x, y) in the window's own pixels.
   void warpTo(SDL_Window* window, int x, int y);
-  /// Presses or releases a button (1 left, 3 right) where the pointer is.
+  /// Presses or releases a button (1 left, 3 right; 4 and 5 the wheel up and
+  /// down, a notch a press) where the pointer is.
   void button(int button, bool down);
 
  private:
