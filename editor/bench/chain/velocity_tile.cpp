@@ -340,8 +340,10 @@ void VelocityTile::draw() {
                    ui::Align::End);
     }
   }
+  // The hint sits under the baseline, which would otherwise strike it through.
   if (routes.empty() && !zones)
-    ui::drawText(dl, b, "right-click to add a velocity route", ui::TextRole::Caption, 0x808A8870, ui::Align::Centre);
+    ui::drawText(dl, ui::Rect{b.x, zero, b.w, std::max(b.y + b.h - zero, 0.0f)}, "right-click to add a velocity route",
+                 ui::TextRole::Caption, 0x808A8870, ui::Align::Centre);
 }
 
 }  // namespace tavi
