@@ -189,6 +189,13 @@ void checkFrame(EditorHarness& e, const Check& c) {
   float graph = std::min(a.lanes[AnatomyView::HitLane].graph.h, a.lanes[AnatomyView::BodyLane].graph.h);
   if (a.hasSecondHit) graph = std::min(graph, a.lanes[AnatomyView::SecondHitLane].graph.h);
   EXPECT_GE(graph, (a.hasSecondHit ? 48 : 80) * s - 0.01f);
+  // The lanes keep clear of THE DRUM, with the drive tile's room between.
+  const ui::Rect drum = a.drumBox();
+  for (const AnatomyView::Lane& lane : a.lanes) {
+    if (lane.frame.w > 0.0f) {
+      EXPECT_LE(lane.frame.x + lane.frame.w, drum.x - 42 * s) << "a lane runs into THE DRUM";
+    }
+  }
 }
 
 // The region scrolled to its end shows the macros strip whole, with the
