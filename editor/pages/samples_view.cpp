@@ -157,12 +157,13 @@ void SamplesView::draw(const ui::Rect& r) {
   const ui::Rect toolbar = takeTop(page, last.y + last.h - page.y);
   takeTop(page, 8 * s);
   // The grid keeps two rows of cells however short the page (it scrolls to
-  // the others); the preview strip gives way first, whole: below its tag
-  // line and a box a line of text fits in, it is left out.
+  // the others); the preview strip gives way first, whole: without room for
+  // a box a line of text fits in, it is left out and the footer says what it
+  // would have.
   constexpr float kLeastGridRows = 2.0f;
   const float stripRoom = std::max(page.h - kLeastGridRows * cellHeight(ui::Rect{}) - 8 * s, 0.0f);
-  const float leastStrip = 16 * s + ui::textStyle(ui::TextRole::Body).size * s + 16 * s;
-  const ui::Rect strip = takeBottom(page, stripRoom < leastStrip ? 0.0f : std::min(110 * s, stripRoom));
+  const ui::Rect strip = takeBottom(page, stripRoom < leastPreviewBox() ? 0.0f : std::min(110 * s, stripRoom));
+  previewShown_ = strip.h > 0.0f;
   if (strip.h > 0.0f) takeBottom(page, 8 * s);
   const ui::Rect grid = page;
   toolbar_ = toolbar;
@@ -408,7 +409,8 @@ void SamplesView::drawPreview(const ui::Rect& strip) {
   const float s = ui::currentScale();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ui::Rect box = insetRect(strip, 2 * s, 2 * s);
-  if (isSlotLoaded(selectedSlot_)) {
+  // The tag line only where the box keeps its line of text under it.
+  if (isSlotLoaded(selectedSlot_) && box.h - 16 * s >= leastPreviewBox() - 4 * s) {
     const tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(selectedSlot_)];
     std::string line;
     for (int j = 0; j < tagCount(slot); ++j) line += (j == 0 ? "# " : "   # ") + tagOf(slot, j);
@@ -440,11 +442,8 @@ void SamplesView::drawPreview(const ui::Rect& strip) {
     ui::drawWaveform(dl, wave, axis, previewPeaks_, style);
     return;
   }
-  if (const tm::UnreadableSample* unreadable =
-          selectedSlot_ < 0 ? nullptr
-                            : tm::unreadableSampleAt(project, context_->pool(), static_cast<std::size_t>(selectedSlot_))) {
-    ui::drawText(dl, wave, "its audio could not be read: " + unreadable->reason, ui::TextRole::Body, kUnreadableText,
-                 ui::Align::Centre);
+  if (const std::string why = unreadableWhy(); !why.empty()) {
+    ui::drawText(dl, wave, why, ui::TextRole::Body, kUnreadableText, ui::Align::Centre);
     return;
   }
   const char* message = project.slotCount == 0 ? "pool is empty - drop a WAV here or Load to begin"
@@ -452,10 +451,26 @@ void SamplesView::drawPreview(const ui::Rect& strip) {
   ui::drawText(dl, wave, message, ui::TextRole::Body, kLabelGrey, ui::Align::Centre);
 }
 
+std::string SamplesView::unreadableWhy() const {
+  const tm::UnreadableSample* unreadable =
+      selectedSlot_ < 0 ? nullptr
+                        : tm::unreadableSampleAt(context_->project(), context_->pool(),
+                                                 static_cast<std::size_t>(selectedSlot_));
+  return unreadable != nullptr ? "its audio could not be read: " + unreadable->reason : std::string();
+}
+
+float SamplesView::leastPreviewBox() {
+  // A line of text inside the box's insets.
+  const float s = ui::currentScale();
+  return ui::textStyle(ui::TextRole::Body).size * s + 16 * s;
+}
+
 void SamplesView::drawFooter(const ui::Rect& footer) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (!statusText_.empty())
     ui::drawText(dl, footer, statusText_, ui::TextRole::Caption, kAmber, ui::Align::Start);
+  else if (const std::string why = previewShown_ ? std::string() : unreadableWhy(); !why.empty())
+    ui::drawText(dl, footer, why, ui::TextRole::Caption, kUnreadableText, ui::Align::Start);
   else
     ui::drawText(dl, footer, kFooterHint, ui::TextRole::Caption, kHintText, ui::Align::Start);
 }

@@ -82,6 +82,10 @@ class SamplesView {
   ui::DropResult drawGrid(const ui::Rect& area);
   void drawPreview(const ui::Rect& strip);
   void drawFooter(const ui::Rect& footer);
+  // Why the selected slot's audio could not be read ("" when it could, or it holds none).
+  std::string unreadableWhy() const;
+  // The least height of the preview's box: a line of text in it.
+  static float leastPreviewBox();
   void removeTag(std::int32_t slot, std::int32_t tag);
 
   EditorContext* context_;
@@ -101,6 +105,7 @@ class SamplesView {
   bool loadDialogWanted_ = false;
   ui::Rect toolbar_{};  // where the last frame put them
   std::vector<ui::Rect> toolbarButtons_;
+  bool previewShown_ = true;  // the last frame had room for the preview strip
   ui::Rect grid_{};
   ImVec2 gridContent_{};  // top-left of the first cell's box, scroll included
   ImVec2 cellSize_{};
