@@ -189,6 +189,11 @@ void checkFrame(EditorHarness& e, const Check& c) {
   float graph = std::min(a.lanes[AnatomyView::HitLane].graph.h, a.lanes[AnatomyView::BodyLane].graph.h);
   if (a.hasSecondHit) graph = std::min(graph, a.lanes[AnatomyView::SecondHitLane].graph.h);
   EXPECT_GE(graph, (a.hasSecondHit ? 48 : 80) * s - 0.01f);
+  // The hit's name stays readable in its browser, whatever the width.
+  if (c.content == Content::Demo) {
+    EXPECT_TRUE(std::any_of(c.texts.begin(), c.texts.end(), [](const Text& t) { return t.shown == "Beater"; }))
+        << "the hit's name cut";
+  }
   // The lanes keep clear of THE DRUM, with the drive tile's room between.
   const ui::Rect drum = a.drumBox();
   for (const AnatomyView::Lane& lane : a.lanes) {

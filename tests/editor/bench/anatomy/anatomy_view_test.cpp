@@ -64,7 +64,7 @@ TEST(AnatomyView, NarrowViewsKeepTheColumnsClearOfTheDrumThenServeTheHitColumnFi
     float width;
     float hitW, bodyW, drumW;
   };
-  const Case cases[] = {{600, 171, 171, 150}, {480, 119.5f, 119.5f, 150}, {400, 112, 112, 100},
+  const Case cases[] = {{600, 171, 171, 150}, {480, 119.5f, 119.5f, 150}, {400, 106, 106, 100},
                         {150, 120, 0, 150},   {100, 100, 0, 100}};
   for (const Case& c : cases) {
     AnatomyView view;
