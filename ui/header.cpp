@@ -335,15 +335,21 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   const float wordmark = std::min(measureText(options.about.productName, TextRole::Title).x, menuW);
   const bool failure = wants.textIsFailure && wants.text > 0.0f;
   float room = std::max(left - kFreeRoom * s, 0.0f);
+  // The audio status alone borrows the same way to show its short form: a
+  // window without sound says so at every width.
+  const bool soundStatus = !failure && wants.message > 0.0f;
   if (failure) {
     // Borrowed only to show the failure at its least beside the short message.
     const float message = wants.message > 0.0f ? wants.gap + std::min(wants.shortMessage, wants.message) : 0.0f;
     const float least = std::min(wants.leastFailure, wants.text) + message;
     if (room < least) room = std::min(least, room + presetSpare + titleW + wordmark);
+  } else if (soundStatus) {
+    const float least = std::min(wants.shortMessage, wants.message);
+    if (room < least) room = std::min(least, room + presetSpare + titleW + wordmark);
   }
   const StatusFit fit = fitStatus(wants, room);
   const float statusW = fit.total();
-  if (failure) {
+  if (failure || soundStatus) {
     float over = statusW - (left + presetSpare);
     if (over > 0.0f && titleW > 0.0f) {
       over -= titleW;

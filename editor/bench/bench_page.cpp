@@ -84,18 +84,18 @@ float anatomyCardFor(const AnatomyNeeds& needs, float main) {
 }
 }  // namespace
 
-float BenchPage::anatomyLeastFor(const AnatomyNeeds& needs) {
+float BenchPage::anatomyLeastFor(const AnatomyNeeds& needs, float width) {
   const float s = ui::currentScale();
   float main = 0.0f;
   if (needs.view == AnatomyNeeds::View::Drum)
     main = AnatomyView::heightForGraphs((needs.secondHit ? kTwoGraphsLeast : kGraphWanted) * s, needs.secondHit);
   else if (needs.view == AnatomyNeeds::View::Sampler)
-    main = SamplerView::heightWanted();
+    main = SamplerView::heightWanted(width);
   return anatomyCardFor(needs, main);
 }
 
-float BenchPage::anatomyWantedFor(const AnatomyNeeds& needs) {
-  if (needs.view != AnatomyNeeds::View::Drum) return anatomyLeastFor(needs);
+float BenchPage::anatomyWantedFor(const AnatomyNeeds& needs, float width) {
+  if (needs.view != AnatomyNeeds::View::Drum) return anatomyLeastFor(needs, width);
   return anatomyCardFor(needs, AnatomyView::heightForGraphs(kGraphWanted * ui::currentScale(), needs.secondHit));
 }
 
@@ -108,9 +108,10 @@ AnatomyNeeds BenchPage::currentNeeds() const {
   return needs;
 }
 
-float BenchPage::anatomyOverTracks(float (*measure)(const AnatomyNeeds&)) const {
-  float most = measure(currentNeeds());
-  for (const TrackRow& row : trackRows) most = std::max(most, measure(row.needs));
+float BenchPage::anatomyOverTracks(float (*measure)(const AnatomyNeeds&, float)) const {
+  const float width = contentOf(pageRect, ui::currentScale()).w;
+  float most = measure(currentNeeds(), width);
+  for (const TrackRow& row : trackRows) most = std::max(most, measure(row.needs, width));
   return most;
 }
 

@@ -56,8 +56,9 @@ class BenchPage {
   float anatomyLeast() const;
   /// The anatomy card's least for one sound, and the height at which its
   /// graphs are comfortable to edit.
-  static float anatomyLeastFor(const AnatomyNeeds& needs);
-  static float anatomyWantedFor(const AnatomyNeeds& needs);
+  /// `width` is the card's content width.
+  static float anatomyLeastFor(const AnatomyNeeds& needs, float width);
+  static float anatomyWantedFor(const AnatomyNeeds& needs, float width);
   /// What the current sound's views show now (the refresh may not have
   /// reached the track rows yet).
   AnatomyNeeds currentNeeds() const;
@@ -111,7 +112,7 @@ class BenchPage {
   };
   AnatomyCut cutAnatomy(const ui::Rect& card) const;
   // The anatomy's height over every track, by one sound's measure.
-  float anatomyOverTracks(float (*measure)(const AnatomyNeeds&)) const;
+  float anatomyOverTracks(float (*measure)(const AnatomyNeeds&, float)) const;
   void relaySelectStep(int step);
   void relayToggleStep(int step);
 };

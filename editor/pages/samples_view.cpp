@@ -120,6 +120,21 @@ ui::Rect takeButtonSlot(ui::Rect& row, std::string_view label) {
   return slot;
 }
 
+std::vector<ui::Rect> flowButtonSlots(const ui::Rect& area, std::span<const std::string> labels, float rowHeight,
+                                      float rowGap) {
+  std::vector<ui::Rect> slots;
+  slots.reserve(labels.size());
+  ui::Rect row{area.x, area.y, area.w, rowHeight};
+  for (const std::string& label : labels) {
+    // A button that does not fit after the others starts the next row; one
+    // wider than the whole row keeps a row of its own.
+    if (row.x > area.x && ui::buttonSize(label, ui::ButtonStyle{}).x > row.w)
+      row = ui::Rect{area.x, row.y + rowHeight + rowGap, area.w, rowHeight};
+    slots.push_back(takeButtonSlot(row, label));
+  }
+  return slots;
+}
+
 bool SamplesView::isSlotLoaded(std::int32_t slot) const {
   const tm::Project& project = context_->project();
   return slot >= 0 && slot < static_cast<std::int32_t>(tm::kSampleSlotCount) && slot < project.slotCount &&
@@ -135,19 +150,26 @@ void SamplesView::draw(const ui::Rect& r) {
   const float s = ui::currentScale();
   ui::Rect page = insetRect(r, 4 * s, 4 * s);
   const ui::Rect footer = takeBottom(page, 16 * s);
-  const ui::Rect toolbar = takeTop(page, 26 * s);
+  // The toolbar wraps to more rows where the page is narrow: every button
+  // keeps its label at its own size.
+  toolbarButtons_ = flowButtonSlots(page, toolbarLabels(), 26 * s, 4 * s);
+  const ui::Rect& last = toolbarButtons_.back();
+  const ui::Rect toolbar = takeTop(page, last.y + last.h - page.y);
   takeTop(page, 8 * s);
   // The grid keeps two rows of cells however short the page (it scrolls to
-  // the others); the preview strip gives way first.
+  // the others); the preview strip gives way first, whole: without room for
+  // a box a line of text fits in, it is left out and the footer says what it
+  // would have.
   constexpr float kLeastGridRows = 2.0f;
   const float stripRoom = std::max(page.h - kLeastGridRows * cellHeight(ui::Rect{}) - 8 * s, 0.0f);
-  const ui::Rect strip = takeBottom(page, std::min(110 * s, stripRoom));
+  const ui::Rect strip = takeBottom(page, stripRoom < leastPreviewBox() ? 0.0f : std::min(110 * s, stripRoom));
+  previewShown_ = strip.h > 0.0f;
   if (strip.h > 0.0f) takeBottom(page, 8 * s);
   const ui::Rect grid = page;
   toolbar_ = toolbar;
   grid_ = grid;
 
-  drawToolbar(toolbar);
+  drawToolbar();
   if (std::optional<ui::FileDialogResult> chosen = ui::takeFileDialogResult("samples.load");
       chosen && chosen->status == ui::FileDialogStatus::Chosen && !chosen->paths.empty()) {
     const std::int32_t slot = loadWav(chosen->paths.front());
@@ -181,27 +203,27 @@ void SamplesView::draw(const ui::Rect& r) {
 // [SECTION] Toolbar and menus
 // ---------------------------------------------------------------------------
 
-void SamplesView::drawToolbar(ui::Rect row) {
+void SamplesView::drawToolbar() {
   const auto below = [](const ui::Rect& r) { return ImVec2(r.x, r.y + r.h); };
   const bool selectedLoaded = isSlotLoaded(selectedSlot_);
+  const std::array<std::string, kToolbarButtons> labels = toolbarLabels();
+  const std::vector<ui::Rect>& at = toolbarButtons_;
   ui::ButtonStyle style;
 
-  if (ui::button("load", takeButtonSlot(row, "Load WAV..."), "Load WAV...", style)) loadDialogWanted_ = true;
-
-  const ui::Rect assign = takeButtonSlot(row, "Assign to track...");
-  if (ui::button("assign", assign, "Assign to track...", style)) ui::openMenuPopup("samples.assign", below(assign));
-
-  const std::string filterLabel = tagFilter_.empty() ? std::string("Tags: All") : "Tags: " + tagFilter_;
-  const ui::Rect filter = takeButtonSlot(row, filterLabel);
-  if (ui::button("filter", filter, filterLabel, style)) ui::openMenuPopup("samples.filter", below(filter));
-
+  if (ui::button("load", at[0], labels[0], style)) loadDialogWanted_ = true;
+  if (ui::button("assign", at[1], labels[1], style)) ui::openMenuPopup("samples.assign", below(at[1]));
+  if (ui::button("filter", at[2], labels[2], style)) ui::openMenuPopup("samples.filter", below(at[2]));
   style.disabled = !selectedLoaded;
-  const ui::Rect tags = takeButtonSlot(row, "Edit tags...");
-  if (ui::button("tags", tags, "Edit tags...", style)) {
+  if (ui::button("tags", at[3], labels[3], style)) {
     tagEditSlot_ = selectedSlot_;
-    ui::openMenuPopup("samples.tags", below(tags));
+    ui::openMenuPopup("samples.tags", below(at[3]));
   }
-  if (ui::button("split", takeButtonSlot(row, "Split hit / body"), "Split hit / body", style)) splitHitBody();
+  if (ui::button("split", at[4], labels[4], style)) splitHitBody();
+}
+
+std::array<std::string, SamplesView::kToolbarButtons> SamplesView::toolbarLabels() const {
+  return {"Load WAV...", "Assign to track...", tagFilter_.empty() ? std::string("Tags: All") : "Tags: " + tagFilter_,
+          "Edit tags...", "Split hit / body"};
 }
 
 void SamplesView::assignToTrack(int track) {
@@ -382,11 +404,13 @@ ui::DropResult SamplesView::drawGrid(const ui::Rect& area) {
 // ---------------------------------------------------------------------------
 
 void SamplesView::drawPreview(const ui::Rect& strip) {
+  if (strip.h <= 0.0f) return;
   const tm::Project& project = context_->project();
   const float s = ui::currentScale();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ui::Rect box = insetRect(strip, 2 * s, 2 * s);
-  if (isSlotLoaded(selectedSlot_)) {
+  // The tag line only where the box keeps its line of text under it.
+  if (isSlotLoaded(selectedSlot_) && box.h - 16 * s >= leastPreviewBox() - 4 * s) {
     const tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(selectedSlot_)];
     std::string line;
     for (int j = 0; j < tagCount(slot); ++j) line += (j == 0 ? "# " : "   # ") + tagOf(slot, j);
@@ -418,11 +442,8 @@ void SamplesView::drawPreview(const ui::Rect& strip) {
     ui::drawWaveform(dl, wave, axis, previewPeaks_, style);
     return;
   }
-  if (const tm::UnreadableSample* unreadable =
-          selectedSlot_ < 0 ? nullptr
-                            : tm::unreadableSampleAt(project, context_->pool(), static_cast<std::size_t>(selectedSlot_))) {
-    ui::drawText(dl, wave, "its audio could not be read: " + unreadable->reason, ui::TextRole::Body, kUnreadableText,
-                 ui::Align::Centre);
+  if (const std::string why = unreadableWhy(); !why.empty()) {
+    ui::drawText(dl, wave, why, ui::TextRole::Body, kUnreadableText, ui::Align::Centre);
     return;
   }
   const char* message = project.slotCount == 0 ? "pool is empty - drop a WAV here or Load to begin"
@@ -430,10 +451,26 @@ void SamplesView::drawPreview(const ui::Rect& strip) {
   ui::drawText(dl, wave, message, ui::TextRole::Body, kLabelGrey, ui::Align::Centre);
 }
 
+std::string SamplesView::unreadableWhy() const {
+  const tm::UnreadableSample* unreadable =
+      selectedSlot_ < 0 ? nullptr
+                        : tm::unreadableSampleAt(context_->project(), context_->pool(),
+                                                 static_cast<std::size_t>(selectedSlot_));
+  return unreadable != nullptr ? "its audio could not be read: " + unreadable->reason : std::string();
+}
+
+float SamplesView::leastPreviewBox() {
+  // A line of text inside the box's insets.
+  const float s = ui::currentScale();
+  return ui::textStyle(ui::TextRole::Body).size * s + 16 * s;
+}
+
 void SamplesView::drawFooter(const ui::Rect& footer) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (!statusText_.empty())
     ui::drawText(dl, footer, statusText_, ui::TextRole::Caption, kAmber, ui::Align::Start);
+  else if (const std::string why = previewShown_ ? std::string() : unreadableWhy(); !why.empty())
+    ui::drawText(dl, footer, why, ui::TextRole::Caption, kUnreadableText, ui::Align::Start);
   else
     ui::drawText(dl, footer, kFooterHint, ui::TextRole::Caption, kHintText, ui::Align::Start);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,12 @@ std::vector<std::string> collectSlotTags(const tm::Project& project);
 
 /// Cuts a normal button for `label` off the left of `row`, then a gap of 8.
 ui::Rect takeButtonSlot(ui::Rect& row, std::string_view label);
+/// Normal buttons for `labels` left to right from the top left of `area`, in
+/// rows `rowHeight` high `rowGap` apart: a button that does not fit beside the
+/// ones before it starts a new row, so none is narrower than its label (unless
+/// it is wider than the area).
+std::vector<ui::Rect> flowButtonSlots(const ui::Rect& area, std::span<const std::string> labels, float rowHeight,
+                                      float rowGap);
 
 // Page 1: the 64 slots of the sample pool, their tags and the toolbar that
 // loads, assigns, splits and tags samples.
@@ -49,6 +57,14 @@ class SamplesView {
   const std::string& tagFilter() const { return tagFilter_; }
   const std::string& statusText() const { return statusText_; }
   const ui::Rect& toolbarRect() const { return toolbar_; }
+  /// The toolbar's buttons: load, assign, filter, tags, split.
+  static constexpr int kToolbarButtons = 5;
+  /// Where the last frame put a toolbar button (see kToolbarButtons).
+  ui::Rect toolbarButton(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < toolbarButtons_.size()
+               ? toolbarButtons_[static_cast<std::size_t>(index)]
+               : ui::Rect{};
+  }
   const ui::Rect& gridRect() const { return grid_; }
   /// Where the last frame put a slot's cell, scrolled with the grid (it may
   /// lie outside the grid's area).
@@ -59,12 +75,17 @@ class SamplesView {
   const ui::ScrollPosition& gridScroll() const { return gridScroll_; }
 
  private:
-  void drawToolbar(ui::Rect row);
+  void drawToolbar();
+  std::array<std::string, kToolbarButtons> toolbarLabels() const;
   void drawMenus();
   // The grid, scrolling when its rows do not fit, and the files dropped on it.
   ui::DropResult drawGrid(const ui::Rect& area);
   void drawPreview(const ui::Rect& strip);
   void drawFooter(const ui::Rect& footer);
+  // Why the selected slot's audio could not be read ("" when it could, or it holds none).
+  std::string unreadableWhy() const;
+  // The least height of the preview's box: a line of text in it.
+  static float leastPreviewBox();
   void removeTag(std::int32_t slot, std::int32_t tag);
 
   EditorContext* context_;
@@ -83,6 +104,8 @@ class SamplesView {
   // opened or requested afterwards in the page's own ID scope.
   bool loadDialogWanted_ = false;
   ui::Rect toolbar_{};  // where the last frame put them
+  std::vector<ui::Rect> toolbarButtons_;
+  bool previewShown_ = true;  // the last frame had room for the preview strip
   ui::Rect grid_{};
   ImVec2 gridContent_{};  // top-left of the first cell's box, scroll included
   ImVec2 cellSize_{};

@@ -268,6 +268,33 @@ TEST(HeaderWindow, AFailureIsSeenBesideTheAudioStatusAtEveryWidth) {
   ui::setTextProbe({});
 }
 
+// Without a result, the audio status shows at every width, down to its
+// short form "No sound" at the least window, the other texts giving way.
+TEST(HeaderWindow, WithoutSoundTheHeaderSaysSoAtEveryWidth) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  struct Case {
+    float scale;
+    int width, height;  // interface units
+  };
+  const Case cases[] = {{1.0f, 480, 360}, {1.5f, 480, 360}, {1.0f, 560, 420}, {1.5f, 533, 400}, {1.0f, 960, 940}};
+  std::vector<RowText> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " at " + std::to_string(c.scale));
+    EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = c.scale, .width = c.width, .height = c.height});
+    std::optional<RowText> audio;
+    h.wait(3).then([&](EditorHarness&) { texts.clear(); }).then([&](EditorHarness&) {
+      for (const RowText& t : texts)
+        if (t.box.y <= 70 * c.scale && t.shown.rfind("No sound", 0) == 0) audio = t;
+    });
+    EXPECT_EQ(h.run(), 0);
+    ASSERT_TRUE(h.finished());
+    ASSERT_TRUE(audio.has_value()) << "the audio status shows";
+    EXPECT_EQ(audio->shown.find("\xE2\x80\xA6"), std::string::npos) << "whole, or its short form whole: " << audio->shown;
+  }
+  ui::setTextProbe({});
+}
+
 std::vector<std::string> openedTargets;
 
 bool recordTarget(const std::string& target) {

@@ -69,9 +69,7 @@ ImVec2 stepCentre(EditorHarness& e, int slot) {
 }
 
 ImVec2 assignButton(EditorHarness& h) {
-  ui::Rect row = h.view().samplesView().toolbarRect();
-  takeButtonSlot(row, "Load WAV...");
-  const ui::Rect slot = takeButtonSlot(row, "Assign to track...");
+  const ui::Rect slot = h.view().samplesView().toolbarButton(1);
   return ImVec2(slot.x + slot.w / 2, slot.y + slot.h / 2);
 }
 

@@ -189,6 +189,18 @@ void checkFrame(EditorHarness& e, const Check& c) {
   float graph = std::min(a.lanes[AnatomyView::HitLane].graph.h, a.lanes[AnatomyView::BodyLane].graph.h);
   if (a.hasSecondHit) graph = std::min(graph, a.lanes[AnatomyView::SecondHitLane].graph.h);
   EXPECT_GE(graph, (a.hasSecondHit ? 48 : 80) * s - 0.01f);
+  // The hit's name stays readable in its browser, whatever the width.
+  if (c.content == Content::Demo) {
+    EXPECT_TRUE(std::any_of(c.texts.begin(), c.texts.end(), [](const Text& t) { return t.shown == "Beater"; }))
+        << "the hit's name cut";
+  }
+  // The lanes keep clear of THE DRUM, with the drive tile's room between.
+  const ui::Rect drum = a.drumBox();
+  for (const AnatomyView::Lane& lane : a.lanes) {
+    if (lane.frame.w > 0.0f) {
+      EXPECT_LE(lane.frame.x + lane.frame.w, drum.x - 42 * s) << "a lane runs into THE DRUM";
+    }
+  }
 }
 
 // The region scrolled to its end shows the macros strip whole, with the
@@ -309,6 +321,41 @@ TEST_F(PageLayoutWindow, EachBuiltInKitShowsEveryTrackRow) {
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
   EXPECT_EQ(kits.size(), 9u);
+}
+
+// A granular and a sample track current in the narrowest windows, where the
+// sampler's lanes stack: its sample panel keeps a usable height inside the
+// main view, under the card's title.
+TEST_F(PageLayoutWindow, TheSamplersStackedLanesFitTheNarrowestWindows) {
+  for (const float scale : {1.0f, 1.5f}) {
+    EditorHarness h(steady(scale));
+    h.host().running.store(0);
+    h.wait(2).then([scale](EditorHarness& e) {
+      for (const tm::MachineKind kind : {tm::MachineKind::Sample, tm::MachineKind::Granular}) {
+        tm::EditCommand add;
+        add.kind = tm::EditKind::AddTrack;
+        add.index = static_cast<std::uint32_t>(kind);
+        e.view().applyEdit(add);
+      }
+      SDL_SetWindowSize(e.window(), static_cast<int>(480 * scale), static_cast<int>(360 * scale));
+    });
+    for (const int track : {6, 7}) {
+      h.then([track](EditorHarness& e) {
+         e.view().setCurrentTrack(track);
+         e.view().benchController().refresh();
+       }).wait(3).then([track, scale](EditorHarness& e) {
+        SCOPED_TRACE("track " + std::to_string(track) + " at " + std::to_string(scale));
+        const BenchPage& p = page(e);
+        const SamplerView::Layout& l = p.sampler.layout;
+        EXPECT_EQ(l.arrangement, SamplerView::Arrangement::Stacked);
+        EXPECT_GE(l.sample.h, 80 * scale - 0.01f) << "the sample panel squeezed";
+        for (const ui::Rect& r : {l.sample, l.speed, l.amp}) EXPECT_TRUE(inside(r, p.mainView));
+      });
+    }
+    h.shoot(scale == 1.0f ? "page_granular_480x360" : "page_granular_480x360_scale150");
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_TRUE(h.finished());
+  }
 }
 
 // Pictures for the eye: the demo as shipped in the default window (no

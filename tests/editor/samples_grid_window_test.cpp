@@ -4,12 +4,14 @@
 // rows do not fit the grid scrolls, by the wheel and by its scroll bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/pages/samples_view.h"
+#include "ui/buttons.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/window_screens.h"
 #include "ui/text.h"
@@ -60,6 +62,25 @@ void checkCells(EditorHarness& e, const std::vector<GridText>& texts) {
   EXPECT_GE(shown, 8) << "at least a row of cells shows whole";
 }
 
+// Records every text drawn, and where the page rail's "SAMPLES" is.
+void probeTexts(std::vector<GridText>& texts, std::optional<ui::Rect>& rail) {
+  ui::setTextProbe([&texts, &rail](const ui::Rect& box, std::string_view shown) {
+    texts.push_back({box, std::string(shown)});
+    if (shown == "SAMPLES" && (!rail || box.y < rail->y)) rail = box;
+  });
+}
+
+// Gives the window its size, then clicks the rail's "SAMPLES" and waits for the page.
+void openSamplesPage(EditorHarness& h, int width, int height, std::optional<ui::Rect>& rail) {
+  rail.reset();
+  testing::resizeWindow(h.wait(2), width, height);
+  h.wait(3).click([&rail](EditorHarness&) {
+    const ui::Rect r = rail.value_or(ui::Rect{});
+    return ImVec2(std::floor(r.x + r.w / 2), std::floor(r.y + r.h / 2));
+  });
+  h.until([](EditorHarness& e) { return e.view().page() == 1; }).wait(2);
+}
+
 TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const GridScreen screens[] = {{1.0f, 800, 600, "samples_800x600", true},
@@ -68,21 +89,12 @@ TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
                                 {1.0f, 960, 940, "samples_default", false}};
   std::vector<GridText> texts;
   std::optional<ui::Rect> rail;
-  ui::setTextProbe([&](const ui::Rect& box, std::string_view shown) {
-    texts.push_back({box, std::string(shown)});
-    if (shown == "SAMPLES" && (!rail || box.y < rail->y)) rail = box;
-  });
+  probeTexts(texts, rail);
   for (const GridScreen& screen : screens) {
     SCOPED_TRACE(screen.name);
     EditorHarness h(testing::screenOptions(screen.scale, screen.width, screen.height));
     float before = 0.0f;  // the scroll before the thumb's drag
-    rail.reset();
-    testing::resizeWindow(h.wait(2), screen.width, screen.height);
-    h.wait(3).click([&rail](EditorHarness&) {
-      const ui::Rect r = rail.value_or(ui::Rect{});
-      return ImVec2(std::floor(r.x + r.w / 2), std::floor(r.y + r.h / 2));
-    });
-    h.until([](EditorHarness& e) { return e.view().page() == 1; }).wait(2);
+    openSamplesPage(h, screen.width, screen.height, rail);
     h.then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
       EXPECT_EQ(e.lastFrame.viewport.w, screen.width);
       EXPECT_EQ(e.lastFrame.viewport.h, screen.height);
@@ -122,6 +134,64 @@ TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
         EXPECT_LT(e.view().samplesView().gridScroll().y, before) << "the thumb's drag scrolls the grid back";
       });
     }
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_TRUE(h.finished());
+  }
+  ui::setTextProbe({});
+}
+
+// The toolbar over narrow windows at both scales: every button keeps its
+// label whole at the normal text size, inside the page, apart from the
+// others, above the grid; where one row does not hold them, they wrap.
+TEST(SamplesGridWindow, ToolbarWrapsRatherThanShrinkingItsButtons) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  struct Screen {
+    float scale;
+    int width, height;
+    bool oneRow;
+  };
+  const Screen screens[] = {{1.0f, 480, 360, false}, {1.0f, 560, 420, true}, {1.5f, 720, 540, false},
+                            {1.5f, 800, 600, false}, {1.5f, 960, 720, true}, {1.5f, 1366, 768, true}};
+  const char* labels[] = {"Load WAV...", "Assign to track...", "Tags: All", "Edit tags...", "Split hit / body"};
+  std::vector<GridText> texts;
+  std::optional<ui::Rect> rail;
+  probeTexts(texts, rail);
+  for (const Screen& screen : screens) {
+    const std::string name = "samples_toolbar_" + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                             (screen.scale > 1.0f ? "_scale150" : "");
+    SCOPED_TRACE(name);
+    EditorHarness h(testing::screenOptions(screen.scale, screen.width, screen.height));
+    openSamplesPage(h, screen.width, screen.height, rail);
+    h.then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
+      const SamplesView& v = e.view().samplesView();
+      const float s = ui::currentScale();
+      const float textHeight = ui::measureText("A", ui::TextRole::Body).y;
+      const ui::Rect bar = v.toolbarRect();
+      EXPECT_LE(bar.x + bar.w, static_cast<float>(screen.width) + 0.5f);
+      EXPECT_LE(bar.y + bar.h, v.gridRect().y + 0.5f) << "the grid starts under the toolbar";
+      std::vector<float> rows;
+      for (int i = 0; i < SamplesView::kToolbarButtons; ++i) {
+        SCOPED_TRACE(labels[i]);
+        const ui::Rect b = v.toolbarButton(i);
+        EXPECT_GE(b.w, ui::buttonSize(labels[i], ui::ButtonStyle{}).x - 0.5f) << "a button narrower than its label";
+        EXPECT_TRUE(boxInside(b, bar));
+        for (int j = 0; j < i; ++j) {
+          const ui::Rect o = v.toolbarButton(j);
+          EXPECT_FALSE(b.x < o.x + o.w && o.x < b.x + b.w && b.y < o.y + o.h && o.y < b.y + b.h) << labels[j];
+        }
+        if (std::find(rows.begin(), rows.end(), b.y) == rows.end()) rows.push_back(b.y);
+        int shown = 0;
+        for (const GridText& t : texts) {
+          if (t.shown != labels[i]) continue;
+          ++shown;
+          EXPECT_NEAR(t.box.h, textHeight, 0.01f) << "its label at the normal size";
+          EXPECT_TRUE(boxInside(t.box, b));
+        }
+        EXPECT_EQ(shown, 1) << "its label shown whole once";
+      }
+      EXPECT_EQ(rows.size() == 1, screen.oneRow) << rows.size() << " rows at scale " << s;
+    });
+    h.shoot(name);
     EXPECT_EQ(h.run(), 0);
     EXPECT_TRUE(h.finished());
   }

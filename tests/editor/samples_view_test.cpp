@@ -76,12 +76,7 @@ ImVec2 cellCentre(EditorHarness& e, int slot) {
 
 // The toolbar's buttons in order: load, assign, filter, tags, split.
 ImVec2 toolbarButton(EditorHarness& h, int index) {
-  const SamplesView& page = h.view().samplesView();
-  const std::string filter = page.tagFilter().empty() ? "Tags: All" : "Tags: " + page.tagFilter();
-  const std::string labels[] = {"Load WAV...", "Assign to track...", filter, "Edit tags...", "Split hit / body"};
-  ui::Rect row = page.toolbarRect();
-  ui::Rect slot;
-  for (int i = 0; i <= index; ++i) slot = takeButtonSlot(row, labels[i]);
+  const ui::Rect slot = h.view().samplesView().toolbarButton(index);
   return ImVec2(slot.x + slot.w / 2, slot.y + slot.h / 2);
 }
 

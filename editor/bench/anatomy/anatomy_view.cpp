@@ -25,7 +25,11 @@ constexpr std::uint32_t kQuietText = 0xA68A8870;
 
 constexpr float kColumnGap = 54.0f;   // between the hit and body columns
 constexpr float kDrumWidth = 150.0f;  // THE DRUM box
+constexpr float kLeastDrumWidth = 100.0f;
 constexpr float kMinColumn = 120.0f;
+constexpr float kLeastColumn = 80.0f;    // below this the hit column is served first
+constexpr float kLeastGap = 42.0f;       // the "triggers" arrow and its caption, in a narrow view
+constexpr float kLeastDriveGap = 46.0f;  // the drive tile and its arrow, in a narrow view
 constexpr float kBrowserHeight = 34.0f;
 constexpr float kStripHeight = 14.0f;  // the body connector and the bleed strip
 constexpr float kArrowStrip = 12.0f;   // the direction arrow along THE DRUM's bottom
@@ -55,6 +59,27 @@ void valueLabel(ImDrawList* dl, float x, float y, const char* label, float value
   const std::string text =
       std::string(label) + "   " + std::to_string(percentOf(value)) + " %    /    right-click: type a value";
   ui::drawText(dl, ui::Rect{x, y, 380 * s, 12 * s}, text, ui::TextRole::Caption, 0xFFF0EED8, ui::Align::Start);
+}
+
+// How a view `w` wide is shared: hit, gap, body, a gap, THE DRUM. Where the
+// view is narrow THE DRUM and the gaps give way first, down to what the
+// "triggers" arrow and the drive tile between the body and THE DRUM need,
+// then the columns, so that nothing runs into THE DRUM. A view too narrow
+// even for that serves the hit column first.
+struct Columns {
+  float column, gap, drum;
+};
+Columns columnsFor(float w, float s) {
+  const float natural = (w - 2 * kColumnGap * s - kDrumWidth * s) / 2;
+  const Columns first{std::max(natural, kMinColumn * s), kColumnGap * s, std::min(kDrumWidth * s, w)};
+  if (natural >= kMinColumn * s) return first;
+  const float drum =
+      std::clamp(w - 2 * kMinColumn * s - (kLeastGap + kLeastDriveGap) * s, kLeastDrumWidth * s, kDrumWidth * s);
+  const float room = w - drum;
+  const float share = std::max((room - 2 * kMinColumn * s) / 2, 0.0f);
+  const float gap = std::max(share, kLeastGap * s), rightGap = std::max(share, kLeastDriveGap * s);
+  const float column = (room - gap - rightGap) / 2;
+  return column >= kLeastColumn * s ? Columns{column, gap, drum} : first;
 }
 
 // A lane cut into its browser on top and its graph below.
@@ -99,11 +124,12 @@ void AnatomyView::layout() {
   const float top = a.y + 4 * s;
   const float laneH = std::max(a.h - 30 * s, 0.0f);
   const float w = std::max(a.w, 0.0f);
-  const float column = std::max((w - 2 * kColumnGap * s - kDrumWidth * s) / 2, kMinColumn * s);
+  const Columns columns = columnsFor(w, s);
+  const float column = columns.column;
 
   // The hit column first, then the gap, then the body gets what is left.
   const float hitW = std::min(column, w);
-  const float gap = std::min(kColumnGap * s, w - hitW);
+  const float gap = std::min(columns.gap, w - hitW);
   const float bodyX = a.x + hitW + gap;
   const float bodyW = std::min(column, std::max(a.x + w - bodyX, 0.0f));
   if (hasSecondHit) {
@@ -132,7 +158,7 @@ float AnatomyView::heightForGraphs(float graph, bool secondHit) {
 
 ui::Rect AnatomyView::drumBox() const {
   const float s = ui::currentScale();
-  const float w = std::min(kDrumWidth * s, std::max(rect.w, 0.0f));
+  const float w = columnsFor(std::max(rect.w, 0.0f), s).drum;
   return ui::Rect{rect.x + rect.w - w, rect.y + 12 * s, w, std::max(rect.h - 46 * s, 0.0f)};
 }
 
@@ -263,7 +289,10 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
   }
   const ui::Rect above{d.x, d.y - 14 * s, d.w, 12 * s};
   ui::drawText(dl, above, "THE DRUM", ui::TextRole::Small, kLabelGrey, ui::Align::Start);
-  ui::drawText(dl, above, "click to hear both", ui::TextRole::Caption, 0x998A8870, ui::Align::End);
+  // The hint right of the title, cut with an ellipsis where THE DRUM is narrow.
+  const float title = ui::measureText("THE DRUM", ui::TextRole::Small).x + 8 * s;
+  ui::drawText(dl, ui::Rect{above.x + title, above.y, std::max(above.w - title, 0.0f), above.h}, "click to hear both",
+               ui::TextRole::Caption, 0x998A8870, ui::Align::End);
 }
 
 void AnatomyView::summaryInput() {

@@ -19,6 +19,7 @@ constexpr std::uint32_t kArrowLit = 0xFF8DC63F;
 constexpr std::uint32_t kArrowIdle = 0xFF2A3520;
 constexpr float kArrowCell = 26.0f;
 constexpr float kWaveShare = 0.42f;  // of the room between the arrows, at its right
+constexpr float kLeastWaveRow = 120.0f;  // room between the arrows that shows the waveform beside the name
 
 // An open chevron centred in r, pointing left (-1) or right (+1).
 void chevron(ImDrawList* dl, const ui::Rect& r, int direction, std::uint32_t colour, float s) {
@@ -128,7 +129,9 @@ void HalfBrowser::draw(const ui::Rect& rect) {
 
   if (choiceCount() >= 1) {
     const ui::Rect inner{c.x + 32 * s, c.y, std::max(c.w - 64 * s, 0.0f), c.h};
-    if (preview.count >= 1) {
+    // In a narrow browser the name takes the row and the waveform gives way.
+    const bool waveRow = inner.w >= kLeastWaveRow * s;
+    if (waveRow && preview.count >= 1) {
       const float w = std::min(inner.w * kWaveShare, inner.w);
       ui::drawWholeWaveform(dl, ui::Rect{inner.x + inner.w - w, inner.y, w, inner.h}, preview.peaks, kWave, 0.8f);
     }
@@ -138,8 +141,8 @@ void HalfBrowser::draw(const ui::Rect& rect) {
     else
       name = choiceLabel(choiceIndex());
     if (name != nullptr)
-      ui::drawText(dl, ui::Rect{inner.x, inner.y, inner.w * 0.5f, inner.h}, name, ui::TextRole::Body, kName,
-                   ui::Align::Start);
+      ui::drawText(dl, ui::Rect{inner.x, inner.y, waveRow ? inner.w * 0.5f : inner.w, inner.h}, name,
+                   ui::TextRole::Body, kName, ui::Align::Start);
     chevron(dl, prevCell, -1, prev.hovered || prev.held ? kArrowLit : kArrowIdle, s);
     chevron(dl, nextCell, +1, next.hovered || next.held ? kArrowLit : kArrowIdle, s);
     drawModOverlay(dl, 0);

@@ -70,7 +70,13 @@ void cutRow(ui::Rect row, bool middle, float s, SamplerView::Layout& out) {
 
 }  // namespace
 
-float SamplerView::heightWanted() { return (kAmpHeight + kGap + kUsableSample) * ui::currentScale(); }
+float SamplerView::heightWanted(float width) {
+  const float s = ui::currentScale();
+  constexpr float kLanes = 3.0f;  // with a middle lane, the most a sound shows
+  const bool wideForRow = (width - kGap * s * (kLanes - 1)) / kLanes >= kMinLaneWidth * s;
+  if (wideForRow) return (kAmpHeight + kGap + kUsableSample) * s;
+  return (kAmpHeight + kGap + kMiddleHeight + kGap + kSpeedHeight + kGap + kUsableSample) * s;
+}
 
 SamplerView::Layout SamplerView::layoutOf(const ui::Rect& r) const {
   const float s = ui::currentScale();

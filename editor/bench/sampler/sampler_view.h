@@ -37,7 +37,9 @@ class SamplerView {
   Layout layoutOf(const ui::Rect& r) const;
   /// The height below which the page cannot show its lanes side by side
   /// under a usable sample panel; the bench page gives it room up to this.
-  static float heightWanted();
+  /// In a view `width` wide too narrow for the lanes side by side, the
+  /// height of the lanes stacked (with a middle lane) under a usable panel.
+  static float heightWanted(float width);
 
   SampleView samplePanel;
   SpeedLane speed;

@@ -56,17 +56,26 @@ TEST(AnatomyView, ASecondHitSplitsTheHitColumnInPlaceOfTheButton) {
   EXPECT_EQ(rig.view.addHitButton.h, 0.0f);
 }
 
-TEST(AnatomyView, NarrowViewsServeTheHitColumnFirst) {
+// Narrow views: THE DRUM and the gaps give way before the columns, which
+// keep clear of THE DRUM with the drive tile's room between; a view too
+// narrow for that serves the hit column first.
+TEST(AnatomyView, NarrowViewsKeepTheColumnsClearOfTheDrumThenServeTheHitColumnFirst) {
   struct Case {
     float width;
-    float hitW, bodyW;
+    float hitW, bodyW, drumW;
   };
-  const Case cases[] = {{600, 171, 171}, {400, 120, 120}, {150, 120, 0}, {100, 100, 0}};
+  const Case cases[] = {{600, 171, 171, 150}, {480, 119.5f, 119.5f, 150}, {400, 106, 106, 100},
+                        {150, 120, 0, 150},   {100, 100, 0, 100}};
   for (const Case& c : cases) {
     AnatomyView view;
     WidgetScript s([&] { view.draw(ui::Rect{0, 0, c.width, 300}); });
     EXPECT_FLOAT_EQ(view.lanes[0].frame.w, c.hitW) << c.width;
     EXPECT_FLOAT_EQ(view.lanes[2].frame.w, c.bodyW) << c.width;
+    EXPECT_FLOAT_EQ(view.drumBox().w, c.drumW) << c.width;
+    if (c.bodyW > 0) {
+      const ui::Rect& body = view.lanes[2].frame;
+      EXPECT_LE(body.x + body.w + 46, view.drumBox().x + 0.01f) << c.width;
+    }
   }
 }
 
