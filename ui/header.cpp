@@ -338,13 +338,13 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   // The audio status alone borrows the same way to show its short form: a
   // window without sound says so at every width.
   const bool soundStatus = !failure && wants.message > 0.0f;
-  if (failure) {
-    // Borrowed only to show the failure at its least beside the short message.
-    const float message = wants.message > 0.0f ? wants.gap + std::min(wants.shortMessage, wants.message) : 0.0f;
-    const float least = std::min(wants.leastFailure, wants.text) + message;
-    if (room < least) room = std::min(least, room + presetSpare + titleW + wordmark);
-  } else if (soundStatus) {
-    const float least = std::min(wants.shortMessage, wants.message);
+  // Borrowed only up to that least: the failure at its least beside the
+  // short message, or the short message alone.
+  if (failure || soundStatus) {
+    const float shortMessage = std::min(wants.shortMessage, wants.message);
+    const float least = failure ? std::min(wants.leastFailure, wants.text) +
+                                      (wants.message > 0.0f ? wants.gap + shortMessage : 0.0f)
+                                : shortMessage;
     if (room < least) room = std::min(least, room + presetSpare + titleW + wordmark);
   }
   const StatusFit fit = fitStatus(wants, room);
