@@ -54,7 +54,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
 
   // The kit browser tells every load (and save, new kit or failure) it made,
   // here for one made between frames.
-  bool kitChanged = kitBrowser_.status.has_value();
+  const bool kitChanged = kitBrowser_.status.has_value();
   if (kitBrowser_.status) {
     setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError);
     kitBrowser_.status.reset();
