@@ -52,6 +52,9 @@ void EditorView::draw(const ui::FrameInfo& frame) {
     drawDiscoLights(*jam_, ImGui::GetWindowDrawList(), frame.viewport);
   }
 
+  // The kit browser tells every load (and save, new kit or failure) it made,
+  // here for one made between frames.
+  const bool kitChanged = kitBrowser_.status.has_value();
   if (kitBrowser_.status) {
     setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError);
     kitBrowser_.status.reset();
@@ -115,6 +118,11 @@ void EditorView::draw(const ui::FrameInfo& frame) {
 
   // Paths are bytes: a file name that is not valid UTF-8 must still open.
   if (commands.projectToOpen) openProject(std::filesystem::path(*commands.projectToOpen));
+  // A kit or a project loaded replaces what the card last pressed showed.
+  if (kitChanged || kitBrowser_.status || commands.projectToOpen) {
+    pageScroll_.forgetPress();
+    samplesScroll_.forgetPress();
+  }
   if (commands.projectToSave) saveProject(std::filesystem::path(*commands.projectToSave));
 
   layoutPage(content);
@@ -202,20 +210,11 @@ void EditorView::updatePlayhead() {
 namespace {
 constexpr float kSectionGap = 10.0f;
 // The macros strip: its title, the row of macro faders and two destination
-// rows; more destinations scroll inside it. On the samples page it may shrink
-// to its title and faders (its least), or be left out for the page's card.
-constexpr float kMacrosHeight = 118.0f, kMacrosLeast = 78.0f;
-// The samples page's card is left this much before the macros strip shrinks for it.
-constexpr float kSamplesLeast = 160.0f;
+// rows; more destinations scroll inside it.
+constexpr float kMacrosHeight = 118.0f;
+// A titled card's title row and insets, top and bottom, and its inset at each side.
+constexpr float kCardChrome = 40.0f, kCardInset = 10.0f;
 }  // namespace
-
-float EditorView::macrosStripHeight(float room) const {
-  const float s = ui::currentScale();
-  const float wanted = kMacrosHeight * s, least = kMacrosLeast * s, gap = kSectionGap * s;
-  if (room < least + gap) return 0.0f;
-  const float strip = std::clamp(room - gap - kSamplesLeast * s, least, wanted);
-  return room - strip - gap >= kSamplesLeast * s ? strip : 0.0f;
-}
 
 void EditorView::layoutPage(ui::Rect content) {
   const float s = ui::currentScale();
@@ -223,22 +222,19 @@ void EditorView::layoutPage(ui::Rect content) {
   const ui::Rect creditsStrip = takeBottom(content, 20 * s);
   credits_.draw(creditsStrip, host_.project);
   takeBottom(content, kSectionGap * s);
-  if (page_ == 0) {
+  if (page_ == 0)
     layoutBenchPage(content);
-    return;
+  else
+    layoutSamplesPage(content);
+}
+
+void EditorView::drawMacrosCard(const ui::Rect& card) {
+  macrosCard_ = card;
+  {
+    ui::Panel panel(macrosCard_, "Macros", false);
+    macros_.draw(panel.content);
   }
-  macrosCard_ = ui::Rect{};
-  if (const float strip = macrosStripHeight(content.h); strip > 0.0f) {
-    macrosCard_ = takeBottom(content, strip);
-    {
-      ui::Panel panel(macrosCard_, "Macros", false);
-      macros_.draw(panel.content);
-    }
-    macros_.drawTitleRow(ui::panelTitleRect(macrosCard_));
-    takeBottom(content, kSectionGap * s);
-  }
-  ui::Panel panel(content, "Samples", false);
-  samples_.draw(panel.content);
+  macros_.drawTitleRow(ui::panelTitleRect(macrosCard_));
 }
 
 // Every card keeps at least its least height: where the window is shorter
@@ -257,17 +253,34 @@ void EditorView::layoutBenchPage(const ui::Rect& region) {
 
   ImGui::PushClipRect(ImVec2(region.x, region.y), ImVec2(region.x + region.w, region.y + region.h), true);
   ui::Rect page{region.x, region.y - offset, region.w, pageHeight};
-  macrosCard_ = ui::Rect{region.x, page.y + pageHeight + gap, region.w, strip};
-  {
-    ui::Panel panel(macrosCard_, "Macros", false);
-    macros_.draw(panel.content);
-  }
-  macros_.drawTitleRow(ui::panelTitleRect(macrosCard_));
+  drawMacrosCard(ui::Rect{region.x, page.y + pageHeight + gap, region.w, strip});
   bench_.tickLive();
   benchPage_.draw(page);
   ImGui::PopClipRect();
   bench_.drawTrackPopups();
   pageScroll_.end(PageScroll::trackFor(region));
+}
+
+// The samples card and the macros strip, scrolled as the bench page is where
+// the window is shorter than the card's least (two rows of slots and the
+// whole preview strip) and the whole strip.
+void EditorView::layoutSamplesPage(const ui::Rect& region) {
+  const float s = ui::currentScale();
+  const float gap = kSectionGap * s, strip = kMacrosHeight * s;
+  const float least = kCardChrome * s + samples_.leastHeight(std::max(region.w - 2 * kCardInset * s, 0.0f));
+  const float pageHeight = std::max(region.h - strip - gap, least);
+  const PageScroll::Spans spans = {PageScroll::Span{0.0f, pageHeight}, {pageHeight + gap, strip}, {}, {}};
+  const float offset = samplesScroll_.begin(region, pageHeight + gap + strip, spans);
+
+  ImGui::PushClipRect(ImVec2(region.x, region.y), ImVec2(region.x + region.w, region.y + region.h), true);
+  const ui::Rect page{region.x, region.y - offset, region.w, pageHeight};
+  drawMacrosCard(ui::Rect{region.x, page.y + pageHeight + gap, region.w, strip});
+  {
+    ui::Panel panel(page, "Samples", false);
+    samples_.draw(panel.content);
+  }
+  ImGui::PopClipRect();
+  samplesScroll_.end(PageScroll::trackFor(region));
 }
 
 void EditorView::setStatus(std::string text, bool isError) {

@@ -110,10 +110,12 @@ class EditorView : public ui::View, public EditorContext {
   KitBrowser& kitBrowser() { return kitBrowser_; }
   SamplesView& samplesView() { return samples_; }
   MacrosView& macrosView() { return macros_; }
-  /// The macros card as last laid out; empty while it is left out.
+  /// The macros card as last laid out.
   const ui::Rect& macrosCard() const { return macrosCard_; }
   /// The scroll of the bench page and the macros strip under the header.
   PageScroll& pageScroll() { return pageScroll_; }
+  /// The scroll of the samples page and the macros strip under the header.
+  PageScroll& samplesScroll() { return samplesScroll_; }
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
@@ -144,10 +146,12 @@ class EditorView : public ui::View, public EditorContext {
   void layoutPage(ui::Rect content);
   // The bench page and the macros strip in the region under the header, scrolled when taller.
   void layoutBenchPage(const ui::Rect& region);
-  // The samples page's macros strip over a page of `room`, 0 when left out.
-  float macrosStripHeight(float room) const;
+  // The samples page and the macros strip in the region under the header, scrolled when taller.
+  void layoutSamplesPage(const ui::Rect& region);
+  void drawMacrosCard(const ui::Rect& card);
   ui::Rect macrosCard_;
   PageScroll pageScroll_;
+  PageScroll samplesScroll_{"samples.scroll"};
 
   EngineHost& host_;
   tm::FridayJam* jam_;

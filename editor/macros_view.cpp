@@ -235,16 +235,14 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     ImGui::PushID(j);
     const DestinationInfo info = describeDestination(part, dest);
 
-    const ui::Rect labelColumn{row.x, row.y, row.w * 0.4f, row.h};
-    const float valueWidth = std::min(46 * s, std::max(row.w - labelColumn.w, 0.0f));
-    const ui::Rect valueColumn{row.x + row.w - valueWidth, row.y, valueWidth, row.h};
-    const float barLeft = labelColumn.x + labelColumn.w + 2 * s;
-    const ui::Rect bar{barLeft, row.y, std::max(valueColumn.x - 2 * s - barLeft, 0.0f), row.h};
+    const DestinationRow columns = destinationRow(row, s);
+    const ui::Rect &labelColumn = columns.label, &bar = columns.bar, &travel = columns.travel;
+    const ui::Rect& valueColumn = columns.value;
 
     const ui::Interaction target = ui::interact("target", boxSpec(clipTo(bar, area), ui::DragAxis::Horizontal));
     float targetValue = dest.target;
     if (pressedOrMoved(target)) {
-      targetValue = info.minimum + (info.maximum - info.minimum) * pointerFraction(bar);
+      targetValue = info.minimum + (info.maximum - info.minimum) * pointerFraction(travel);
       submit(destinationCommand(tm::EditKind::SetMacroDest, dest.track, dest.param, m, targetValue));
     }
     const ui::Interaction whole = ui::interact("row", boxSpec(shown));
@@ -256,7 +254,9 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
 
     const float current = info.base + (targetValue - info.base) * macro.value;
     const float range = info.maximum - info.minimum > 0.0f ? info.maximum - info.minimum : 1.0f;
-    const auto at = [&](float v) { return bar.x + bar.w * std::clamp((v - info.minimum) / range, 0.0f, 1.0f); };
+    const auto at = [&](float v) {
+      return travel.x + travel.w * std::clamp((v - info.minimum) / range, 0.0f, 1.0f);
+    };
     const float centreY = bar.y + bar.h * 0.5f;
     ui::drawText(dl, labelColumn, info.label, ui::TextRole::Small, kBrightText, ui::Align::Start);
     ui::fillRect(dl, bar, kTrackFill, 3);
@@ -266,14 +266,26 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     ui::fillRect(dl, {bandFrom, centreY - s, std::max(at(info.base), at(targetValue)) - bandFrom, 2 * s}, kTargetBand,
                  0);
     ui::fillCircle(dl, ImVec2(at(current), centreY), 2.5f * s, kLightGreen);
-    ui::fillCircle(dl, ImVec2(at(targetValue), centreY), 4 * s, kAccent);
-    ui::strokeCircle(dl, ImVec2(at(targetValue), centreY), 4 * s, kKnobOutline, 1);
+    ui::fillCircle(dl, ImVec2(at(targetValue), centreY), kTargetKnob * s, kAccent);
+    ui::strokeCircle(dl, ImVec2(at(targetValue), centreY), kTargetKnob * s, kKnobOutline, 1);
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(current));
     ui::drawText(dl, valueColumn, text, ui::TextRole::Caption, kLabelGrey, ui::Align::Start);
     ImGui::PopID();
   }
   dl->PopClipRect();
+}
+
+MacrosView::DestinationRow MacrosView::destinationRow(const ui::Rect& row, float s) {
+  DestinationRow r;
+  r.label = ui::Rect{row.x, row.y, row.w * 0.4f, row.h};
+  const float valueWidth = std::min(46 * s, std::max(row.w - r.label.w, 0.0f));
+  r.value = ui::Rect{row.x + row.w - valueWidth, row.y, valueWidth, row.h};
+  const float barLeft = r.label.x + r.label.w + 2 * s;
+  r.bar = ui::Rect{barLeft, row.y, std::max(r.value.x - 2 * s - barLeft, 0.0f), row.h};
+  const float knob = std::min(kTargetKnob * s, r.bar.w / 2);
+  r.travel = ui::Rect{r.bar.x + knob, r.bar.y, r.bar.w - 2 * knob, r.bar.h};
+  return r;
 }
 
 void MacrosView::drawTitleRow(const ui::Rect& titleRow) {

@@ -61,6 +61,13 @@ class MacrosView {
     float maximum = 1.0f;
     std::string label;
   };
+  // A destination row cut into its columns: the label, the target's bar,
+  // the span its knob's centre travels (inside the bar, so the knob never
+  // covers the value beside it) and the value.
+  struct DestinationRow {
+    ui::Rect label, bar, travel, value;
+  };
+  static constexpr float kTargetKnob = 4.0f;  // the target knob's radius
 
   explicit MacrosView(EditorContext* context) : context_(context) {}
 
@@ -76,6 +83,8 @@ class MacrosView {
   void drawParamBrowser(MacroParamBrowser& browser, MacroParamBrowser::Choice& result, const ui::Rect& anchor);
   /// The popup that edits a macro's name.
   void drawRenamePopup();
+  /// The columns of a destination row at scale s.
+  static DestinationRow destinationRow(const ui::Rect& row, float s);
   /// The base value, range and label of a destination in a part.
   static DestinationInfo describeDestination(const tm::Part& part, const tm::MacroDest& dest);
 

@@ -63,7 +63,7 @@ void PageScroll::end(const ui::Rect& track) {
   // The wheel over the bar, and over the margin up to it, scrolls as over the region.
   const ui::Rect wheelArea{region.x, region.y, std::max(track.x + track.w - region.x, region.w), region.h};
   offset = ui::wheelScroll(wheelArea, offset, kWheelStep * s, range);
-  offset = ui::verticalScrollBar("page.scroll", track, region.h, region.h + range, offset);
+  offset = ui::verticalScrollBar(barId_, track, region.h, region.h + range, offset);
   // Scrolled away from the card last pressed: what is in view now is what counts.
   if (offset != before) pressed_ = false;
 }

@@ -14,13 +14,18 @@ namespace tavi {
 // edited stays in view.
 class PageScroll {
  public:
-  static constexpr int kCards = 4;  // hits, anatomy, groove, macros
+  // Cards from the top: the bench page's hits, anatomy, groove and macros; a
+  // page with fewer leaves the rest empty.
+  static constexpr int kCards = 4;
   // A card's top and height from the top of the scrolled content.
   struct Span {
     float top = 0.0f;
     float height = 0.0f;
   };
   using Spans = std::array<Span, kCards>;
+
+  /// `barId` names the bar's widget: each page scrolls on its own.
+  explicit PageScroll(const char* barId = "page.scroll") : barId_(barId) {}
 
   /// Starts a frame: the region, the content's height and its cards.
   /// Returns the offset to draw the content at.
@@ -30,6 +35,10 @@ class PageScroll {
   void end(const ui::Rect& track);
   /// The bar's place for a region: just right of it, in the window's margin.
   static ui::Rect trackFor(const ui::Rect& region);
+  /// The page was replaced (a kit or a project loaded): the card last pressed
+  /// is no longer what the user works on, and the one at the top keeps its
+  /// place, so a page at its top stays there.
+  void forgetPress() { pressed_ = false; }
 
   float offset = 0.0f;  // how far the content is scrolled up, in pixels
   float range = 0.0f;   // the most it can be, 0 when everything shows
@@ -39,6 +48,7 @@ class PageScroll {
   // The card under a content position, or -1.
   static int cardAt(const Spans& cards, float contentY);
 
+  const char* barId_;
   Spans cards_{};
   int anchor_ = 0;        // the card kept in place
   bool pressed_ = false;  // the anchor is a pressed card, not the one at the top

@@ -56,6 +56,12 @@ constexpr std::uint32_t kHintText = 0x998A8870;
 constexpr std::uint32_t kUnreadableText = 0xFFC84830;  // the header's error tone
 constexpr float kDimmed = 0.4f;  // alpha of loaded slots without the filter's tag
 constexpr int kGridColumns = 8;
+// The page's inset, footer, the gap under the toolbar and the gap over the preview strip.
+constexpr float kPageInset = 4.0f, kFooter = 16.0f, kGap = 8.0f;
+constexpr float kToolbarRow = 26.0f, kToolbarRowGap = 4.0f;
+constexpr float kPreviewStrip = 110.0f;
+// The grid keeps this many rows of cells however short the page; it scrolls to the others.
+constexpr float kLeastGridRows = 2.0f;
 constexpr std::size_t kTagBytes = tm::kShortTextBytes - 1;
 
 constexpr std::uint32_t kCommandAll = 1;
@@ -145,29 +151,44 @@ bool SamplesView::isSlotLoaded(std::int32_t slot) const {
 // [SECTION] Page layout
 // ---------------------------------------------------------------------------
 
+float SamplesView::toolbarHeight(float width) const {
+  const float s = ui::currentScale();
+  const std::vector<ui::Rect> buttons =
+      flowButtonSlots(ui::Rect{0.0f, 0.0f, width, 0.0f}, toolbarLabels(), kToolbarRow * s, kToolbarRowGap * s);
+  return buttons.back().y + buttons.back().h;
+}
+
+float SamplesView::leastHeight(float width) const {
+  const float s = ui::currentScale();
+  const float inner = std::max(width - 2 * kPageInset * s, 0.0f);
+  return (2 * kPageInset + kFooter + 2 * kGap + kPreviewStrip) * s + toolbarHeight(inner) +
+         kLeastGridRows * cellHeight(ui::Rect{});
+}
+
 void SamplesView::draw(const ui::Rect& r) {
   ImGui::PushID(this);
   const float s = ui::currentScale();
-  ui::Rect page = insetRect(r, 4 * s, 4 * s);
-  const ui::Rect footer = takeBottom(page, 16 * s);
+  ui::Rect page = insetRect(r, kPageInset * s, kPageInset * s);
+  const ui::Rect footer = takeBottom(page, kFooter * s);
   // The toolbar wraps to more rows where the page is narrow: every button
   // keeps its label at its own size.
-  toolbarButtons_ = flowButtonSlots(page, toolbarLabels(), 26 * s, 4 * s);
+  toolbarButtons_ = flowButtonSlots(page, toolbarLabels(), kToolbarRow * s, kToolbarRowGap * s);
   const ui::Rect& last = toolbarButtons_.back();
   const ui::Rect toolbar = takeTop(page, last.y + last.h - page.y);
-  takeTop(page, 8 * s);
-  // The grid keeps two rows of cells however short the page (it scrolls to
-  // the others); the preview strip gives way first, whole: without room for
-  // a box a line of text fits in, it is left out and the footer says what it
-  // would have.
-  constexpr float kLeastGridRows = 2.0f;
-  const float stripRoom = std::max(page.h - kLeastGridRows * cellHeight(ui::Rect{}) - 8 * s, 0.0f);
-  const ui::Rect strip = takeBottom(page, stripRoom < leastPreviewBox() ? 0.0f : std::min(110 * s, stripRoom));
+  takeTop(page, kGap * s);
+  // The editor gives the page at least its least height, scrolling it where
+  // the window is shorter. In a page shorter still, the preview strip gives
+  // way before the grid's two rows, whole: without room for a box a line of
+  // text fits in, it is left out and the footer says what it would have.
+  const float stripRoom = std::max(page.h - kLeastGridRows * cellHeight(ui::Rect{}) - kGap * s, 0.0f);
+  const ui::Rect strip =
+      takeBottom(page, stripRoom < leastPreviewBox() ? 0.0f : std::min(kPreviewStrip * s, stripRoom));
   previewShown_ = strip.h > 0.0f;
-  if (strip.h > 0.0f) takeBottom(page, 8 * s);
+  if (strip.h > 0.0f) takeBottom(page, kGap * s);
   const ui::Rect grid = page;
   toolbar_ = toolbar;
   grid_ = grid;
+  preview_ = strip;
 
   drawToolbar();
   if (std::optional<ui::FileDialogResult> chosen = ui::takeFileDialogResult("samples.load");

@@ -66,6 +66,11 @@ class SamplesView {
                : ui::Rect{};
   }
   const ui::Rect& gridRect() const { return grid_; }
+  /// Where the last frame put the preview strip; empty while it is left out.
+  const ui::Rect& previewRect() const { return preview_; }
+  /// The least height the page needs at a width: the toolbar, two rows of
+  /// the grid, the whole preview strip and the footer.
+  float leastHeight(float width) const;
   /// Where the last frame put a slot's cell, scrolled with the grid (it may
   /// lie outside the grid's area).
   ui::Rect cellRect(std::int32_t slot) const;
@@ -75,6 +80,8 @@ class SamplesView {
   const ui::ScrollPosition& gridScroll() const { return gridScroll_; }
 
  private:
+  // The toolbar's rows at a width.
+  float toolbarHeight(float width) const;
   void drawToolbar();
   std::array<std::string, kToolbarButtons> toolbarLabels() const;
   void drawMenus();
@@ -107,6 +114,7 @@ class SamplesView {
   std::vector<ui::Rect> toolbarButtons_;
   bool previewShown_ = true;  // the last frame had room for the preview strip
   ui::Rect grid_{};
+  ui::Rect preview_{};
   ImVec2 gridContent_{};  // top-left of the first cell's box, scroll included
   ImVec2 cellSize_{};
   ui::ScrollPosition gridScroll_{};

@@ -158,6 +158,20 @@ TEST(MacrosWindow, DestinationRowsDragTheirTargetAndARightClickRemovesOne) {
   EXPECT_EQ(last.step, before.dests[1].param);
   const float maximum = tm::paramInfoAt(tm::MachineKind::Drum, before.dests[1].param).maxValue;
   EXPECT_EQ(afterDrag.dests[0].target, maximum) << "dragged to the bar's right end";
+
+  // At either end of its bar the target's knob, outline and all, covers
+  // neither the value beside it nor the label, in wide and narrow rows at
+  // both scales.
+  struct Row {
+    float width, scale;
+  };
+  for (const Row c : {Row{600, 1.0f}, {160, 1.0f}, {900, 1.5f}, {240, 1.5f}}) {
+    const MacrosView::DestinationRow r = MacrosView::destinationRow(ui::Rect{10, 20, c.width, 18 * c.scale}, c.scale);
+    const float knob = (MacrosView::kTargetKnob + 0.5f) * c.scale;
+    EXPECT_LE(r.travel.x + r.travel.w + knob, r.value.x + 0.01f) << c.width << " at " << c.scale;
+    EXPECT_GE(r.travel.x - knob, r.label.x + r.label.w - 0.01f) << c.width << " at " << c.scale;
+    EXPECT_GT(r.travel.w, 0.0f) << c.width << " at " << c.scale;
+  }
 }
 
 TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximum) {

@@ -298,18 +298,21 @@ TEST_F(PageLayoutWindow, TheCardsStayWhateverTheCurrentTrackPlays) {
 }
 
 // Each built-in kit in the default window: every track has its row in the
-// groove card, none cut or scrolled inside it.
+// groove card, none cut or scrolled inside it. A page at its top stays there
+// from kit to kit, though the groove was pressed last and the anatomy above
+// it grows for a kit with two hits.
 TEST_F(PageLayoutWindow, EachBuiltInKitShowsEveryTrackRow) {
   EditorHarness h(steady());
   h.host().running.store(0);
   std::vector<std::string> kits;
-  h.wait(2);
+  h.wait(2).click([](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(0)); }).wait(2);
   for (int k = 0; k < 9; ++k) {
     h.then([](EditorHarness& e) { e.view().kitBrowser().stepKit(+1); }).wait(3).then([&](EditorHarness& e) {
       const tm::Part& part = e.host().project.part;
       const BenchPage& p = page(e);
       kits.emplace_back(part.kitName, strnlen(part.kitName, sizeof part.kitName));
       SCOPED_TRACE(kits.back());
+      EXPECT_EQ(e.view().pageScroll().offset, 0.0f) << "the page moved by itself";
       EXPECT_EQ(static_cast<int>(p.trackRows.size()), part.numTracks);
       for (int i = 0; i < part.numTracks; ++i) EXPECT_TRUE(inside(p.trackRowRect(i), p.trackRowsArea)) << i;
       EXPECT_TRUE(inside(p.trackRowsArea, p.groovePanel));
@@ -317,10 +320,13 @@ TEST_F(PageLayoutWindow, EachBuiltInKitShowsEveryTrackRow) {
       std::printf("[ kits ] %-20s %d tracks: scroll range %.0f px\n", kits.back().c_str(), part.numTracks,
                   static_cast<double>(scroll.range));
     });
+    if (k == 4) h.shoot("page_punch_house_960x940");  // two hits: the bleed runs under the second
   }
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
-  EXPECT_EQ(kits.size(), 9u);
+  ASSERT_EQ(kits.size(), 9u);
+  EXPECT_EQ(kits[3], "Hard Rave");
+  EXPECT_EQ(kits[4], "Punch House");
 }
 
 // A granular and a sample track current in the narrowest windows, where the

@@ -1,11 +1,13 @@
 // The samples page's grid in the program's window at a small window, a
 // laptop's screen at 150 % and the default window: each cell holds its
 // number and name on two lines with nothing past its edges, and where eight
-// rows do not fit the grid scrolls, by the wheel and by its scroll bar.
+// rows do not fit the grid scrolls, by the wheel and by its scroll bar. The
+// toolbar wraps in narrow windows, and the page scrolls in the least ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +83,45 @@ void openSamplesPage(EditorHarness& h, int width, int height, std::optional<ui::
   h.until([](EditorHarness& e) { return e.view().page() == 1; }).wait(2);
 }
 
+// The wheel in the margin right of the page, a notch at a time to its end:
+// on the way the preview strip shows whole at its full height, and at the
+// end the macros strip does (the least windows hold not both at once).
+void scrollToTheEnd(EditorHarness& h, const std::string& name) {
+  h.then([](EditorHarness& e) {
+    const PageScroll& scroll = e.view().samplesScroll();
+    EXPECT_GT(scroll.range, 0.0f) << "the least window is shorter than the page";
+    EXPECT_EQ(scroll.offset, 0.0f);
+  });
+  h.pointAt([](EditorHarness& e) {
+    const ui::Rect r = e.view().samplesScroll().region;
+    return ImVec2(std::floor(r.x + r.w + 2 * ui::currentScale()), std::floor(r.y + r.h / 2));
+  });
+  // The steps run after this returns: what they count lives with them.
+  struct Travel {
+    int notches = 0;
+    bool previewWhole = false;
+  };
+  auto travel = std::make_shared<Travel>();
+  h.until([travel](EditorHarness& e) {
+    const PageScroll& scroll = e.view().samplesScroll();
+    const ui::Rect preview = e.view().samplesView().previewRect();
+    if (std::fabs(preview.h - 110 * ui::currentScale()) < 0.01f && boxInside(preview, scroll.region))
+      travel->previewWhole = true;
+    if (scroll.offset >= scroll.range || ++travel->notches > 40) return true;
+    testing::pushWheelNotch(e, -1.0f);
+    return false;
+  });
+  h.wait(2).then([travel](EditorHarness& e) {
+    const PageScroll& scroll = e.view().samplesScroll();
+    const float s = ui::currentScale();
+    EXPECT_EQ(scroll.offset, scroll.range) << "the wheel reached the end";
+    EXPECT_TRUE(travel->previewWhole) << "the whole preview strip came into view";
+    EXPECT_TRUE(boxInside(e.view().macrosCard(), scroll.region)) << "the macros strip shows whole at the end";
+    EXPECT_NEAR(e.view().macrosCard().h, 118 * s, 0.01f);
+  });
+  h.shoot(name + "_end");
+}
+
 TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const GridScreen screens[] = {{1.0f, 800, 600, "samples_800x600", true},
@@ -142,16 +183,20 @@ TEST(SamplesGridWindow, CellsHoldTwoLinesAndTheGridScrollsWhereTheyDoNotFit) {
 
 // The toolbar over narrow windows at both scales: every button keeps its
 // label whole at the normal text size, inside the page, apart from the
-// others, above the grid; where one row does not hold them, they wrap.
-TEST(SamplesGridWindow, ToolbarWrapsRatherThanShrinkingItsButtons) {
+// others, above the grid; where one row does not hold them, they wrap. In
+// the least window at each scale the page is taller than the window: the
+// wheel beside it scrolls it to its end, past the whole preview strip to the
+// whole macros strip.
+TEST(SamplesGridWindow, ToolbarWrapsAndTheLeastWindowScrollsToThePreviewAndMacros) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   struct Screen {
     float scale;
     int width, height;
     bool oneRow;
+    bool least = false;  // the program's least window at this scale
   };
-  const Screen screens[] = {{1.0f, 480, 360, false}, {1.0f, 560, 420, true}, {1.5f, 720, 540, false},
-                            {1.5f, 800, 600, false}, {1.5f, 960, 720, true}, {1.5f, 1366, 768, true}};
+  const Screen screens[] = {{1.0f, 480, 360, false, true}, {1.0f, 560, 420, true}, {1.5f, 720, 540, false, true},
+                            {1.5f, 800, 600, false},       {1.5f, 960, 720, true},  {1.5f, 1366, 768, true}};
   const char* labels[] = {"Load WAV...", "Assign to track...", "Tags: All", "Edit tags...", "Split hit / body"};
   std::vector<GridText> texts;
   std::optional<ui::Rect> rail;
@@ -192,6 +237,7 @@ TEST(SamplesGridWindow, ToolbarWrapsRatherThanShrinkingItsButtons) {
       EXPECT_EQ(rows.size() == 1, screen.oneRow) << rows.size() << " rows at scale " << s;
     });
     h.shoot(name);
+    if (screen.least) scrollToTheEnd(h, name);
     EXPECT_EQ(h.run(), 0);
     EXPECT_TRUE(h.finished());
   }

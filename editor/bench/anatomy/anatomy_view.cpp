@@ -178,6 +178,17 @@ ui::Rect AnatomyView::bleedStrip() const {
   return ui::Rect{x0, bottomOf(rect) - 16 * s - kStripHeight * s * 0.5f, std::max(x1 - x0, 10 * s), kStripHeight * s};
 }
 
+std::array<ImVec2, 4> AnatomyView::bleedPath() const {
+  const float s = ui::currentScale();
+  const ui::Rect& hit = lanes[HitLane].frame;
+  // Both hits are heard through it: it leaves the column at its foot, so it
+  // never runs through the second hit's title, name or graph.
+  const ui::Rect& foot = hasSecondHit ? lanes[SecondHitLane].frame : hit;
+  const float yb = bottomOf(rect) - 16 * s;
+  const float xh = hit.x + hit.w * 0.5f, xe = rect.x + rect.w - 26 * s;
+  return {ImVec2(xh, bottomOf(foot)), ImVec2(xh, yb), ImVec2(xe, yb), ImVec2(xe, centreY(hit) + 12 * s)};
+}
+
 void AnatomyView::draw(const ui::Rect& r) {
   rect = r;
   ImGui::PushID(this);
@@ -251,10 +262,9 @@ void AnatomyView::drawRouting(ImDrawList* dl) const {
   if (bodyHandled) valueLabel(dl, c.x + 4 * s, yc - 15 * s, "body level", bodyLevel);
 
   // The bleed: the hit heard directly, under the body.
-  const float yb = bottomOf(rect) - 16 * s;
-  const float xh = hit.x + hit.w * 0.5f, xe = rect.x + rect.w - 26 * s;
+  const std::array<ImVec2, 4> path = bleedPath();
+  const float xh = path[1].x, yb = path[1].y;
   const bool bleedHandled = hoveredAmount == 1 || dragTarget == 1;
-  const ImVec2 path[4] = {ImVec2(xh, bottomOf(hit)), ImVec2(xh, yb), ImVec2(xe, yb), ImVec2(xe, y0 + 12 * s)};
   ui::strokePolyline(dl, path, withAlpha(kAccent, emphasis(bleed, bleedHandled)), amountStroke(bleed));
   // Its caption runs under the path, clear of the thickest stroke: above it
   // the hit lane leaves too little room for the text's descenders.

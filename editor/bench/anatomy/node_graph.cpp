@@ -177,9 +177,16 @@ float NodeGraph::highHz() const {
   return hi;
 }
 
-ui::Rect NodeGraph::plot() const {
+ui::Rect NodeGraph::frame() const {
   const float s = ui::currentScale();
   return ui::Rect{rect.x + s, rect.y + s, std::max(rect.w - 2 * s, 0.0f), std::max(rect.h - 2 * s, 0.0f)};
+}
+
+ui::Rect NodeGraph::plot() const {
+  const ui::Rect f = frame();
+  const float r = kHandleRadius * ui::currentScale();
+  const float dx = std::min(r, f.w / 2), dy = std::min(r, f.h / 2);
+  return ui::Rect{f.x + dx, f.y + dy, f.w - 2 * dx, f.h - 2 * dy};
 }
 
 ui::Rect NodeGraph::toneBar() const {
@@ -403,7 +410,14 @@ std::optional<ImVec2> NodeGraph::place(const Handle& h) const {
 
 std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
   if (i < 0 || i >= static_cast<int>(handles.size())) return std::nullopt;
-  return place(handles[static_cast<std::size_t>(i)]);
+  std::optional<ImVec2> at = place(handles[static_cast<std::size_t>(i)]);
+  // A value past the plot's edge (a snap or resonance over a centre near the
+  // top) keeps its handle on the edge, whole, where it can still be taken.
+  if (at) {
+    const ui::Rect p = plot();
+    at = ImVec2(std::clamp(at->x, p.x, p.x + p.w), std::clamp(at->y, p.y, p.y + p.h));
+  }
+  return at;
 }
 
 int NodeGraph::handleNear(ImVec2 at) const {
@@ -433,9 +447,11 @@ bool NodeGraph::clearOfHandles(const ui::Rect& r) const {
   return true;
 }
 
+// Chips and the chooser are boxes on the picture, not points on the axes:
+// they keep to the frame.
 std::optional<ui::Rect> NodeGraph::chipRect(int i) const {
   const float s = ui::currentScale();
-  const ui::Rect p = plot();
+  const ui::Rect p = frame();
   if (i < 0 || i >= static_cast<int>(handles.size()) || handles[static_cast<std::size_t>(i)].lfoIndex < 0)
     return std::nullopt;
   if (p.w < kChipMinPlotW * s || p.h < kChipMinPlotH * s) return std::nullopt;
@@ -455,7 +471,7 @@ int NodeGraph::chooserHandle() const {
 
 std::optional<ui::Rect> NodeGraph::chooserBox() const {
   const float s = ui::currentScale();
-  const ui::Rect p = plot();
+  const ui::Rect p = frame();
   if (chooserHandle() < 0 || p.w < kChooserMinPlotW * s || p.h < kChooserMinPlotH * s) return std::nullopt;
   return ui::Rect{p.x + p.w - 59 * s, p.y + p.h - 16 * s, kChooserW * s, kChooserH * s};
 }
@@ -681,7 +697,7 @@ void NodeGraph::applyReach(int index, ImVec2 mouse, const std::function<void(int
   if (index < 0 || index >= static_cast<int>(handles.size())) return;
   const Handle h = handles[static_cast<std::size_t>(index)];
   float amount = 0.0f;
-  if (const std::optional<ImVec2> at = place(h)) {
+  if (const std::optional<ImVec2> at = handlePoint(index)) {  // from where it shows
     const ui::Rect p = plot();
     const bool across = horizontal(h.kind);
     const float distance = across ? std::fabs(mouse.x - at->x) : std::fabs(mouse.y - at->y);

@@ -69,6 +69,8 @@ class NodeGraph {
   static constexpr int kDefRows = 6;
   // How near the pointer must come to a handle to take it, at 100 % scale.
   static constexpr float kHandleReach = 14.0f;
+  /// A handle's dot; the plot keeps this far inside the frame, so a handle on its edge shows whole.
+  static constexpr float kHandleRadius = 4.0f;
 
   // The values the picture is computed from: the group's "tone", "aux1",
   // "aux2" and "decay" (seconds), and on the body graph "res_tune" in Hz.
@@ -186,6 +188,9 @@ class NodeGraph {
   float lowHz() const;
   float highHz() const;
   Axes axes() const;
+  /// The framed picture: the graph's rect less a pixel all round.
+  ui::Rect frame() const;
+  /// Where the axes run and the handles sit: the frame inset by a handle's radius.
   ui::Rect plot() const;
   ui::Rect toneBar() const;
   ui::Rect widthBox() const;

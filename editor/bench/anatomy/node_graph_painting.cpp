@@ -50,7 +50,6 @@ constexpr float kModeWeights[5] = {1.0f, 0.6f, 0.45f, 0.35f, 0.28f};
 constexpr float kMetalRatios[6] = {1.0f, 1.387f, 1.711f, 1.933f, 2.245f, 2.673f};
 constexpr const char* kTriggerLabels[5] = {"FRE", "TRG", "HLD", "ONE", "HALF"};
 
-constexpr float kNodeHandleRadius = 4.0f;
 constexpr float kRingRadius = 6.0f;
 constexpr float kReadoutWidth = 190.0f;
 
@@ -142,8 +141,8 @@ unsigned differingFields(const NodeGraph::Model& m, const std::vector<NodeGraph:
 
 void NodeGraph::paint(ImDrawList* dl) {
   labels_.clear();
-  const ui::Rect p = plot();
-  ui::fillRect(dl, p, kPanelBody, 4.0f);
+  const ui::Rect p = plot(), f = frame();
+  ui::fillRect(dl, f, kPanelBody, 4.0f);
   paintWaveform(dl);
   paintSampleMarkers(dl);
   paintGhosts(dl);
@@ -161,7 +160,7 @@ void NodeGraph::paint(ImDrawList* dl) {
     ui::dashedLine(dl, ImVec2(p.x, y), ImVec2(p.x + p.w, y), 0x738A8870, 1.0f, 2.0f, 3.0f);
     paintPitch(dl, model, 0xE6A4D165, 2.0f);
   }
-  ui::strokeRect(dl, p, kOutline, 4.0f, 1.0f);
+  ui::strokeRect(dl, f, kOutline, 4.0f, 1.0f);
   for (int i = 0; i < static_cast<int>(handles.size()); ++i) paintHandle(dl, i);
   for (int i = 0; i < static_cast<int>(handles.size()); ++i) paintChip(dl, i);
   paintChooser(dl);
@@ -470,7 +469,7 @@ void NodeGraph::paintHandle(ImDrawList* dl, int i) const {
   if (h.live) ui::fillCircle(dl, along((h.livePosition - u) * half), 2.5f * s, kLightGreen);
 
   const bool lit = hoveredHandle == i || setDragHandle == i;
-  ui::fillCircle(dl, *at, kNodeHandleRadius * s, lit ? kLightGreen : kAccent);
+  ui::fillCircle(dl, *at, kHandleRadius * s, lit ? kLightGreen : kAccent);
   ui::fillCircle(dl, *at, 1.5f * s, kDarkFill);
   if (h.hasLfo || h.hasEnvelope)
     ui::strokeCircle(dl, *at, kRingRadius * s, withAlpha(h.hasLfo ? kLfoBlue : kEnvelopeGreen, 0xE6 / 255.0f), 1.0f);

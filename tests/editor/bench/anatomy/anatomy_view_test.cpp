@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,12 @@ struct ViewRig {
   std::vector<float> bleeds, bodies;
 };
 
+// Whether the straight run from a to b passes inside r (touching its edge is not).
+bool runsThrough(ImVec2 a, ImVec2 b, const ui::Rect& r) {
+  return std::min(a.x, b.x) < r.x + r.w && std::max(a.x, b.x) > r.x && std::min(a.y, b.y) < r.y + r.h &&
+         std::max(a.y, b.y) > r.y;
+}
+
 bool same(const ui::Rect& a, const ui::Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 TEST(AnatomyView, ASecondHitSplitsTheHitColumnInPlaceOfTheButton) {
@@ -54,6 +62,12 @@ TEST(AnatomyView, ASecondHitSplitsTheHitColumnInPlaceOfTheButton) {
   EXPECT_EQ(lanes[1].frame.y, 44 + 182 + 6.0f);
   EXPECT_EQ(lanes[1].frame.y + lanes[1].frame.h, 44 + 370 - 2.0f);
   EXPECT_EQ(rig.view.addHitButton.h, 0.0f);
+  // The bleed leaves the column under the second hit, through no lane.
+  const std::array<ImVec2, 4> path = rig.view.bleedPath();
+  EXPECT_EQ(path[0].y, lanes[1].frame.y + lanes[1].frame.h);
+  for (std::size_t i = 0; i + 1 < path.size(); ++i)
+    for (const AnatomyView::Lane& lane : lanes)
+      EXPECT_FALSE(runsThrough(path[i], path[i + 1], lane.frame)) << "segment " << i;
 }
 
 // Narrow views: THE DRUM and the gaps give way before the columns, which

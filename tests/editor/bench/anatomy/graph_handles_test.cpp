@@ -1,5 +1,5 @@
 // Every handle of the drum graphs, driven headless: a set-drag moves it with
-// the pointer, and the fixed labels keep clear of the handles and of each
+// the pointer, wherever it goes it shows whole, and the fixed labels keep clear of the handles and of each
 // other, on a roomy graph and a cramped one.
 #include <gtest/gtest.h>
 
@@ -69,6 +69,12 @@ bool dragged(Kind k) { return k != Kind::SampleSlot && k != Kind::Choice && k !=
 // Along its axis: x for a horizontal handle, y for a vertical one.
 float along(Kind k, ImVec2 p) { return NodeGraph::horizontal(k) ? p.x : p.y; }
 
+// A handle's dot at `at` lies inside the graph's rect, where it is clipped.
+bool whole(ImVec2 at, const ui::Rect& r) {
+  const float d = NodeGraph::kHandleRadius;
+  return at.x - d >= r.x && at.x + d <= r.x + r.w && at.y - d >= r.y && at.y + d <= r.y + r.h;
+}
+
 // Inharmonic is the one handle a drag moves by its own travel rather than to the pointer.
 bool absolute(Kind k) { return k != Kind::Inharmonic; }
 
@@ -98,10 +104,13 @@ TEST(GraphHandles, ASetDragMovesEveryPlacedHandleWithThePointer) {
       const float hi = lo + (NodeGraph::horizontal(kind) ? p.w : p.h);
       // A start in the middle of where the handle can go (and well inside
       // the plot), so that a drag either way stays within its range.
+      // Wherever a value puts it, its dot shows whole inside the graph.
+      int cut = 0;
       const auto placedAt = [&](float u) -> std::optional<float> {
         g.sound.params[static_cast<std::size_t>(param)] = g.handle(i).paramMin + u * (g.handle(i).paramMax - g.handle(i).paramMin);
         g.relayout();
         const std::optional<ImVec2> at = g.graph.handlePoint(i);
+        if (at && !whole(*at, g.area)) ++cut;
         return at ? std::optional<float>(along(kind, *at)) : std::nullopt;
       };
       float least = hi, most = lo;
@@ -120,6 +129,7 @@ TEST(GraphHandles, ASetDragMovesEveryPlacedHandleWithThePointer) {
         start = g.sound.params[static_cast<std::size_t>(param)];
       }
       ASSERT_TRUE(start.has_value()) << what << ": no value places it inside the plot";
+      EXPECT_EQ(cut, 0) << what << ": its dot is cut by the graph's edge";
       for (float travel : {kTravel, -kTravel}) {
         g.sound.params[static_cast<std::size_t>(param)] = *start;
         g.relayout();
