@@ -114,6 +114,7 @@ class EditorView : public ui::View, public EditorContext {
   const ui::Rect& macrosCard() const { return macrosCard_; }
   /// The scroll of the bench page and the macros strip under the header.
   PageScroll& pageScroll() { return pageScroll_; }
+  const HeaderBar& headerBar() const { return header_; }
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
