@@ -75,6 +75,36 @@ TEST(PresetBox, ReportsEachPartsClick) {
   }
 }
 
+// A name too long for its box reads whole in the name's tooltip, above what
+// a click does; a name that fits keeps the plain tooltip.
+TEST(PresetBox, ACutNameShowsWholeInItsTooltip) {
+  struct Seen {
+    ImVec2 size;
+    bool shown = false;
+  };
+  const auto tooltipFor = [](std::string_view name) {
+    const PresetBox box{name, false, true, true, "Browse"};
+    Seen seen;
+    WidgetScript script([&] {
+      drawPresetBox("preset", Rect{100, 100, 200, 24}, box);
+      if (testing::tooltipShown()) {
+        seen.shown = true;
+        seen.size = ImGui::FindWindowByName("##Tooltip_00")->ContentSize;
+      }
+    });
+    script.moveTo(130, 112);
+    script.steps(60);
+    return seen;
+  };
+  const Seen whole = tooltipFor("Groove");
+  const std::string longName = "Late Night Warehouse Groove With Extra Long Name";
+  const Seen cut = tooltipFor(longName);
+  ASSERT_TRUE(whole.shown);
+  ASSERT_TRUE(cut.shown);
+  EXPECT_GT(cut.size.y, whole.size.y * 1.5f) << "the name, then what a click does";
+  EXPECT_GT(cut.size.x, 200.0f) << "the whole name, wider than the box";
+}
+
 // What the box drew in one frame: where the dirty dot is, and the text colours.
 struct Drawn {
   float dotX = -1.0f;
