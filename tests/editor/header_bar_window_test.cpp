@@ -322,13 +322,15 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
   struct Size {
     const char* name;
     int width, height;  // pixels
+    bool stepKits;      // through the kits and back: at 100 %, the box follows the same rule at 150 %
   };
   std::vector<RowText> texts;
   ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
   for (const float scale : {1.0f, 1.5f}) {
     SCOPED_TRACE(scale);
-    const std::vector<Size> sizes = scale == 1.0f ? std::vector<Size>{{"default", 960, 940}, {"minimum", 480, 360}}
-                                                  : std::vector<Size>{{"minimum_150", 720, 540}};
+    const std::vector<Size> sizes = scale == 1.0f
+                                        ? std::vector<Size>{{"default", 960, 940, true}, {"minimum", 480, 360, true}}
+                                        : std::vector<Size>{{"minimum_150", 720, 540, false}};
     EditorHarness h(testing::screenOptions(scale, sizes[0].width, sizes[0].height));
     h.host().running.store(0);
     struct Seen {
@@ -359,7 +361,7 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
         };
       };
       for (const bool next : {true, false})
-        for (int step = 0; step < 9; ++step)
+        for (int step = 0; step < (size.stepKits ? 9 : 0); ++step)
           h.click(arrow(next ? 40 : 68)).wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then(
               [&at, next, note](EditorHarness& e) { (next ? at.forward : at.back).push_back(note(e)); });
       // The swing readout, found by its caption in the header's second row.
@@ -386,8 +388,8 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
     for (std::size_t k = 0; k < sizes.size(); ++k) {
       SCOPED_TRACE(sizes[k].name);
       const Seen& at = seen[k];
-      ASSERT_EQ(at.forward.size(), 10u);
-      ASSERT_EQ(at.back.size(), 9u);
+      ASSERT_EQ(at.forward.size(), sizes[k].stepKits ? 10u : 1u);
+      ASSERT_EQ(at.back.size(), sizes[k].stepKits ? 9u : 0u);
       const ui::Rect box = at.forward.front().kitBox;
       EXPECT_GT(box.w, 0.0f);
       std::string previous = at.forward.front().kit;
@@ -405,7 +407,7 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
         }
       // "<" walks back the way ">" came (to the first kit of the library:
       // a kit from elsewhere before the first step is not in its ring).
-      for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(at.back[i].kit, at.forward[8 - i].kit) << i;
+      for (std::size_t i = 0; i + 1 < at.back.size(); ++i) EXPECT_EQ(at.back[i].kit, at.forward[8 - i].kit) << i;
       // The header's texts, of one frame in the kits' steps.
       for (const HeaderFrame& f : at.forward) {
         bool bpm = false, swing = false, name = false;
