@@ -116,6 +116,7 @@ class EditorView : public ui::View, public EditorContext {
   PageScroll& pageScroll() { return pageScroll_; }
   /// The scroll of the samples page and the macros strip under the header.
   PageScroll& samplesScroll() { return samplesScroll_; }
+  const HeaderBar& headerBar() const { return header_; }
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo

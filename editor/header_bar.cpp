@@ -51,17 +51,17 @@ std::string findManual() {
   return std::filesystem::is_regular_file(TAVI_MANUAL_PATH, error) ? std::string(TAVI_MANUAL_PATH) : std::string();
 }
 
-// Whether the second row holds the pages, the transport with its swing field
-// and the FRI toggle side by side (the header's 4 s side insets and 8 s gaps
-// between blocks). When it does not, the swing field gives way: the row then
-// loses no button.
-bool swingFits(const ui::HeaderOptions& options, float width) {
+// Whether the second row holds the pages, the transport and the FRI toggle
+// (`extra` wide) side by side, with the header's 4 s side insets and 8 s gaps
+// between blocks. When it does not, the tempo and swing readouts narrow, so
+// the row keeps every control down to the least window.
+bool secondRowFits(const ui::HeaderOptions& options, float width, float extra) {
   const float s = ui::currentScale();
   ui::TransportOptions transport = options.transportOptions;
   transport.pill = true;
   const float row = width - 8 * s;
   const float used = ui::pageRailSize(options.pageLabels, options.pageIcons).width + 8 * s +
-                     ui::transportSize(transport).width + 8 * s + ui::buttonSize("FRI", ui::ButtonStyle{}).x;
+                     ui::transportSize(transport).width + (extra > 0.0f ? 8 * s + extra : 0.0f);
   return used <= row;
 }
 
@@ -124,8 +124,8 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   projectItems_[0].dirty = in.projectUnsaved;
   projectItems_[0].documentName = in.projectName;
   options.items = projectItems_;
-  if (options.transportOptions.swing != nullptr && in.jam != nullptr && !swingFits(options, area.w))
-    options.transportOptions.swing = nullptr;
+  const float fridayW = in.jam != nullptr ? ui::buttonSize("FRI", ui::ButtonStyle{}).x : 0.0f;
+  options.transportOptions.narrowReadouts = !secondRowFits(options, area.w, fridayW);
   options.shortcutGroups = kShortcutGroups;
   options.uiScale = uiScale_;
   options.showUiSize = true;
@@ -138,7 +138,7 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
 
   out = Result{};
   if (header.page) out.page = static_cast<std::int32_t>(*header.page);
-  out.kitAnchor = header.presetRect;
+  out.kitAnchor = kitBox_ = header.presetRect;
   if (header.transport.playToggled) host_->running.store(playing ? 0 : 1, std::memory_order_relaxed);
   if (header.command) {
     switch (*header.command) {
@@ -180,7 +180,7 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   if (in.jam != nullptr) {
     const ui::Rect extra = header.contentRect;
     const ImVec2 size = ui::buttonSize("FRI", ui::ButtonStyle{});
-    const float w = std::clamp(size.x, 0.0f, std::max(extra.w, 0.0f));
+    const float w = std::clamp(fridayW, 0.0f, std::max(extra.w, 0.0f));
     const float h = std::clamp(size.y, 0.0f, std::max(extra.h, 0.0f));
     drawFridayToggle(*in.jam, ui::Rect{extra.x + extra.w - w, extra.y + (extra.h - h) / 2, w, h});
   }

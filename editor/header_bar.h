@@ -62,6 +62,9 @@ class HeaderBar {
   /// Takes the header's height off the top of `area`, draws it and reports.
   void draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, const Input& in);
 
+  /// Where the kit box was drawn in the last frame.
+  const ui::Rect& kitBox() const { return kitBox_; }
+
   /// The project actions of the main menu.
   static constexpr std::uint32_t kOpenProject = 1;
   static constexpr std::uint32_t kSaveProject = 2;
@@ -74,6 +77,7 @@ class HeaderBar {
   float uiScale_ = 1.0f;  // the interface size the user chose in the menu
   std::vector<ui::HeaderItem> projectItems_;  // "Open project..." and "Save project..."
   std::string manual_;    // the manual's path; empty when it is not there
+  ui::Rect kitBox_{};     // the kit box of the last frame
 };
 
 }  // namespace tavi

@@ -31,10 +31,13 @@ constexpr float kGap = 8.0f;
 constexpr float kUndoButton = 24.0f;
 constexpr float kUndoSpacing = 4.0f;
 constexpr float kFreeRoom = 48.0f;         // row 1 keeps this much free before the status takes its share
-constexpr float kMinPresetWidth = 120.0f;  // the preset box never shrinks below this, gap included
 constexpr float kStatusPadding = 4.0f;
 constexpr float kStatusGap = 16.0f;  // between the status text and the message after it
 constexpr float kLeastFailure = 96.0f;  // a failure keeps this much, "Could not open…" in the small text
+// What the status keeps before the blocks left of it give way: a failure at
+// its least beside a short audio status such as "No sound". A fixed amount,
+// so that nothing left of the status moves with what it shows.
+constexpr float kStatusKeep = kLeastFailure + kStatusGap + 48.0f;
 constexpr float kBlockGap = 8.0f;  // between the second row's blocks
 
 constexpr std::uint32_t kDimText = 0xFF8A8870;
@@ -190,6 +193,20 @@ StatusFit fitStatus(const StatusWants& w, float room) {
   return fit;
 }
 
+RowOneFit fitRowOne(const RowOneWants& w) {
+  RowOneFit fit{w.menu, w.title, w.preset, 0.0f};
+  const auto rest = [&] { return w.row - (fit.menu + w.gap + fit.title + fit.preset + w.undo); };
+  if (rest() < w.statusKeep) fit.menu = std::max(w.menu - w.productName, 0.0f);
+  if (rest() < w.statusKeep) fit.title = 0.0f;
+  if (rest() < w.statusKeep) fit.preset = std::max(fit.preset - (w.statusKeep - rest()), w.presetLeast);
+  if (rest() < w.statusKeep) fit.menu = std::max(w.menu - w.productName - w.logo, 0.0f);
+  // Then the status gives up the room it keeps; only with none left does the
+  // box shrink below its least.
+  if (rest() < 0.0f) fit.preset = std::max(fit.preset + rest(), 0.0f);
+  fit.status = std::max(rest(), 0.0f);
+  return fit;
+}
+
 std::string_view shortStatusMessage(std::string_view message) {
   const std::size_t colon = message.find(':');
   return colon == std::string_view::npos ? message : message.substr(0, colon);
@@ -307,66 +324,45 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
   model.items = options.items;
   model.shortcutGroups = groups;
 
-  // Row 1 widths, measured before anything is drawn.
+  // Row 1 widths, measured before anything is drawn. The blocks left of the
+  // status are fitted to the row alone, never to what the status shows, so
+  // the preset box's buttons stay put from one result to the next.
   float gap = kGap * s;
   PresetBox preset = document ? presetFor(*document) : PresetBox{};
-  float menuW = mainMenuWidth(model);
-  float titleW = document && !document->title.empty() ? measureText(document->title, TextRole::Caption).x + gap : 0.0f;
-  float presetW = document ? presetBoxWidth(preset) + gap : 0.0f;
-  float undoW = options.undo ? (kUndoSpacing + 2.0f * kUndoButton) * s + gap : 0.0f;
-  // What gives way when the row is short, before any button: the status
-  // texts, then the document's title beside the preset box.
-  const float presetLeast = std::min(presetW, kMinPresetWidth * s);
-  if (titleW > 0.0f && menuW + gap + titleW + presetLeast + undoW > first.row.w) titleW = 0.0f;
-  float left = first.row.w - (menuW + gap + titleW + presetW + undoW);
-  // The status line takes its share; a success gives way first, a failure
-  // never: to show at its least it may borrow the room the preset box keeps
-  // above its least, then the title's, then the product name's beside the
-  // menu glyph, so that no window from the least up hides it.
   const HeaderStatus& status = options.status;
   StatusWants wants;
   wants.text = statusTextWidth(status.text);
   wants.textIsFailure = status.tone == StatusTone::Error;
   wants.message = statusTextWidth(status.messageText);
-  wants.shortMessage = statusTextWidth(shortStatusMessage(status.messageText));
+  wants.shortMessage = std::min(statusTextWidth(shortStatusMessage(status.messageText)), wants.message);
   wants.gap = kStatusGap * s;
   wants.leastFailure = kLeastFailure * s;
-  const float presetSpare = presetW - presetLeast;
-  const float wordmark = std::min(measureText(options.about.productName, TextRole::Title).x, menuW);
+
+  RowOneWants row;
+  row.row = first.row.w;
+  row.menu = mainMenuWidth(model);
+  row.productName = std::min(measureText(options.about.productName, TextRole::Title).x, row.menu);
+  row.gap = gap;
+  row.title = document && !document->title.empty() ? measureText(document->title, TextRole::Caption).x + gap : 0.0f;
+  row.preset = document ? presetBoxWidth(preset) + gap : 0.0f;
+  row.presetLeast = document ? std::min(presetBoxLeastWidth(preset) + gap, row.preset) : 0.0f;
+  row.undo = options.undo ? (kUndoSpacing + 2.0f * kUndoButton) * s + gap : 0.0f;
+  row.logo = std::min(mainMenuLogoWidth(model), row.menu - row.productName);
+  row.statusKeep = kStatusKeep * s;
+  const RowOneFit blocks = fitRowOne(row);
+
+  // The status line takes its share of what is left, keeping some of the row
+  // free before it. A failure takes that free room too, being cut as little
+  // as the row allows; the audio status without a result uses it to show
+  // its short form.
   const bool failure = wants.textIsFailure && wants.text > 0.0f;
-  float room = std::max(left - kFreeRoom * s, 0.0f);
-  // The audio status alone borrows the same way to show its short form: a
-  // window without sound says so at every width.
   const bool soundStatus = !failure && wants.message > 0.0f;
-  // Borrowed only up to that least: the failure at its least beside the
-  // short message, or the short message alone.
-  if (failure || soundStatus) {
-    const float shortMessage = std::min(wants.shortMessage, wants.message);
-    const float least = failure ? std::min(wants.leastFailure, wants.text) +
-                                      (wants.message > 0.0f ? wants.gap + shortMessage : 0.0f)
-                                : shortMessage;
-    if (room < least) room = std::min(least, room + presetSpare + titleW + wordmark);
-  }
+  float room = std::max(blocks.status - kFreeRoom * s, 0.0f);
+  if (failure) room = blocks.status;
+  if (soundStatus && room < wants.shortMessage) room = std::min(wants.shortMessage, blocks.status);
   const StatusFit fit = fitStatus(wants, room);
   const float statusW = fit.total();
-  if (failure || soundStatus) {
-    float over = statusW - (left + presetSpare);
-    if (over > 0.0f && titleW > 0.0f) {
-      over -= titleW;
-      left += titleW;
-      titleW = 0.0f;
-    }
-    if (over > 0.0f) {
-      const float given = std::min(over, wordmark);
-      menuW -= given;
-      left += given;
-    }
-  }
-  float free = left - statusW;
-  if (document && free < kFreeRoom * s) {
-    float shortfall = kFreeRoom * s - free;
-    presetW = std::max(presetW - shortfall, std::min(presetW, kMinPresetWidth * s));
-  }
+  const float menuW = blocks.menu, titleW = blocks.title, presetW = blocks.preset;
 
   // Row 1, left to right.
   HeaderClicks clicks;
@@ -378,7 +374,7 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
     first.takeLeft(gap);
   }
   if (document) {
-    result.presetRect = first.takeLeft(presetW - gap);
+    result.presetRect = first.takeLeft(std::max(presetW - gap, 0.0f));
     clicks.preset = drawPresetBox("preset", result.presetRect, preset);
     first.takeLeft(gap);
   }

@@ -39,6 +39,32 @@ struct StatusFit {
 /// the first colon (and is cut further only when alone); a failure is cut,
 /// down to its least; below that the failure takes the room alone.
 StatusFit fitStatus(const StatusWants& wants, float room);
+// What the first row's blocks want, each measured whole with its gap.
+struct RowOneWants {
+  float row = 0.0f;          // between the side insets, less the caption buttons
+  float menu = 0.0f;         // the menu button with the product name
+  float productName = 0.0f;  // the product name's share of the menu button
+  float logo = 0.0f;         // the logo's share of it
+  float gap = 0.0f;          // after the menu button
+  float title = 0.0f;        // the document's title; 0 without
+  float preset = 0.0f;       // the preset box; 0 without a document
+  float presetLeast = 0.0f;  // the preset box at its least
+  float undo = 0.0f;         // the undo and redo buttons; 0 without
+  float statusKeep = 0.0f;   // the status keeps this before the box gives way
+};
+// The widths the first row's blocks get. They depend on the row alone, so
+// nothing left of the status moves with what the status shows.
+struct RowOneFit {
+  float menu = 0.0f;
+  float title = 0.0f;
+  float preset = 0.0f;
+  float status = 0.0f;  // what is left at the row's end
+};
+/// Fits the first row, giving way in this order while the status has less
+/// than it keeps: the product name, then the title, then the preset box down
+/// to its least, then the logo (the menu keeps its glyph); then the status's
+/// room, down to nothing; only then the box below its least.
+RowOneFit fitRowOne(const RowOneWants& wants);
 /// The message as it shows when short: the text before its first colon.
 std::string_view shortStatusMessage(std::string_view message);
 // Width of the status line: its text and message with their padding and the

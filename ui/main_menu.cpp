@@ -105,8 +105,11 @@ void drawAbout(const MainMenuModel& model) {
 
 float mainMenuWidth(const MainMenuModel& model) {
   float s = currentScale();
-  return kMenuFixedWidth * s + measureText(model.about.productName, TextRole::Title).x +
-         (model.about.logo.empty() ? 0.0f : kLogoWidth * s);
+  return kMenuFixedWidth * s + measureText(model.about.productName, TextRole::Title).x + mainMenuLogoWidth(model);
+}
+
+float mainMenuLogoWidth(const MainMenuModel& model) {
+  return model.about.logo.empty() ? 0.0f : kLogoWidth * currentScale();
 }
 
 void appendMenuSection(std::vector<MenuItem>& menu, const MainMenuModel& model, std::string_view title,
@@ -226,12 +229,15 @@ MainMenuResult drawMainMenu(const char* id, const Rect& area, const MainMenuMode
   };
   paintMenu(dl, square(kGlyphSlot * s), toDrawColour(kLight));
   x += (kGlyphSlot + kSpacing) * s;
-  if (!model.about.logo.empty()) {
+  if (!model.about.logo.empty() && x + kLogoSlot * s <= end + 0.5f) {
     drawPicture(dl, square(kLogoSlot * s), model.about.logo);
     x += (kLogoSlot + kSpacing) * s;
   }
-  drawText(dl, Rect{x, button.y, std::max(end - x, 0.0f), button.h}, model.about.productName, TextRole::Title, kLight,
-           Align::Start);
+  // The product name is shown whole or not at all: a narrow header gives it
+  // up first, and a cut wordmark would read as nothing.
+  const Rect name{x, button.y, std::max(end - x, 0.0f), button.h};
+  if (!fitText(model.about.productName, TextRole::Title, name.w).cut)
+    drawText(dl, name, model.about.productName, TextRole::Title, kLight, Align::Start);
 
   if (in.clicked && in.hovered) {
     openMenuPopup("menu", ImVec2(button.x, button.y + button.h + kMenuDrop * s));

@@ -42,6 +42,9 @@ inline constexpr std::array<float, 4> uiSizeSteps = {1.0f, 1.25f, 1.5f, 2.0f};
 
 // Width of the menu button: glyph, logo and product name with their padding.
 float mainMenuWidth(const MainMenuModel& model);
+// The logo's share of that width; 0 without a logo. A narrower button shows
+// the glyph alone: the product name goes first, then the logo.
+float mainMenuLogoWidth(const MainMenuModel& model);
 // The entries of the menu, section by section. Built-in entries carry
 // negative ids (as unsigned), caller items their own ids.
 std::vector<MenuItem> buildMainMenu(const MainMenuModel& model);

@@ -33,7 +33,7 @@ constexpr std::uint32_t kText = 0xFFF0EED8;
 constexpr std::uint32_t kLabelText = 0xFF8A8870;
 
 ImVec2 naturalSize(const ParamDragStyle& style, float s) {
-  if (style.large) return ImVec2(92 * s, (style.flat ? 26 : 36) * s);
+  if (style.large) return ImVec2((style.width > 0.0f ? style.width : 92.0f) * s, (style.flat ? 26 : 36) * s);
   return ImVec2(64 * s, (style.label != nullptr ? 40 : 24) * s);
 }
 

@@ -16,6 +16,7 @@ struct ParamDragStyle {
   bool flat = false;            // no frame, only a highlight under the pointer
   bool readOnly = false;        // shows the value, takes no input
   const char* tooltip = nullptr;
+  float width = 0.0f;  // large style: the field's width at 100 %; 0 for its usual 92
 };
 
 struct ParamDragResult {

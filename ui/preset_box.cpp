@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
 
 #include "ui/box_item.h"
 #include "ui/buttons.h"
@@ -16,7 +17,11 @@ namespace tavi::ui {
 namespace {
 
 constexpr float kPresetRowHeight = 24.0f;
-constexpr float kMaxNameWidth = 260.0f;
+constexpr float kNameRoom = 160.0f;  // the name's text room: some 25 characters, every built-in kit's name
+// The least text room: six characters and the ellipsis after them, measured
+// on a word wider than most, with a pixel to spare.
+constexpr std::string_view kLeastName = "Modern\xE2\x80\xA6";
+constexpr float kLeastNameSpare = 1.0f;
 constexpr float kSlot = 28.0f;  // a button with its gap, and the name's own padding
 constexpr float kPresetButton = 24.0f;
 constexpr float kButtonGap = 4.0f;
@@ -46,13 +51,20 @@ bool glyphButton(const char* id, const Rect& r, void (*glyph)(ImDrawList*, const
   return iconButton(id, r, GlyphPainter(glyph), tooltip, false, ButtonStyle{});
 }
 
+// The box less the name's text room: the name's padding and the buttons.
+float chromeWidth(const PresetBox& box) {
+  float s = currentScale();
+  int buttons = (box.showPreviousNext ? 2 : 0) + (box.showSave ? 1 : 0);
+  return kSlot * s + kSlot * s * static_cast<float>(buttons);
+}
+
 }  // namespace
 
-float presetBoxWidth(const PresetBox& box) {
-  float s = currentScale();
-  float name = std::min(kMaxNameWidth * s, measureText(shownName(box), TextRole::Body).x);
-  int buttons = (box.showPreviousNext ? 2 : 0) + (box.showSave ? 1 : 0);
-  return name + kSlot * s + kSlot * s * static_cast<float>(buttons);
+float presetBoxWidth(const PresetBox& box) { return kNameRoom * currentScale() + chromeWidth(box); }
+
+float presetBoxLeastWidth(const PresetBox& box) {
+  const float s = currentScale();
+  return std::min(measureText(kLeastName, TextRole::Body).x + kLeastNameSpare * s, kNameRoom * s) + chromeWidth(box);
 }
 
 PresetBoxResult drawPresetBox(const char* id, const Rect& area, const PresetBox& box) {
@@ -74,13 +86,20 @@ PresetBoxResult drawPresetBox(const char* id, const Rect& area, const PresetBox&
     takeRight(row, kButtonGap * s);
   }
 
-  Interaction in = interactBox("name", row, ImGuiMouseCursor_Hand, box.nameTooltip);
+  Rect text{row.x + kTextInset * s, row.y, std::max(row.w - (2.0f * kTextInset + kDotRoom) * s, 0.0f), row.h};
+  std::string_view name = shownName(box);
+  // A cut name is read whole in the tooltip, above what a click on it does.
+  std::string tooltip;
+  if (!box.name.empty() && fitText(name, TextRole::Body, text.w).cut) {
+    tooltip = name;
+    if (box.nameTooltip != nullptr) (tooltip += '\n') += box.nameTooltip;
+  }
+  Interaction in =
+      interactBox("name", row, ImGuiMouseCursor_Hand, tooltip.empty() ? box.nameTooltip : tooltip.c_str());
   result.nameClicked = in.clicked && in.hovered;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (in.hovered || in.held) fillRect(dl, row, in.held ? kPresetHeldFill : kPresetHoverFill, 6.0f);
 
-  Rect text{row.x + kTextInset * s, row.y, std::max(row.w - (2.0f * kTextInset + kDotRoom) * s, 0.0f), row.h};
-  std::string_view name = shownName(box);
   drawText(dl, text, name, TextRole::Body, box.name.empty() ? kPresetDim : kPresetLight, Align::Start);
   if (box.dirty) {
     float drawn = std::min(measureText(name, TextRole::Body).x, text.w);

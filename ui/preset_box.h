@@ -23,11 +23,15 @@ struct PresetBoxResult {
   bool saveClicked = false;
 };
 
-// The width the box asks for: the name (at most 260 px times scale) plus its
-// padding and the buttons.
+// The width the box asks for: room for a name of about 25 characters,
+// its padding and the buttons. It does not follow the name shown, so the
+// buttons stay put from one document to the next; a longer name is cut.
 float presetBoxWidth(const PresetBox& box);
+// The least width the box keeps: six characters of the name and its
+// ellipsis, the padding and the buttons.
+float presetBoxLeastWidth(const PresetBox& box);
 // The document's name with an unsaved-changes dot, and its buttons; only
-// draws and reports clicks.
+// draws and reports clicks. A cut name shows whole in the name's tooltip.
 PresetBoxResult drawPresetBox(const char* id, const Rect& area, const PresetBox& box);
 
 }  // namespace tavi::ui

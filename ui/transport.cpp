@@ -31,6 +31,9 @@ constexpr float kPlainFieldLead = 16.0f;  // after the last button
 constexpr float kPlainFieldGap = 8.0f;
 constexpr float kTempoWidth = 92.0f;
 constexpr float kSwingWidth = 92.0f;
+// Tempo and swing when the row is short: still room for "240" beside "BPM"
+// and "80" beside "SWING" in the readout's own size.
+constexpr float kNarrowReadoutWidth = 72.0f;
 constexpr float kPositionWidth = 104.0f;
 // The position counts sixteenths; a hair of slack keeps exact grid positions
 // from reading as the sixteenth before.
@@ -42,6 +45,9 @@ constexpr std::uint32_t kPositionFill = 0xFF202C19;
 constexpr std::uint32_t kPositionEdge = 0xFF2A3520;
 
 bool hasTempo(const TransportOptions& options) { return options.tempoMode != 2; }
+
+float tempoWidth(const TransportOptions& o) { return o.narrowReadouts ? kNarrowReadoutWidth : kTempoWidth; }
+float swingWidth(const TransportOptions& o) { return o.narrowReadouts ? kNarrowReadoutWidth : kSwingWidth; }
 
 int buttonCount(const TransportOptions& o) {
   return 1 + (o.showRewind ? 1 : 0) + (o.showRecord ? 1 : 0) + (o.showLoop ? 1 : 0);
@@ -129,8 +135,8 @@ void drawPosition(const Rect& field, const TransportState& state, bool pill) {
 
 std::vector<float> transportFieldWidths(const TransportOptions& options) {
   std::vector<float> widths;
-  if (hasTempo(options)) widths.push_back(kTempoWidth);
-  if (options.swing != nullptr) widths.push_back(kSwingWidth);
+  if (hasTempo(options)) widths.push_back(tempoWidth(options));
+  if (options.swing != nullptr) widths.push_back(swingWidth(options));
   if (options.showPosition) widths.push_back(kPositionWidth);
   return widths;
 }
@@ -199,13 +205,14 @@ TransportResult drawTransport(const char* id, const Rect& area, const TransportS
     result.loopClicked = transportButton(l, "loop", paintLoop, "Loop", state.looping, ButtonKind::Plain);
 
   if (hasTempo(options)) {
-    Rect field = takeField(l, kTempoWidth);
-    ParamDragStyle style{Align::Centre, "BPM", true, options.pill, options.tempoMode == 1, options.tempoTooltip};
+    Rect field = takeField(l, tempoWidth(options));
+    ParamDragStyle style{
+        Align::Centre, "BPM", true, options.pill, options.tempoMode == 1, options.tempoTooltip, tempoWidth(options)};
     result.tempo = paramDrag("tempo", field, *tempo, style);
   }
   if (options.swing != nullptr) {
-    Rect field = takeField(l, kSwingWidth);
-    ParamDragStyle style{Align::Centre, "SWING", true, options.pill, false, nullptr};
+    Rect field = takeField(l, swingWidth(options));
+    ParamDragStyle style{Align::Centre, "SWING", true, options.pill, false, nullptr, swingWidth(options)};
     result.swing = paramDrag("swing", field, *options.swing, style);
   }
   if (options.showPosition) drawPosition(takeField(l, kPositionWidth), state, options.pill);

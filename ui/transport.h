@@ -33,6 +33,7 @@ struct TransportOptions {
   Param* swing = nullptr;              // null: no swing field
   bool spaceToggles = false;           // Space toggles play while the keyboard is free
   bool pill = false;                   // everything inside one rounded frame
+  bool narrowReadouts = false;         // tempo and swing in narrower fields, for a short row
   Align align = Align::Start;          // horizontal placement in the area
 };
 

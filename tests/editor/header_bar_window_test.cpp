@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/window_screens.h"
 #include "ui/link_button.h"
 #include "ui/text.h"
 
@@ -291,6 +293,141 @@ TEST(HeaderWindow, WithoutSoundTheHeaderSaysSoAtEveryWidth) {
     ASSERT_TRUE(h.finished());
     ASSERT_TRUE(audio.has_value()) << "the audio status shows";
     EXPECT_EQ(audio->shown.find("\xE2\x80\xA6"), std::string::npos) << "whole, or its short form whole: " << audio->shown;
+  }
+  ui::setTextProbe({});
+}
+
+// What one frame of the header drew: its texts, the kit box and the kit.
+struct HeaderFrame {
+  std::vector<RowText> texts;
+  ui::Rect kitBox;
+  std::string kit;
+};
+
+std::string kitName(const EngineHost& host) {
+  const tm::Part& part = host.project.part;
+  return std::string(part.kitName, strnlen(part.kitName, sizeof part.kitName));
+}
+
+// The kit's arrows and Save stay where they are while ">" steps through every
+// built-in kit and "<" steps back; in the least window the header keeps the
+// kit's name (six characters at least), the tempo and the swing, which a drag
+// changes. One program start per scale, resized within it.
+TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const tm::testing::TempFolder folder;
+  const std::string damaged = "Damaged drums from laptop 2.project.tavi";
+  tm::testing::writeFileBytes((folder.path() / damaged).string(),
+                              tm::testing::zipOf({{"instance.json", tm::testing::bytesOf("{\"kind\": \"inst"), false}}));
+  struct Size {
+    const char* name;
+    int width, height;  // pixels
+    bool stepKits;      // through the kits and back: at 100 %, the box follows the same rule at 150 %
+  };
+  std::vector<RowText> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    const std::vector<Size> sizes = scale == 1.0f
+                                        ? std::vector<Size>{{"default", 960, 940, true}, {"minimum", 480, 360, true}}
+                                        : std::vector<Size>{{"minimum_150", 720, 540, false}};
+    EditorHarness h(testing::screenOptions(scale, sizes[0].width, sizes[0].height));
+    h.host().running.store(0);
+    struct Seen {
+      std::vector<HeaderFrame> forward, back;
+      HeaderFrame start;  // before the first step
+      float swingBefore = 0, swingAfter = 0;
+    };
+    std::vector<Seen> seen(sizes.size());
+    // A double-click's second press is no click: with no time for one, every
+    // click on an arrow counts, however quickly they come.
+    h.wait(2).then([](EditorHarness&) { ImGui::GetIO().MouseDoubleClickTime = 0.0f; });
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      const Size size = sizes[k];
+      Seen& at = seen[k];
+      testing::resizeWindow(h, size.width, size.height).wait(4);
+      const auto note = [&texts](EditorHarness& e) {
+        return HeaderFrame{texts, e.view().headerBar().kitBox(), kitName(e.host())};
+      };
+      h.then([&texts](EditorHarness&) { texts.clear(); }).then([&at, note](EditorHarness& e) {
+        at.start = note(e);
+        at.forward.push_back(at.start);
+      });
+      // Where the arrows were before the first step, as a hand would remember.
+      const auto arrow = [&at, scale](float fromRight) {
+        return [&at, scale, fromRight](EditorHarness&) {
+          const ui::Rect& box = at.forward.front().kitBox;
+          return ImVec2(box.x + box.w - fromRight * scale, box.y + box.h * 0.5f);
+        };
+      };
+      for (const bool next : {true, false})
+        for (int step = 0; step < (size.stepKits ? 9 : 0); ++step)
+          h.click(arrow(next ? 40 : 68)).wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then(
+              [&at, next, note](EditorHarness& e) { (next ? at.forward : at.back).push_back(note(e)); });
+      // The swing readout, found by its caption in the header's second row.
+      const auto swing = [&at, scale](EditorHarness&) {
+        for (const RowText& t : at.start.texts)
+          if (t.shown == "SWING" && t.box.y < 90 * scale) return ImVec2(t.box.x, t.box.y + t.box.h * 0.5f);
+        return ImVec2(-100, -100);
+      };
+      h.then([&at](EditorHarness& e) { at.swingBefore = e.host().project.part.swing; });
+      h.drag(swing, 0, -40 * scale, 10).wait(2).then([&at](EditorHarness& e) {
+        at.swingAfter = e.host().project.part.swing;
+      });
+      if (k + 1 == sizes.size()) h.shoot(std::string("header_kit_arrows_") + size.name);
+    }
+    if (scale != 1.0f) {
+      // A long failure at a common laptop screen, for the eye.
+      testing::resizeWindow(h, 1366, 768).wait(4).then([&](EditorHarness& e) {
+        e.view().openProject(folder.path() / damaged);
+      });
+      h.wait(3).shoot("header_failure_1366x768_150");
+    }
+    EXPECT_EQ(h.run(4000), 0);
+    ASSERT_TRUE(h.finished());
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      SCOPED_TRACE(sizes[k].name);
+      const Seen& at = seen[k];
+      ASSERT_EQ(at.forward.size(), sizes[k].stepKits ? 10u : 1u);
+      ASSERT_EQ(at.back.size(), sizes[k].stepKits ? 9u : 0u);
+      const ui::Rect box = at.forward.front().kitBox;
+      EXPECT_GT(box.w, 0.0f);
+      std::string previous = at.forward.front().kit;
+      for (const std::vector<HeaderFrame>* frames : {&at.forward, &at.back})
+        for (const HeaderFrame& f : *frames) {
+          SCOPED_TRACE(f.kit);
+          EXPECT_EQ(f.kitBox.x, box.x);
+          EXPECT_EQ(f.kitBox.y, box.y);
+          EXPECT_EQ(f.kitBox.w, box.w);
+          EXPECT_EQ(f.kitBox.h, box.h);
+          if (&f != &at.forward.front()) {
+            EXPECT_NE(f.kit, previous) << "each click at the arrow's place loads a kit";
+          }
+          previous = f.kit;
+        }
+      // "<" walks back the way ">" came (to the first kit of the library:
+      // a kit from elsewhere before the first step is not in its ring).
+      for (std::size_t i = 0; i + 1 < at.back.size(); ++i) EXPECT_EQ(at.back[i].kit, at.forward[8 - i].kit) << i;
+      // The header's texts, of one frame in the kits' steps.
+      for (const HeaderFrame& f : at.forward) {
+        bool bpm = false, swing = false, name = false;
+        for (const RowText& t : f.texts) {
+          if (t.box.y > 90 * scale) continue;  // below the header
+          bpm |= t.shown == "BPM";
+          swing |= t.shown == "SWING";
+          if (t.box.x >= box.x && t.box.x < box.x + box.w && t.box.y < 40 * scale &&
+              t.shown.rfind(f.kit.substr(0, 3), 0) == 0) {
+            name = true;
+            const std::size_t kept = t.shown.find("\xE2\x80\xA6");
+            EXPECT_GE(kept == std::string::npos ? t.shown.size() : kept, 6u) << t.shown;
+          }
+        }
+        EXPECT_TRUE(bpm) << "the tempo readout";
+        EXPECT_TRUE(swing) << "the swing readout";
+        EXPECT_TRUE(name) << "the kit's name";
+      }
+      EXPECT_GT(at.swingAfter, at.swingBefore) << "dragged up, the swing grows";
+    }
   }
   ui::setTextProbe({});
 }

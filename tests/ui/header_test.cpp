@@ -6,7 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/ui/chrome_script.h"
 #include "tests/ui/test_param.h"
@@ -85,46 +88,105 @@ TEST(Header, GeneralShortcutsFollowUndoAndDocument) {
   }
 }
 
-TEST(Header, ANarrowRowShrinksTheStatusFirstThenThePresetBoxTo120) {
-  HeadlessUi h;
-  RecordingControls window;
-  HeaderOptions o;
-  o.about.productName = "Tavimorra";
-  o.document = groove();
-  o.document->name = "Late Night Warehouse Groove";
-  o.undo = HeaderUndo{};
-  o.status.text = "Saved /home/me/kits/Groove.kit.tavi";
-  float natural = 0, fixedPart = 0, status = 0;
-  h.frame([&] {
-    natural = presetBoxWidth(PresetBox{o.document->name, false, false, false, nullptr});
-    MainMenuModel m;
-    m.about = o.about;
-    // inset, menu, gap, title + gap, undo block, caption buttons
-    fixedPart = 8 + mainMenuWidth(m) + 8 + measureText("Kit", TextRole::Caption).x + 8 + (4 + 48 + 8) + 96;
-    status = statusWidth(o.status);
-  });
-  ASSERT_GT(natural + 8, 120.0f);  // otherwise there is nothing to shrink
+TEST(Header, TheFirstRowGivesWayNameTitleBoxThenStatus) {
+  RowOneWants w;
+  w.menu = 140;
+  w.productName = 72;
+  w.logo = 24;
+  w.gap = 8;
+  w.title = 28;
+  w.preset = 320;
+  w.presetLeast = 170;
+  w.undo = 60;
+  w.statusKeep = 164;
   struct Case {
-    const char* name;
-    float width;
-    float preset;  // width of the preset rect
+    float row;
+    float menu, title, preset, status;
   };
-  const float roomy = fixedPart + natural + 8 + 48 + status + 10;
   const Case cases[] = {
-      {"roomy", roomy, natural},
-      {"status gone", fixedPart + natural + 8 + 48, natural},
-      {"preset shrinks", fixedPart + natural + 8 + 20, natural - 28},
-      {"preset at its floor", fixedPart + 60, 120 - 8},
+      {900, 140, 28, 320, 344},  // everything whole, the status takes the rest
+      {720, 140, 28, 320, 164},  // the status has just what it keeps
+      {700, 68, 28, 320, 216},   // the product name goes first, whole
+      {640, 68, 0, 320, 184},    // then the title
+      {560, 68, 0, 260, 164},    // then the box shrinks
+      {430, 44, 0, 170, 148},    // down to its least; then the logo, and the status gives up its room
+      {282, 44, 0, 170, 0},      // the status has nothing left
+      {250, 44, 0, 138, 0},      // only then the box goes below its least
   };
   for (const Case& c : cases) {
-    HeaderResult result;
-    h.frame([&] {
-      FrameInfo frame;
-      frame.window = &window;
-      result = drawHeader(frame, Rect{0, 0, c.width, 36}, o);
-    });
-    EXPECT_NEAR(result.presetRect.w, c.preset, 0.01f) << c.name;
+    w.row = c.row;
+    const RowOneFit fit = fitRowOne(w);
+    EXPECT_FLOAT_EQ(fit.menu, c.menu) << c.row;
+    EXPECT_FLOAT_EQ(fit.title, c.title) << c.row;
+    EXPECT_FLOAT_EQ(fit.preset, c.preset) << c.row;
+    EXPECT_FLOAT_EQ(fit.status, c.status) << c.row;
   }
+}
+
+// The preset box and its buttons stay where they are whatever name the kit
+// has and whatever the status line says, from the least window up; at the
+// least the name keeps six characters and the product name is whole or gone.
+TEST(Header, TheKitBoxStaysPutWhateverTheNameAndTheStatus) {
+  const std::string longName = "Late Night Warehouse Groove With Extra Long Name";
+  const std::string_view names[] = {"", "Demo", "Acid Bass and Drums", longName};
+  struct Status {
+    const char* text;
+    StatusTone tone;
+    const char* message;
+  };
+  const Status statuses[] = {
+      {"", StatusTone::Normal, ""},
+      {"Loaded Acid Bass and Drums", StatusTone::Normal, ""},
+      {"Could not load kit 'Acid Bass and Drums': the file is damaged", StatusTone::Error, ""},
+      {"", StatusTone::Normal, "No sound: no output device could be opened"},
+      {"Loaded Punch House", StatusTone::Normal, "No sound: no output device could be opened"},
+      {"Could not open Damaged drums from laptop 2.project.tavi: not a project", StatusTone::Error,
+       "No sound: no output device could be opened"},
+  };
+  std::vector<std::pair<Rect, std::string>> texts;
+  setTextProbe([&texts](const Rect& box, std::string_view shown) { texts.emplace_back(box, std::string(shown)); });
+  for (const float scale : {1.0f, 1.5f}) {
+    HeadlessUi h(scale, ImVec2(1366 * scale, 940 * scale));
+    RecordingControls window;
+    for (const float width : {480.0f, 560.0f, 720.0f, 960.0f, 1366.0f}) {
+      SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(scale));
+      std::optional<Rect> first;
+      for (const std::string_view name : names)
+        for (const Status& st : statuses) {
+          HeaderOptions o;
+          o.about.productName = "Tavimorra";
+          o.document = groove();
+          o.document->name = name;
+          o.document->showPreviousNext = o.document->showSave = true;
+          o.undo = HeaderUndo{};
+          o.status.text = st.text;
+          o.status.tone = st.tone;
+          o.status.messageText = st.message;
+          o.status.messageTone = StatusTone::Warning;
+          HeaderResult result;
+          texts.clear();
+          h.frame([&] {
+            FrameInfo frame;
+            frame.window = &window;
+            result = drawHeader(frame, Rect{0, 0, width * scale, 36 * scale}, o);
+          });
+          if (!first) first = result.presetRect;
+          EXPECT_EQ(result.presetRect.x, first->x) << name << " / " << st.text;
+          EXPECT_EQ(result.presetRect.w, first->w) << name << " / " << st.text;
+          for (const auto& [box, shown] : texts) {
+            EXPECT_EQ(shown.find("Tavimorra\xE2\x80\xA6"), std::string::npos);
+            if (shown.rfind("Tavi", 0) == 0 && shown != "Tavimorra") ADD_FAILURE() << "a cut product name: " << shown;
+            // The kit's name: inside the box, and never fewer than six characters.
+            if (name.size() >= 6 && box.x >= result.presetRect.x && box.x < result.presetRect.x + result.presetRect.w &&
+                shown.rfind(std::string(name.substr(0, 3)), 0) == 0) {
+              const std::size_t kept = shown.find("\xE2\x80\xA6");
+              EXPECT_GE(kept == std::string::npos ? shown.size() : kept, 6u) << shown;
+            }
+          }
+        }
+    }
+  }
+  setTextProbe({});
 }
 
 TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {

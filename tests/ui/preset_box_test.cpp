@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/ui/chrome_script.h"
 #include "ui/colour.h"
@@ -16,23 +17,41 @@ using testing::WidgetScript;
 
 float bodyWidth(std::string_view text) { return measureText(text, TextRole::Body).x; }
 
-TEST(PresetBox, WidthMeasuresTheShownNameCappedPlusButtons) {
-  HeadlessUi h;
+TEST(PresetBox, WidthIsTheSameForEveryNameAndCountsTheButtons) {
+  HeadlessUi h(1.5f);
   h.frame([] {
     const std::string longName(200, 'W');
-    struct Case {
-      PresetBox box;
-      float expected;
-    };
-    const Case cases[] = {
-        {{"Groove", false, false, false, nullptr}, bodyWidth("Groove") + 28},
-        {{"", false, false, false, nullptr}, bodyWidth("Untitled") + 28},
-        {{longName, false, false, false, nullptr}, 260 + 28},
-        {{"Groove", false, true, false, nullptr}, bodyWidth("Groove") + 28 + 56},
-        {{"Groove", false, true, true, nullptr}, bodyWidth("Groove") + 28 + 84},
-    };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(presetBoxWidth(c.box), c.expected) << c.box.name;
+    const float plain = presetBoxWidth(PresetBox{"Groove", false, false, false, nullptr});
+    for (const std::string_view name : {std::string_view(""), std::string_view("Kit"), std::string_view(longName)})
+      EXPECT_FLOAT_EQ(presetBoxWidth(PresetBox{name, true, false, false, nullptr}), plain) << name;
+    EXPECT_FLOAT_EQ(presetBoxWidth(PresetBox{"Groove", false, true, false, nullptr}), plain + 56 * 1.5f);
+    EXPECT_FLOAT_EQ(presetBoxWidth(PresetBox{"Groove", false, true, true, nullptr}), plain + 84 * 1.5f);
+    // Room for every built-in kit's name.
+    EXPECT_GE(plain - 28 * 1.5f, bodyWidth("Acid Bass and Drums"));
+    const PresetBox buttons{"Groove", false, true, true, nullptr};
+    EXPECT_LT(presetBoxLeastWidth(buttons), presetBoxWidth(buttons));
+    EXPECT_FLOAT_EQ(presetBoxLeastWidth(buttons), presetBoxLeastWidth(PresetBox{longName, false, true, true, nullptr}));
   });
+}
+
+// At its least width a box still shows six characters of a name before the
+// ellipsis, whatever the name.
+TEST(PresetBox, TheLeastWidthKeepsSixCharacters) {
+  for (const float scale : {1.0f, 1.5f}) {
+    HeadlessUi h(scale);
+    std::vector<std::string> shown;
+    setTextProbe([&shown](const Rect&, std::string_view text) { shown.emplace_back(text); });
+    for (const char* name : {"Crushed Techno", "Acid Bass and Drums", "Modern Acoustic", "Layered Trap", "Hard Rave Forever",
+                             "Lo-fi Hip-hop"}) {
+      const PresetBox box{name, true, true, true, "Browse"};
+      shown.clear();
+      h.frame([&] { drawPresetBox("preset", Rect{10, 10, presetBoxLeastWidth(box), 24 * scale}, box); });
+      ASSERT_EQ(shown.size(), 1u);
+      const std::size_t kept = shown[0].find("\xE2\x80\xA6");
+      EXPECT_GE(kept == std::string::npos ? shown[0].size() : kept, 6u) << shown[0] << " at " << scale;
+    }
+    setTextProbe({});
+  }
 }
 
 TEST(PresetBox, ReportsEachPartsClick) {
@@ -54,6 +73,36 @@ TEST(PresetBox, ReportsEachPartsClick) {
                                         &PresetBoxResult::previousClicked, &PresetBoxResult::nameClicked})
       EXPECT_EQ(result.*flag, flag == c.flag) << c.x;
   }
+}
+
+// A name too long for its box reads whole in the name's tooltip, above what
+// a click does; a name that fits keeps the plain tooltip.
+TEST(PresetBox, ACutNameShowsWholeInItsTooltip) {
+  struct Seen {
+    ImVec2 size;
+    bool shown = false;
+  };
+  const auto tooltipFor = [](std::string_view name) {
+    const PresetBox box{name, false, true, true, "Browse"};
+    Seen seen;
+    WidgetScript script([&] {
+      drawPresetBox("preset", Rect{100, 100, 200, 24}, box);
+      if (testing::tooltipShown()) {
+        seen.shown = true;
+        seen.size = ImGui::FindWindowByName("##Tooltip_00")->ContentSize;
+      }
+    });
+    script.moveTo(130, 112);
+    script.steps(60);
+    return seen;
+  };
+  const Seen whole = tooltipFor("Groove");
+  const std::string longName = "Late Night Warehouse Groove With Extra Long Name";
+  const Seen cut = tooltipFor(longName);
+  ASSERT_TRUE(whole.shown);
+  ASSERT_TRUE(cut.shown);
+  EXPECT_GT(cut.size.y, whole.size.y * 1.5f) << "the name, then what a click does";
+  EXPECT_GT(cut.size.x, 200.0f) << "the whole name, wider than the box";
 }
 
 // What the box drew in one frame: where the dirty dot is, and the text colours.

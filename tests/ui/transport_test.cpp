@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/ui/chrome_script.h"
 #include "tests/ui/test_param.h"
+#include "ui/text.h"
 #include "ui/text_field.h"
 
 namespace tavi::ui {
@@ -40,6 +43,8 @@ TEST(Transport, SizeCountsButtonsAndFields) {
   TransportOptions all;
   all.showRewind = all.showRecord = all.showLoop = all.showPosition = true;
   all.swing = &swing;
+  TransportOptions narrow = all;
+  narrow.narrowReadouts = true;
   struct Case {
     TransportOptions options;
     bool pill;
@@ -51,6 +56,7 @@ TEST(Transport, SizeCountsButtonsAndFields) {
       // 4 buttons; tempo, swing and position fields.
       {all, true, 4 * 36 + (16 + 92) + (16 + 92) + (16 + 104) + 2 * 3, 32},
       {all, false, 4 * 32 + 3 * 4 + (16 + 92) + (8 + 92) + (8 + 104), 36},
+      {narrow, true, 4 * 36 + (16 + 72) + (16 + 72) + (16 + 104) + 2 * 3, 32},
   };
   for (const Case& c : cases) {
     TransportOptions o = c.options;
@@ -61,6 +67,7 @@ TEST(Transport, SizeCountsButtonsAndFields) {
   }
   EXPECT_EQ(transportFieldWidths(all), (std::vector<float>{92, 92, 104}));
   EXPECT_TRUE(transportFieldWidths(lone).empty());
+  EXPECT_EQ(transportFieldWidths(narrow), (std::vector<float>{72, 72, 104}));
 }
 
 TEST(Transport, ButtonsReportTheirClicks) {
@@ -140,6 +147,38 @@ TEST(Transport, ANarrowAreaShrinksTheWholeStrip) {
     EXPECT_LE(maxX, area.x + area.w + 1.5f);
     EXPECT_GT(maxX - minX, area.w * 0.95f);
   });
+}
+
+// Narrow readouts still show the widest values whole and at the size the
+// full ones have: the fields lose their margins, not their text.
+TEST(Transport, NarrowReadoutsKeepTheirTextWholeAndFullSize) {
+  for (const float scale : {1.0f, 1.5f}) {
+    HeadlessUi h(scale);
+    RecordingParam tempo(testing::wholeRange("BPM", 40, 240), 240);
+    RecordingParam swing(testing::wholeRange("Swing", 50, 80), 80);
+    std::vector<std::pair<Rect, std::string>> texts;
+    setTextProbe([&texts](const Rect& box, std::string_view shown) { texts.emplace_back(box, std::string(shown)); });
+    std::vector<std::vector<std::pair<Rect, std::string>>> drawn;
+    for (const bool narrow : {false, true}) {
+      TransportOptions o;
+      o.pill = true;
+      o.swing = &swing;
+      o.narrowReadouts = narrow;
+      texts.clear();
+      h.frame([&] {
+        const ChromeSize size = transportSize(o);
+        drawTransport("t", Rect{0, 0, size.width, size.height}, TransportState{}, &tempo, o);
+      });
+      drawn.push_back(texts);
+    }
+    setTextProbe({});
+    ASSERT_EQ(drawn[0].size(), 4u);
+    ASSERT_EQ(drawn[1].size(), drawn[0].size());
+    for (std::size_t i = 0; i < drawn[0].size(); ++i) {
+      EXPECT_EQ(drawn[1][i].second, drawn[0][i].second) << "whole at " << scale;
+      EXPECT_FLOAT_EQ(drawn[1][i].first.h, drawn[0][i].first.h) << drawn[0][i].second << " at full size";
+    }
+  }
 }
 
 }  // namespace
