@@ -29,6 +29,16 @@ function(tavi_add_test name)
   target_compile_definitions(${name} PRIVATE TAVI_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
                                              TAVI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVI_TEST_UNITY_BATCH})
+  # The test files themselves are optimised less than the code under test,
+  # which keeps its own flags in its libraries: at -O1 in the release build,
+  # which compiles them in about two thirds of the time -O2 takes, and not at
+  # all in the AddressSanitizer build, where -O1 would double their compile
+  # time while the long renders and parses they drive run in the libraries.
+  if(TAVI_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  else()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  endif()
   # A file that compiles a header-only library's implementation (stb's PNG
   # writer) stays on its own: two of them in one batch define it all twice.
   foreach(src IN LISTS T_SOURCES)

@@ -11,7 +11,7 @@ deps="$root/.deps"
 die() { echo "setup: $*" >&2; exit 1; }
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config lld
   libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
   libgtest-dev libbenchmark-dev
   fonts-inter fonts-jetbrains-mono

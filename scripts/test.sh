@@ -16,10 +16,24 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# ctest starts the tests that took longest last time first, so that no long
+# one is left running alone at the end. A build folder without a record of
+# its own (a fresh clone's) starts from tests/ctest_costs.txt, the sanitizer
+# build's times of the slower tests; tests it does not name start after them.
+# To refresh it, copy build/asan/Testing/Temporary/CTestCostData.txt after a
+# full run and keep the tests above a second.
+seed_costs() {  # <build dir>
+  local record="$1/Testing/Temporary/CTestCostData.txt"
+  if [ ! -e "$record" ]; then
+    mkdir -p "$(dirname "$record")"
+    cp "$root/tests/ctest_costs.txt" "$record"
+  fi
+}
 run_suite() {  # <build dir> [cmake options...]
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
+  seed_costs "$dir"
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 }
 
@@ -33,10 +47,12 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release
 # The sanitizer builds carry line tables only (-g1): their reports still name
 # file and line, and the builds compile and link faster than with full debug
-# information.
+# information. The libraries and the program are optimised at -O1, under
+# which the long renders and parses of the tests run two to three times as
+# fast as unoptimised; the test files stay at -O0 (cmake/Testing.cmake).
 if [ -n "${CI:-}" ] || [ -n "${TAVI_SANITIZE:-}" ]; then
   run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=ON -DTAVI_BENCH=OFF \
-      -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+      "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
 fi
 # The thread hand-over between the editor and the audio thread, under
 # ThreadSanitizer, at -O1: it builds in about two thirds of the time -O2
