@@ -56,7 +56,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   // here for one made between frames.
   const bool kitChanged = kitBrowser_.status.has_value();
   if (kitBrowser_.status) {
-    setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError);
+    setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError, std::move(kitBrowser_.status->detail));
     kitBrowser_.status.reset();
   }
 
@@ -67,6 +67,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   input.kitName = std::string_view(part.kitName, strnlen(part.kitName, sizeof part.kitName));
   input.modified = kitBrowser_.isModified(editCounter);
   input.statusText = statusText_;
+  input.statusDetail = statusDetail_;
   input.statusTone = statusIsError_ ? ui::StatusTone::Error : ui::StatusTone::Normal;
   input.audioStatusText = audioStatus;
   input.projectUnsaved = unsaved();
@@ -78,9 +79,12 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   ui::Rect content = frame.content;
   header_.draw(commands, frame, content, input);
   drawClosePrompt(frame);
+  if (commands.failure) setStatus(std::move(*commands.failure), true, std::move(commands.failureDetail));
 
+  // Copy, paste and delete name the bench's hit or track, which only the
+  // bench page shows: elsewhere they would change the groove out of sight.
   const ui::MenuChoice shortcut = ui::pollShortcuts();
-  if (shortcut.chosen) {
+  if (shortcut.chosen && page_ == 0) {
     switch (shortcut.command) {
       case ui::ShortcutCommand_Copy:
         copy();
@@ -283,9 +287,10 @@ void EditorView::layoutSamplesPage(const ui::Rect& region) {
   samplesScroll_.end(PageScroll::trackFor(region));
 }
 
-void EditorView::setStatus(std::string text, bool isError) {
+void EditorView::setStatus(std::string text, bool isError, std::string detail) {
   statusText_ = std::move(text);
   statusIsError_ = isError;
+  statusDetail_ = std::move(detail);
 }
 
 // The command joins the undo step already open; the engine gets it as any other.

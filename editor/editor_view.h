@@ -76,8 +76,8 @@ class EditorView : public ui::View, public EditorContext {
   void undo();
   /// Steps forward again; nothing when the redo history is empty.
   void redo();
-  /// Replaces the status line.
-  void setStatus(std::string text, bool isError);
+  /// Replaces the status line; `detail` is its tooltip.
+  void setStatus(std::string text, bool isError, std::string detail = {});
 
   // --- Project files and clipboard ---
   void openProject(const std::filesystem::path& path);
@@ -105,6 +105,7 @@ class EditorView : public ui::View, public EditorContext {
   std::int32_t stepChange() const { return stepChange_; }
   const std::string& statusText() const { return statusText_; }
   bool statusIsError() const { return statusIsError_; }
+  const std::string& statusDetail() const { return statusDetail_; }
   BenchPage& benchPage() { return benchPage_; }
   BenchController& benchController() { return bench_; }
   KitBrowser& kitBrowser() { return kitBrowser_; }
@@ -186,6 +187,7 @@ class EditorView : public ui::View, public EditorContext {
   ui::Rect kitPopupAnchor_{};
   std::string statusText_;
   bool statusIsError_ = false;
+  std::string statusDetail_;
   std::uint64_t poolChanges_ = 0;       // slot audio published outside edits
   std::uint64_t savedChangeCount_ = 0;  // changeCount at start-up or the last save or open
   std::string projectFile_;             // file name of the last save or open

@@ -139,6 +139,8 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   out = Result{};
   if (header.page) out.page = static_cast<std::int32_t>(*header.page);
   out.kitAnchor = kitBox_ = header.presetRect;
+  out.failure = header.failure;
+  out.failureDetail = header.failureDetail;
   if (header.transport.playToggled) host_->running.store(playing ? 0 : 1, std::memory_order_relaxed);
   if (header.command) {
     switch (*header.command) {

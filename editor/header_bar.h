@@ -53,6 +53,8 @@ class HeaderBar {
     std::optional<std::string> projectToOpen;  // UTF-8 path
     std::optional<std::string> projectToSave;  // UTF-8 path
     ui::Rect kitAnchor;  // where the kit box is, for the kit popups
+    std::optional<std::string> failure;  // the header's own, for the status line
+    std::string failureDetail;
   };
 
   HeaderBar(EditorContext& context, EngineHost& host);
