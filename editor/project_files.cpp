@@ -25,12 +25,16 @@ constexpr char kProjectEnding[] = ".project.tavi";
 constexpr char kClosePrompt[] = "tavi.close.discard";
 constexpr char kUntitledProject[] = "Untitled project";
 
-// Where the open's diagnostics name the slots it could not read audio for.
+// Where the open's diagnostics name the slots it could not read audio for:
+// the slot's member of "assets", and the archive's entry for it.
 std::vector<std::string> unreadableSamplePointers(const tm::Project& project, const tm::SamplePool& pool) {
   std::vector<std::string> pointers;
-  for (std::size_t slot = 0; slot < tm::kSampleSlotCount; ++slot)
-    if (const tm::UnreadableSample* sample = tm::unreadableSampleAt(project, pool, slot))
-      pointers.push_back("/assets/" + sample->slotId);
+  for (std::size_t slot = 0; slot < tm::kSampleSlotCount; ++slot) {
+    const tm::UnreadableSample* sample = tm::unreadableSampleAt(project, pool, slot);
+    if (sample == nullptr) continue;
+    pointers.push_back("/assets/" + sample->slotId);
+    if (sample->entry) pointers.push_back("/" + sample->entry->name);
+  }
   return pointers;
 }
 
