@@ -52,11 +52,20 @@ std::runtime_error windowFailure(const char* reason) {
   return std::runtime_error(text);
 }
 
-// SDL started, but only on a driver that shows nothing.
+// SDL started, but only on a driver that shows nothing: it fell back on it
+// when its X11 driver would not start, whose reason it does not keep. Asked
+// again alone, that driver gives it. Video is shut down meanwhile; the
+// program is ending without a window anyway.
 std::string invisibleDriverReason() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr) return "SDL started no video driver";
-  return std::string("no display: SDL could start only its \"") + driver + "\" video driver, which shows nothing";
+  const char* fallback = SDL_GetCurrentVideoDriver();
+  const std::string driver = fallback != nullptr ? fallback : "no";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_ClearError();
+  std::string reason;
+  if (SDL_VideoInit("x11") != 0) reason = SDL_GetError();
+  else SDL_VideoQuit();
+  if (reason.empty()) reason = "no display";
+  return reason + " (SDL could start only its \"" + driver + "\" video driver, which shows nothing)";
 }
 
 int scaled(std::int32_t size, float scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
@@ -140,6 +149,7 @@ void StandaloneWindow::create() {
   // the OpenGL driver, after which a leak checker can no longer tell the
   // driver's leftovers from the program's, and the program ends with the
   // window anyway.
+  SDL_ClearError();  // what is left from before (audio, say) is not the window's reason
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw windowFailure(SDL_GetError());
   if (!onScreen()) throw windowFailure(invisibleDriverReason().c_str());
 
