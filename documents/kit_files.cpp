@@ -99,9 +99,15 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
   JsonValue document;
   std::string message;
   JsonParser parser(text);
-  const bool loaded = parseJsonDocument(parser, document, message) && isInstanceKind(document)
-                          ? loadInstanceKit(document, *part, error, diagnostics)
-                          : readLegacyJson(text, *part, error, diagnostics);
+  const bool parsed = parseJsonDocument(parser, document, message);
+  // An object that is neither of ours nor holds patterns or samples would load as an empty kit.
+  if (parsed && document.kind == JsonKind::Object && !isInstanceKind(document) &&
+      findJsonMember(document, "patterns") == nullptr && findJsonMember(document, "samples") == nullptr) {
+    setError(error, "the file is not a kit this program can read: it has neither patterns nor samples");
+    return false;
+  }
+  const bool loaded = parsed && isInstanceKind(document) ? loadInstanceKit(document, *part, error, diagnostics)
+                                                         : readLegacyJson(text, *part, error, diagnostics);
   if (loaded && out != nullptr) *out = *part;
   return loaded;
 }
