@@ -169,15 +169,17 @@ TEST(SoundServer, TheGrooveReachesTheSinkSurvivesTheServerEndingAndComesBack) {
   EXPECT_EQ(status, "");
 
   {
+    // Four seconds of the monitor: a little over two bars.
+    const std::size_t wanted = kRecordRate * 4;
     Recorder recorder(server.dir() + "/first.raw");
     t = Clock::now();
-    while (secondsSince(t) < 4.5) {
+    while (recorder.samples().size() < wanted && secondsSince(t) < 10.0) {
       EXPECT_FALSE(keeper.poll(false)) << "the device runs";
       std::this_thread::sleep_for(milliseconds(20));
     }
     recorder.stop();
     const std::vector<float> heard = recorder.samples();
-    ASSERT_GT(heard.size(), static_cast<std::size_t>(kRecordRate * 3)) << "parecord recorded the monitor";
+    ASSERT_GE(heard.size(), wanted) << "parecord recorded the monitor";
     EXPECT_GT(peak(heard), 0.1f);
     const double bpm = tempoFromOnsets(heard, host->project.part.bpm);
     std::printf("%.1f s recorded, peak %.2f, %.2f BPM from the onsets\n", heard.size() / double(kRecordRate),
@@ -199,9 +201,11 @@ TEST(SoundServer, TheGrooveReachesTheSinkSurvivesTheServerEndingAndComesBack) {
   EXPECT_FALSE(output.isOpen);
 
   // Tries while the server is away fail quickly, on the interface thread.
-  t = Clock::now();
-  EXPECT_FALSE(keeper.poll(true));
-  std::printf("a try without the server took %.1f ms\n", secondsSince(t) * 1000.0);
+  for (int i = 0; i < 3; ++i) {
+    t = Clock::now();
+    EXPECT_FALSE(keeper.poll(true));
+    std::printf("a try without the server took %.1f ms\n", secondsSince(t) * 1000.0);
+  }
 
   ASSERT_TRUE(server.start()) << server.log();
   const Clock::time_point restarted = Clock::now();
