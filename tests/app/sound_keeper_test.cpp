@@ -69,14 +69,18 @@ TEST(SoundKeeper, ADeviceStoppedUnderTheOutputIsSaidAndOpenedAgain) {
     EXPECT_EQ(in.status, lost);
     EXPECT_FALSE(in.output.isOpen) << "closed at once";
 
-    // While nothing plays the editor's edits go on; the ring fills, and a
-    // project handed over meanwhile is older than the editor's.
-    in.host->engine.postProjectSnapshot(new tm::Project(in.host->project), false);
+    // While nothing plays the editor goes on: its edits fill the ring, a
+    // whole project is handed over (an undo), and the edit after that finds
+    // the ring full.
     tm::EditCommand tempo{};
     tempo.kind = tm::EditKind::Tempo;
+    tempo.value = 90.0f;
+    while (in.host->engine.queueCommand(tempo)) {
+    }
+    in.host->engine.postProjectSnapshot(new tm::Project(in.host->project), false);
     tempo.value = 97.0f;
     tm::applyEditCommand(in.host->project, tempo);
-    for (int i = 0; i < 1100; ++i) in.host->engine.queueCommand(tempo);
+    EXPECT_FALSE(in.host->engine.queueCommand(tempo));
 
     EXPECT_FALSE(keeper.poll(false, stoppedAt + std::chrono::milliseconds(1900))) << "not tried yet";
     EXPECT_EQ(in.opens, 1);
