@@ -1,6 +1,7 @@
 #include "app/audio_output.h"
 
 #include <array>
+#include <atomic>
 
 #include "app/audio_callback.h"
 #include "engine/factory/factory_slots.h"
@@ -18,13 +19,21 @@ constexpr const char* inUseText = "the output device is already in use";
 
 // One device per process; the callback state outlives every block it serves.
 ma_context context;
-ma_device device;
+ma_device sharedDevice;
 AudioCallbackState callbackState;
 AudioOutput* owner = nullptr;  // the output holding the device, if any
+// The back end's word that the device stopped (a server gone, a stream suspended) or runs again. Set on whatever thread
+// the back end tells it on, read by the interface thread.
+std::atomic<bool> backendStopped{false};
+
+void onNotification(const ma_device_notification* notification) {
+  if (notification->type == ma_device_notification_type_stopped) backendStopped.store(true, std::memory_order_relaxed);
+  if (notification->type == ma_device_notification_type_started) backendStopped.store(false, std::memory_order_relaxed);
+}
 
 void releaseDevice() {
-  ma_device_stop(&device);
-  ma_device_uninit(&device);
+  ma_device_stop(&sharedDevice);
+  ma_device_uninit(&sharedDevice);
   ma_context_uninit(&context);
 }
 
@@ -67,31 +76,40 @@ bool AudioOutput::open(tavi::EngineHost& host, FridayJam& jam, std::span<const m
   config.playback.channels = 2;
   config.dataCallback = audioCallback;
   config.pUserData = &callbackState;
-  if (ma_device_init(&context, &config, &device) != MA_SUCCESS) {
+  config.notificationCallback = onNotification;
+  if (ma_device_init(&context, &config, &sharedDevice) != MA_SUCCESS) {
     ma_context_uninit(&context);
     lastError = noDeviceText;
     return false;
   }
 
   // The device is not started yet, so nothing below races the callback.
-  const auto rate = static_cast<double>(device.sampleRate);
+  const auto rate = static_cast<double>(sharedDevice.sampleRate);
   host.engine.prepare(rate, audioBlockFrames);
   host.sampleRate = rate > 0.0 ? rate : fallbackRate;
-  loadFactorySamples(host.project, host.pool);
+  // Once a table is out the project's slots are the user's: a device that comes back must not refill them.
+  if (host.engine.sampleTable.load() == nullptr) loadFactorySamples(host.project, host.pool);
   host.publishSampleTable();
+  // Nothing has played since the editor's hand-overs of a device that went away: its project holds them all, so a copy
+  // or commands still waiting (the ring may have filled meanwhile) must not replay over it.
+  delete host.engine.snapshot.exchange(nullptr);
+  host.engine.commandRead.store(host.engine.commandWrite.load(std::memory_order_acquire), std::memory_order_release);
   host.engine.loadProject(host.project);
   jam.prepare(rate, audioBlockFrames);
-  const double periodFrames = static_cast<double>(device.playback.internalPeriodSizeInFrames) *
-                              static_cast<double>(device.playback.internalPeriods);
+  const double periodFrames = static_cast<double>(sharedDevice.playback.internalPeriodSizeInFrames) *
+                              static_cast<double>(sharedDevice.playback.internalPeriods);
   host.outputLatencyMs = periodFrames * 1000.0 / host.sampleRate;
 
-  if (ma_device_start(&device) != MA_SUCCESS) {
+  backendStopped.store(false, std::memory_order_relaxed);
+  if (ma_device_start(&sharedDevice) != MA_SUCCESS) {
     releaseDevice();
     lastError = noStartText;
     return false;
   }
   isOpen = true;
   owner = this;
+  stopped_ = false;
+  watch_.restart(callbackState.requests.load(std::memory_order_relaxed), StallWatch::Clock::now());
   return true;
 }
 
@@ -101,5 +119,17 @@ void AudioOutput::close() {
   isOpen = false;
   owner = nullptr;
 }
+
+bool AudioOutput::stopped(StallWatch::Clock::time_point now) {
+  if (!isOpen) return false;
+  if (!stopped_) {
+    const bool quiet = watch_.stalled(callbackState.requests.load(std::memory_order_relaxed), now);
+    stopped_ = quiet || backendStopped.load(std::memory_order_relaxed) ||
+               ma_device_get_state(&sharedDevice) != ma_device_state_started;
+  }
+  return stopped_;
+}
+
+ma_device* AudioOutput::device() const { return isOpen ? &sharedDevice : nullptr; }
 
 }  // namespace tavi::tm

@@ -2,8 +2,11 @@
 
 #include <miniaudio.h>
 
+#include <chrono>
 #include <span>
 #include <string>
+
+#include "app/stall_watch.h"
 
 namespace tavi {
 struct EngineHost;
@@ -31,8 +34,18 @@ class AudioOutput {
   /// Stops and releases the device; the callback never runs after this returns.
   void close();
 
+  /// Whether the open device has stopped making sound: its back end stopped it or said so, or, running, it has asked
+  /// for no audio for half a second (three seconds while it starts). Stays true until `close`. Interface thread, called regularly; false while closed.
+  bool stopped(StallWatch::Clock::time_point now = StallWatch::Clock::now());
+  /// The device while this output holds it, else null: for tests that stop it as a back end does.
+  ma_device* device() const;
+
   bool isOpen = false;    // the device is initialised and started
   std::string lastError;  // why the last `open` failed
+
+ private:
+  StallWatch watch_{std::chrono::milliseconds(500), std::chrono::seconds(3)};
+  bool stopped_ = false;
 };
 
 }  // namespace tavi::tm

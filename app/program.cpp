@@ -39,7 +39,9 @@ void startProgram(Program& program, int argc, const char* const* argv, const Aud
   // Without sound the editor's sample views still need a table.
   if (!sound) host.publishSampleTable();
   program.view = std::make_unique<EditorView>(host, program.jam.get(), 0);
-  if (!sound) program.view->audioStatus = "No sound: " + program.audio.lastError;
+  program.sound =
+      std::make_unique<SoundKeeper>(program.audio, host, *program.jam, openAudio, program.view->audioStatus);
+  program.view->keepSound = [&keeper = *program.sound](bool playPressed) { return keeper.poll(playPressed); };
 }
 
 ui::StandaloneOptions programWindowOptions() {

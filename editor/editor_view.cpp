@@ -46,7 +46,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (playheadPosition_ < 0.0f && previousPosition >= 0.0f) benchPage_.groove.playingStep = -1;
 
   const tm::Part& part = host_.project.part;
-  const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
+  const bool playing = sounding();
   if (jam_ != nullptr) {
     updateLights(frame, playing);
     drawDiscoLights(*jam_, ImGui::GetWindowDrawList(), frame.viewport);
@@ -78,6 +78,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   HeaderBar::Result commands;
   ui::Rect content = frame.content;
   header_.draw(commands, frame, content, input);
+  if (keepSound && keepSound(commands.playPressed)) frameWanted_ = true;
   drawClosePrompt(frame);
   if (commands.failure) setStatus(std::move(*commands.failure), true, std::move(commands.failureDetail));
 
@@ -135,20 +136,24 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
 }
 
+bool EditorView::sounding() const {
+  return host_.running.load(std::memory_order_relaxed) != 0 && audioStatus.empty();
+}
+
 bool EditorView::wantsFrame() {
-  const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
-  return playing || playheadPosition_ >= 0.0f || bench_.previewsPending() || kitBrowser_.status.has_value() ||
+  return sounding() || playheadPosition_ >= 0.0f || bench_.previewsPending() || kitBrowser_.status.has_value() ||
          closePromptWanted_ || frameWanted_;
 }
 
 void EditorView::idle(double time) {
   housekeeping(time);
+  if (keepSound && keepSound(false)) frameWanted_ = true;
   if (jam_ == nullptr) return;
   // The lights' clock also decides whether the header's Friday switch is lit.
   const std::uint8_t fridayBefore = jam_->fridayNow;
   ui::FrameInfo frame;
   frame.time = time;
-  updateLights(frame, host_.running.load(std::memory_order_relaxed) != 0);
+  updateLights(frame, sounding());
   if (jam_->fridayNow != fridayBefore) frameWanted_ = true;
 }
 
@@ -177,7 +182,7 @@ void EditorView::agePools() {
 }
 
 void EditorView::updatePlayhead() {
-  if (host_.running.load(std::memory_order_relaxed) == 0) {
+  if (!sounding()) {
     displayedStep_ = lastEngineStep_ = previousEngineStep_ = -1;
     playheadPosition_ = -1.0f;
     stepChange_ = -1;

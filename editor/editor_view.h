@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,7 +122,11 @@ class EditorView : public ui::View, public EditorContext {
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
-  std::string audioStatus;        // set by the program when audio failed to start
+  std::string audioStatus;        // set by the program while no sound is made ("No sound: ...")
+  // Called every frame and idle tick, with true after a press of Play: the
+  // program looks after its sound output here. True when the sound stopped or
+  // came back, so the next frame shows it.
+  std::function<bool(bool playPressed)> keepSound;
 
  private:
   static constexpr std::size_t kUndoLimit = 32;
@@ -132,6 +137,8 @@ class EditorView : public ui::View, public EditorContext {
   static constexpr double kAuditionRate = 44100.0;
 
   void takeSnapshot();
+  // The transport runs and sound is made: only then does the playhead move.
+  bool sounding() const;
   // The current track of the current part; null when the selection names none.
   tm::Track* selectedTrack();
   // Moves the newest project of `from` in and the current one onto `to`.

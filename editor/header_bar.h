@@ -44,6 +44,7 @@ class HeaderBar {
   // What the user asked for this frame.
   struct Result {
     std::optional<std::int32_t> page;
+    bool playPressed = false;  // the play button or Space, whatever it did
     bool undo = false;
     bool redo = false;
     bool newKit = false;

@@ -81,7 +81,8 @@ TEST(HeaderWindow, TempoAndSwingAreEditsWithUndo) {
 
 TEST(HeaderWindow, ThePlayButtonStopsAndStartsTheTransport) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  EditorHarness h({});
+  // With sound: without, the button shows what is heard, nothing, and only starts.
+  EditorHarness h({.audio = testing::nullBackendAudio, .args = {}, .scale = 1.0f, .width = 960, .height = 940});
   std::vector<int> running;
   const auto note = [&](EditorHarness& e) { running.push_back(e.host().running.load()); };
   h.wait(3).then(note);
