@@ -50,7 +50,11 @@ DialogResult numberEntry(const char* id, Param& param) {
   if (slot.id == 0 || slot.id != ImGui::GetID(id)) return DialogResult::Closed;
 
   float s = currentScale();
-  ImGui::SetNextWindowPos(ImVec2(slot.anchorX - kWidth * 0.5f * s, slot.anchorY + 8 * s));
+  // Under the anchor point, or over it where the window leaves no room below;
+  // always wholly inside the window.
+  const Rect at = placePopup(Rect{slot.anchorX - kWidth * 0.5f * s, slot.anchorY, kWidth * s, 0.0f},
+                             ImVec2(kWidth * s, kEntryHeight * s), ImGui::GetIO().DisplaySize, 8 * s, 4 * s);
+  ImGui::SetNextWindowPos(ImVec2(at.x, at.y));
   ImGui::SetNextWindowSize(ImVec2(kWidth * s, kEntryHeight * s));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, s);
