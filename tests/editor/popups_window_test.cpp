@@ -179,6 +179,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
           EXPECT_LE(shown.y + shown.h, hintRow.y + 0.5f) << where << ": the box covers the Groove's hint";
         }
       });
+      if (scale == 1.5f && screen.width == 1366) h.shoot("popups_velocity_entry_1366x768_scale150");
       escapeCloses(h, "the type-a-value box");
 
       // The kit library, from the kit's name in the header.
