@@ -12,6 +12,7 @@
 #include "editor/layout_rects.h"
 #include "engine/edits/edit_command_apply.h"
 #include "ui/panels.h"
+#include "ui/popups.h"
 #include "ui/shortcuts.h"
 #include "ui/ui_context.h"
 
@@ -39,6 +40,9 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   }
   frameWanted_ = false;
   housekeeping(frame.time);
+  // Before anything draws a popup, so that the one on top closes and the
+  // rest stay (a text field that has the keys ends its entry instead).
+  ui::closePopupOnEscape();
 
   const float previousPosition = playheadPosition_;
   updatePlayhead();

@@ -38,23 +38,8 @@ using bench::kLabelGrey;
 constexpr float kRowHeight = 40.0f;
 // The browser's rows above the list (70) and below it (32), and two kits.
 constexpr float kLeastBrowserContent = 70.0f + 32.0f + 2 * kRowHeight;
-constexpr float kPopupMargin = 8.0f;  // kept between a popup and the window's edges
 constexpr int kRevealFrames = 3;
 constexpr char kDeletePrompt[] = "kits.delete";
-
-// A popup of the wanted size within the window: as tall as the roomier side
-// of the anchor allows, as wide as the window, and moved left (the anchor
-// with it) when it would stand past the window's right edge.
-ImVec2 fitPopupToWindow(ui::Rect& anchor, ImVec2 wanted) {
-  const float s = ui::currentScale();
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const float margin = kPopupMargin * s;
-  const float gap = 4 * s;  // between the anchor and the popup
-  const float room = std::max(display.y - (anchor.y + anchor.h), anchor.y) - gap - margin;
-  const ImVec2 size(std::min(wanted.x, std::max(display.x - 2 * margin, 0.0f)), std::min(wanted.y, std::max(room, 0.0f)));
-  anchor.x = std::max(std::min(anchor.x, display.x - margin - size.x), margin);
-  return size;
-}
 
 // Substring search of an already lower-cased needle.
 bool containsLower(std::string_view haystack, const std::string& needle) {
@@ -119,9 +104,7 @@ void KitBrowser::drawBrowser(const ui::Rect& anchor) {
     revealFrames_ = kRevealFrames;
   }
   const float s = ui::currentScale();
-  ui::Rect at = anchor;
-  const ImVec2 size = fitPopupToWindow(at, ImVec2(540 * s, 380 * s));
-  if (!ui::beginAnchoredPopup("kits.browser", at, size)) return;
+  if (!ui::beginAnchoredPopup("kits.browser", anchor, ImVec2(540 * s, 380 * s))) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -202,9 +185,7 @@ void KitBrowser::drawSavePopup(const ui::Rect& anchor) {
     saveRequested_ = false;
   }
   const float s = ui::currentScale();
-  ui::Rect at = anchor;
-  const ImVec2 size = fitPopupToWindow(at, ImVec2(360 * s, 120 * s));
-  if (!ui::beginAnchoredPopup("kits.save", at, size)) return;
+  if (!ui::beginAnchoredPopup("kits.save", anchor, ImVec2(360 * s, 120 * s))) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
