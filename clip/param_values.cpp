@@ -8,6 +8,7 @@
 #include "clip/fixed_text.h"
 #include "engine/dsp/core/param_info.h"
 #include "engine/param_catalogue.h"
+#include "storage/json_number_text.h"
 
 namespace tavi::tm {
 
@@ -60,7 +61,7 @@ int paramSampleRefKind(const Sound& sound, int param) {
 bool readParamValue(const Sound& sound, int param, const JsonValue& value,
                     std::span<const SampleSlot> slots, float& out) {
     if (value.kind == JsonKind::Number) {
-        out = static_cast<float>(value.number);
+        out = roundToFloat(value.number);  // past the float range: an infinity, brought into range later
         return true;
     }
     if (value.kind != JsonKind::String) return false;

@@ -6,14 +6,17 @@
 #include <optional>
 #include <string_view>
 
+#include "storage/json_number_text.h"
 #include "storage/json_value.h"
 
 namespace tavi::tm {
 
 // Hand-edited documents can hold any double, and the parser also takes -inf and -nan. Converting
 // such a value to float or to an integer type is undefined once it is out of range, so every
-// narrowing of a document number is checked in double first; a value that fails takes the
-// member's default.
+// narrowing of a document number is checked in double first. Whole-number fields take their
+// default for a NaN and the end of their range for anything past it; float fields that reach
+// the sound keep what they read (a NaN, or an infinity for a number past the float range) until
+// the opened record is brought into range, which reports each one.
 
 /// The number as a float when it is finite and within the float range.
 inline std::optional<float> finiteFloat(double value) {
@@ -32,22 +35,29 @@ inline std::optional<std::int64_t> truncatedWithin(double value, std::int64_t lo
     return static_cast<std::int64_t>(whole);
 }
 
-/// The number rounded half away from zero and clamped to lowest..highest; nothing when it is
-/// not finite.
+/// The number rounded half away from zero and clamped to lowest..highest (an infinity gives the
+/// end it passed); nothing for a NaN.
 inline std::optional<std::int64_t> roundedClamped(double value, std::int64_t lowest,
                                                   std::int64_t highest) {
-    if (!std::isfinite(value)) return std::nullopt;
+    if (std::isnan(value)) return std::nullopt;
     const double rounded = std::round(value);
     if (rounded <= static_cast<double>(lowest)) return lowest;
     if (rounded >= static_cast<double>(highest)) return highest;
     return static_cast<std::int64_t>(rounded);
 }
 
-/// A float member of the object, or the fallback when it is absent, not a number or unusable.
+/// A float member of the object narrowed with roundToFloat (so a NaN or an infinity is kept for
+/// the range check), or the fallback when it is absent or not a number.
 inline float floatMemberOr(const JsonValue& object, std::string_view key, float fallback) {
     const JsonValue* value = findJsonMember(object, key);
     if (value == nullptr || value->kind != JsonKind::Number) return fallback;
-    return finiteFloat(value->number).value_or(fallback);
+    return roundToFloat(value->number);
+}
+
+/// The value narrowed with roundToFloat when it is a number, whatever its size.
+inline std::optional<float> numberAsFloat(const JsonValue* value) {
+    if (value == nullptr || value->kind != JsonKind::Number) return std::nullopt;
+    return roundToFloat(value->number);
 }
 
 /// The value as a usable float when it is a number that fits one.

@@ -17,6 +17,7 @@
 #include "documents/builtin_kits.h"
 #include "documents/file_io.h"
 #include "documents/legacy_reader.h"
+#include "documents/opened_ranges.h"
 #include "documents/project_state.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
@@ -83,6 +84,7 @@ bool readKitFile(const std::string& path, Part* out, std::string* error) {
   const bool loaded = parseJsonDocument(parser, document, message) && isInstanceKind(document)
                           ? loadInstanceKit(document, *part, error)
                           : readLegacyJson(text, *part, error, nullptr);
+  if (loaded) bringOpenedPartIntoRange(*part, isInstanceKind(document) ? OpenedForm::Instance : OpenedForm::Legacy, nullptr);
   if (loaded && out != nullptr) *out = *part;
   return loaded;
 }

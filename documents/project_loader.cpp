@@ -11,6 +11,7 @@
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
 #include "documents/legacy_project_open.h"
+#include "documents/opened_ranges.h"
 #include "documents/package.h"
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
@@ -237,6 +238,7 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             if (error != nullptr) *error = !failure.empty() ? failure : joinDiagnosticMessages(*sink);
             return false;
         }
+        bringOpenedPartIntoRange(fresh->part, freshPool.openedDocument.kind == JsonKind::Null ? OpenedForm::Legacy : OpenedForm::Instance, sink);
         assignUniqueSampleIds(*fresh);
         tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);

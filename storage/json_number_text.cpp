@@ -11,8 +11,10 @@ namespace {
 // last step, a tie that rounds away from FLT_MAX's odd mantissa).
 constexpr double kFloatOverflow = static_cast<double>(FLT_MAX) + 0x1p103;
 
-// Rounds to float the way the hardware does, without the undefined behaviour of converting
-// an out-of-range double.
+bool isFloatValue(double d) { return static_cast<double>(roundToFloat(d)) == d; }
+
+}  // namespace
+
 float roundToFloat(double d) {
     if (std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX)) {
         if (std::fabs(d) >= kFloatOverflow) return std::signbit(d) ? -INFINITY : INFINITY;
@@ -20,10 +22,6 @@ float roundToFloat(double d) {
     }
     return static_cast<float>(d);
 }
-
-bool isFloatValue(double d) { return static_cast<double>(roundToFloat(d)) == d; }
-
-}  // namespace
 
 bool numberSpellingStillFits(double previous, double current) {
     if (previous == current) return true;
