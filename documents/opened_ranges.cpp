@@ -209,8 +209,10 @@ private:
         bring(track.gain, kTrackGainRange, [&] { return base + "/gain"; });
         bring(track.pan, kPanRange, [&] { return base + "/pan"; });
         // Any negative swing means "follow the part", as the edit that sets it reads it.
-        if (track.swing < 0.0f) track.swing = -1.0f;
-        bring(track.swing, kSwingRange.lo, kSwingRange.hi, -1.0f, [&] { return base + "/swing"; });
+        if (track.swing < 0.0f)
+            track.swing = -1.0f;
+        else
+            bring(track.swing, kSwingRange.lo, kSwingRange.hi, -1.0f, [&] { return base + "/swing"; });
         bringWhole(track.length, kMinLoopSteps, kMaxLoopSteps, [&] {
             return legacy_ ? base + "/length" : childPointer(gridPointer() + "/voices", fixedText(track.id)) + "/length";
         });
