@@ -61,7 +61,8 @@ int paramSampleRefKind(const Sound& sound, int param) {
 bool readParamValue(const Sound& sound, int param, const JsonValue& value,
                     std::span<const SampleSlot> slots, float& out) {
     if (value.kind == JsonKind::Number) {
-        out = roundToFloat(value.number);  // past the float range: an infinity, brought into range later
+        if (std::isnan(value.number)) return false;
+        out = documentFloat(value.number, 0.0f);  // the open brings it into the parameter's range
         return true;
     }
     if (value.kind != JsonKind::String) return false;

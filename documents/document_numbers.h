@@ -13,10 +13,9 @@ namespace tavi::tm {
 
 // Hand-edited documents can hold any double, and the parser also takes -inf and -nan. Converting
 // such a value to float or to an integer type is undefined once it is out of range, so every
-// narrowing of a document number is checked in double first. Whole-number fields take their
-// default for a NaN and the end of their range for anything past it; float fields that reach
-// the sound keep what they read (a NaN, or an infinity for a number past the float range) until
-// the opened record is brought into range, which reports each one.
+// narrowing of a document number is checked in double first. A NaN takes the member's default;
+// a number past a field's range takes the end it passed (a float field the largest float, which
+// the open then brings into the field's range and reports).
 
 /// The number as a float when it is finite and within the float range.
 inline std::optional<float> finiteFloat(double value) {
@@ -46,18 +45,18 @@ inline std::optional<std::int64_t> roundedClamped(double value, std::int64_t low
     return static_cast<std::int64_t>(rounded);
 }
 
-/// A float member of the object narrowed with roundToFloat (so a NaN or an infinity is kept for
-/// the range check), or the fallback when it is absent or not a number.
+/// A float member of the object (documentFloat), or the fallback when it is absent, not a
+/// number or NaN.
 inline float floatMemberOr(const JsonValue& object, std::string_view key, float fallback) {
     const JsonValue* value = findJsonMember(object, key);
     if (value == nullptr || value->kind != JsonKind::Number) return fallback;
-    return roundToFloat(value->number);
+    return documentFloat(value->number, fallback);
 }
 
-/// The value narrowed with roundToFloat when it is a number, whatever its size.
+/// The value as a float (documentFloat) when it is a number other than NaN, whatever its size.
 inline std::optional<float> numberAsFloat(const JsonValue* value) {
-    if (value == nullptr || value->kind != JsonKind::Number) return std::nullopt;
-    return roundToFloat(value->number);
+    if (value == nullptr || value->kind != JsonKind::Number || std::isnan(value->number)) return std::nullopt;
+    return documentFloat(value->number, 0.0f);
 }
 
 /// The value as a usable float when it is a number that fits one.

@@ -52,14 +52,12 @@ std::optional<double> numberOf(const JsonValue& object, std::string_view key) {
   return value->number;
 }
 
-// A whole number truncated toward zero and clamped to lo..hi (an infinity
-// gives the end it passed); the fallback when absent or NaN.
+// A whole number truncated toward zero and clamped to lo..hi; the fallback
+// when absent, not finite or beyond the 32-bit range.
 template <typename T>
 T clampedOr(const JsonValue& object, std::string_view key, T fallback, int lo, int hi) {
   const std::optional<double> number = numberOf(object, key);
-  if (!number || std::isnan(*number)) return fallback;
-  if (*number <= lo) return static_cast<T>(lo);
-  if (*number >= hi) return static_cast<T>(hi);
+  if (!number) return fallback;
   const std::optional<std::int64_t> whole = truncatedWithin(*number, std::numeric_limits<std::int32_t>::min(),
                                                             std::numeric_limits<std::int32_t>::max());
   if (!whole) return fallback;
@@ -382,7 +380,7 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error) {
       if (member.value.kind != JsonKind::Number) {
         slot = 0.0f;
       } else {
-        slot = roundToFloat(member.value.number);
+        slot = documentFloat(member.value.number, slot);
       }
     }
   }

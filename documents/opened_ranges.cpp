@@ -1,6 +1,7 @@
 #include "documents/opened_ranges.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -59,6 +60,11 @@ std::string numberText(float value) {
     return std::string(buffer, result.ptr);
 }
 
+// A value read past the float range arrives as the largest float, which no file meant.
+std::string outOfRange(float value) {
+    return std::fabs(value) < FLT_MAX ? "Out of range (" + numberText(value) + ")" : std::string("Out of range");
+}
+
 std::string played(const std::string& as) { return "; played and saved as " + as; }
 
 // Walks one opened part, knowing where each of its fields sits in the document it came from.
@@ -104,8 +110,7 @@ private:
             return;
         }
         const std::string as = numberText(to);
-        report(pointer(), std::isnan(value) ? "Not a number" + played(as)
-                                            : "Out of range (" + numberText(value) + ")" + played(as));
+        report(pointer(), (std::isnan(value) ? std::string("Not a number") : outOfRange(value)) + played(as));
         value = to;
     }
 

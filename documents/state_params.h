@@ -29,8 +29,8 @@ inline std::string_view paramIdAt(MachineKind kind, int index) {
     return id == nullptr ? std::string_view() : std::string_view(id);
 }
 
-/// Reads a document value for the sound's parameter. A number past the float range reads as an
-/// infinity and a NaN as a NaN; the open brings both into the parameter's range and says so.
+/// Reads a document value for the sound's parameter. A NaN is no value; a number past the float
+/// range reads as the largest float, which the open brings into the parameter's range.
 inline bool readCheckedParamValue(const Sound& sound, int param, const JsonValue& value,
                                   std::span<const SampleSlot> slots, float& out) {
     return readParamValue(sound, param, value, slots, out);

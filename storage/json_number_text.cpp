@@ -11,16 +11,25 @@ namespace {
 // last step, a tie that rounds away from FLT_MAX's odd mantissa).
 constexpr double kFloatOverflow = static_cast<double>(FLT_MAX) + 0x1p103;
 
-bool isFloatValue(double d) { return static_cast<double>(roundToFloat(d)) == d; }
-
-}  // namespace
-
+// Rounds to float the way the hardware does, without the undefined behaviour of converting
+// an out-of-range double.
 float roundToFloat(double d) {
     if (std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX)) {
         if (std::fabs(d) >= kFloatOverflow) return std::signbit(d) ? -INFINITY : INFINITY;
         return std::signbit(d) ? -FLT_MAX : FLT_MAX;
     }
     return static_cast<float>(d);
+}
+
+bool isFloatValue(double d) { return static_cast<double>(roundToFloat(d)) == d; }
+
+}  // namespace
+
+float documentFloat(double value, float fallback) {
+    if (std::isnan(value)) return fallback;
+    if (value > static_cast<double>(FLT_MAX)) return FLT_MAX;
+    if (value < -static_cast<double>(FLT_MAX)) return -FLT_MAX;
+    return static_cast<float>(value);
 }
 
 bool numberSpellingStillFits(double previous, double current) {

@@ -4,10 +4,10 @@
 
 namespace tavi::tm {
 
-/// The double rounded to float as the hardware rounds it, without the undefined conversion of
-/// a value beyond the float range: such a value becomes the largest float or an infinity, and a
-/// NaN stays a NaN. Readers narrow document numbers with it and bring the result into range.
-float roundToFloat(double d);
+/// A document number as a float field's value: a NaN gives `fallback`, and a number past the
+/// float range (an infinity too) the largest float of its sign, so the conversion is always
+/// defined and the value stays finite. The open then brings it into the field's range.
+float documentFloat(double value, float fallback);
 
 /// True when a number spelled for `previous` may stand for `current`: the two are equal, or
 /// `current` is exactly a float and both round to the same float. The second case lets a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -70,7 +71,7 @@ TEST(OpenedRanges, EachValueOutOfRangeIsPlayedAtTheEndItPassedToldAndSavedSo) {
         double value;
         std::string spelling;  // how the file spells the value; empty: as a number
         std::string pointer;
-        std::string playedAs;
+        std::string playedAs;  // empty: a value the reader refuses, which keeps its default
         Held held;
         float expected;
     };
@@ -81,8 +82,8 @@ TEST(OpenedRanges, EachValueOutOfRangeIsPlayedAtTheEndItPassedToldAndSavedSo) {
          kickLevel, 0.0f},
         {"level past a float", {"state", "sounds", demo.kick, "params", "level"}, 1e39, "", sound + "/params/level",
          "1", kickLevel, 1.0f},
-        {"level nan", {"state", "sounds", demo.kick, "params", "level"}, kMarker, "-nan", sound + "/params/level",
-         "0.9", kickLevel, 0.9f},
+        {"level nan", {"state", "sounds", demo.kick, "params", "level"}, kMarker, "-nan", sound + "/params/level", "",
+         kickLevel, 0.9f},
         {"body tune 1e12", {"state", "sounds", demo.kick, "params", "res_tune"}, 1e12, "",
          sound + "/params/res_tune", "400", kickTune, 400.0f},
         {"decay 1e30", {"state", "sounds", demo.kick, "params", "res_decay"}, 1e30, "", sound + "/params/res_decay",
@@ -122,12 +123,17 @@ TEST(OpenedRanges, EachValueOutOfRangeIsPlayedAtTheEndItPassedToldAndSavedSo) {
             c.spelling.empty() ? openDocument(document) : openText(spelledWith(document, kMarker, c.spelling));
         ASSERT_TRUE(opened.ok) << opened.error;
         const std::vector<Diagnostic> warnings = rangeWarnings(opened.diagnostics);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].severity, Severity::Warning);
-        EXPECT_EQ(warnings[0].pointer, c.pointer);
-        EXPECT_TRUE(warnings[0].message.ends_with("; played and saved as " + c.playedAs)) << warnings[0].message;
-        EXPECT_TRUE(warnings[0].message.starts_with(c.spelling == "-nan" ? "Not a number" : "Out of range ("))
-            << warnings[0].message;
+        if (c.playedAs.empty()) {
+            EXPECT_TRUE(warnings.empty());
+            EXPECT_TRUE(std::any_of(opened.diagnostics.begin(), opened.diagnostics.end(),
+                                    [&](const Diagnostic& d) { return d.pointer == c.pointer; }));
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].severity, Severity::Warning);
+            EXPECT_EQ(warnings[0].pointer, c.pointer);
+            EXPECT_TRUE(warnings[0].message.starts_with("Out of range")) << warnings[0].message;
+            EXPECT_TRUE(warnings[0].message.ends_with("; played and saved as " + c.playedAs)) << warnings[0].message;
+        }
         EXPECT_EQ(c.held(opened.project->part), c.expected);
 
         // The record keeps the value as played, so the next save writes it and its open is quiet.
