@@ -70,6 +70,26 @@ inline std::string spelledWith(const JsonValue& document, double marker, const s
     return text;
 }
 
+// The demo's save with a few members that the rows below edit: an LFO and an envelope on the
+// kick's voice and a velocity route on its sound.
+struct Demo {
+    JsonValue document = savedDemoDocument();
+    std::string kick = keyAt(document, {"state", "sounds"});
+    std::string kickVoice = keyAt(document, {"state", "voices"});
+    std::string hatVoice = keyAt(document, {"state", "voices"}, 2);
+
+    Demo() {
+        const JsonValue modulation = parseBytes(bytesOf(
+            R"({"lfos": {"lfo1": {"dest": "res_tune", "rate": 1, "depth": 0.5}},)"
+            R"( "modEnvs": {"env1": {"dest": "res_tune", "decay": 0.5, "depth": 0.5}},)"
+            R"( "velocity": {"level": 0.5}})"));
+        JsonValue& voice = memberAt(document, {"state", "voices", kickVoice});
+        setJsonMember(voice, "lfos", JsonValue(modulation.members[0].value));
+        setJsonMember(voice, "modEnvs", JsonValue(modulation.members[1].value));
+        setJsonMember(memberAt(document, {"state", "sounds", kick}), "velocity", JsonValue(modulation.members[2].value));
+    }
+};
+
 struct OpenedFile {
     std::unique_ptr<Project> project = makeProjectRecord();
     SamplePool pool;
