@@ -84,7 +84,9 @@ bool readKitFile(const std::string& path, Part* out, std::string* error) {
   const bool loaded = parseJsonDocument(parser, document, message) && isInstanceKind(document)
                           ? loadInstanceKit(document, *part, error)
                           : readLegacyJson(text, *part, error, nullptr);
-  if (loaded) bringOpenedPartIntoRange(*part, isInstanceKind(document) ? OpenedForm::Instance : OpenedForm::Legacy, nullptr);
+  if (loaded) {
+    bringOpenedPartIntoRange(*part, isInstanceKind(document) ? OpenedForm::Instance : OpenedForm::Legacy, nullptr);
+  }
   if (loaded && out != nullptr) *out = *part;
   return loaded;
 }

@@ -70,7 +70,8 @@ std::string played(const std::string& as) { return "; played and saved as " + as
 // Walks one opened part, knowing where each of its fields sits in the document it came from.
 class RangeWalk {
 public:
-    RangeWalk(Part& part, OpenedForm form, Diagnostics* sink) : part_(part), legacy_(form == OpenedForm::Legacy), sink_(sink) {}
+    RangeWalk(Part& part, OpenedForm form, Diagnostics* sink)
+        : part_(part), legacy_(form == OpenedForm::Legacy), sink_(sink) {}
 
     void run() {
         timing();
@@ -141,7 +142,11 @@ private:
         return id != nullptr ? id : "";
     }
 
-    // [SECTION] pointers
+    // Where each field sits in the document the part came from.
+    static std::string patternPointer(std::string_view member) {
+        return std::string(kLegacyPattern) + "/" + std::string(member);
+    }
+
     std::string gridPointer() const { return "/audition/ext/" + escapeJsonPointer(stepsExtensionId()); }
 
     std::string soundPointer(std::size_t s) const {
@@ -157,7 +162,7 @@ private:
     // Where a part-wide timing member sits: the older format keeps them on the pattern, the
     // current one in the step grid beside the audition.
     std::string timingPointer(std::string_view legacyName, std::string_view gridPath) const {
-        return legacy_ ? std::string(kLegacyPattern) + "/" + std::string(legacyName) : gridPointer() + std::string(gridPath);
+        return legacy_ ? patternPointer(legacyName) : gridPointer() + std::string(gridPath);
     }
 
     std::string stepPointer(std::size_t t, std::size_t s) const {
@@ -180,9 +185,10 @@ private:
         return childPointer(base + "/" + std::string(instanceList), paramId(machine, param));
     }
 
-    // [SECTION] sections
+    // The parts of the record, as a document holds them.
     void timing() {
-        bring(part_.bpm, kTempoRange, [&] { return legacy_ ? std::string(kLegacyPattern) + "/bpm" : std::string("/audition/tempo/0/bpm"); });
+        // The current format plays the audition's first tempo entry.
+        bring(part_.bpm, kTempoRange, [&] { return legacy_ ? patternPointer("bpm") : "/audition/tempo/0/bpm"; });
         bring(part_.swing, kSwingRange, [&] { return timingPointer("swing", "/swing"); });
         bringWhole(part_.length, kMinLoopSteps, kMaxLoopSteps, [&] { return timingPointer("length", "/length"); });
         bring(part_.accentAmount, kUnitRange, [&] { return timingPointer("accentAmount", "/accent/amount"); });
@@ -219,12 +225,14 @@ private:
         else
             bring(track.swing, kSwingRange.lo, kSwingRange.hi, -1.0f, [&] { return base + "/swing"; });
         bringWhole(track.length, kMinLoopSteps, kMaxLoopSteps, [&] {
-            return legacy_ ? base + "/length" : childPointer(gridPointer() + "/voices", fixedText(track.id)) + "/length";
+            if (legacy_) return base + "/length";
+            return childPointer(gridPointer() + "/voices", fixedText(track.id)) + "/length";
         });
 
         for (std::size_t k = 0; k < kLfosPerTrack; ++k) {
             TrackLfo& lfo = track.lfos[k];
-            const std::string at = legacy_ ? base + "/lfos/" + std::to_string(k) : base + "/lfos/lfo" + std::to_string(k + 1);
+            const std::string at =
+                legacy_ ? base + "/lfos/" + std::to_string(k) : base + "/lfos/lfo" + std::to_string(k + 1);
             bring(lfo.rate, kLfoRateRange, [&] { return at + "/rate"; });
             bring(lfo.depth, kDepthRange, [&] { return at + "/depth"; });
         }
@@ -282,8 +290,7 @@ private:
             for (std::size_t d = 0; d < macro.destCount && d < kListCapacity; ++d) {
                 MacroDest& dest = macro.dests[d];
                 if (dest.track >= tracks) continue;
-                const Part& part = part_;
-                const Sound* sound = soundOfTrack(part, dest.track);
+                const Sound* sound = soundOfTrack(part_, dest.track);
                 if (sound == nullptr) continue;
                 const MachineKind machine = sound->machine;
                 bringParam(dest.target, machine, dest.param, [&] {

@@ -238,7 +238,8 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             if (error != nullptr) *error = !failure.empty() ? failure : joinDiagnosticMessages(*sink);
             return false;
         }
-        bringOpenedPartIntoRange(fresh->part, freshPool.openedDocument.kind == JsonKind::Null ? OpenedForm::Legacy : OpenedForm::Instance, sink);
+        const bool legacy = freshPool.openedDocument.kind == JsonKind::Null;  // the older format keeps no document
+        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink);
         assignUniqueSampleIds(*fresh);
         tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);

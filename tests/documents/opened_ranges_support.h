@@ -86,7 +86,8 @@ struct Demo {
         JsonValue& voice = memberAt(document, {"state", "voices", kickVoice});
         setJsonMember(voice, "lfos", JsonValue(modulation.members[0].value));
         setJsonMember(voice, "modEnvs", JsonValue(modulation.members[1].value));
-        setJsonMember(memberAt(document, {"state", "sounds", kick}), "velocity", JsonValue(modulation.members[2].value));
+        JsonValue& sound = memberAt(document, {"state", "sounds", kick});
+        setJsonMember(sound, "velocity", JsonValue(modulation.members[2].value));
     }
 };
 
