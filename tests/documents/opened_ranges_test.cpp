@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,29 +197,38 @@ bool everyPlayedNumberIsFinite(const Part& part) {
     return finite;
 }
 
-// Each number member of the document, one at a time.
-void forEachNumber(JsonValue& value, const std::function<void(JsonValue&)>& visit) {
-    if (value.kind == JsonKind::Number) visit(value);
-    for (JsonMember& m : value.members) forEachNumber(m.value, visit);
-    for (JsonValue& item : value.items) forEachNumber(item, visit);
+// Each kind of number member of the document, one at a time, with its pointer. Members read by
+// one reader alike are visited once: the same key in objects of the same key (a field of each
+// step or note), array items counting as one, and so do the members of a list keyed by
+// parameter id.
+void forEachNumberKind(JsonValue& value, const std::string& parent, const std::string& key, std::string pointer,
+                       std::set<std::string>& seen, const std::function<void(JsonValue&, const std::string&)>& visit) {
+    static const std::set<std::string> byParamId{"params", "locks", "rands", "velocity", "breathe", "set", "add"};
+    const std::string kind = parent + "/" + (byParamId.contains(parent) ? std::string("*") : key);
+    if (value.kind == JsonKind::Number && seen.insert(kind).second) visit(value, pointer);
+    for (JsonMember& m : value.members)
+        forEachNumberKind(m.value, key, m.key, childPointer(pointer, m.key), seen, visit);
+    for (std::size_t i = 0; i < value.items.size(); ++i)
+        forEachNumberKind(value.items[i], key, "#", pointer + "/" + std::to_string(i), seen, visit);
 }
 
-// Numbers no float holds, in every numeric member of a file of either format: each open is
-// defined (the sanitiser builds run this) and plays only finite values.
+// Numbers no float holds, in each kind of numeric member of a file of either format: each open
+// is defined (the sanitiser build runs this) and plays only finite values.
 TEST(OpenedRanges, NonFiniteAndHugeNumbersInAnyMemberOpenToFiniteValues) {
     Demo demo;
     auto project = std::make_unique<Project>(buildDemoProject());
     JsonValue legacy = testing::parseBytes(bytesOf(writeLegacyProject(*project)));
     int opened = 0;
     for (JsonValue* document : {&demo.document, &legacy}) {
-        forEachNumber(*document, [&](JsonValue& number) {
+        std::set<std::string> seen;
+        forEachNumberKind(*document, "", "", "", seen, [&](JsonValue& number, const std::string& pointer) {
             const JsonValue kept = number;
             setNumber(number, kMarker);
             for (const char* spelling : {"-nan", "-inf", "1e39"}) {
                 const OpenedFile o = openText(spelledWith(*document, kMarker, spelling));
                 if (!o.ok) continue;
                 ++opened;
-                ASSERT_TRUE(everyPlayedNumberIsFinite(o.project->part)) << spelling << " at " << kept.number;
+                ASSERT_TRUE(everyPlayedNumberIsFinite(o.project->part)) << spelling << " at " << pointer;
             }
             number = kept;
         });
