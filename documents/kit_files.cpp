@@ -18,6 +18,7 @@
 #include "documents/builtin_kits.h"
 #include "documents/file_io.h"
 #include "documents/legacy_reader.h"
+#include "documents/opened_ranges.h"
 #include "documents/project_state.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
@@ -106,8 +107,10 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
     setError(error, "the file is not a kit this program can read: it has neither patterns nor samples");
     return false;
   }
-  const bool loaded = parsed && isInstanceKind(document) ? loadInstanceKit(document, *part, error, diagnostics)
-                                                         : readLegacyJson(text, *part, error, diagnostics);
+  const bool instance = parsed && isInstanceKind(document);
+  const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics)
+                               : readLegacyJson(text, *part, error, diagnostics);
+  if (loaded) bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);
   if (loaded && out != nullptr) *out = *part;
   return loaded;
 }

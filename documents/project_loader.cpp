@@ -12,6 +12,7 @@
 #include "documents/fnv1a_bytes.h"
 #include "documents/kept_document.h"
 #include "documents/legacy_project_open.h"
+#include "documents/opened_ranges.h"
 #include "documents/package.h"
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
@@ -286,6 +287,8 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             if (error != nullptr) *error = !failure.empty() ? failure : joinDiagnosticMessages(*sink);
             return false;
         }
+        const bool legacy = freshPool.openedDocument.kind == JsonKind::Null;  // the older format keeps no document
+        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink);
         assignUniqueSampleIds(*fresh);
         tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);
