@@ -189,4 +189,6 @@ bool AudioOutput::stopped(StallWatch::Clock::time_point now) {
 
 ma_device* AudioOutput::device() const { return isOpen ? &sharedDevice : nullptr; }
 
+std::uint32_t AudioOutput::requestsServed() { return callbackState.requests.load(std::memory_order_relaxed); }
+
 }  // namespace tavi::tm

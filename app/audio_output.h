@@ -43,6 +43,8 @@ class AudioOutput {
   bool stopped(StallWatch::Clock::time_point now = StallWatch::Clock::now());
   /// The device while this output holds it, else null: for tests that stop it as a back end does.
   ma_device* device() const;
+  /// Requests the callback has served since the process started (it wraps); any thread may read it.
+  static std::uint32_t requestsServed();
 
   bool isOpen = false;    // the device is initialised and started
   std::string lastError;  // why the last `open` failed

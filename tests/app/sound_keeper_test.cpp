@@ -50,10 +50,12 @@ bool settle(SoundKeeper& keeper, Clock::time_point now) {
   return changed && !keeper.trying();
 }
 
-// Waits for the engine's clock to pass `frames`, as seen from this thread.
-bool waitForClock(const EngineHost& host, std::uint64_t frames) {
+// Waits until the running device has served `blocks` more requests. What
+// they did to the host is read once the device is closed.
+bool waitForBlocks(std::uint32_t blocks) {
+  const std::uint32_t from = tm::AudioOutput::requestsServed();
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (std::atomic_ref<const std::uint64_t>(host.engine.sampleClock).load() < frames) {
+  while (tm::AudioOutput::requestsServed() - from < blocks) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -72,7 +74,7 @@ TEST(SoundKeeper, ADeviceStoppedUnderTheOutputIsSaidAndOpenedAgain) {
     ASSERT_TRUE(in.opener(in.output, *in.host, *in.jam)) << in.output.lastError;
     SoundKeeper keeper(in.output, *in.host, *in.jam, in.opener, in.status);
     EXPECT_EQ(in.status, "");
-    ASSERT_TRUE(waitForClock(*in.host, 1));
+    ASSERT_TRUE(waitForBlocks(1));
     EXPECT_FALSE(keeper.poll(false)) << "a running device is left alone";
 
     ma_device_stop(in.output.device());
@@ -105,9 +107,10 @@ TEST(SoundKeeper, ADeviceStoppedUnderTheOutputIsSaidAndOpenedAgain) {
     EXPECT_EQ(in.opens, 2);
     EXPECT_TRUE(in.output.isOpen);
     EXPECT_EQ(in.status, "");
-    EXPECT_TRUE(waitForClock(*in.host, clockBefore + 4800)) << "the same host plays on";
+    EXPECT_TRUE(waitForBlocks(10));
     EXPECT_FALSE(keeper.poll(false));
     in.output.close();
+    EXPECT_GE(in.host->engine.sampleClock, clockBefore + 4800) << "the same host plays on";
     EXPECT_EQ(in.host->engine.project.part.bpm, 97.0f) << "the editor's project, not what waited for the old device";
   }
 }
@@ -140,7 +143,9 @@ TEST(SoundKeeper, WithoutADeviceItTriesEveryTwoSecondsAndAtPlay) {
   EXPECT_TRUE(settle(keeper, at(5800)));
   EXPECT_TRUE(in.output.isOpen);
   EXPECT_EQ(in.status, "");
-  EXPECT_TRUE(waitForClock(*in.host, 4800));
+  EXPECT_TRUE(waitForBlocks(10));
+  in.output.close();
+  EXPECT_GE(in.host->engine.sampleClock, 4800u);
 }
 
 // An opener that finds the device only when the test lets it, as a sound
@@ -178,7 +183,9 @@ TEST(SoundKeeper, APollNeverWaitsForASlowTry) {
   EXPECT_TRUE(settle(keeper, start));
   EXPECT_TRUE(in.output.isOpen);
   EXPECT_EQ(in.status, "");
-  EXPECT_TRUE(waitForClock(*in.host, 4800));
+  EXPECT_TRUE(waitForBlocks(10));
+  in.output.close();
+  EXPECT_GE(in.host->engine.sampleClock, 4800u);
 }
 
 TEST(SoundKeeper, EndedDuringATryItWaitsAndReleasesWhatTheTryFound) {
