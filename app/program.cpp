@@ -25,6 +25,13 @@ bool hasFridayAnytime(int argc, const char* const* argv) {
 
 Program::~Program() {
   // The device may still be playing an audition out of the view's buffers.
+  closeAudio();
+}
+
+void Program::closeAudio() {
+  // A try runs on a thread of its own and may be opening `audio` right now.
+  if (view) view->keepSound = nullptr;
+  sound.reset();
   audio.close();
 }
 
@@ -62,11 +69,11 @@ int runProgram(int argc, const char* const* argv, const AudioOpener& openAudio) 
   startProgram(program, argc, argv, openAudio);
   try {
     const int code = ui::runStandalone(program.view.get(), programWindowOptions());
-    program.audio.close();
+    program.closeAudio();
     return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tavimorra: %s\n", e.what());
-    program.audio.close();
+    program.closeAudio();
     return 1;
   }
 }

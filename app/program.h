@@ -27,6 +27,9 @@ struct Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
+  /// Ends the sound: a try for a device still looking is waited for, then the device is closed.
+  void closeAudio();
+
   std::unique_ptr<EngineHost> host;
   std::wstring documentPath;
   std::unique_ptr<tm::FridayJam> jam;

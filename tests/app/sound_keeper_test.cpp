@@ -1,6 +1,6 @@
 // The program's sound kept going on miniaudio's null back end: a device
-// stopped under the output, as a back end stops one it has lost, and a
-// program that starts without any.
+// stopped under the output, as a back end stops one it has lost, a program
+// that starts without any, and a try that takes long to find one.
 #include "app/sound_keeper.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -37,10 +38,24 @@ struct Instrument {
   };
 };
 
-// Waits for the engine's clock to pass `frames`, as seen from this thread.
-bool waitForClock(const EngineHost& host, std::uint64_t frames) {
+// Polls, as frames do, until the try that `poll` started has ended; whether a
+// poll said the sound came back.
+bool settle(SoundKeeper& keeper, Clock::time_point now) {
+  bool changed = false;
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (std::atomic_ref<const std::uint64_t>(host.engine.sampleClock).load() < frames) {
+  while (keeper.trying() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    changed = keeper.poll(false, now) || changed;
+  }
+  return changed && !keeper.trying();
+}
+
+// Waits until the running device has served `blocks` more requests. What
+// they did to the host is read once the device is closed.
+bool waitForBlocks(std::uint32_t blocks) {
+  const std::uint32_t from = tm::AudioOutput::requestsServed();
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (tm::AudioOutput::requestsServed() - from < blocks) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -59,7 +74,7 @@ TEST(SoundKeeper, ADeviceStoppedUnderTheOutputIsSaidAndOpenedAgain) {
     ASSERT_TRUE(in.opener(in.output, *in.host, *in.jam)) << in.output.lastError;
     SoundKeeper keeper(in.output, *in.host, *in.jam, in.opener, in.status);
     EXPECT_EQ(in.status, "");
-    ASSERT_TRUE(waitForClock(*in.host, 1));
+    ASSERT_TRUE(waitForBlocks(1));
     EXPECT_FALSE(keeper.poll(false)) << "a running device is left alone";
 
     ma_device_stop(in.output.device());
@@ -86,13 +101,16 @@ TEST(SoundKeeper, ADeviceStoppedUnderTheOutputIsSaidAndOpenedAgain) {
     EXPECT_EQ(in.opens, 1);
     const std::uint64_t clockBefore = in.host->engine.sampleClock;
     const Clock::time_point retry = c.playPressed ? stoppedAt : stoppedAt + SoundKeeper::retryPeriod;
-    EXPECT_TRUE(keeper.poll(c.playPressed, retry));
+    EXPECT_FALSE(keeper.poll(c.playPressed, retry)) << "the try runs on its own thread";
+    EXPECT_TRUE(keeper.trying());
+    EXPECT_TRUE(settle(keeper, retry));
     EXPECT_EQ(in.opens, 2);
     EXPECT_TRUE(in.output.isOpen);
     EXPECT_EQ(in.status, "");
-    EXPECT_TRUE(waitForClock(*in.host, clockBefore + 4800)) << "the same host plays on";
+    EXPECT_TRUE(waitForBlocks(10));
     EXPECT_FALSE(keeper.poll(false));
     in.output.close();
+    EXPECT_GE(in.host->engine.sampleClock, clockBefore + 4800) << "the same host plays on";
     EXPECT_EQ(in.host->engine.project.part.bpm, 97.0f) << "the editor's project, not what waited for the old device";
   }
 }
@@ -105,21 +123,93 @@ TEST(SoundKeeper, WithoutADeviceItTriesEveryTwoSecondsAndAtPlay) {
   SoundKeeper keeper(in.output, *in.host, *in.jam, in.opener, in.status);
   EXPECT_EQ(in.status, "No sound: no output device could be opened");
 
-  EXPECT_FALSE(keeper.poll(false, start + std::chrono::milliseconds(1500)));
+  const auto at = [start](int ms) { return start + std::chrono::milliseconds(ms); };
+  EXPECT_FALSE(keeper.poll(false, at(1500)));
+  EXPECT_FALSE(keeper.trying());
   EXPECT_EQ(in.opens, 1);
-  EXPECT_FALSE(keeper.poll(true, start + std::chrono::milliseconds(1600)));
+  EXPECT_FALSE(keeper.poll(true, at(1600)));
+  EXPECT_FALSE(settle(keeper, at(1600)));
   EXPECT_EQ(in.opens, 2) << "Play tries at once";
-  EXPECT_FALSE(keeper.poll(false, start + std::chrono::milliseconds(3500)));
-  EXPECT_EQ(in.opens, 2) << "two seconds after the last try";
-  EXPECT_FALSE(keeper.poll(false, start + std::chrono::milliseconds(3700)));
+  EXPECT_FALSE(keeper.poll(false, at(3500)));
+  EXPECT_FALSE(keeper.trying()) << "two seconds after the last try";
+  EXPECT_EQ(in.opens, 2);
+  EXPECT_FALSE(keeper.poll(false, at(3700)));
+  EXPECT_FALSE(settle(keeper, at(3700)));
   EXPECT_EQ(in.opens, 3);
   EXPECT_EQ(in.status, "No sound: no output device could be opened");
 
   in.deviceThere = true;  // headphones plugged in
-  EXPECT_TRUE(keeper.poll(false, start + std::chrono::milliseconds(5800)));
+  EXPECT_FALSE(keeper.poll(false, at(5800)));
+  EXPECT_TRUE(settle(keeper, at(5800)));
   EXPECT_TRUE(in.output.isOpen);
   EXPECT_EQ(in.status, "");
-  EXPECT_TRUE(waitForClock(*in.host, 4800));
+  EXPECT_TRUE(waitForBlocks(10));
+  in.output.close();
+  EXPECT_GE(in.host->engine.sampleClock, 4800u);
+}
+
+// An opener that finds the device only when the test lets it, as a sound
+// server that is slow to answer.
+struct SlowOpener {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  AudioOpener opener() {
+    return [released = released](tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam) {
+      released.wait();
+      return output.open(host, jam, nullBackend);
+    };
+  }
+};
+
+TEST(SoundKeeper, APollNeverWaitsForASlowTry) {
+  Instrument in;
+  in.deviceThere = false;
+  EXPECT_FALSE(in.opener(in.output, *in.host, *in.jam));
+  SlowOpener slow;
+  SoundKeeper keeper(in.output, *in.host, *in.jam, slow.opener(), in.status);
+  const Clock::time_point start = Clock::now();
+  EXPECT_FALSE(keeper.poll(true, start));
+  ASSERT_TRUE(keeper.trying());
+  for (int frame = 1; frame <= 5; ++frame) {
+    // Play pressed again, and the clock past the next try: still the one try.
+    EXPECT_FALSE(keeper.poll(frame % 2 == 0, start + frame * SoundKeeper::retryPeriod)) << "frame " << frame;
+    EXPECT_TRUE(keeper.trying());
+    EXPECT_FALSE(in.output.isOpen);
+    EXPECT_EQ(in.status, "No sound: no output device could be opened");
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "the frames did not wait for the device";
+
+  slow.release.set_value();
+  EXPECT_TRUE(settle(keeper, start));
+  EXPECT_TRUE(in.output.isOpen);
+  EXPECT_EQ(in.status, "");
+  EXPECT_TRUE(waitForBlocks(10));
+  in.output.close();
+  EXPECT_GE(in.host->engine.sampleClock, 4800u);
+}
+
+TEST(SoundKeeper, EndedDuringATryItWaitsAndReleasesWhatTheTryFound) {
+  Instrument in;
+  in.deviceThere = false;
+  EXPECT_FALSE(in.opener(in.output, *in.host, *in.jam));
+  SlowOpener slow;
+  std::thread later;
+  {
+    SoundKeeper keeper(in.output, *in.host, *in.jam, slow.opener(), in.status);
+    EXPECT_FALSE(keeper.poll(true));
+    EXPECT_TRUE(keeper.trying());
+    later = std::thread([&slow] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      slow.release.set_value();
+    });
+  }  // the keeper's end waits for the try, which finds the device meanwhile
+  later.join();
+  EXPECT_FALSE(in.output.isOpen);
+  EXPECT_FALSE(in.output.waiting) << "the device found is released, not left initialised";
+  EXPECT_EQ(in.host->engine.sampleClock, 0u) << "nothing played";
+  // The shared device is free again.
+  tm::AudioOutput other;
+  EXPECT_TRUE(other.open(*in.host, *in.jam, nullBackend)) << other.lastError;
 }
 
 }  // namespace

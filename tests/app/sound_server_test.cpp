@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,30 +205,53 @@ TEST(SoundServer, TheGrooveReachesTheSinkSurvivesTheServerEndingAndComesBack) {
   EXPECT_EQ(status, "No sound: the output device stopped");
   EXPECT_FALSE(output.isOpen);
 
-  // Tries while the server is away fail quickly, on the interface thread.
-  for (int i = 0; i < 3; ++i) {
-    t = Clock::now();
-    EXPECT_FALSE(keeper.poll(true));
-    std::printf("a try without the server took %.1f ms\n", secondsSince(t) * 1000.0);
+  // Tries while the server is away look for it off the interface thread: a
+  // poll, as a frame makes it, does not wait for them.
+  double longestPoll = 0.0;
+  int tries = 0;
+  t = Clock::now();
+  while (tries < 3 && secondsSince(t) < 5.0) {
+    const Clock::time_point p = Clock::now();
+    EXPECT_FALSE(keeper.poll(!keeper.trying()));
+    longestPoll = std::max(longestPoll, secondsSince(p));
+    if (keeper.trying()) ++tries;
+    while (keeper.trying()) {
+      std::this_thread::sleep_for(milliseconds(1));
+      const Clock::time_point q = Clock::now();
+      EXPECT_FALSE(keeper.poll(false)) << "no device without the server";
+      longestPoll = std::max(longestPoll, secondsSince(q));
+    }
   }
+  EXPECT_EQ(tries, 3);
+  std::printf("three tries without the server; the longest poll took %.2f ms\n", longestPoll * 1000.0);
 
   ASSERT_TRUE(server.start()) << server.log();
   const Clock::time_point restarted = Clock::now();
-  Recorder recorder(server.dir() + "/second.raw");
+  // Recorded from when the output is back: a recorder that comes first may
+  // move the idle sink to its own rate, and the output would then reopen at
+  // another rate than it played at.
+  std::optional<Recorder> recorder;
+  const double rateBefore = host->sampleRate;
   bool back = false;
-  double longestPoll = 0.0;
+  double successPoll = 0.0;
+  longestPoll = 0.0;
   while (!back && secondsSince(restarted) < 5.0) {
     const Clock::time_point p = Clock::now();
-    keeper.poll(false);
-    longestPoll = std::max(longestPoll, secondsSince(p));
-    back = output.isOpen && peak(recorder.samples()) > 0.1f;
-    if (!back) std::this_thread::sleep_for(milliseconds(20));
+    const bool changed = keeper.poll(false);
+    const double took = secondsSince(p);
+    if (changed) successPoll = took;
+    else longestPoll = std::max(longestPoll, took);
+    if (output.isOpen && !recorder) recorder.emplace(server.dir() + "/second.raw");
+    back = recorder && peak(recorder->samples()) > 0.1f;
+    if (!back) std::this_thread::sleep_for(milliseconds(2));
   }
-  std::printf("sound back %.2f s after the server; the longest poll took %.1f ms\n", secondsSince(restarted),
-              longestPoll * 1000.0);
+  std::printf(
+      "sound back %.2f s after the server; the poll that started it (%.0f Hz, before %.0f Hz) took %.1f ms, the "
+      "longest other %.2f ms\n",
+      secondsSince(restarted), host->sampleRate, rateBefore, successPoll * 1000.0, longestPoll * 1000.0);
   EXPECT_TRUE(back) << "within five seconds";
   EXPECT_EQ(status, "");
-  recorder.stop();
+  recorder.reset();
   output.close();
 }
 
