@@ -60,6 +60,8 @@ bool jamGateOpen(FridayJam& jam, bool transportPlaying) noexcept {
 void audioCallback(ma_device* device, void* output, const void* /*input*/, std::uint32_t frameCount) noexcept {
   auto& state = *static_cast<AudioCallbackState*>(device->pUserData);
   EngineHost& host = *state.host;
+  // One writer: a plain load and store, no locked instruction on the audio thread.
+  state.requests.store(state.requests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
   ProcessContext context;
   const std::uint8_t running = host.running.load(std::memory_order_relaxed);

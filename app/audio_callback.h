@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct ma_device;
@@ -22,6 +23,9 @@ struct AudioCallbackState {
   FridayJam* jam = nullptr;  // none: nothing plays along
   float left[audioBlockFrames] = {};
   float right[audioBlockFrames] = {};
+  // Device requests served so far, written by the callback alone: the interface thread watches it move to tell a
+  // device that still calls back from one that has gone quiet.
+  std::atomic<std::uint32_t> requests{0};
 };
 
 /// The device's data callback: engine, preview voice and jam for every block of at most 512 frames, interleaved into

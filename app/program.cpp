@@ -25,6 +25,13 @@ bool hasFridayAnytime(int argc, const char* const* argv) {
 
 Program::~Program() {
   // The device may still be playing an audition out of the view's buffers.
+  closeAudio();
+}
+
+void Program::closeAudio() {
+  // A try runs on a thread of its own and may be opening `audio` right now.
+  if (view) view->keepSound = nullptr;
+  sound.reset();
   audio.close();
 }
 
@@ -39,7 +46,9 @@ void startProgram(Program& program, int argc, const char* const* argv, const Aud
   // Without sound the editor's sample views still need a table.
   if (!sound) host.publishSampleTable();
   program.view = std::make_unique<EditorView>(host, program.jam.get(), 0);
-  if (!sound) program.view->audioStatus = "No sound: " + program.audio.lastError;
+  program.sound =
+      std::make_unique<SoundKeeper>(program.audio, host, *program.jam, openAudio, program.view->audioStatus);
+  program.view->keepSound = [&keeper = *program.sound](bool playPressed) { return keeper.poll(playPressed); };
 }
 
 ui::StandaloneOptions programWindowOptions() {
@@ -60,11 +69,11 @@ int runProgram(int argc, const char* const* argv, const AudioOpener& openAudio) 
   startProgram(program, argc, argv, openAudio);
   try {
     const int code = ui::runStandalone(program.view.get(), programWindowOptions());
-    program.audio.close();
+    program.closeAudio();
     return code;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tavimorra: %s\n", e.what());
-    program.audio.close();
+    program.closeAudio();
     return 1;
   }
 }

@@ -5,16 +5,13 @@
 #include <string>
 
 #include "app/audio_output.h"
+#include "app/sound_keeper.h"
 #include "editor/editor_view.h"
 #include "engine/host/engine_host.h"
 #include "engine/jam/friday_jam.h"
 #include "ui/standalone_window.h"
 
 namespace tavi {
-
-// Opens the audio output for the program. The program opens the system's
-// device; tests pass one that fails or one on miniaudio's null back end.
-using AudioOpener = std::function<bool(tm::AudioOutput&, EngineHost&, tm::FridayJam&)>;
 
 /// Opens the system's default playback device.
 bool openSystemAudio(tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam);
@@ -30,16 +27,20 @@ struct Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
+  /// Ends the sound: a try for a device still looking is waited for, then the device is closed.
+  void closeAudio();
+
   std::unique_ptr<EngineHost> host;
   std::wstring documentPath;
   std::unique_ptr<tm::FridayJam> jam;
   tm::AudioOutput audio;
   std::unique_ptr<EditorView> view;
+  std::unique_ptr<SoundKeeper> sound;  // polled by the view; opens `audio` again with the start-up's opener
 };
 
 /// Start-up up to the window: a fresh session with the factory samples, the
 /// jam, the audio output (or, without sound, a published sample table and
-/// the editor's audio status) and the editor view.
+/// the editor's audio status), the editor view and what keeps its sound going.
 void startProgram(Program& program, int argc, const char* const* argv, const AudioOpener& openAudio);
 
 /// How the program's window opens.

@@ -17,6 +17,7 @@
 #include "clip/param_values.h"
 #include "engine/param_catalogue.h"
 #include "engine/sequencer/step_timing.h"
+#include "storage/json_number_text.h"
 
 namespace tavi::tm {
 
@@ -49,9 +50,10 @@ long wholeOr(const JsonValue& object, std::string_view key, long lo, long hi, lo
     return roundClamped(v->number, lo, hi, fallback);
 }
 
+// A Number member as a float (documentFloat); the open brings it into the field's range.
 float floatOr(const JsonValue& object, std::string_view key, float fallback) {
     const JsonValue* v = findJsonMember(object, key);
-    return v != nullptr && v->kind == JsonKind::Number ? static_cast<float>(v->number) : fallback;
+    return v != nullptr && v->kind == JsonKind::Number ? documentFloat(v->number, fallback) : fallback;
 }
 
 const JsonValue* objectMember(const JsonValue& object, std::string_view key) {
@@ -115,7 +117,7 @@ void readRands(const JsonValue& rands, Step& step, const Sound& sound, Diagnosti
     for (const JsonMember& m : rands.members) {
         const int param = paramIndexOf(sound, m.key);
         if (param >= 0 && m.value.kind == JsonKind::Number) {
-            appendRand(step, param, static_cast<float>(m.value.number));
+            appendRand(step, param, documentFloat(m.value.number, 0.0f));
         } else {
             addWarning(sink, "unknown-param", childPointer(pointer, m.key),
                        "Not a param this sound has; kept but not applied");
@@ -154,7 +156,7 @@ void fillStepFromNote(const ClipNote& note, Step& step, const Sound& sound, doub
         const int param = paramIndexOf(sound, m.key);
         if (param >= 0 && m.value.kind == JsonKind::Number) {
             appendLock(step, param,
-                       sound.params[static_cast<std::size_t>(param)] + static_cast<float>(m.value.number));
+                       sound.params[static_cast<std::size_t>(param)] + documentFloat(m.value.number, 0.0f));
         } else {
             addWarning(sink, "unknown-param", childPointer(addPointer, m.key),
                        "Not a param this sound has; not applied");
@@ -165,19 +167,19 @@ void fillStepFromNote(const ClipNote& note, Step& step, const Sound& sound, doub
         if (e.name != "pan") continue;
         if (!e.expression.keptRaw && e.expression.kind == NoteExpression::kConstant) {
             step.panLocked = 1;
-            step.panValue = static_cast<float>(e.expression.value);
+            step.panValue = documentFloat(e.expression.value, 0.0f);
         }
         break;  // one expression per name
     }
 
     if (note.rand) {
-        step.randVel = static_cast<float>(note.rand->vel);
-        step.randTime = static_cast<float>(note.rand->nudge / halfStep);
-        step.randPan = static_cast<float>(note.rand->pan.value_or(0.0));
+        step.randVel = documentFloat(note.rand->vel, 0.0f);
+        step.randTime = documentFloat(note.rand->nudge / halfStep, 0.0f);
+        step.randPan = documentFloat(note.rand->pan.value_or(0.0), 0.0f);
         for (const JsonMember& m : note.rand->params) {
             const int param = paramIndexOf(sound, m.key);
             if (param >= 0 && m.value.kind == JsonKind::Number)
-                appendRand(step, param, static_cast<float>(m.value.number) * kRandDepthPerAmount);
+                appendRand(step, param, documentFloat(m.value.number, 0.0f) * kRandDepthPerAmount);
         }
     }
 }
@@ -216,7 +218,7 @@ void readStep(const JsonValue& value, Step& step, const Sound& sound,
     step.randPan = floatOr(value, "randPan", 0.0f);
     if (const JsonValue* pan = findJsonMember(value, "pan"); pan != nullptr && pan->kind == JsonKind::Number) {
         step.panLocked = 1;
-        step.panValue = static_cast<float>(pan->number);
+        step.panValue = documentFloat(pan->number, 0.0f);
     }
     if (const JsonValue* retrig = objectMember(value, "retrig")) {
         step.retrigCount = static_cast<std::uint8_t>(wholeOr(*retrig, "count", 0, 255, 0));
@@ -273,7 +275,7 @@ void placeNotesOnGrid(const Clip& clip, Part& part, std::span<const SampleSlot> 
 
     for (const SwingEntry& entry : clip.swing) {
         if (entry.keptRaw || entry.bar != 0) continue;
-        const float percent = static_cast<float>((entry.amount - 0.5) * 200.0 + 50.0);
+        const float percent = documentFloat((entry.amount - 0.5) * 200.0 + 50.0, kStraightSwing);
         if (entry.voice.empty()) {
             part.swing = percent;
         } else if (const int t = voiceIndexByName(part, entry.voice); t >= 0) {
@@ -325,7 +327,7 @@ void readAudition(const JsonValue& audition, Project& project, Diagnostics* sink
     Part& part = project.part;
     for (const TempoEntry& entry : clip->tempo) {
         if (entry.keptRaw) continue;
-        part.bpm = static_cast<float>(entry.bpm);
+        part.bpm = documentFloat(entry.bpm, part.bpm);
         break;
     }
     const std::uint64_t seed = clip->seed.value_or(0);

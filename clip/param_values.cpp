@@ -8,6 +8,7 @@
 #include "clip/fixed_text.h"
 #include "engine/dsp/core/param_info.h"
 #include "engine/param_catalogue.h"
+#include "storage/json_number_text.h"
 
 namespace tavi::tm {
 
@@ -60,7 +61,8 @@ int paramSampleRefKind(const Sound& sound, int param) {
 bool readParamValue(const Sound& sound, int param, const JsonValue& value,
                     std::span<const SampleSlot> slots, float& out) {
     if (value.kind == JsonKind::Number) {
-        out = static_cast<float>(value.number);
+        if (std::isnan(value.number)) return false;
+        out = documentFloat(value.number, 0.0f);  // the open brings it into the parameter's range
         return true;
     }
     if (value.kind != JsonKind::String) return false;

@@ -72,6 +72,7 @@ void applyKitToPart(Part& part, const Part& kit) {
     part.seed = kit.seed;
   }
   assignUniqueIds(part);
+  ++part.kitLoads;
 }
 
 int countSetSteps(const Part& part) {

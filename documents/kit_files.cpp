@@ -11,12 +11,14 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "clip/fixed_text.h"
 #include "documents/builtin_kits.h"
 #include "documents/file_io.h"
 #include "documents/legacy_reader.h"
+#include "documents/opened_ranges.h"
 #include "documents/project_state.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
@@ -54,8 +56,21 @@ bool readWholeText(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
+// The state reader's words are a project's, whose next save writes back what
+// it could not use; a kit load drops it with the document, so its messages
+// do not say "kept".
+std::string withoutKept(std::string message) {
+  static constexpr std::pair<std::string_view, std::string_view> kRewords[] = {
+      {"is kept but ", "is "},   {"are kept but ", "are "}, {"kept but ", ""},  {"kept as written, ", ""},
+      {"; kept as written", ""}, {"; kept, and ", "; "},    {"; kept, ", "; "}, {"; kept", ""}};
+  for (const auto& [from, to] : kRewords)
+    for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+      message.replace(at, from.size(), to);
+  return message;
+}
+
 // A state document the product wrote: read into a fresh project, of which the part is kept.
-bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error) {
+bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, Diagnostics* sink) {
   std::unique_ptr<Project> project = makeProjectRecord();
   std::vector<std::string> sampleRefs;
   Diagnostics diagnostics;
@@ -64,10 +79,15 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error) {
     return false;
   }
   out = project->part;
+  if (sink != nullptr)
+    for (Diagnostic& d : diagnostics) {
+      d.message = withoutKept(std::move(d.message));
+      sink->push_back(std::move(d));
+    }
   return true;
 }
 
-bool readKitFile(const std::string& path, Part* out, std::string* error) {
+bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnostics* diagnostics) {
   std::string text;
   if (!readWholeText(path, text)) {
     setError(error, "cannot open " + path);
@@ -80,9 +100,17 @@ bool readKitFile(const std::string& path, Part* out, std::string* error) {
   JsonValue document;
   std::string message;
   JsonParser parser(text);
-  const bool loaded = parseJsonDocument(parser, document, message) && isInstanceKind(document)
-                          ? loadInstanceKit(document, *part, error)
-                          : readLegacyJson(text, *part, error, nullptr);
+  const bool parsed = parseJsonDocument(parser, document, message);
+  // An object that is neither of ours nor holds patterns or samples would load as an empty kit.
+  if (parsed && document.kind == JsonKind::Object && !isInstanceKind(document) &&
+      findJsonMember(document, "patterns") == nullptr && findJsonMember(document, "samples") == nullptr) {
+    setError(error, "the file is not a kit this program can read: it has neither patterns nor samples");
+    return false;
+  }
+  const bool instance = parsed && isInstanceKind(document);
+  const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics)
+                               : readLegacyJson(text, *part, error, diagnostics);
+  if (loaded) bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);
   if (loaded && out != nullptr) *out = *part;
   return loaded;
 }
@@ -166,8 +194,8 @@ std::vector<KitSoundSlots> kitSoundSlots(const Part& part) {
   return out;
 }
 
-bool loadKitRef(const std::string& ref, Part* out, std::string* error) {
-  if (!ref.starts_with(kBuiltinPrefix)) return loadKitFile(ref, out, error);
+bool loadKitRef(const std::string& ref, Part* out, std::string* error, Diagnostics* diagnostics) {
+  if (!ref.starts_with(kBuiltinPrefix)) return loadKitFile(ref, out, error, diagnostics);
   try {
     const int index = builtinIndex(std::string_view(ref).substr(kBuiltinPrefix.size()));
     if (index < 0) {
@@ -182,9 +210,9 @@ bool loadKitRef(const std::string& ref, Part* out, std::string* error) {
   }
 }
 
-bool loadKitFile(const std::string& path, Part* out, std::string* error) {
+bool loadKitFile(const std::string& path, Part* out, std::string* error, Diagnostics* diagnostics) {
   try {
-    return readKitFile(path, out, error);
+    return readKitFile(path, out, error, diagnostics);
   } catch (const std::bad_alloc&) {
     setError(error, notEnoughMemoryToOpen(path));
     return false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/model/part.h"
+#include "storage/diagnostics.h"
 
 namespace tavi::tm {
 
@@ -13,10 +14,11 @@ namespace tavi::tm {
 // `error` is given, the reason; the part `out` points to changes only on success.
 
 /// Loads "builtin:" and a kit index, or else a kit file by its path.
-bool loadKitRef(const std::string& ref, Part* out, std::string* error);
+bool loadKitRef(const std::string& ref, Part* out, std::string* error, Diagnostics* diagnostics = nullptr);
 
-/// Reads a kit file into the part.
-bool loadKitFile(const std::string& path, Part* out, std::string* error);
+/// Reads a kit file into the part. What it could not use is appended to
+/// `diagnostics` when given; a kit load keeps none of it.
+bool loadKitFile(const std::string& path, Part* out, std::string* error, Diagnostics* diagnostics = nullptr);
 
 /// Writes the part's kit and track settings, without its groove, as a kit file.
 bool saveKitFile(const std::string& path, const Part& part, std::string* error);

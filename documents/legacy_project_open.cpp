@@ -26,16 +26,22 @@ constexpr std::string_view kLegacyDocumentEntry = "project.json";
 constexpr std::string_view kSampleFolder = "samples/";
 
 // Any document that names its kind is of the newer family, not an older project: reading it as
-// one would only open an empty project in its place.
-bool refuseOtherKind(const std::string& text, Diagnostics* sink) {
+// one would only open an empty project in its place. So would any object that holds neither
+// patterns nor samples, the two things an older project is made of.
+// An archive's project.json is refused only for the second reason.
+bool refuseNonProject(const std::string& text, Diagnostics* sink, bool kindRefused = true) {
     JsonParser parser(text);
     JsonValue root;
     std::string message;
     if (!parseJsonDocument(parser, root, message) || root.kind != JsonKind::Object) return false;
-    const JsonValue* kind = findJsonMember(root, "kind");
-    if (kind == nullptr) return false;
-    const std::string name = kind->kind == JsonKind::String ? kind->text : "?";
-    addError(sink, "not-an-instance", "/kind", "A " + name + " document is not a Tavimorra state");
+    if (const JsonValue* kind = findJsonMember(root, "kind"); kind != nullptr && kindRefused) {
+        const std::string name = kind->kind == JsonKind::String ? kind->text : "?";
+        addError(sink, "not-an-instance", "/kind", "A " + name + " document is not a Tavimorra state");
+        return true;
+    }
+    if (findJsonMember(root, "patterns") != nullptr || findJsonMember(root, "samples") != nullptr) return false;
+    addError(sink, "not-a-project", "",
+             "The document is not a project this program can read: it has neither patterns nor samples");
     return true;
 }
 
@@ -67,7 +73,10 @@ void finishLegacyOpen(std::span<const std::uint8_t> bytes, Project& project, Sam
     // An older project carries nothing over: the next save writes a plain current project.
     pool.openedDocument = JsonValue{};
     pool.preservedFields.clear();
+    pool.keptValues.clear();
+    pool.keptNotes.clear();
     pool.keptEntries.clear();
+    pool.keptStoredEntries.clear();
 }
 
 }  // namespace
@@ -87,7 +96,7 @@ bool loadLegacyProject(std::span<const std::uint8_t> bytes, Project& project, Sa
     }
     // No byte-order mark is skipped here: older projects were written without one.
     const std::string text(bytes.begin(), bytes.end());
-    if (refuseOtherKind(text, sink)) {
+    if (refuseNonProject(text, sink)) {
         error = joinDiagnosticMessages(*sink);
         return false;
     }
@@ -106,6 +115,10 @@ bool loadLegacyArchive(const std::vector<ZipEntry>& entries, std::span<const std
         return false;
     }
     const std::string text(document->data.begin(), document->data.end());
+    if (refuseNonProject(text, sink, false)) {
+        error = joinDiagnosticMessages({sink->back()});
+        return false;
+    }
     if (!readLegacyProject(text, project, &error, sink)) return false;
     if (!loadSampleAudio(project, entries, pool, sink)) {
         error = kAudioTooLargeError;

@@ -379,8 +379,8 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error) {
       float& slot = sound.params[static_cast<std::size_t>(index)];
       if (member.value.kind != JsonKind::Number) {
         slot = 0.0f;
-      } else if (const std::optional<float> number = finiteFloat(member.value.number)) {
-        slot = *number;
+      } else {
+        slot = documentFloat(member.value.number, slot);
       }
     }
   }

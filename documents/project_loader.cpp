@@ -10,7 +10,9 @@
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
+#include "documents/kept_document.h"
 #include "documents/legacy_project_open.h"
+#include "documents/opened_ranges.h"
 #include "documents/package.h"
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
@@ -147,17 +149,52 @@ void matchFactoryRow(std::uint32_t row, SampleSlot& slot, const std::vector<std:
     }
 }
 
+// What JSON text holds: an instance document, and whether it had to be named one.
+struct InstanceText {
+    JsonValue document;
+    bool unnamed = false;
+};
+
+// A document that names no kind but carries a product and its state is one of ours that lost
+// its "kind" (edited by hand, cut short by another tool): read as what it is, not as an empty
+// older project.
+bool isUnnamedInstance(const JsonValue& document) {
+    return document.kind == JsonKind::Object && findJsonMember(document, "kind") == nullptr &&
+           findJsonMember(document, "plugin") != nullptr && findJsonMember(document, "state") != nullptr;
+}
+
 // The instance document of JSON text (a leading byte order mark skipped), or nothing when the
 // text is not one and so belongs to the older format.
-std::optional<JsonValue> parseInstanceText(std::span<const std::uint8_t> bytes) {
+std::optional<InstanceText> parseInstanceText(std::span<const std::uint8_t> bytes) {
     std::span<const std::uint8_t> body = bytes;
     if (body.size() >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF) body = body.subspan(3);
     const std::string text(body.begin(), body.end());
     JsonParser parser(text);
-    JsonValue document;
+    InstanceText read;
     std::string message;
-    if (!parseJsonDocument(parser, document, message) || !isInstanceKind(document)) return std::nullopt;
-    return document;
+    if (!parseJsonDocument(parser, read.document, message)) return std::nullopt;
+    if (isUnnamedInstance(read.document)) {
+        read.unnamed = true;
+        read.document.members.insert(read.document.members.begin(), JsonMember{"kind", makeJsonStringCopy("instance")});
+    }
+    if (!isInstanceKind(read.document)) return std::nullopt;
+    return read;
+}
+
+// Keeps the damaged entries of an archive that are neither its document nor an asset exactly as
+// they are stored, and says so where the archive's reader said they were skipped.
+void keepDamagedEntries(const ZipReadResult& archive, std::span<const std::uint8_t> bytes, SamplePool& pool,
+                        Diagnostics* sink) {
+    for (const ZipRecord& record : archive.records) {
+        const std::string_view name = record.name;
+        if (record.skipped.empty() || !record.located || name == kDocumentEntry ||
+            (name.starts_with(kAssetEntryPrefix) && isSha256Name(name.substr(kAssetEntryPrefix.size()))))
+            continue;
+        pool.keptStoredEntries.push_back(storedEntryOf(bytes.data(), record));
+        for (Diagnostic& d : *sink)
+            if (d.pointer == "/" + record.name && d.message == record.skipped + "; skipped")
+                d.message = record.skipped + "; kept as stored, not read";
+    }
 }
 
 // Whether the archive is a package of the current format: its central directory names the
@@ -171,6 +208,8 @@ bool namesDocumentEntry(const ZipReadResult& archive) {
 bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes, const OpenedArchive& archive,
                          Project& project, SamplePool& pool, std::uint64_t replacedSeed, Diagnostics* sink,
                          std::string& error) {
+    // Only what the document's reader finds points into the document.
+    const std::size_t firstFinding = sink->size();
     std::vector<std::string> refs;
     if (!readInstanceDocument(package.document, project, refs, sink)) {
         error = joinDiagnosticMessages(*sink);
@@ -185,6 +224,13 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
 
     const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
     collectUnknownFields(pool.preservedFields, package.document, rewrite, {});
+    pool.keptNotes = collectKeptNotes(package.document, rewrite);
+    // Kept values are told from what a save right after the open would write without them.
+    JsonValue written = rewrite;
+    restoreKeptMembers(written, pool.preservedFields, pool.keptNotes, true);
+    pool.keptValues =
+        collectKeptValues(std::span(*sink).subspan(firstFinding), package.document, written);
+    pool.openedKitLoads = project.part.kitLoads;
     pool.openedDocument = std::move(package.document);
     pool.keptEntries = std::move(package.otherEntries);
     return true;
@@ -195,10 +241,13 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
 bool loadFresh(std::span<const std::uint8_t> bytes, Project& fresh, SamplePool& freshPool, std::uint64_t replacedSeed,
                Diagnostics* sink, std::string& failure) {
     if (!isZipMagic(bytes.data(), bytes.size())) {
-        if (std::optional<JsonValue> document = parseInstanceText(bytes)) {
+        if (std::optional<InstanceText> read = parseInstanceText(bytes)) {
+            if (read->unnamed)
+                addWarning(sink, "missing-kind", "/kind",
+                           "The document names no kind; read as a Tavimorra state, as its members say");
             Package package;
             package.documentName = kDocumentEntry;
-            package.document = std::move(*document);
+            package.document = std::move(read->document);
             return loadInstancePackage(std::move(package), bytes, {}, fresh, freshPool, replacedSeed, sink, failure);
         }
         return loadLegacyProject(bytes, fresh, freshPool, sink, failure);
@@ -220,6 +269,7 @@ bool loadFresh(std::span<const std::uint8_t> bytes, Project& fresh, SamplePool& 
         failure = joinDiagnosticMessages(*sink);
         return false;
     }
+    keepDamagedEntries(archive, bytes, freshPool, sink);
     return loadInstancePackage(std::move(*package), bytes, {bytes, &archive.records}, fresh, freshPool, replacedSeed,
                                sink, failure);
 }
@@ -237,6 +287,8 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             if (error != nullptr) *error = !failure.empty() ? failure : joinDiagnosticMessages(*sink);
             return false;
         }
+        const bool legacy = freshPool.openedDocument.kind == JsonKind::Null;  // the older format keeps no document
+        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink);
         assignUniqueSampleIds(*fresh);
         tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);
@@ -244,7 +296,11 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
         project = *fresh;
         pool.openedDocument = std::move(freshPool.openedDocument);
         pool.preservedFields = std::move(freshPool.preservedFields);
+        pool.keptValues = std::move(freshPool.keptValues);
+        pool.keptNotes = std::move(freshPool.keptNotes);
+        pool.openedKitLoads = freshPool.openedKitLoads;
         pool.keptEntries = std::move(freshPool.keptEntries);
+        pool.keptStoredEntries = std::move(freshPool.keptStoredEntries);
         pool.unreadableSamples = std::move(freshPool.unreadableSamples);
         pool.samples = std::move(freshPool.samples);
         return true;

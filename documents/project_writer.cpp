@@ -9,6 +9,7 @@
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
+#include "documents/kept_document.h"
 #include "documents/package.h"
 #include "documents/project_state.h"
 #include "documents/unreadable_samples.h"
@@ -79,10 +80,13 @@ std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project
         copy->seed = fnv1aBytes(text.data(), text.size());
         document = projectDocument(*copy, refs);
     }
-    for (const PreservedField& field : pool.preservedFields) mergePreservedFields(document, field);
+    const bool withKit = kitKeptSinceOpen(copy->part, pool);
+    restoreKeptMembers(document, pool.preservedFields, pool.keptNotes, withKit);
+    restoreKeptValues(document, pool.keptValues, withKit);
     adoptPreviousNumberText(document, pool.openedDocument);
     package.document = std::move(document);
     package.otherEntries = pool.keptEntries;
+    for (const ZipStoredEntry& entry : pool.keptStoredEntries) keepStoredEntry(package, entry);
 
     std::optional<std::vector<std::uint8_t>> bytes = writePackage(package, &diagnostics);
     if (!bytes)

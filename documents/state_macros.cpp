@@ -60,7 +60,7 @@ void readStateMacros(const InstanceDocument& instance, Part& part,
     for (std::size_t i = 0; i < kMacrosPerPart; ++i) {
         const std::string key = macroName(static_cast<int>(i));
         Macro& macro = part.macros[i];
-        if (const std::optional<float> value = floatValue(findMemberIn(instance.params, key)))
+        if (const std::optional<float> value = numberAsFloat(findMemberIn(instance.params, key)))
             macro.value = *value;
         const JsonValue* object = macros != nullptr ? findJsonMember(*macros, key) : nullptr;
         if (object == nullptr || object->kind != JsonKind::Object) continue;

@@ -29,11 +29,10 @@ inline std::string_view paramIdAt(MachineKind kind, int index) {
     return id == nullptr ? std::string_view() : std::string_view(id);
 }
 
-/// Reads a document value for the sound's parameter, refusing numbers no float can hold
-/// before they reach the engine.
+/// Reads a document value for the sound's parameter. A NaN is no value; a number past the float
+/// range reads as the largest float, which the open brings into the parameter's range.
 inline bool readCheckedParamValue(const Sound& sound, int param, const JsonValue& value,
                                   std::span<const SampleSlot> slots, float& out) {
-    if (value.kind == JsonKind::Number && !finiteFloat(value.number)) return false;
     return readParamValue(sound, param, value, slots, out);
 }
 

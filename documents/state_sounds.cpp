@@ -66,7 +66,7 @@ void readVelocityRoutes(const JsonValue& routes, Sound& sound, Diagnostics* sink
     const std::string base = pointer + "/velocity";
     for (const JsonMember& m : routes.members) {
         const int index = paramIndexOf(sound.machine, m.key);
-        const std::optional<float> depth = floatValue(&m.value);
+        const std::optional<float> depth = numberAsFloat(&m.value);
         if (index < 0 || !depth || sound.velDestCount >= kListCapacity) {
             addWarning(sink, "unknown-param", childPointer(base, m.key),
                        "Not a velocity route this sound can take; kept but not applied");

@@ -98,7 +98,7 @@ void readBreathe(const JsonValue& breathe, MachineKind kind, Track& track, Diagn
                        "Not a param of this voice's sound; kept but not applied");
             continue;
         }
-        const std::optional<float> depth = floatValue(&m.value);
+        const std::optional<float> depth = numberAsFloat(&m.value);
         if (!depth || track.trackRandCount >= kListCapacity) continue;
         track.trackRands[track.trackRandCount++] = {static_cast<std::uint8_t>(index), *depth};
     }

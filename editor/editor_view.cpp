@@ -12,6 +12,7 @@
 #include "editor/layout_rects.h"
 #include "engine/edits/edit_command_apply.h"
 #include "ui/panels.h"
+#include "ui/popups.h"
 #include "ui/shortcuts.h"
 #include "ui/ui_context.h"
 
@@ -39,6 +40,9 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   }
   frameWanted_ = false;
   housekeeping(frame.time);
+  // Before anything draws a popup, so that the one on top closes and the
+  // rest stay (a text field that has the keys ends its entry instead).
+  ui::closePopupOnEscape();
 
   const float previousPosition = playheadPosition_;
   updatePlayhead();
@@ -46,7 +50,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (playheadPosition_ < 0.0f && previousPosition >= 0.0f) benchPage_.groove.playingStep = -1;
 
   const tm::Part& part = host_.project.part;
-  const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
+  const bool playing = sounding();
   if (jam_ != nullptr) {
     updateLights(frame, playing);
     drawDiscoLights(*jam_, ImGui::GetWindowDrawList(), frame.viewport);
@@ -56,7 +60,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   // here for one made between frames.
   const bool kitChanged = kitBrowser_.status.has_value();
   if (kitBrowser_.status) {
-    setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError);
+    setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError, std::move(kitBrowser_.status->detail));
     kitBrowser_.status.reset();
   }
 
@@ -67,6 +71,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   input.kitName = std::string_view(part.kitName, strnlen(part.kitName, sizeof part.kitName));
   input.modified = kitBrowser_.isModified(editCounter);
   input.statusText = statusText_;
+  input.statusDetail = statusDetail_;
   input.statusTone = statusIsError_ ? ui::StatusTone::Error : ui::StatusTone::Normal;
   input.audioStatusText = audioStatus;
   input.projectUnsaved = unsaved();
@@ -77,10 +82,14 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   HeaderBar::Result commands;
   ui::Rect content = frame.content;
   header_.draw(commands, frame, content, input);
+  if (keepSound && keepSound(commands.playPressed)) frameWanted_ = true;
   drawClosePrompt(frame);
+  if (commands.failure) setStatus(std::move(*commands.failure), true, std::move(commands.failureDetail));
 
+  // Copy, paste and delete name the bench's hit or track, which only the
+  // bench page shows: elsewhere they would change the groove out of sight.
   const ui::MenuChoice shortcut = ui::pollShortcuts();
-  if (shortcut.chosen) {
+  if (shortcut.chosen && page_ == 0) {
     switch (shortcut.command) {
       case ui::ShortcutCommand_Copy:
         copy();
@@ -131,20 +140,24 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
 }
 
+bool EditorView::sounding() const {
+  return host_.running.load(std::memory_order_relaxed) != 0 && audioStatus.empty();
+}
+
 bool EditorView::wantsFrame() {
-  const bool playing = host_.running.load(std::memory_order_relaxed) != 0;
-  return playing || playheadPosition_ >= 0.0f || bench_.previewsPending() || kitBrowser_.status.has_value() ||
+  return sounding() || playheadPosition_ >= 0.0f || bench_.previewsPending() || kitBrowser_.status.has_value() ||
          closePromptWanted_ || frameWanted_;
 }
 
 void EditorView::idle(double time) {
   housekeeping(time);
+  if (keepSound && keepSound(false)) frameWanted_ = true;
   if (jam_ == nullptr) return;
   // The lights' clock also decides whether the header's Friday switch is lit.
   const std::uint8_t fridayBefore = jam_->fridayNow;
   ui::FrameInfo frame;
   frame.time = time;
-  updateLights(frame, host_.running.load(std::memory_order_relaxed) != 0);
+  updateLights(frame, sounding());
   if (jam_->fridayNow != fridayBefore) frameWanted_ = true;
 }
 
@@ -173,7 +186,7 @@ void EditorView::agePools() {
 }
 
 void EditorView::updatePlayhead() {
-  if (host_.running.load(std::memory_order_relaxed) == 0) {
+  if (!sounding()) {
     displayedStep_ = lastEngineStep_ = previousEngineStep_ = -1;
     playheadPosition_ = -1.0f;
     stepChange_ = -1;
@@ -283,9 +296,10 @@ void EditorView::layoutSamplesPage(const ui::Rect& region) {
   samplesScroll_.end(PageScroll::trackFor(region));
 }
 
-void EditorView::setStatus(std::string text, bool isError) {
+void EditorView::setStatus(std::string text, bool isError, std::string detail) {
   statusText_ = std::move(text);
   statusIsError_ = isError;
+  statusDetail_ = std::move(detail);
 }
 
 // The command joins the undo step already open; the engine gets it as any other.

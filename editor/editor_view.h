@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,8 +77,8 @@ class EditorView : public ui::View, public EditorContext {
   void undo();
   /// Steps forward again; nothing when the redo history is empty.
   void redo();
-  /// Replaces the status line.
-  void setStatus(std::string text, bool isError);
+  /// Replaces the status line; `detail` is its tooltip.
+  void setStatus(std::string text, bool isError, std::string detail = {});
 
   // --- Project files and clipboard ---
   void openProject(const std::filesystem::path& path);
@@ -105,6 +106,7 @@ class EditorView : public ui::View, public EditorContext {
   std::int32_t stepChange() const { return stepChange_; }
   const std::string& statusText() const { return statusText_; }
   bool statusIsError() const { return statusIsError_; }
+  const std::string& statusDetail() const { return statusDetail_; }
   BenchPage& benchPage() { return benchPage_; }
   BenchController& benchController() { return bench_; }
   KitBrowser& kitBrowser() { return kitBrowser_; }
@@ -120,7 +122,11 @@ class EditorView : public ui::View, public EditorContext {
   SampleCredits& credits() { return credits_; }
 
   std::uint64_t editCounter = 0;  // grows with every edit, commit, undo and redo
-  std::string audioStatus;        // set by the program when audio failed to start
+  std::string audioStatus;        // set by the program while no sound is made ("No sound: ...")
+  // Called every frame and idle tick, with true after a press of Play: the
+  // program looks after its sound output here. True when the sound stopped or
+  // came back, so the next frame shows it.
+  std::function<bool(bool playPressed)> keepSound;
 
  private:
   static constexpr std::size_t kUndoLimit = 32;
@@ -131,6 +137,8 @@ class EditorView : public ui::View, public EditorContext {
   static constexpr double kAuditionRate = 44100.0;
 
   void takeSnapshot();
+  // The transport runs and sound is made: only then does the playhead move.
+  bool sounding() const;
   // The current track of the current part; null when the selection names none.
   tm::Track* selectedTrack();
   // Moves the newest project of `from` in and the current one onto `to`.
@@ -186,6 +194,7 @@ class EditorView : public ui::View, public EditorContext {
   ui::Rect kitPopupAnchor_{};
   std::string statusText_;
   bool statusIsError_ = false;
+  std::string statusDetail_;
   std::uint64_t poolChanges_ = 0;       // slot audio published outside edits
   std::uint64_t savedChangeCount_ = 0;  // changeCount at start-up or the last save or open
   std::string projectFile_;             // file name of the last save or open

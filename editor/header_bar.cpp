@@ -110,7 +110,9 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   options.pageLabels = kPages;
   options.selectedPage = static_cast<std::uint32_t>(std::max(in.page, 0));
 
-  const bool playing = host_->running.load(std::memory_order_relaxed) != 0;
+  // Without sound (the audio status says why) nothing plays, whatever the
+  // transport was left at; Play then starts it, and the sound once it is back.
+  const bool playing = host_->running.load(std::memory_order_relaxed) != 0 && in.audioStatusText.empty();
   options.transportState.playing = playing;
   options.transportState.position =
       playing ? host_->engine.currentStep.load(std::memory_order_relaxed) * 0.25 : 0.0;
@@ -139,7 +141,10 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
   out = Result{};
   if (header.page) out.page = static_cast<std::int32_t>(*header.page);
   out.kitAnchor = kitBox_ = header.presetRect;
+  out.failure = header.failure;
+  out.failureDetail = header.failureDetail;
   if (header.transport.playToggled) host_->running.store(playing ? 0 : 1, std::memory_order_relaxed);
+  out.playPressed = header.transport.playToggled;
   if (header.command) {
     switch (*header.command) {
       case ui::HeaderCommand::New:

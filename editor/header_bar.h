@@ -44,6 +44,7 @@ class HeaderBar {
   // What the user asked for this frame.
   struct Result {
     std::optional<std::int32_t> page;
+    bool playPressed = false;  // the play button or Space, whatever it did
     bool undo = false;
     bool redo = false;
     bool newKit = false;
@@ -53,6 +54,8 @@ class HeaderBar {
     std::optional<std::string> projectToOpen;  // UTF-8 path
     std::optional<std::string> projectToSave;  // UTF-8 path
     ui::Rect kitAnchor;  // where the kit box is, for the kit popups
+    std::optional<std::string> failure;  // the header's own, for the status line
+    std::string failureDetail;
   };
 
   HeaderBar(EditorContext& context, EngineHost& host);

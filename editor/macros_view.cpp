@@ -48,6 +48,12 @@ constexpr std::uint32_t kEntryHover = 0x2E8DC63F;
 // strip of cards above the rows is as tall as a card's name and fader need,
 // so that the panel's least height shows two rows.
 constexpr float kDestinationRow = 20.0f;
+// The destination browser: its width, its content's width inside its padding
+// and scroll bar, and the least width of an entry before its two columns
+// become one.
+constexpr float kBrowserWidth = 560.0f;
+constexpr float kBrowserContentWidth = 532.0f;
+constexpr float kLeastBrowserColumn = 150.0f;
 constexpr float kCardsStrip = 30.0f;
 // The destination list's scroll bar, at its right edge while it scrolls.
 constexpr float kListBar = 4.0f, kListBarGap = 4.0f;
@@ -326,10 +332,11 @@ void MacroParamBrowser::open(std::vector<Row> newRows, std::string newTitle) {
   ui::openPopup("macro.paramBrowser");
 }
 
-MacroParamBrowser::Layout MacroParamBrowser::layout(const std::vector<Row>& rows, float s) {
-  const float contentWidth = 532 * s;
+MacroParamBrowser::Layout MacroParamBrowser::layout(const std::vector<Row>& rows, float s, float contentWidth) {
+  if (!(contentWidth > 0.0f)) contentWidth = kBrowserContentWidth * s;
   const float gap = 8 * s;
-  const float columnWidth = (contentWidth - gap) / 2;
+  const int columns = (contentWidth - gap) / 2 >= kLeastBrowserColumn * s ? 2 : 1;
+  const float columnWidth = (contentWidth - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
   Layout out;
   float y = 0.0f;
   int column = 0;
@@ -338,16 +345,16 @@ MacroParamBrowser::Layout MacroParamBrowser::layout(const std::vector<Row>& rows
     const Row& row = rows[static_cast<std::size_t>(i)];
     if (row.group != previousGroup) {
       previousGroup = row.group;
-      if (column == 1) y += 40 * s + 4 * s;
+      if (column != 0) y += 40 * s + 4 * s;
       out.items.push_back({{0.0f, y, contentWidth, 20 * s}, i, true});
       y += 22 * s;
       column = 0;
     }
     out.items.push_back({{static_cast<float>(column) * (columnWidth + gap), y, columnWidth, 40 * s}, i, false});
-    if (column == 1) y += 44 * s;
-    column ^= 1;
+    column = (column + 1) % columns;
+    if (column == 0) y += 44 * s;
   }
-  if (column == 1) y += 44 * s;
+  if (column != 0) y += 44 * s;
   out.contentHeight = y;
   return out;
 }
@@ -380,15 +387,21 @@ void MacrosView::openParamBrowser(int m) {
 void MacrosView::drawParamBrowser(MacroParamBrowser& browser, MacroParamBrowser::Choice& result,
                                   const ui::Rect& anchor) {
   const float s = ui::currentScale();
-  const MacroParamBrowser::Layout layout = MacroParamBrowser::layout(browser.rows, s);
-  if (!ui::beginAnchoredPopup("macro.paramBrowser", anchor,
-                              ImVec2(560 * s, MacroParamBrowser::popupHeight(layout, s))))
+  // The popup may be narrower than it wants on a small window; its entries
+  // take the width it gets.
+  const float width = std::min(kBrowserWidth * s, ui::popupRoom().x);
+  const float contentWidth = std::max(width - (kBrowserWidth - kBrowserContentWidth) * s, 0.0f);
+  const MacroParamBrowser::Layout layout = MacroParamBrowser::layout(browser.rows, s, contentWidth);
+  if (!ui::beginAnchoredPopup("macro.paramBrowser", anchor, ImVec2(width, MacroParamBrowser::popupHeight(layout, s))))
     return;
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 room = ImGui::GetContentRegionAvail();
   ui::drawText(ImGui::GetWindowDrawList(), {origin.x, origin.y, room.x, 18 * s}, browser.title, ui::TextRole::Small,
                kBrightText, ui::Align::Start);
+  // Every opening starts at the first entry: clicks aimed at where the
+  // entries stood must not land on others scrolled into their place.
+  if (ImGui::IsWindowAppearing()) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
   const ui::Rect areaRect{origin.x, origin.y + 22 * s, room.x, std::max(room.y - 22 * s, 0.0f)};
   const ui::ScrollArea area = ui::beginScrollArea("macro.paramBrowser.scroll", areaRect, layout.contentHeight);
   if (area.open) {

@@ -39,8 +39,10 @@ struct MacroParamBrowser {
 
   /// Takes the rows and title over and opens the popup in the current ID scope.
   void open(std::vector<Row> newRows, std::string newTitle);
-  /// Two columns of entries under a heading wherever the group changes, at scale s.
-  static Layout layout(const std::vector<Row>& rows, float s);
+  /// Two columns of entries (one where the width is short of two) under a
+  /// heading wherever the group changes, at scale s; a width of 0 is the
+  /// popup's full content width.
+  static Layout layout(const std::vector<Row>& rows, float s, float contentWidth = 0.0f);
   /// The popup's height for that layout: the content and its title, within bounds.
   static float popupHeight(const Layout& layout, float s);
 

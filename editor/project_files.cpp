@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "documents/project_loader.h"
 #include "documents/project_writer.h"
 #include "documents/unreadable_samples.h"
 #include "editor/editor_view.h"
+#include "editor/load_status.h"
 #include "engine/edits/machine_change.h"
 #include "engine/factory/factory_slots.h"
 #include "ui/header_dialogs.h"
@@ -21,6 +24,19 @@ namespace {
 constexpr char kProjectEnding[] = ".project.tavi";
 constexpr char kClosePrompt[] = "tavi.close.discard";
 constexpr char kUntitledProject[] = "Untitled project";
+
+// Where the open's diagnostics name the slots it could not read audio for:
+// the slot's member of "assets", and the archive's entry for it.
+std::vector<std::string> unreadableSamplePointers(const tm::Project& project, const tm::SamplePool& pool) {
+  std::vector<std::string> pointers;
+  for (std::size_t slot = 0; slot < tm::kSampleSlotCount; ++slot) {
+    const tm::UnreadableSample* sample = tm::unreadableSampleAt(project, pool, slot);
+    if (sample == nullptr) continue;
+    pointers.push_back("/assets/" + sample->slotId);
+    if (sample->entry) pointers.push_back("/" + sample->entry->name);
+  }
+  return pointers;
+}
 
 }  // namespace
 
@@ -37,7 +53,8 @@ void EditorView::openProject(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   tm::SamplePool loaded;
   std::string error;
-  if (!tm::loadProjectFile(path.string(), host_.project, loaded, &error, nullptr)) {
+  tm::Diagnostics diagnostics;
+  if (!tm::loadProjectFile(path.string(), host_.project, loaded, &error, &diagnostics)) {
     setStatus("Could not open " + name + ": " + error, true);
     return;
   }
@@ -61,13 +78,12 @@ void EditorView::openProject(const std::filesystem::path& path) {
   kitBrowser_.markSaved();
   savedChangeCount_ = changeCount();
   projectFile_ = name;
-  // Samples the file holds but that could not be read are a failure of their own: said in the
-  // error tone, slot by slot, though the rest of the project opened.
-  const std::string unreadable = tm::unreadableSamplesText(host_.project, host_.pool);
-  if (unreadable.empty())
-    setStatus("Opened " + name, false);
-  else
-    setStatus("Opened " + name + ": " + unreadable, true);
+  // What the open could not use is a failure of its own: said in the error tone, though the rest
+  // of the project opened. Unreadable samples are told slot by slot, and their own diagnostics
+  // are not counted again.
+  const LoadStatus status = loadStatus("Opened " + name, tm::unreadableSamplesText(host_.project, host_.pool),
+                                       diagnostics, unreadableSamplePointers(host_.project, host_.pool));
+  setStatus(status.text, status.isError, status.detail);
 }
 
 void EditorView::saveProject(const std::filesystem::path& path) {

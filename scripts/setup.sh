@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-inter fonts-jetbrains-mono
   xvfb xauth zenity xdg-utils libxtst-dev
-  zip unzip zlib1g-dev alsa-utils python3 libasound2 libpulse0
+  zip unzip zlib1g-dev alsa-utils python3 libasound2 libpulse0 pulseaudio pulseaudio-utils
   dpkg-dev xz-utils ca-certificates ccache
 )
 

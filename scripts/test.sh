@@ -62,7 +62,7 @@ if [ -n "${CI:-}" ] || [ -n "${TAVI_TSAN:-}" ]; then
   cmake -S "$root" -B "$tsan" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_TSAN=ON \
       -DTAVI_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
-  cmake --build "$tsan" --parallel "$jobs" --target engine_thread_tests editor_threads_test
+  cmake --build "$tsan" --parallel "$jobs" --target engine_thread_tests editor_threads_test app_tests
   (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure --timeout 600 \
-      -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineCommandStream|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads)\.')
+      -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineCommandStream|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads|SoundKeeper)\.')
 fi

@@ -25,6 +25,13 @@ bool isFloatValue(double d) { return static_cast<double>(roundToFloat(d)) == d; 
 
 }  // namespace
 
+float documentFloat(double value, float fallback) {
+    if (std::isnan(value)) return fallback;
+    if (value > static_cast<double>(FLT_MAX)) return FLT_MAX;
+    if (value < -static_cast<double>(FLT_MAX)) return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
 bool numberSpellingStillFits(double previous, double current) {
     if (previous == current) return true;
     return isFloatValue(current) && roundToFloat(previous) == roundToFloat(current);

@@ -1,5 +1,7 @@
 #include "ui/buttons.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "ui/colour.h"
@@ -30,9 +32,20 @@ float buttonHeight(const ButtonStyle& style) { return (style.compact ? kCompactH
 
 TextRole labelRole(const ButtonStyle& style) { return style.compact ? TextRole::Small : TextRole::Body; }
 
+// A disabled button takes no input; it only explains itself on hover when
+// its style says its tooltip is worth reading then.
+void explainDisabled(const char* id, const Rect& box, const char* tooltip) {
+  ImGui::ItemAdd(ImRect(box.x, box.y, box.x + box.w, box.y + box.h), ImGui::GetID(id), nullptr,
+                 ImGuiItemFlags_NoNav);
+  hint(tooltip);
+}
+
 // Runs the shared press-and-release behaviour over a placed box.
-ButtonState behave(const char* id, const Rect& box, const char* tooltip, bool disabled) {
-  if (disabled) return {};
+ButtonState behave(const char* id, const Rect& box, const char* tooltip, const ButtonStyle& style) {
+  if (style.disabled) {
+    if (style.tooltipWhenDisabled && tooltip != nullptr) explainDisabled(id, box, tooltip);
+    return {};
+  }
   InteractSpec spec;
   spec.kind = InteractKind::Box;
   spec.rect = box;
@@ -62,14 +75,14 @@ ItemBox placeButton(const Rect& area, const ButtonStyle& style, std::string_view
 
 bool button(const char* id, const Rect& area, std::string_view label, const ButtonStyle& style) {
   ItemBox box = placeButton(area, style, label, false);
-  ButtonState state = behave(id, box.rect, style.tooltip, style.disabled);
+  ButtonState state = behave(id, box.rect, style.tooltip, style);
   paintButton(box.rect, label, false, state, style);
   return state.clicked;
 }
 
 bool toggleButton(const char* id, const Rect& area, std::string_view label, bool* value, const ButtonStyle& style) {
   ItemBox box = placeButton(area, style, label, false);
-  ButtonState state = behave(id, box.rect, style.tooltip, style.disabled);
+  ButtonState state = behave(id, box.rect, style.tooltip, style);
   if (state.clicked && value != nullptr) *value = !*value;
   paintButton(box.rect, label, value != nullptr && *value, state, style);
   return state.clicked;
@@ -79,7 +92,7 @@ bool iconButton(const char* id, const Rect& area, const GlyphPainter& glyph, con
                 const ButtonStyle& style) {
   float h = buttonHeight(style);
   ItemBox box(area, style.width, h, h, style.align, Align::Centre);
-  ButtonState state = behave(id, box.rect, tooltip, style.disabled);
+  ButtonState state = behave(id, box.rect, tooltip, style);
   paintButton(box.rect, {}, selected, state, style, &glyph);
   return state.clicked;
 }

@@ -22,6 +22,9 @@ struct ButtonStyle {
   bool compact = false;        // 18 px high and small text instead of 24 px
   bool disabled = false;       // drawn faded, takes no input
   const char* tooltip = nullptr;
+  // The tooltip shows while disabled too: for a tooltip that says why the
+  // button is disabled or when it comes on. Others say nothing then.
+  bool tooltipWhenDisabled = false;
 };
 
 // Pointer state a button face is painted for.

@@ -254,6 +254,10 @@ void reactToClicks(HeaderCall& call, const HeaderClicks& clicks) {
   if (clicks.redo) call.result.command = HeaderCommand::Redo;
   call.result.uiScale = clicks.menu.uiScale;
   call.result.menuOpened = clicks.menu.opened;
+  if (clicks.menu.manualFailed) {
+    call.result.failure = "Could not open the manual: the system's opener could not be started";
+    call.result.failureDetail = "The manual is at " + std::string(call.options.about.manualLink);
+  }
   if (clicks.menu.itemCommand) requestHeaderAction(call, HeaderAction::Item, *clicks.menu.itemCommand);
   if (clicks.menu.command) {
     switch (*clicks.menu.command) {

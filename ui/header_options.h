@@ -143,6 +143,10 @@ struct HeaderResult {
   std::optional<float> uiScale;
   TransportResult transport;
   bool menuOpened = false;
+  // A failure of the header's own (the manual could not be opened), for the
+  // caller's status line, with its detail.
+  std::optional<std::string> failure;
+  std::string failureDetail;
   Rect contentRect;  // free part of the second row, when reserved
   Rect presetRect;   // where the preset box went, when there is a document
 };

@@ -255,7 +255,7 @@ MainMenuResult drawMainMenu(const char* id, const Rect& area, const MainMenuMode
       } else if (chosen <= kNew && chosen >= kSettings) {
         result.command = static_cast<std::uint32_t>(kNew - chosen);
       } else if (chosen == kManual) {
-        openWithSystem(std::string(model.about.manualLink));
+        result.manualFailed = !openWithSystem(std::string(model.about.manualLink));
       } else if (chosen == kShortcuts) {
         openPopup("shortcuts");
       } else if (chosen == kAbout) {

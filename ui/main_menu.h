@@ -35,6 +35,7 @@ struct MainMenuResult {
   std::optional<std::uint32_t> itemCommand;
   std::optional<float> uiScale;
   bool opened = false;
+  bool manualFailed = false;  // "Manual" was chosen and the system's opener could not be started
 };
 
 // The interface sizes the "UI size" submenu offers.

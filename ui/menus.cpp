@@ -1,28 +1,11 @@
 #include "ui/menus.h"
 
-#include <imgui_internal.h>
-
-#include <algorithm>
 #include <vector>
 
 #include "ui/popups.h"
 #include "ui/text.h"
 
 namespace tavi::ui {
-namespace {
-
-// A menu too wide or tall for the room right of or below where it opened
-// moves back into the window, so that a menu of many columns is not cut off.
-void keepInsideWindow() {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-  const ImVec2 low = viewport->WorkPos;
-  const ImVec2 high(low.x + viewport->WorkSize.x - size.x, low.y + viewport->WorkSize.y - size.y);
-  const ImVec2 fitted(std::max(std::min(pos.x, high.x), low.x), std::max(std::min(pos.y, high.y), low.y));
-  if (fitted.x != pos.x || fitted.y != pos.y) ImGui::SetWindowPos(fitted);
-}
-
-}  // namespace
 
 void openMenuPopup(const char* id, std::optional<ImVec2> position) {
   ImVec2 at = position.value_or(ImGui::GetIO().MousePos);
@@ -41,11 +24,13 @@ MenuChoice menuPopup(const char* id, std::span<const MenuItem> items) {
   ImGuiStorage* storage = ImGui::GetStateStorage();
   ImVec2 at(storage->GetFloat(ImGui::GetID("x"), 0.0f), storage->GetFloat(ImGui::GetID("y"), 0.0f));
   ImGui::PopID();
-  ImGui::SetNextWindowPos(at, ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
+  // At the point where there is room, else flipped above it or moved back
+  // into the window; a menu taller than the window scrolls.
+  const PopupPlacement placement = placeNextPopup(id, Rect{at.x, at.y, 0.0f, 0.0f}, ImVec2(0.0f, 0.0f), 0.0f);
   PopupStyle style(8.0f, 6.0f);
   if (ImGui::BeginPopup(id)) {
+    keepPopupSize(placement);
     drawMenuItems(items, choice);
-    keepInsideWindow();
     ImGui::EndPopup();
   }
   return choice;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kWidth = 96.0f;
 constexpr float kEntryHeight = 24.0f;
+constexpr float kAnchorGap = 8.0f;
 constexpr float kMonoSize = 12.0f;
 // Focus set in the opening frame lands a frame or two later; until then an
 // inactive field must not read as "clicked away".
@@ -44,13 +45,19 @@ void openNumberEntry(const char* id, ImVec2 anchor, Param& param) {
   slot.text[n] = '\0';
 }
 
+float numberEntryDrop() { return (kAnchorGap + kEntryHeight) * currentScale(); }
+
 DialogResult numberEntry(const char* id, Param& param) {
   UiContext* ui = context();
   NumberEntryState& slot = ui->numberEntry;
   if (slot.id == 0 || slot.id != ImGui::GetID(id)) return DialogResult::Closed;
 
   float s = currentScale();
-  ImGui::SetNextWindowPos(ImVec2(slot.anchorX - kWidth * 0.5f * s, slot.anchorY + 8 * s));
+  // Under the anchor point, or over it where the window leaves no room below;
+  // always wholly inside the window.
+  const Rect at = placePopup(Rect{slot.anchorX - kWidth * 0.5f * s, slot.anchorY, kWidth * s, 0.0f},
+                             ImVec2(kWidth * s, kEntryHeight * s), ImGui::GetIO().DisplaySize, kAnchorGap * s, 4 * s);
+  ImGui::SetNextWindowPos(ImVec2(at.x, at.y));
   ImGui::SetNextWindowSize(ImVec2(kWidth * s, kEntryHeight * s));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, s);

@@ -11,6 +11,9 @@ namespace tavi::ui {
 // Param's current text. Replaces any entry that is open.
 void openNumberEntry(const char* id, ImVec2 anchor, Param& param);
 
+// How far below its anchor point the box reaches: its gap and its height, scaled.
+float numberEntryDrop();
+
 // Runs the entry of an id; call it every frame once opened. Accepted after a
 // valid value was typed and stored; Cancelled on Escape, a click elsewhere or
 // text that is not a value.

@@ -1,6 +1,7 @@
 #include "ui/popups.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ constexpr int kPopupStyleVars = 7;
 constexpr std::uint32_t kHeadingText = 0xFF8A8870;
 constexpr std::uint32_t kDialogBackground = 0xFF1F2A15;
 constexpr float kBodyWrap = 460.0f;
+constexpr float kAnchorGap = 4.0f;    // between an anchor and its popup
+constexpr float kWindowMargin = 4.0f;  // kept between a popup and the window's edges
 
 // Opens the modal frame shared by both dialogs; true when it is shown.
 bool beginDialog(const char* id) {
@@ -48,19 +51,85 @@ void openPopup(const char* id) { ImGui::OpenPopup(id); }
 void closePopup() { ImGui::CloseCurrentPopup(); }
 void endPopup() { ImGui::EndPopup(); }
 
+Rect placePopup(const Rect& anchor, ImVec2 wanted, ImVec2 display, float gap, float margin) {
+  const float roomX = std::max(display.x - 2 * margin, 0.0f);
+  const float roomY = std::max(display.y - 2 * margin, 0.0f);
+  Rect r{0.0f, 0.0f, std::clamp(wanted.x, 0.0f, roomX), std::clamp(wanted.y, 0.0f, roomY)};
+  r.x = std::clamp(anchor.x, margin, std::max(display.x - margin - r.w, margin));
+  const float below = display.y - margin - (anchor.y + anchor.h + gap);
+  const float above = anchor.y - gap - margin;
+  if (r.h <= below) {
+    r.y = anchor.y + anchor.h + gap;
+  } else if (r.h <= above) {
+    r.y = anchor.y - gap - r.h;
+  } else if (std::max(below, above) >= 0.5f * roomY) {
+    // Shortened to the roomier side rather than over the anchor it belongs to.
+    r.h = std::max(below, above);
+    r.y = below >= above ? anchor.y + anchor.h + gap : margin;
+  } else {
+    r.y = std::clamp(anchor.y + anchor.h + gap, margin, std::max(display.y - margin - r.h, margin));
+  }
+  return r;
+}
+
+ImVec2 popupRoom() {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const float margin = kWindowMargin * currentScale();
+  return ImVec2(std::max(display.x - 2 * margin, 0.0f), std::max(display.y - 2 * margin, 0.0f));
+}
+
+PopupPlacement placeNextPopup(const char* id, const Rect& anchor, ImVec2 wanted, float gap) {
+  PopupPlacement placement;
+  placement.storage = ImGui::GetStateStorage();
+  ImGui::PushID(id);
+  placement.widthKey = ImGui::GetID("shownWidth");
+  placement.heightKey = ImGui::GetID("shownHeight");
+  ImGui::PopID();
+  const bool automatic = !(wanted.x > 0.0f) && !(wanted.y > 0.0f);
+  const ImVec2 size = automatic ? ImVec2(placement.storage->GetFloat(placement.widthKey, 0.0f),
+                                         placement.storage->GetFloat(placement.heightKey, 0.0f))
+                                : wanted;
+  const float s = currentScale();
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const Rect r = placePopup(anchor, size, display, gap, kWindowMargin * s);
+  // Placed every frame, not only as it appears: the window may be resized
+  // under an open popup.
+  ImGui::SetNextWindowPos(ImVec2(r.x, r.y), ImGuiCond_Always);
+  if (automatic) {
+    const ImVec2 room = popupRoom();
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(std::max(room.x, 1.0f), std::max(room.y, 1.0f)));
+  } else {
+    ImGui::SetNextWindowSize(ImVec2(r.w, r.h), ImGuiCond_Always);
+  }
+  return placement;
+}
+
+void keepPopupSize(const PopupPlacement& placement) {
+  if (placement.storage == nullptr) return;
+  const ImVec2 size = ImGui::GetWindowSize();
+  placement.storage->SetFloat(placement.widthKey, size.x);
+  placement.storage->SetFloat(placement.heightKey, size.y);
+}
+
 bool beginAnchoredPopup(const char* id, const Rect& anchor, ImVec2 size) {
   if (!ImGui::IsPopupOpen(id)) return false;
-  float s = currentScale();
-  float gap = 4 * s;
-  float room = ImGui::GetIO().DisplaySize.y - (anchor.y + anchor.h);
-  bool above = size.y > 0.0f ? room < size.y + gap : room < anchor.y;
-  if (above)
-    ImGui::SetNextWindowPos(ImVec2(anchor.x, anchor.y - gap), ImGuiCond_Appearing, ImVec2(0.0f, 1.0f));
-  else
-    ImGui::SetNextWindowPos(ImVec2(anchor.x, anchor.y + anchor.h + gap), ImGuiCond_Appearing, ImVec2(0.0f, 0.0f));
-  if (size.x > 0.0f || size.y > 0.0f) ImGui::SetNextWindowSize(size, ImGuiCond_Appearing);
-  PopupStyle style(10.0f, 8.0f);
-  return ImGui::BeginPopup(id);
+  const PopupPlacement placement = placeNextPopup(id, anchor, size, kAnchorGap * currentScale());
+  bool open = false;
+  {
+    PopupStyle style(10.0f, 8.0f);
+    open = ImGui::BeginPopup(id);
+  }
+  if (open) keepPopupSize(placement);
+  return open;
+}
+
+void closePopupOnEscape() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.OpenPopupStack.empty() || !ImGui::IsKeyPressed(ImGuiKey_Escape, false)) return;
+  if (ImGui::GetInputTextState(g.ActiveId) != nullptr) return;  // the field takes this Escape
+  const ImGuiPopupData& top = g.OpenPopupStack.back();
+  if (top.Window != nullptr && (top.Window->Flags & ImGuiWindowFlags_Modal) != 0) return;
+  ImGui::ClosePopupToLevel(g.OpenPopupStack.Size - 1, true);
 }
 
 void centreNextModal() {

@@ -30,9 +30,36 @@ void closePopup();
 // Ends a popup whose begin returned true.
 void endPopup();
 
-// Begins a popup under (or, without room, over) an anchor; size 0 is
-// automatic. When true, draw its contents and call endPopup.
+// Where a popup of a wanted size goes beside an anchor on a display of the
+// given size: below the anchor where the height fits, else above where it
+// fits, else on the side with more room, shortened to that room (its content
+// scrolls); narrowed to the display and moved along the anchor so that all of
+// it stays `margin` inside the display. Where neither side leaves room for
+// half the display, it covers the anchor instead.
+Rect placePopup(const Rect& anchor, ImVec2 wanted, ImVec2 display, float gap, float margin);
+
+// The most of the window a popup may take: the display less a margin all round.
+ImVec2 popupRoom();
+
+// Where the next popup window of an id goes: placePopup of the anchor on the
+// window, for the wanted size or, where that is 0, the size the popup itself
+// took when last shown. Call before ImGui's BeginPopup of the id; once it
+// returns true, keepPopupSize records the size for the next frame.
+struct PopupPlacement {
+  ImGuiStorage* storage = nullptr;  // of the window the popup opens from
+  ImGuiID widthKey = 0, heightKey = 0;
+};
+PopupPlacement placeNextPopup(const char* id, const Rect& anchor, ImVec2 wanted, float gap);
+void keepPopupSize(const PopupPlacement& placement);
+
+// Begins a popup under (or, without room, over) an anchor, inside the window
+// at every size; size 0 is automatic. When true, draw its contents and call
+// endPopup.
 bool beginAnchoredPopup(const char* id, const Rect& anchor, ImVec2 size);
+// Escape closes the topmost popup or menu, unless a text field has the keys
+// (Escape ends its entry first) or it is a modal dialog (which answers Escape
+// itself). Call at the start of a frame, before any popup is drawn.
+void closePopupOnEscape();
 // Centres the next window on the display and bounds its size.
 void centreNextModal();
 // One upper-cased line in the muted heading colour, as ImGui text.

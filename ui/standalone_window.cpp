@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "ui/linux/display_scale.h"
@@ -41,6 +42,30 @@ bool onScreen() {
   const bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   return !invisible || (asked != nullptr && *asked != '\0');
+}
+
+// The window could not be made: the program's line, then the reason SDL
+// gives on a line of its own.
+std::runtime_error windowFailure(const char* reason) {
+  std::string text = "tavi-ui: could not create the window\ntavi-ui: ";
+  text += reason != nullptr && *reason != '\0' ? reason : "SDL gave no reason";
+  return std::runtime_error(text);
+}
+
+// SDL started, but only on a driver that shows nothing: it fell back on it
+// when its X11 driver would not start, whose reason it does not keep. Asked
+// again alone, that driver gives it. Video is shut down meanwhile; the
+// program is ending without a window anyway.
+std::string invisibleDriverReason() {
+  const char* fallback = SDL_GetCurrentVideoDriver();
+  const std::string driver = fallback != nullptr ? fallback : "no";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_ClearError();
+  std::string reason;
+  if (SDL_VideoInit("x11") != 0) reason = SDL_GetError();
+  else SDL_VideoQuit();
+  if (reason.empty()) reason = "no display";
+  return reason + " (SDL could start only its \"" + driver + "\" video driver, which shows nothing)";
 }
 
 int scaled(std::int32_t size, float scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
@@ -124,8 +149,9 @@ void StandaloneWindow::create() {
   // the OpenGL driver, after which a leak checker can no longer tell the
   // driver's leftovers from the program's, and the program ends with the
   // window anyway.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error("tavi-ui: could not create the window");
-  if (!onScreen()) throw std::runtime_error("tavi-ui: could not create the window");
+  SDL_ClearError();  // what is left from before (audio, say) is not the window's reason
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw windowFailure(SDL_GetError());
+  if (!onScreen()) throw windowFailure(invisibleDriverReason().c_str());
 
   // A desktop window stays composited, so dialogs and menus over it do not
   // make the screen flicker.
@@ -141,7 +167,7 @@ void StandaloneWindow::create() {
   const SDL_Rect place = fitInto(usableArea(0), scaled(options_.width, s), scaled(options_.height, s));
   window_ = SDL_CreateWindow(options_.title.c_str(), place.x, place.y, place.w, place.h,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-  if (window_ == nullptr) throw std::runtime_error("tavi-ui: could not create the window");
+  if (window_ == nullptr) throw windowFailure(SDL_GetError());
   if (!host_.init(window_)) throw std::runtime_error("tavi-ui: no OpenGL 3 device");
   setScale(sdl::displayScale(SDL_GetWindowDisplayIndex(window_)) * options_.uiScale);
 

@@ -20,6 +20,7 @@
 #include "documents/legacy_writer.h"
 #include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
+#include "editor/load_status.h"
 #include "engine/param_catalogue.h"
 #include "ui/buttons.h"
 #include "ui/file_dialog.h"
@@ -37,22 +38,8 @@ using bench::kLabelGrey;
 constexpr float kRowHeight = 40.0f;
 // The browser's rows above the list (70) and below it (32), and two kits.
 constexpr float kLeastBrowserContent = 70.0f + 32.0f + 2 * kRowHeight;
-constexpr float kPopupMargin = 8.0f;  // kept between a popup and the window's edges
 constexpr int kRevealFrames = 3;
-
-// A popup of the wanted size within the window: as tall as the roomier side
-// of the anchor allows, as wide as the window, and moved left (the anchor
-// with it) when it would stand past the window's right edge.
-ImVec2 fitPopupToWindow(ui::Rect& anchor, ImVec2 wanted) {
-  const float s = ui::currentScale();
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const float margin = kPopupMargin * s;
-  const float gap = 4 * s;  // between the anchor and the popup
-  const float room = std::max(display.y - (anchor.y + anchor.h), anchor.y) - gap - margin;
-  const ImVec2 size(std::min(wanted.x, std::max(display.x - 2 * margin, 0.0f)), std::min(wanted.y, std::max(room, 0.0f)));
-  anchor.x = std::max(std::min(anchor.x, display.x - margin - size.x), margin);
-  return size;
-}
+constexpr char kDeletePrompt[] = "kits.delete";
 
 // Substring search of an already lower-cased needle.
 bool containsLower(std::string_view haystack, const std::string& needle) {
@@ -117,9 +104,7 @@ void KitBrowser::drawBrowser(const ui::Rect& anchor) {
     revealFrames_ = kRevealFrames;
   }
   const float s = ui::currentScale();
-  ui::Rect at = anchor;
-  const ImVec2 size = fitPopupToWindow(at, ImVec2(540 * s, 380 * s));
-  if (!ui::beginAnchoredPopup("kits.browser", at, size)) return;
+  if (!ui::beginAnchoredPopup("kits.browser", anchor, ImVec2(540 * s, 380 * s))) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -181,10 +166,13 @@ void KitBrowser::drawBrowser(const ui::Rect& anchor) {
     loadKit(entry);
     ui::closePopup();
   } else if (deleteClicked && deletable) {
-    const tm::KitEntry entry = entries_[static_cast<std::size_t>(visible_[static_cast<std::size_t>(selected_)])];
-    deleteEntry(entry);
+    // Removing the file cannot be undone: the user says so first.
+    pendingDelete_ = entries_[static_cast<std::size_t>(visible_[static_cast<std::size_t>(selected_)])];
+    deletePromptWanted_ = true;
   }
   if (scrolls) ui::endScrollArea(scroll);
+  // Drawn inside the browser, whose popup it stands over.
+  drawDeletePrompt();
 
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(avail);
@@ -197,9 +185,7 @@ void KitBrowser::drawSavePopup(const ui::Rect& anchor) {
     saveRequested_ = false;
   }
   const float s = ui::currentScale();
-  ui::Rect at = anchor;
-  const ImVec2 size = fitPopupToWindow(at, ImVec2(360 * s, 120 * s));
-  if (!ui::beginAnchoredPopup("kits.save", at, size)) return;
+  if (!ui::beginAnchoredPopup("kits.save", anchor, ImVec2(360 * s, 120 * s))) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -313,6 +299,11 @@ std::string slotList(const std::vector<int>& slots) {
   return text;
 }
 
+// "slot 33", "slots 33, 38".
+std::string slotWords(const std::vector<int>& slots) {
+  return (slots.size() == 1 ? "slot " : "slots ") + slotList(slots);
+}
+
 bool slotHoldsUserAudio(const tm::Project& project, int slot) {
   if (slot < 0 || slot >= project.slotCount) return false;
   const tm::SampleSlot& s = project.slots[static_cast<std::size_t>(slot)];
@@ -337,7 +328,7 @@ std::string userAudioNote(const tm::Project& project) {
   std::sort(slots.begin(), slots.end());
   slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
   if (slots.empty()) return {};
-  return ": its sounds play your own audio in slots " + slotList(slots) + "; kit files keep only slot numbers";
+  return "its sounds play your own audio in " + slotWords(slots) + "; kit files keep only slot numbers";
 }
 
 // What a load adds when a sound of the kit plays a slot this project has no audio in.
@@ -348,8 +339,8 @@ std::string silentSoundsNote(const tm::Project& project, const tm::SamplePool& p
     for (const int slot : sound.slots)
       if (slotIsEmpty(project, pool, slot)) empty.push_back(slot);
     if (empty.empty()) continue;
-    note += note.empty() ? ": " : "; ";
-    note += sound.name + " plays empty slot" + (empty.size() > 1 ? "s " : " ") + slotList(empty);
+    if (!note.empty()) note += "; ";
+    note += sound.name + " plays empty " + slotWords(empty);
   }
   return note;
 }
@@ -359,8 +350,9 @@ std::string silentSoundsNote(const tm::Project& project, const tm::SamplePool& p
 void KitBrowser::loadKit(const tm::KitEntry& entry) {
   tm::Part kit{};
   std::string error;
-  if (!tm::loadKitRef(entry.ref, &kit, &error)) {
-    status = Status{"Could not load " + entry.name + ": " + error, true};
+  tm::Diagnostics diagnostics;
+  if (!tm::loadKitRef(entry.ref, &kit, &error, &diagnostics)) {
+    status = Status{"Could not load " + entry.name + ": " + error, true, {}};
     return;
   }
   context_.pushUndo();
@@ -368,10 +360,11 @@ void KitBrowser::loadKit(const tm::KitEntry& entry) {
   context_.commitProject(true);
   context_.revalidateSelection();
   markSaved();
-  // A sound that loads silent is told in the error tone, so that it stays in
-  // the header as a failure does when the room is short.
-  const std::string silent = silentSoundsNote(context_.project(), context_.pool());
-  status = Status{"Loaded " + entry.name + silent, !silent.empty()};
+  // A sound that loads silent, and whatever the file held that the kit could
+  // not use, is told in the error tone, so that it stays in the header as a
+  // failure does when the room is short.
+  LoadStatus told = loadStatus("Loaded " + entry.name, silentSoundsNote(context_.project(), context_.pool()), diagnostics);
+  status = Status{std::move(told.text), told.isError, std::move(told.detail)};
 }
 
 void KitBrowser::saveKit() {
@@ -387,18 +380,35 @@ void KitBrowser::saveKit() {
   std::string error;
   if (tm::saveKitFile(path.string(), context_.project().part, &error)) {
     markSaved();
-    status = Status{"Saved " + baseName + userAudioNote(context_.project()), false};
+    // The kit sounds as saved only where a project holds the same audio in
+    // those slots: a warning, in the tone that the header keeps.
+    const std::string note = userAudioNote(context_.project());
+    status = Status{"Saved " + baseName + (note.empty() ? "" : ": " + note), !note.empty(), {}};
   } else {
-    status = Status{"Could not save " + path.filename().string() + ": " + error, true};
+    status = Status{"Could not save " + path.filename().string() + ": " + error, true, {}};
   }
+}
+
+void KitBrowser::drawDeletePrompt() {
+  // Opened where it is drawn: the button may sit in the content's scroll area, another ID scope.
+  if (deletePromptWanted_) {
+    ui::openPopup(kDeletePrompt);
+    deletePromptWanted_ = false;
+  }
+  const std::string name = pendingDelete_ ? pendingDelete_->name : std::string();
+  const std::string question = "Delete the kit '" + name + "'? Its file is removed.";
+  const ui::DialogResult answer = ui::confirmDialog(kDeletePrompt, "Delete kit", question, "Delete", "Keep");
+  if (answer == ui::DialogResult::Open) return;
+  if (answer == ui::DialogResult::Accepted && pendingDelete_) deleteEntry(*pendingDelete_);
+  pendingDelete_.reset();
 }
 
 void KitBrowser::deleteEntry(const tm::KitEntry& entry) {
   std::string error;
   if (tm::deleteKitFile(entry.ref, &error))
-    status = Status{"Deleted " + entry.name, false};
+    status = Status{"Deleted " + entry.name, false, {}};
   else
-    status = Status{"Could not delete " + entry.name + ": " + error, true};
+    status = Status{"Could not delete " + entry.name + ": " + error, true, {}};
   rescan();
 }
 
@@ -417,7 +427,7 @@ void KitBrowser::newKit() {
   context_.commitProject(true);
   context_.revalidateSelection();
   markSaved();
-  status = Status{"New kit", false};
+  status = Status{"New kit", false, {}};
 }
 
 void KitBrowser::stepKit(int delta) {

@@ -33,6 +33,7 @@ class KitBrowser {
   struct Status {
     std::string text;
     bool isError = false;
+    std::string detail;  // the tooltip: what the text sums up, whole
   };
 
   explicit KitBrowser(EditorContext& context) : context_(context) {}
@@ -68,6 +69,8 @@ class KitBrowser {
   void loadKit(const tm::KitEntry& entry);
   void saveKit();
   void deleteEntry(const tm::KitEntry& entry);
+  // The question before a kit's file is removed; Delete removes it, Keep keeps it.
+  void drawDeletePrompt();
   void rescan();
   void applyFilter();
   void paintRow(ImDrawList* dl, const ui::ListRow& row);
@@ -91,6 +94,8 @@ class KitBrowser {
   // from the one the dialog's answer is taken in; the request waits for it.
   bool folderDialogWanted_ = false;
   int revealFrames_ = 0;  // frames left to scroll the selected row into view
+  std::optional<tm::KitEntry> pendingDelete_;  // the kit whose removal is being asked about
+  bool deletePromptWanted_ = false;            // Delete was pressed; the question opens where it is drawn
 };
 
 }  // namespace tavi

@@ -33,6 +33,9 @@ struct Part {
   std::uint8_t accentEvery = 4;
   float accentCurve = 0.5f;         // how the accent splits between raising and lowering
   std::uint64_t seed = 0;           // 0 selects the built-in default seed
+  // Kits applied to this part since it was made or opened; what an opened file kept of its kit
+  // is written back only while this is what the open found.
+  std::uint32_t kitLoads = 0;
 
   /// Resets the sounds and macros to their defaults, leaving everything else.
   void initSoundsAndMacros() {

@@ -31,14 +31,20 @@ struct UnreadableSample {
 // the user-interface thread only; the audio thread sees it through a
 // published SampleTable. Entries may be null.
 //
-// The first four members are what the last opened project file held beyond
-// what this build writes or reads; an open fills them and every save reads
-// them, so a load and save keeps another program's additions and the audio
-// this build could not read. Nothing else touches them.
+// The members before `samples` are what the last opened project file held
+// beyond what this build writes or reads; an open fills them and every save
+// reads them, so a load and save keeps another program's additions, what this
+// build could not take and the audio it could not read. Nothing else touches
+// them. What belongs to the opened kit (its sounds, voices, macros and their
+// notes) is written back only while the part's `kitLoads` is `openedKitLoads`.
 struct SamplePool {
   JsonValue openedDocument;                    // the instance document as read; null when none
   std::vector<PreservedField> preservedFields; // its members the next save would not write
+  std::vector<KeptValue> keptValues;           // its values the open could not take
+  std::vector<JsonValue> keptNotes;            // audition notes the groove does not make again
+  std::uint32_t openedKitLoads = 0;
   std::vector<ZipEntry> keptEntries;           // archive entries that were neither document nor asset
+  std::vector<ZipStoredEntry> keptStoredEntries;  // damaged ones of them, as the archive stored them
   std::vector<UnreadableSample> unreadableSamples;  // slots whose audio the open could not read
   std::vector<std::unique_ptr<Sample>> samples;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/opened_ranges.h"
 #include "documents/project_state.h"
 #include "engine/param_catalogue.h"
 #include "kit_test_support.h"
@@ -384,17 +385,22 @@ TEST(LegacyReader, OutOfRangeNumbersAreBroughtIntoRange) {
          EXPECT_EQ(p.part.sounds[0].layers.slot[0], 63);
          EXPECT_EQ(p.part.sounds[0].layers.velMax[0], 127);
        }},
-      {"non-finite and huge floats take their defaults",
-       pattern(R"("bpm": -nan, "swing": -inf, "length": 1e300, "tracks": [{"gain": 1e300, "pan": 1e39}],
+      // A NaN takes the default; a float past the float range reads as the largest float, which
+      // the open brings to the end of the field's range.
+      {"non-finite and huge floats take their defaults or their range ends",
+       pattern(R"("bpm": -nan, "swing": -inf, "length": 1e300, "numTracks": 1,
+                  "tracks": [{"soundIndex": 0, "gain": 1e300, "pan": 1e39}],
                   "kit": {"sounds": [{"params": {"res_tune": -inf, "bleed": 1e308}}]})"),
        [](const tm::Project& p) {
          EXPECT_EQ(p.part.bpm, 120.0f);
-         EXPECT_EQ(p.part.swing, 50.0f);
          EXPECT_EQ(p.part.length, 16);
-         EXPECT_EQ(p.part.tracks[0].gain, 1.0f);
-         EXPECT_EQ(p.part.tracks[0].pan, 0.0f);
-         EXPECT_EQ(p.part.sounds[0].params[static_cast<std::size_t>(drum("res_tune"))], 55.0f);
-         EXPECT_EQ(p.part.sounds[0].params[static_cast<std::size_t>(drum("bleed"))], 1.0f);
+         const auto opened = std::make_unique<tm::Part>(p.part);
+         tm::bringOpenedPartIntoRange(*opened, tm::OpenedForm::Legacy, nullptr);
+         EXPECT_EQ(opened->swing, 50.0f);
+         EXPECT_EQ(opened->tracks[0].gain, 2.0f);
+         EXPECT_EQ(opened->tracks[0].pan, 1.0f);
+         EXPECT_EQ(opened->sounds[0].params[static_cast<std::size_t>(drum("res_tune"))], 20.0f);
+         EXPECT_EQ(opened->sounds[0].params[static_cast<std::size_t>(drum("bleed"))], 1.0f);
        }},
   };
   expectCases(cases);

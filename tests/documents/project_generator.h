@@ -161,7 +161,7 @@ private:
         track.length = static_cast<std::uint16_t>(between(1, 16));
         track.rate = static_cast<std::uint8_t>(between(0, 5));
         track.chromatic = static_cast<std::uint8_t>(between(0, 1));
-        track.swing = chance(0.5) ? -1.0f : real(0, 100);
+        track.swing = chance(0.5) ? -1.0f : real(50, 80);  // the range of the swing control
         track.gain = real(0, 2);
         track.pan = real(-1, 1);
         track.chokeGroup = static_cast<std::uint8_t>(chance(0.5) ? kNoChokeGroup : between(0, 7));

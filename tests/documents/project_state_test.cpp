@@ -179,8 +179,11 @@ TEST(ProjectStateDiagnostics, EveryBadMemberIsReportedAndHandled) {
          Severity::Warning, "unknown-value", "/state/sounds/kick/params/exc1_type",
          "Not a value this parameter takes; kept, default used", true,
          [](const Project& p) { return p.part.sounds[0].params[0] == 1.0f; }},
-        {"sound param beyond a float",
-         [](JsonValue& d) { setAt(d, {"state", "sounds", "kick", "params", "res_tune"}, numberValue(1e308)); },
+        {"sound param of NaN",
+         [](JsonValue& d) {
+             setAt(d, {"state", "sounds", "kick", "params", "res_tune"},
+                   numberValue(std::numeric_limits<double>::quiet_NaN()));
+         },
          Severity::Warning, "unknown-value", "/state/sounds/kick/params/res_tune",
          "Not a value this parameter takes; kept, default used", true,
          [](const Project& p) { return p.part.sounds[0].params[16] == 55.0f; }},

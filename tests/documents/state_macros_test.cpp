@@ -39,7 +39,7 @@ TEST(StateMacros, DestinationsResolveOrFailAlike) {
         "b": {"voice": "v1", "param": "exc1_type", "target": "clap"},
         "c": {"voice": "v1", "param": "level"},
         "d": {"voice": "v1", "param": "tune", "target": 1},
-        "e": {"voice": "v1", "param": "level", "target": 1e308}}}})");
+        "e": {"voice": "v1", "param": "level", "target": -nan}}}})");
     const Macro& macro = read.project->part.macros[1];
     EXPECT_STREQ(macro.name, "");
     ASSERT_EQ(macro.destCount, 2);

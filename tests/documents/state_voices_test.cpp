@@ -64,7 +64,7 @@ TEST(StateVoices, MembersAreStoredAsWritten) {
         "breathe": {"tune": 0.1, "reso": "x", "nope": 1}})");
     const Track& t = read.track();
     EXPECT_EQ(t.gain, 3.0f);
-    EXPECT_EQ(t.pan, 0.0f);  // no float holds -1e308
+    EXPECT_EQ(t.pan, -std::numeric_limits<float>::max());  // past any float; the open brings it into range
     EXPECT_EQ(t.rate, 5);
     EXPECT_EQ(t.chromatic, 0);
     EXPECT_EQ(read.project->part.muteMask, 1);

@@ -1,18 +1,24 @@
 // The program's window left alone: with the transport stopped it waits for
 // input and draws nothing, while its housekeeping goes on; playing, it draws
-// every frame.
+// every frame; without sound, it rests even with Play pressed.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <miniaudio.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/window_screens.h"
+#include "ui/text.h"
 
 namespace tavi {
 namespace {
@@ -108,6 +114,94 @@ TEST(EditorIdle, PlayingItDrawsEveryFrameAndThePlayheadMoves) {
   EXPECT_GE(positionBefore, 0.0f);
   EXPECT_GE(positionAfter, 0.0f);
   EXPECT_NE(positionAfter, positionBefore);
+}
+
+// A device that is not there, then comes and goes again: without sound Play
+// leaves the window at rest, sound comes back without a restart, and a lost
+// device is said in the header beside its other texts, down to the least
+// window. One program start.
+TEST(EditorIdle, WithoutSoundPlayRestsTheWindowAndALostDeviceIsSaid) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  bool deviceThere = false;
+  EditorHarness::Options options;
+  options.audio = [&deviceThere](tm::AudioOutput& output, EngineHost& host, tm::FridayJam& jam) {
+    return deviceThere ? testing::nullBackendAudio(output, host, jam) : testing::failingAudio(output, host, jam);
+  };
+  EditorHarness h(options);
+  struct RowText {
+    ui::Rect box;
+    std::string shown;
+  };
+  std::vector<RowText> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  // The header's first row of one frame: the audio status and the texts beside it.
+  struct Row {
+    std::optional<RowText> audio;
+    std::vector<RowText> others;
+  };
+  std::vector<Row> rows;
+  const auto look = [&](EditorHarness&) {
+    Row row;
+    for (const RowText& t : texts) {
+      if (t.box.y > 70 || t.box.w <= 0.0f) continue;
+      if (t.shown.rfind("No sound", 0) == 0) row.audio = t;
+      else row.others.push_back(t);
+    }
+    rows.push_back(row);
+  };
+
+  std::string atStart, afterLoss;
+  int framesBefore = 0, framesAfter = 0;
+  float playheadWhileIdle = 0.0f, playheadBack = -1.0f;
+  std::uint8_t runningWhileIdle = 0;
+  h.wait(3).then([&](EditorHarness& e) { atStart = e.view().audioStatus; });
+  h.click(694, 87);  // Play
+  h.idleFor(1.5).then([&](EditorHarness& e) { framesBefore = e.frameNumber; });
+  h.idleFor(3.0).then([&](EditorHarness& e) {
+    framesAfter = e.frameNumber;
+    playheadWhileIdle = e.view().playheadPosition();
+    runningWhileIdle = e.host().running.load();
+  });
+  // Headphones plugged in: the next try finds them.
+  h.then([&](EditorHarness&) { deviceThere = true; });
+  h.until([&](EditorHarness& e) {
+    playheadBack = e.view().playheadPosition();
+    return e.view().audioStatus.empty() && playheadBack >= 0.0f;
+  });
+  // And pulled out: the device stops under the output.
+  h.then([&](EditorHarness& e) {
+    deviceThere = false;
+    ma_device_stop(e.program.audio.device());
+  });
+  h.until([&](EditorHarness& e) { return !e.view().audioStatus.empty(); }).then([&](EditorHarness& e) {
+    afterLoss = e.view().audioStatus;
+  });
+  h.wait(2).then([&](EditorHarness&) { texts.clear(); });
+  h.shoot("no_sound_device_stopped").then(look);
+  testing::resizeWindow(h, 480, 360).wait(4).then([&](EditorHarness&) { texts.clear(); });
+  h.shoot("no_sound_device_stopped_minimum").then(look);
+  EXPECT_EQ(h.run(), 0);
+  ui::setTextProbe({});
+  ASSERT_TRUE(h.finished());
+
+  EXPECT_EQ(atStart, "No sound: no output device could be opened");
+  EXPECT_LE(framesAfter - framesBefore, 3) << "three seconds without sound after Play";
+  EXPECT_LT(playheadWhileIdle, 0.0f) << "no playhead without sound";
+  EXPECT_EQ(runningWhileIdle, 1) << "the transport as the user left it";
+  EXPECT_GE(playheadBack, 0.0f);
+  EXPECT_EQ(afterLoss, "No sound: the output device stopped");
+  EXPECT_LT(h.view().playheadPosition(), 0.0f);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const Row& row : rows) {
+    ASSERT_TRUE(row.audio.has_value()) << "the audio status shows";
+    EXPECT_FALSE(row.others.empty());
+    for (const RowText& t : row.others) {
+      const ui::Rect& a = row.audio->box;
+      const bool apart = t.box.x + t.box.w <= a.x + 0.5f || a.x + a.w <= t.box.x + 0.5f || t.box.y + t.box.h <= a.y ||
+                         a.y + a.h <= t.box.y;
+      EXPECT_TRUE(apart) << "\"" << t.shown << "\" overlaps \"" << row.audio->shown << "\"";
+    }
+  }
 }
 
 }  // namespace

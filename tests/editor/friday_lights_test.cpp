@@ -49,12 +49,27 @@ struct Lights {
 
 // The switch drawn alone at the top left, and a click on it.
 struct Switch {
-  explicit Switch(tm::FridayJam& jam) : script([&jam] { drawFridayToggle(jam, ui::Rect{10, 10, 64, 24}); }) {}
+  explicit Switch(tm::FridayJam& jam)
+      : script([this, &jam] {
+          drawFridayToggle(jam, ui::Rect{10, 10, 64, 24});
+          tooltip = ui::testing::tooltipShown();
+        }) {}
   // Clicks far enough apart that none counts as the second of a double-click.
   void click() {
     script.steps(30);
     script.click(40, 22);
   }
+  // Whether its tooltip shows after a while over it.
+  bool explains() {
+    script.moveTo(40, 22);
+    bool shown = false;
+    for (int i = 0; i < 60; ++i) {
+      script.step();
+      shown |= tooltip;
+    }
+    return shown;
+  }
+  bool tooltip = false;
   WidgetScript script;
 };
 
@@ -86,6 +101,7 @@ TEST(FridayLights, TheSwitchWakesAtEightOnFridayAndTheLightsStopAtMidnight) {
   EXPECT_EQ(l.jam.fridayNow, 0);
   fri.click();
   EXPECT_EQ(l.jam.enabled, 0) << "the switch is disabled before 20:00";
+  EXPECT_TRUE(fri.explains()) << "dim, it still tells when it lights up";
 
   l.now = localTime(5, 20, 0);
   l.frames(13);

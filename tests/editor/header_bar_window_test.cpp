@@ -81,7 +81,8 @@ TEST(HeaderWindow, TempoAndSwingAreEditsWithUndo) {
 
 TEST(HeaderWindow, ThePlayButtonStopsAndStartsTheTransport) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
-  EditorHarness h({});
+  // With sound: without, the button shows what is heard, nothing, and only starts.
+  EditorHarness h({.audio = testing::nullBackendAudio, .args = {}, .scale = 1.0f, .width = 960, .height = 940});
   std::vector<int> running;
   const auto note = [&](EditorHarness& e) { running.push_back(e.host().running.load()); };
   h.wait(3).then(note);
@@ -439,12 +440,22 @@ bool recordTarget(const std::string& target) {
   return true;
 }
 
-TEST(HeaderWindow, HelpManualOpensTheReadmeOfTheSourceTree) {
+bool noOpener(const std::string&) { return false; }
+
+// Where the system's opener cannot be started, the header says so, the
+// manual's path in its tooltip.
+TEST(HeaderWindow, HelpManualOpensTheReadmeOfTheSourceTreeOrSaysItCouldNot) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   openedTargets.clear();
   const ui::OpenHandler before = ui::exchangeOpenHandler(recordTarget);
   EditorHarness h({});
+  std::string statusAfterOpening;
   h.wait(3).click(49, 43).chooseMenuEntry("Manual").wait(3);
+  h.then([&](EditorHarness& e) {
+    statusAfterOpening = e.view().statusText();
+    ui::exchangeOpenHandler(noOpener);
+  });
+  h.click(49, 43).chooseMenuEntry("Manual").wait(3);
   EXPECT_EQ(h.run(), 0);
   ui::exchangeOpenHandler(before);
   ASSERT_TRUE(h.finished());
@@ -453,6 +464,10 @@ TEST(HeaderWindow, HelpManualOpensTheReadmeOfTheSourceTree) {
   EXPECT_EQ(manual.filename(), "README.md");
   EXPECT_TRUE(manual.is_absolute()) << manual;
   EXPECT_TRUE(std::filesystem::is_regular_file(manual)) << manual;
+  EXPECT_EQ(statusAfterOpening, "") << "an opened manual needs no word";
+  EXPECT_EQ(h.view().statusText(), "Could not open the manual: the system's opener could not be started");
+  EXPECT_TRUE(h.view().statusIsError());
+  EXPECT_EQ(h.view().statusDetail(), "The manual is at " + manual.string());
 }
 
 }  // namespace

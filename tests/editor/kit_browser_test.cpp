@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "documents/kit_details.h"
 #include "documents/kit_files.h"
@@ -15,6 +16,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"
+#include "ui/text.h"
 
 namespace tavi {
 namespace {
@@ -193,15 +195,33 @@ TEST(KitBrowserWindow, TheModifiedMarkFollowsSoundEditsUndoAndMutes) {
   EXPECT_EQ(marks, (std::vector<bool>{false, true, false, false, true, false, true}));
 }
 
-TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen) {
+// Where a button labelled `label` was drawn last inside the innermost open
+// popup (a modal's), from the texts the probe saw.
+struct ShownText {
+  ui::Rect box;
+  std::string text;
+};
+ImVec2 popupButton(const std::vector<ShownText>& texts, const std::string& label) {
+  const ui::Rect c = topPopupContent();
+  for (auto t = texts.rbegin(); t != texts.rend(); ++t)
+    if (t->text == label && t->box.x >= c.x && t->box.y >= c.y && t->box.x <= c.x + c.w && t->box.y <= c.y + c.h)
+      return ImVec2(t->box.x + t->box.w / 2, t->box.y + t->box.h / 2);
+  ADD_FAILURE() << "no " << label << " in the popup";
+  return ImVec2(-100, -100);
+}
+
+TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingAsksAndKeepsTheBrowserOpen) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   const std::filesystem::path kits = scratch.path() / "kits";
   EditorHarness h({});
-  std::string savedStatus, savedName, emptyStatus, emptyName, deletedStatus;
-  bool savedFile = false, emptyFile = false, deleteEnabledRowSelected = false, fileGone = false;
-  int popupsAfterDelete = -1, selectedAfterDelete = -2;
+  std::string savedStatus, savedName, emptyStatus, emptyName, deletedStatus, keptStatus;
+  bool savedFile = false, emptyFile = false, deleteEnabledRowSelected = false, fileGone = false, fileKept = false;
+  int popupsAfterDelete = -1, selectedAfterDelete = -2, popupsAfterKeep = -1;
   std::size_t entriesBefore = 0, entriesAfter = 0;
+  std::vector<ShownText> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  const auto asked = [](EditorHarness&) { return EditorHarness::openModal() == "kits.delete"; };
 
   const auto saveAs = [&h](bool clear, const char* text) {
     h.chord(SDL_SCANCODE_S, KMOD_CTRL);  // the header's shortcut for the save popup
@@ -226,7 +246,19 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
     deleteEnabledRowSelected = kb.selectedRow() >= 0 && !kb.entries()[kb.visibleRows()[kb.selectedRow()]].builtIn;
   });
   h.shoot("kit_browser_file_selected");
+  // Delete asks first; Keep leaves the file and the browser as they were.
   h.click([](EditorHarness&) { return deleteButton(); });
+  h.until(asked).then([&](EditorHarness&) { texts.clear(); }).wait(2);
+  h.shoot("kit_browser_delete_asks");
+  h.click([&](EditorHarness&) { return popupButton(texts, "Keep"); });
+  h.wait(2).then([&](EditorHarness& e) {
+    keptStatus = e.view().statusText();
+    fileKept = std::filesystem::exists(kits / "a_b_c.kit.tavi");
+    popupsAfterKeep = openPopupCount();
+  });
+  h.click([](EditorHarness&) { return deleteButton(); });
+  h.until(asked).then([&](EditorHarness&) { texts.clear(); }).wait(2);
+  h.click([&](EditorHarness&) { return popupButton(texts, "Delete"); });
   h.wait(2).then([&](EditorHarness& e) {
     deletedStatus = e.view().statusText();
     fileGone = !std::filesystem::exists(kits / "a_b_c.kit.tavi");
@@ -242,9 +274,13 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingKeepsTheBrowserOpen)
     emptyFile = std::filesystem::exists(kits / "kit.kit.tavi");
   });
   EXPECT_EQ(h.run(), 0);
+  ui::setTextProbe({});
   ASSERT_TRUE(h.finished());
 
   EXPECT_EQ(savedStatus, "Saved a/b:c");
+  EXPECT_TRUE(fileKept) << "Keep keeps the file";
+  EXPECT_EQ(keptStatus, "Saved a/b:c") << "and says nothing";
+  EXPECT_EQ(popupsAfterKeep, 1) << "the browser stays open";
   EXPECT_EQ(savedName, "a/b:c");
   EXPECT_TRUE(savedFile);
   EXPECT_TRUE(deleteEnabledRowSelected) << "the saved kit's row is selected on opening";
@@ -367,6 +403,7 @@ TEST(KitBrowserWindow, AKitOfTheUsersOwnAudioSaysSoAndNamesItsSilentSoundWhereTh
   EditorHarness h({});
   int slot = -1;
   std::string savedStatus;
+  bool savedIsError = false;
   h.wait(3).then([&](EditorHarness& e) {
     // An imported WAV played by the snare (track 2).
     SamplesView& samples = e.view().samplesView();
@@ -378,13 +415,17 @@ TEST(KitBrowserWindow, AKitOfTheUsersOwnAudioSaysSoAndNamesItsSilentSoundWhereTh
   h.wait(4).click([](EditorHarness&) { return nameField(); });
   h.chord(SDL_SCANCODE_A, KMOD_CTRL).type("Mine");
   h.click([](EditorHarness&) { return saveButton(); });
-  h.wait(2).then([&](EditorHarness& e) { savedStatus = e.view().statusText(); });
+  h.wait(2).then([&](EditorHarness& e) {
+    savedStatus = e.view().statusText();
+    savedIsError = e.view().statusIsError();
+  });
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
   ASSERT_GE(slot, 0);
   const std::string number = std::to_string(slot);
-  EXPECT_EQ(savedStatus, "Saved Mine: its sounds play your own audio in slots " + number +
+  EXPECT_EQ(savedStatus, "Saved Mine: its sounds play your own audio in slot " + number +
                              "; kit files keep only slot numbers");
+  EXPECT_TRUE(savedIsError) << "a warning, kept in the header like a failure";
 
   // The kit loaded where that slot holds nothing, as after a restart: the
   // demo project, whose slots are the factory samples.

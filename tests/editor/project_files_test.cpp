@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/hand_edited.h"
 #include "tests/editor/library_test_support.h"
 #include "tests/engine/project_bytes.h"
 #include "ui/text.h"
@@ -301,6 +303,118 @@ TEST(ProjectFilesWindow, ADamagedSampleIsToldMarkedAndKeptBySaves) {
     EXPECT_TRUE(kept.stored == asStored.stored);
   }
   ui::setTextProbe({});
+}
+
+// --- What an open could not use, and keys that name what is out of sight ---
+
+// An open that could not use all of a file says so in the failures' tone, so
+// that it shows beside "No sound" at the default window and at 800 x 600.
+// On the samples page the copy, paste and delete keys leave the groove alone:
+// the track they name is the bench's, which is not on screen.
+TEST(ProjectFilesWindow, WhatAnOpenCouldNotUseIsToldAndKeysLeaveTheGrooveOffThePage) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  const tm::testing::TempFolder folder;
+  const fs::path warned = folder.path() / "warned.project.tavi";
+  {
+    auto project = std::make_unique<tm::Project>(tm::buildDemoProject());
+    tm::SamplePool pool;
+    tm::loadFactorySamples(*project, pool);
+    std::string error;
+    ASSERT_TRUE(tm::writeProjectFile(warned.string(), *project, pool, &error)) << error;
+  }
+  testing::addUnknownSoundParam(warned);
+
+  struct Shown {
+    ui::Rect box;
+    std::string text;
+  };
+  std::vector<Shown> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  // The header's first row as the last frames drew it.
+  struct Row {
+    std::optional<Shown> opened, audio;
+  };
+  std::vector<Row> rows;
+  const auto look = [&](EditorHarness&) {
+    Row row;
+    for (const Shown& t : texts) {
+      if (t.box.y > 70) continue;
+      if (t.text.rfind("Opened", 0) == 0) row.opened = t;
+      if (t.text.rfind("No sound", 0) == 0) row.audio = t;
+    }
+    rows.push_back(row);
+  };
+  const auto groove = [](EditorHarness& e) {
+    std::vector<tm::Step> steps;
+    for (const tm::Track& t : e.host().project.part.tracks) steps.insert(steps.end(), t.steps.begin(), t.steps.end());
+    return steps;
+  };
+  const auto sameSteps = [](const std::vector<tm::Step>& a, const std::vector<tm::Step>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(tm::Step)) == 0;
+  };
+
+  EditorHarness h({.audio = testing::failingAudio, .args = {}});
+  std::string status, detail;
+  bool isError = false;
+  std::vector<tm::Step> before, offPage;
+  std::size_t undoBefore = 0, undoOffPage = 0;
+  int trackOnesStepsOn = -1;
+  h.wait(3).then([&](EditorHarness& e) {
+    e.view().openProject(warned);
+    status = e.view().statusText();
+    detail = e.view().statusDetail();
+    isError = e.view().statusIsError();
+  });
+  h.wait(2).then([&](EditorHarness&) { texts.clear(); }).wait(1).then(look);
+  h.shoot("open_warned_default");
+  h.then([](EditorHarness& e) { SDL_SetWindowSize(e.window(), 800, 600); });
+  h.wait(3).then([&](EditorHarness&) { texts.clear(); }).wait(1).then(look);
+  h.shoot("open_warned_800x600");
+
+  // The kick's steps copied on the bench; the snare current, no step selected.
+  h.chord(SDL_SCANCODE_C, KMOD_CTRL).wait(2).then([&](EditorHarness& e) {
+    e.view().setCurrentTrack(1);
+    e.view().setCurrentStep(-1);
+  });
+  h.click(131, 87).until([](EditorHarness& e) { return e.view().page() == 1; });
+  h.then([&](EditorHarness& e) {
+    before = groove(e);
+    undoBefore = e.view().undoHistory().size();
+  });
+  h.chord(SDL_SCANCODE_DELETE, 0).wait(2).chord(SDL_SCANCODE_V, KMOD_CTRL).wait(2).chord(SDL_SCANCODE_C, KMOD_CTRL);
+  h.wait(2).then([&](EditorHarness& e) {
+    offPage = groove(e);
+    undoOffPage = e.view().undoHistory().size();
+  });
+  // Back on the bench, where the snare is on screen, Delete clears it.
+  h.click(63, 87).until([](EditorHarness& e) { return e.view().page() == 0; });
+  h.chord(SDL_SCANCODE_DELETE, 0).wait(2).then([&](EditorHarness& e) {
+    trackOnesStepsOn = 0;
+    for (const tm::Step& step : e.host().project.part.tracks[1].steps) trackOnesStepsOn += step.on;
+  });
+  EXPECT_EQ(h.run(), 0);
+  ui::setTextProbe({});
+  ASSERT_TRUE(h.finished());
+
+  const std::string head = "Opened warned.project.tavi: 1 warning: ";
+  EXPECT_EQ(status.substr(0, head.size()), head) << status;
+  EXPECT_NE(status.find("no_such_param"), std::string::npos) << "it names where" << status;
+  EXPECT_TRUE(isError) << "in the failures' tone";
+  EXPECT_NE(detail.find("no_such_param"), std::string::npos) << detail;
+  ASSERT_EQ(rows.size(), 2u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(&row == &rows[0] ? "default window" : "800 x 600");
+    ASSERT_TRUE(row.opened.has_value()) << "the warning shows";
+    ASSERT_TRUE(row.audio.has_value()) << "beside the audio status";
+    EXPECT_GT(row.opened->box.w, 0.0f);
+    EXPECT_LT(row.opened->box.x + row.opened->box.w, row.audio->box.x + 1);
+  }
+  int snareSteps = 0;
+  for (std::size_t i = 16; i < 32 && i < before.size(); ++i) snareSteps += before[i].on;
+  EXPECT_GT(snareSteps, 0) << "a track that Delete would have cleared";
+  EXPECT_TRUE(sameSteps(offPage, before)) << "the groove is as it was";
+  EXPECT_EQ(undoOffPage, undoBefore) << "and no undo step was taken";
+  EXPECT_EQ(trackOnesStepsOn, 0);
 }
 
 // --- Unsaved changes ---

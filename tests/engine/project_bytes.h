@@ -124,7 +124,7 @@ inline bool clear(tm::Part& p) {
                       TAVI_SPAN(P, kitTagCount), TAVI_SPAN(P, name), TAVI_SPAN(P, numTracks),
                       TAVI_SPAN(P, grooveEdited), TAVI_SPAN(P, muteMask), TAVI_SPAN(P, length), TAVI_SPAN(P, swing),
                       TAVI_SPAN(P, bpm), TAVI_SPAN(P, accentAmount), TAVI_SPAN(P, accentEvery),
-                      TAVI_SPAN(P, accentCurve), TAVI_SPAN(P, seed)}) &
+                      TAVI_SPAN(P, accentCurve), TAVI_SPAN(P, seed), TAVI_SPAN(P, kitLoads)}) &
          each(p.tracks, [](tm::Track& t) { return clear(t); }) & each(p.sounds, [](tm::Sound& s) { return clear(s); }) &
          each(p.macros, [](tm::Macro& m) { return clear(m); });
 }

@@ -52,19 +52,26 @@ TEST(Button, ReleaseDraggedOffDoesNotCount) {
   EXPECT_EQ(rig.clicks, 0);
 }
 
-TEST(Button, DisabledNeverClicksNorShowsItsTooltip) {
-  ButtonRig rig;
-  rig.style.disabled = true;
-  rig.style.tooltip = "Start playback";
-  WidgetScript s([&] { rig.draw(); });
-  s.click(140, 112);
-  bool everShown = false;
-  for (int i = 0; i < 60; ++i) {
-    s.step();
-    everShown |= rig.tooltip;
+TEST(Button, DisabledNeverClicksAndShowsItsTooltipOnlyWhereItExplains) {
+  struct Case {
+    bool explains;  // the tooltip says why it is off or when it comes on
+    bool shown;
+  } cases[] = {{false, false}, {true, true}};
+  for (const Case& c : cases) {
+    ButtonRig rig;
+    rig.style.disabled = true;
+    rig.style.tooltip = "Start playback";
+    rig.style.tooltipWhenDisabled = c.explains;
+    WidgetScript s([&] { rig.draw(); });
+    s.click(140, 112);
+    bool everShown = false;
+    for (int i = 0; i < 60; ++i) {
+      s.step();
+      everShown |= rig.tooltip;
+    }
+    EXPECT_EQ(rig.clicks, 0) << c.explains;
+    EXPECT_EQ(everShown, c.shown) << c.explains;
   }
-  EXPECT_EQ(rig.clicks, 0);
-  EXPECT_FALSE(everShown);
 }
 
 TEST(ToggleButton, FlipsItsValueInTheFrameOfTheClick) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tests/ui/widget_script.h"
@@ -120,7 +124,34 @@ TEST(TextEntryDialog, EscapeCancels) {
   EXPECT_EQ(results.back(), DialogResult::Closed);
 }
 
-TEST(AnchoredPopup, OpensWhereThereIsRoom) {
+TEST(PlacePopup, BesideItsAnchorWhereThereIsRoomElseMovedOrShortenedIntoTheDisplay) {
+  const ImVec2 display(800, 600);
+  struct Case {
+    const char* what;
+    Rect anchor;
+    ImVec2 wanted;
+    Rect placed;
+  } cases[] = {
+      {"below", Rect{100, 100, 80, 24}, ImVec2(200, 300), Rect{100, 128, 200, 300}},
+      {"above, too close to the bottom", Rect{100, 500, 80, 24}, ImVec2(200, 300), Rect{100, 196, 200, 300}},
+      {"moved left off the right edge", Rect{700, 100, 80, 24}, ImVec2(200, 100), Rect{596, 128, 200, 100}},
+      {"narrowed to the display", Rect{300, 100, 80, 24}, ImVec2(900, 100), Rect{4, 128, 792, 100}},
+      {"shortened below, the roomier side", Rect{100, 100, 80, 24}, ImVec2(200, 700), Rect{100, 128, 200, 468}},
+      {"shortened above, the roomier side", Rect{100, 480, 80, 24}, ImVec2(200, 700), Rect{100, 4, 200, 472}},
+      // Neither side has half the display: it covers the anchor, held inside.
+      {"over a tall anchor", Rect{100, 200, 80, 300}, ImVec2(200, 400), Rect{100, 196, 200, 400}},
+      {"a point at the corner", Rect{790, 590, 0, 0}, ImVec2(150, 80), Rect{646, 506, 150, 80}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = placePopup(c.anchor, c.wanted, display, 4, 4);
+    EXPECT_FLOAT_EQ(r.x, c.placed.x) << c.what;
+    EXPECT_FLOAT_EQ(r.y, c.placed.y) << c.what;
+    EXPECT_FLOAT_EQ(r.w, c.placed.w) << c.what;
+    EXPECT_FLOAT_EQ(r.h, c.placed.h) << c.what;
+  }
+}
+
+TEST(AnchoredPopup, OpensBesideItsAnchorAndFollowsTheWindowWhenItShrinks) {
   struct Case {
     Rect anchor;
     ImVec2 size;
@@ -128,8 +159,8 @@ TEST(AnchoredPopup, OpensWhereThereIsRoom) {
   } cases[] = {
       {Rect{100, 800, 80, 24}, ImVec2(200, 300), true},  // too close to the bottom for 300 px
       {Rect{100, 100, 80, 24}, ImVec2(200, 300), false},
-      {Rect{100, 600, 80, 24}, ImVec2(0, 0), true},  // more room above than below
-      {Rect{100, 300, 80, 24}, ImVec2(0, 0), false},
+      {Rect{100, 860, 80, 24}, ImVec2(0, 0), true},  // its own size does not fit below
+      {Rect{100, 600, 80, 24}, ImVec2(0, 0), false},
   };
   for (const Case& c : cases) {
     bool open = true;
@@ -145,13 +176,77 @@ TEST(AnchoredPopup, OpensWhereThereIsRoom) {
         endPopup();
       }
     });
-    s.steps(2);
+    s.steps(3);
     if (c.above)
       EXPECT_FLOAT_EQ(shown.Max.y, c.anchor.y - 4) << c.anchor.y;
     else
       EXPECT_FLOAT_EQ(shown.Min.y, c.anchor.y + c.anchor.h + 4) << c.anchor.y;
     EXPECT_FLOAT_EQ(shown.Min.x, c.anchor.x);
+    // The window narrowed under the open popup: it moves back inside.
+    ImGui::GetIO().DisplaySize = ImVec2(250, 940);
+    s.steps(3);
+    EXPECT_LE(shown.Max.x, 246.5f) << c.anchor.y;
+    EXPECT_GE(shown.Min.x, 3.5f) << c.anchor.y;
   }
+}
+
+TEST(EscapeOnPopups, ClosesTheTopmostMenuButFirstEndsATextEntryAndLeavesDialogsTheirOwnAnswer) {
+  bool open = true;
+  bool inner = false;
+  bool modal = false;
+  std::string text = "abc";
+  bool fieldActive = false;
+  std::vector<DialogResult> dialog;
+  WidgetScript s([&] {
+    closePopupOnEscape();
+    if (open) {
+      openPopup("outer");
+      open = false;
+    }
+    if (beginAnchoredPopup("outer", Rect{100, 100, 80, 24}, ImVec2(0, 0))) {
+      if (inner) {
+        openPopup("inner");
+        inner = false;
+      }
+      if (beginAnchoredPopup("inner", Rect{100, 200, 80, 24}, ImVec2(0, 0))) {
+        ImGui::InputText("##field", &text);
+        fieldActive = ImGui::IsItemActive();
+        endPopup();
+      }
+      if (modal) {
+        openPopup("dialog");
+        modal = false;
+      }
+      dialog.push_back(confirmDialog("dialog", "Discard?", "", "Discard", "Keep"));
+      endPopup();
+    }
+  });
+  auto depth = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+  // A dialog over the menu takes Escape as its cancel; the menu stays.
+  modal = true;
+  s.steps(3);
+  ASSERT_EQ(depth(), 2);
+  s.tap(ImGuiKey_Escape);
+  s.step();
+  EXPECT_NE(std::find(dialog.begin(), dialog.end(), DialogResult::Cancelled), dialog.end());
+  EXPECT_EQ(depth(), 1);
+  // A popup with a field in use: the first Escape ends the entry, the second closes it, the third the menu.
+  inner = true;
+  s.steps(3);
+  s.click(150, 240);
+  s.steps(2);
+  ASSERT_EQ(depth(), 2);
+  ASSERT_TRUE(fieldActive);
+  s.tap(ImGuiKey_Escape);
+  s.step();
+  EXPECT_FALSE(fieldActive);
+  EXPECT_EQ(depth(), 2);
+  s.tap(ImGuiKey_Escape);
+  s.step();
+  EXPECT_EQ(depth(), 1);
+  s.tap(ImGuiKey_Escape);
+  s.step();
+  EXPECT_EQ(depth(), 0);
 }
 
 }  // namespace

@@ -510,7 +510,14 @@ TEST(StandaloneWindow, WithoutADisplayRunStandaloneThrows) {
   }
   if (display) setenv("DISPLAY", display->c_str(), 1);
   if (wayland) setenv("WAYLAND_DISPLAY", wayland->c_str(), 1);
-  EXPECT_EQ(message, "tavi-ui: could not create the window");
+  // The program's line as it always was, then SDL's reason on a line of its own.
+  const std::size_t end = message.find('\n');
+  EXPECT_EQ(message.substr(0, end), "tavi-ui: could not create the window");
+  ASSERT_NE(end, std::string::npos) << message;
+  const std::string reason = message.substr(end + 1);
+  EXPECT_EQ(reason.rfind("tavi-ui: ", 0), 0u) << reason;
+  EXPECT_GT(reason.size(), 9u) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
   EXPECT_EQ(view.frameNumber, -1);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/draw_primitives.h"
 #include "ui/interaction.h"
 #include "ui/menus.h"
+#include "ui/number_entry.h"
 #include "ui/text.h"
 #include "ui/ui_context.h"
 
@@ -257,8 +258,11 @@ void VelocityTile::drawPopups() {
   if (route.chosen && route.command == kCommandTypeValue && popupRoute >= 0 &&
       popupRoute < static_cast<int>(routes.size())) {
     const Route& r = routes[static_cast<std::size_t>(popupRoute)];
+    // Under a handle above the baseline, over one below it: either way inside
+    // the tile, not over the card below.
     const ImVec2 at = handlePos(r);
-    entry.open(at.x, at.y,
+    const float y = r.amount < 0.0f ? at.y - ui::numberEntryDrop() - 8 * ui::currentScale() : at.y;
+    entry.open(at.x, y,
                {.id = r.param, .value = r.amount * 100.0f, .minimum = -100.0f, .maximum = 100.0f,
                 .label = r.id.c_str(), .unit = "%"});
   }

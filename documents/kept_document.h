@@ -1,0 +1,44 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/model/part.h"
+#include "engine/model/sample_pool.h"
+#include "storage/diagnostics.h"
+#include "storage/json_value.h"
+#include "storage/preserved_field.h"
+
+namespace tavi::tm {
+
+// What an opened project file held that this build could not take, and how saves write it back
+// as it was read. An open names each such thing "kept"; these make the word true for every later
+// save, and keep the file steady: open, save, open and save again writes the same bytes.
+
+/// The notes of the opened audition that the loaded groove does not make again: notes of voices
+/// that did not load, notes off the grid or on a step another note holds, notes that are not
+/// notes. Each note the rewrite makes (the same voice, at the same time) takes one read note.
+std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& rewrite);
+
+/// The values that the open's diagnostics call kept but that the rewrite `written` holds in
+/// another form (a parameter's default in place of a value it does not take, the list of zones
+/// that loaded in place of all of them). Members the rewrite lacks are preserved fields instead.
+std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics, const JsonValue& read,
+                                         const JsonValue& written);
+
+/// Whether what the opened file kept of its kit still belongs to the part: no kit was loaded
+/// over it since the open (or an undo took the loads back).
+bool kitKeptSinceOpen(const Part& part, const SamplePool& pool);
+
+/// Puts the preserved members and the kept notes of the opened document into a fresh one; kept
+/// voices get an "order" no loaded voice has, and the audition's steps fingerprint covers the
+/// notes as written. Without `withKit` what belonged to the opened kit is left out.
+void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& preserved,
+                        const std::vector<JsonValue>& keptNotes, bool withKit);
+
+/// Writes each kept value as read where the document still holds what a save wrote right after
+/// the open. Without `withKit` the values of the opened kit are left as written.
+void restoreKeptValues(JsonValue& document, const std::vector<KeptValue>& kept, bool withKit);
+
+}  // namespace tavi::tm

@@ -1,0 +1,311 @@
+#include "documents/opened_ranges.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "clip/audition_format.h"
+#include "clip/audition_writer.h"
+#include "clip/fixed_text.h"
+#include "documents/state_macros.h"
+#include "documents/state_voices.h"
+#include "engine/param_catalogue.h"
+
+namespace tavi::tm {
+namespace {
+
+// The ranges of the editor's controls and of the edit commands that set each field.
+struct FloatRange {
+    float lo;
+    float hi;
+    float fallback;  // what a NaN plays as: the field's default
+};
+
+constexpr FloatRange kTempoRange{40.0f, 240.0f, 120.0f};
+constexpr FloatRange kSwingRange{50.0f, 80.0f, 50.0f};
+constexpr FloatRange kUnitRange{0.0f, 1.0f, 0.0f};        // macro values, accent amount, random amounts
+constexpr FloatRange kAccentCurveRange{0.0f, 1.0f, 0.5f};
+constexpr FloatRange kDepthRange{-1.0f, 1.0f, 0.0f};      // LFO, envelope and velocity-route depths
+constexpr FloatRange kPanRange{-1.0f, 1.0f, 0.0f};
+// The track gain has no control of its own; the bench's audition plays it up to 2.
+constexpr FloatRange kTrackGainRange{0.0f, 2.0f, 1.0f};
+constexpr FloatRange kLfoRateRange{0.01f, 50.0f, 1.0f};
+constexpr FloatRange kEnvAttackRange{0.0f, 8.0f, 0.0f};
+constexpr FloatRange kEnvHoldRange{0.0f, 8.0f, 0.0f};
+constexpr FloatRange kEnvDecayRange{0.0f, 16.0f, 0.2f};
+
+constexpr long kMinLoopSteps = 1;
+constexpr long kMaxLoopSteps = 16;
+constexpr long kMinAccentEvery = 1;
+constexpr long kMaxAccentEvery = 16;
+constexpr long kTopMidiValue = 127;
+constexpr long kMinLengthTicks = 1;
+constexpr long kMaxLengthTicks = 1536;  // 64 steps of 24 ticks
+constexpr long kMaxRetrigCount = 32;
+constexpr long kMaxRetrigTicks = 192;   // 8 steps between repeats; 0 stands for "no spacing set"
+constexpr long kEarliestMicro = -64;
+constexpr long kLatestMicro = 63;
+
+constexpr std::string_view kLegacyPattern = "/patterns/0";
+constexpr std::string_view kOutOfRangeCode = "out-of-range";
+
+std::string numberText(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// A value read past the float range arrives as the largest float, which no file meant.
+std::string outOfRange(float value) {
+    return std::fabs(value) < FLT_MAX ? "Out of range (" + numberText(value) + ")" : std::string("Out of range");
+}
+
+std::string played(const std::string& as) { return "; played and saved as " + as; }
+
+// Walks one opened part, knowing where each of its fields sits in the document it came from.
+class RangeWalk {
+public:
+    RangeWalk(Part& part, OpenedForm form, Diagnostics* sink)
+        : part_(part), legacy_(form == OpenedForm::Legacy), sink_(sink) {}
+
+    void run() {
+        timing();
+        const int tracks = auditionTracks(part_);
+        bool soundDone[kSoundsPerPart] = {};
+        for (int t = 0; t < tracks; ++t) {
+            const auto s = static_cast<std::uint8_t>(part_.tracks[static_cast<std::size_t>(t)].soundIndex);
+            if (s < kSoundsPerPart && !soundDone[s]) {
+                soundDone[s] = true;
+                sound(s);
+            }
+            track(t);
+        }
+        macros(tracks);
+    }
+
+private:
+    Part& part_;
+    bool legacy_;
+    Diagnostics* sink_;
+
+    void report(const std::string& pointer, std::string message) {
+        addWarning(sink_, std::string(kOutOfRangeCode), pointer, std::move(message));
+    }
+
+    // Moves a float into lo..hi, a NaN to the fallback; `pointer` is built only for a value moved.
+    template <typename Pointer>
+    void bring(float& value, float lo, float hi, float fallback, Pointer&& pointer) {
+        float to = value;
+        if (std::isnan(value)) {
+            to = fallback;
+        } else if (value < lo) {
+            to = lo;
+        } else if (value > hi) {
+            to = hi;
+        } else {
+            return;
+        }
+        const std::string as = numberText(to);
+        report(pointer(), (std::isnan(value) ? std::string("Not a number") : outOfRange(value)) + played(as));
+        value = to;
+    }
+
+    template <typename Pointer>
+    void bring(float& value, const FloatRange& range, Pointer&& pointer) {
+        bring(value, range.lo, range.hi, range.fallback, pointer);
+    }
+
+    template <typename Whole, typename Pointer>
+    void bringWhole(Whole& value, long lo, long hi, Pointer&& pointer) {
+        const long v = value;
+        const long to = v < lo ? lo : (v > hi ? hi : v);
+        if (to == v) return;
+        report(pointer(), "Out of range (" + std::to_string(v) + ")" + played(std::to_string(to)));
+        value = static_cast<Whole>(to);
+    }
+
+    // A parameter value of the sound's machine: its catalogue range, a NaN its default.
+    template <typename Pointer>
+    void bringParam(float& value, MachineKind machine, int param, Pointer&& pointer) {
+        const ParamInfo info = paramInfoAt(machine, param);
+        if (info.id == nullptr || info.id[0] == '\0') return;  // no such row: nothing plays it
+        bring(value, info.minValue, info.maxValue, info.defaultValue, pointer);
+    }
+
+    static std::string paramId(MachineKind machine, int param) {
+        const char* id = paramInfoAt(machine, param).id;
+        return id != nullptr ? id : "";
+    }
+
+    // Where each field sits in the document the part came from.
+    static std::string patternPointer(std::string_view member) {
+        return std::string(kLegacyPattern) + "/" + std::string(member);
+    }
+
+    std::string gridPointer() const { return "/audition/ext/" + escapeJsonPointer(stepsExtensionId()); }
+
+    std::string soundPointer(std::size_t s) const {
+        if (legacy_) return std::string(kLegacyPattern) + "/kit/sounds/" + std::to_string(s);
+        return childPointer("/state/sounds", fixedText(part_.sounds[s].id));
+    }
+
+    std::string trackPointer(std::size_t t) const {
+        if (legacy_) return std::string(kLegacyPattern) + "/tracks/" + std::to_string(t);
+        return childPointer("/state/voices", fixedText(part_.tracks[t].id));
+    }
+
+    // Where a part-wide timing member sits: the older format keeps them on the pattern, the
+    // current one in the step grid beside the audition.
+    std::string timingPointer(std::string_view legacyName, std::string_view gridPath) const {
+        return legacy_ ? patternPointer(legacyName) : gridPointer() + std::string(gridPath);
+    }
+
+    std::string stepPointer(std::size_t t, std::size_t s) const {
+        if (legacy_) {
+            // The older format lists the steps that are on, in order.
+            std::size_t position = 0;
+            for (std::size_t k = 0; k < s; ++k) position += part_.tracks[t].steps[k].on != 0 ? 1 : 0;
+            return trackPointer(t) + "/steps/" + std::to_string(position);
+        }
+        return childPointer(childPointer(gridPointer() + "/voices", fixedText(part_.tracks[t].id)), "steps") + "/" +
+               std::to_string(s);
+    }
+
+    // An entry of a list keyed by parameter id in the current format and held in an array in the
+    // older one.
+    std::string listEntry(const std::string& base, std::string_view instanceList, std::string_view legacyList,
+                          std::size_t index, MachineKind machine, int param, std::string_view legacyMember) const {
+        if (legacy_)
+            return base + "/" + std::string(legacyList) + "/" + std::to_string(index) + "/" + std::string(legacyMember);
+        return childPointer(base + "/" + std::string(instanceList), paramId(machine, param));
+    }
+
+    // The parts of the record, as a document holds them.
+    void timing() {
+        // The current format plays the audition's first tempo entry.
+        bring(part_.bpm, kTempoRange, [&] { return legacy_ ? patternPointer("bpm") : "/audition/tempo/0/bpm"; });
+        bring(part_.swing, kSwingRange, [&] { return timingPointer("swing", "/swing"); });
+        bringWhole(part_.length, kMinLoopSteps, kMaxLoopSteps, [&] { return timingPointer("length", "/length"); });
+        bring(part_.accentAmount, kUnitRange, [&] { return timingPointer("accentAmount", "/accent/amount"); });
+        bringWhole(part_.accentEvery, kMinAccentEvery, kMaxAccentEvery,
+                   [&] { return timingPointer("accentEvery", "/accent/every"); });
+        bring(part_.accentCurve, kAccentCurveRange, [&] { return timingPointer("accentCurve", "/accent/curve"); });
+    }
+
+    void sound(std::size_t s) {
+        Sound& sound = part_.sounds[s];
+        const std::string base = soundPointer(s);
+        const int count = static_cast<int>(std::min<std::size_t>(paramCountForKind(sound.machine), kSoundParamCount));
+        for (int p = 0; p < count; ++p) {
+            bringParam(sound.params[static_cast<std::size_t>(p)], sound.machine, p,
+                       [&] { return childPointer(base + "/params", paramId(sound.machine, p)); });
+        }
+        for (std::size_t r = 0; r < sound.velDestCount && r < kListCapacity; ++r) {
+            VelocityDest& route = sound.velDests[r];
+            bring(route.depth, kDepthRange,
+                  [&] { return listEntry(base, "velocity", "velDests", r, sound.machine, route.param, "depth"); });
+        }
+    }
+
+    void track(int t) {
+        const auto ti = static_cast<std::size_t>(t);
+        Track& track = part_.tracks[ti];
+        const MachineKind machine = trackSoundOrDefault(part_, t).machine;
+        const std::string base = trackPointer(ti);
+        bring(track.gain, kTrackGainRange, [&] { return base + "/gain"; });
+        bring(track.pan, kPanRange, [&] { return base + "/pan"; });
+        // Any negative swing means "follow the part", as the edit that sets it reads it.
+        if (track.swing < 0.0f)
+            track.swing = -1.0f;
+        else
+            bring(track.swing, kSwingRange.lo, kSwingRange.hi, -1.0f, [&] { return base + "/swing"; });
+        bringWhole(track.length, kMinLoopSteps, kMaxLoopSteps, [&] {
+            if (legacy_) return base + "/length";
+            return childPointer(gridPointer() + "/voices", fixedText(track.id)) + "/length";
+        });
+
+        for (std::size_t k = 0; k < kLfosPerTrack; ++k) {
+            TrackLfo& lfo = track.lfos[k];
+            const std::string at =
+                legacy_ ? base + "/lfos/" + std::to_string(k) : base + "/lfos/lfo" + std::to_string(k + 1);
+            bring(lfo.rate, kLfoRateRange, [&] { return at + "/rate"; });
+            bring(lfo.depth, kDepthRange, [&] { return at + "/depth"; });
+        }
+        for (std::size_t k = 0; k < kModEnvsPerTrack; ++k) {
+            TrackModEnv& env = track.modEnvs[k];
+            const std::string at =
+                legacy_ ? base + "/modEnvs/" + std::to_string(k) : base + "/modEnvs/env" + std::to_string(k + 1);
+            bring(env.attack, kEnvAttackRange, [&] { return at + "/attack"; });
+            bring(env.hold, kEnvHoldRange, [&] { return at + "/hold"; });
+            bring(env.decay, kEnvDecayRange, [&] { return at + "/decay"; });
+            bring(env.depth, kDepthRange, [&] { return at + "/depth"; });
+        }
+        for (std::size_t r = 0; r < track.trackRandCount && r < kListCapacity; ++r) {
+            ParamRand& rand = track.trackRands[r];
+            bring(rand.depth, kUnitRange,
+                  [&] { return listEntry(base, "breathe", "trackRands", r, machine, rand.param, "depth"); });
+        }
+        for (std::size_t s = 0; s < kStepsPerTrack; ++s) step(ti, s, machine);
+    }
+
+    void step(std::size_t t, std::size_t s, MachineKind machine) {
+        Step& step = part_.tracks[t].steps[s];
+        if (step.on == 0) return;
+        const auto at = [&](std::string_view instanceName, std::string_view legacyName) {
+            return stepPointer(t, s) + "/" + std::string(legacy_ ? legacyName : instanceName);
+        };
+        bringWhole(step.velocity, 0, kTopMidiValue, [&] { return at("velocity", "velocity"); });
+        bringWhole(step.note, 0, kTopMidiValue, [&] { return at("note", "note"); });
+        bringWhole(step.micro, kEarliestMicro, kLatestMicro, [&] { return at("micro", "micro"); });
+        bringWhole(step.lengthTicks, kMinLengthTicks, kMaxLengthTicks, [&] { return at("length", "lengthTicks"); });
+        bringWhole(step.retrigCount, 0, kMaxRetrigCount, [&] { return at("retrig/count", "retrig/count"); });
+        bringWhole(step.rateTicks, 0, kMaxRetrigTicks, [&] { return at("retrig/rate", "retrig/rateTicks"); });
+        for (std::size_t k = 0; k < step.lockCount && k < kListCapacity; ++k) {
+            StepLock& lock = step.locks[k];
+            bringParam(lock.value, machine, lock.param,
+                       [&] { return listEntry(stepPointer(t, s), "locks", "locks", k, machine, lock.param, "value"); });
+        }
+        for (std::size_t k = 0; k < step.randCount && k < kListCapacity; ++k) {
+            ParamRand& rand = step.rands[k];
+            bring(rand.depth, kUnitRange,
+                  [&] { return listEntry(stepPointer(t, s), "rands", "rands", k, machine, rand.param, "depth"); });
+        }
+        bring(step.randVel, kUnitRange, [&] { return at("randVel", "randVel"); });
+        bring(step.randTime, kUnitRange, [&] { return at("randTime", "randTime"); });
+        bring(step.randPan, kUnitRange, [&] { return at("randPan", "randPan"); });
+        bring(step.panValue, kPanRange, [&] { return at("pan", "panValue"); });
+    }
+
+    void macros(int tracks) {
+        for (std::size_t m = 0; m < kMacrosPerPart; ++m) {
+            Macro& macro = part_.macros[m];
+            const std::string legacyBase = std::string(kLegacyPattern) + "/kit/macros/" + std::to_string(m);
+            const std::string key = macroName(static_cast<int>(m));
+            bring(macro.value, kUnitRange, [&] { return legacy_ ? legacyBase + "/value" : "/params/" + key; });
+            for (std::size_t d = 0; d < macro.destCount && d < kListCapacity; ++d) {
+                MacroDest& dest = macro.dests[d];
+                if (dest.track >= tracks) continue;
+                const Sound* sound = soundOfTrack(part_, dest.track);
+                if (sound == nullptr) continue;
+                const MachineKind machine = sound->machine;
+                bringParam(dest.target, machine, dest.param, [&] {
+                    if (legacy_) return legacyBase + "/dests/" + std::to_string(d) + "/target";
+                    const std::string destKey =
+                        std::string(fixedText(part_.tracks[dest.track].id)) + ":" + paramId(machine, dest.param);
+                    return childPointer("/state/macros/" + key + "/dests", destKey) + "/target";
+                });
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink) { RangeWalk(part, form, sink).run(); }
+
+}  // namespace tavi::tm

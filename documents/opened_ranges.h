@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/model/part.h"
+#include "storage/diagnostics.h"
+
+namespace tavi::tm {
+
+// Files are edited by hand, damaged on disk or written by newer versions, so an opened record can
+// hold any number its reader took. Before the engine or a picture sees it, every number that
+// reaches the sound is brought into the range the editor's own controls give it: a value past an
+// end plays at that end, a NaN at the field's default. Each value moved is a warning at the member
+// that held it, and the record keeps the value as played, so the next save writes it.
+
+/// The layout of the document the part came from, for the pointers of the warnings.
+enum class OpenedForm {
+    Instance,  // a state document of the current format (project or kit)
+    Legacy,    // the older format's project or kit JSON
+};
+
+/// Brings the numbers of the part's tracks in use, their sounds, its macros and its timing into
+/// range, reporting each value moved; `sink` may be null.
+void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink);
+
+}  // namespace tavi::tm

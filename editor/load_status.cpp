@@ -1,0 +1,59 @@
+#include "editor/load_status.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tavi {
+namespace {
+
+bool isProblem(const tm::Diagnostic& d) { return d.severity != tm::Severity::Info; }
+
+// One diagnostic as the user reads it: its sentence and where in the file.
+std::string describe(const tm::Diagnostic& d) {
+  return d.pointer.empty() ? d.message : d.message + " (at " + d.pointer + ")";
+}
+
+std::string counted(int n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string problemCount(int errors, int warnings) {
+  if (errors > 0 && warnings > 0) return counted(errors, "error") + " and " + counted(warnings, "warning");
+  if (errors > 0) return counted(errors, "error");
+  if (warnings > 0) return counted(warnings, "warning");
+  return {};
+}
+
+LoadStatus loadStatus(std::string head, std::string_view notes, const tm::Diagnostics& diagnostics,
+                      std::span<const std::string> told) {
+  std::vector<const tm::Diagnostic*> problems;
+  int errors = 0;
+  for (const tm::Diagnostic& d : diagnostics) {
+    if (!isProblem(d) || std::find(told.begin(), told.end(), d.pointer) != told.end()) continue;
+    problems.push_back(&d);
+    errors += d.severity == tm::Severity::Error ? 1 : 0;
+  }
+  LoadStatus status;
+  status.text = std::move(head);
+  if (notes.empty() && problems.empty()) return status;
+
+  status.isError = true;
+  status.text += ": ";
+  status.text += notes;
+  status.detail = notes;
+  if (!problems.empty()) {
+    const int warnings = static_cast<int>(problems.size()) - errors;
+    if (!notes.empty()) status.text += "; ";
+    status.text += problemCount(errors, warnings) + ": " + describe(*problems.front());
+    if (problems.size() > 1) status.text += "; ...";
+    for (const tm::Diagnostic* d : problems) {
+      if (!status.detail.empty()) status.detail += '\n';
+      status.detail += describe(*d);
+    }
+  }
+  return status;
+}
+
+}  // namespace tavi

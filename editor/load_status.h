@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "storage/diagnostics.h"
+
+namespace tavi {
+
+// What the status line says after a project open or a kit load that
+// succeeded: the text, the tooltip's detail, and whether it is said in the
+// failures' tone (which the header keeps when its room is short).
+struct LoadStatus {
+  std::string text;
+  std::string detail;
+  bool isError = false;
+};
+
+/// The status of a successful open or load. `head` ("Opened x.project.tavi")
+/// stands alone when `notes` is empty and no diagnostic is a warning or an
+/// error. Otherwise it is followed by ": ", the notes (what the editor found
+/// itself, an unreadable sample or a silent sound, already in the user's
+/// words), then a count of the warnings and errors with the first of them;
+/// the detail lists the notes and every warning and error, one a line; the
+/// tone is the failures'. Diagnostics whose pointer is one of `told` are
+/// left out: a note already tells what they say.
+LoadStatus loadStatus(std::string head, std::string_view notes, const tm::Diagnostics& diagnostics,
+                      std::span<const std::string> told = {});
+
+/// "1 warning", "2 errors", "1 error and 2 warnings"; empty for none.
+std::string problemCount(int errors, int warnings);
+
+}  // namespace tavi

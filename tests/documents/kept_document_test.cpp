@@ -1,0 +1,449 @@
+#include "documents/kept_document.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <set>
+
+#include "clip/notes_fingerprint.h"
+#include "documents/kit_apply.h"
+#include "documents/kit_files.h"
+#include "documents/legacy_writer.h"
+#include "documents/project_loader.h"
+#include "documents/project_state.h"
+#include "documents/project_writer.h"
+#include "engine/factory/demo_project.h"
+#include "engine/factory/factory_sample_source.h"
+#include "engine/factory/factory_slots.h"
+#include "engine/param_catalogue.h"
+#include "engine/samples/sample_loading.h"
+#include "storage/json_writer.h"
+#include "storage/zip_reader.h"
+#include "tests/documents/project_compare.h"
+#include "tests/documents/project_file_support.h"
+#include "tests/documents/project_generator.h"
+
+namespace tavi::tm {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+using testing::textOf;
+
+constexpr const char* kSteps = "/audition/ext/com.tavimorra.steps~11";
+
+// A project open into fresh records, as the editor does it.
+struct Opened {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    SamplePool pool;
+    Diagnostics diagnostics;
+    std::string error;
+    bool ok = false;
+
+    explicit Opened(const Bytes& bytes) { ok = loadProjectBytes(bytes, *project, pool, &error, &diagnostics); }
+    Bytes save() const { return serialiseProjectPackage(*project, pool); }
+};
+
+// The value at a JSON pointer, or null.
+const JsonValue* at(const JsonValue& root, const std::string& pointer) {
+    const JsonValue* value = &root;
+    std::size_t from = 1;
+    while (value != nullptr && from <= pointer.size() && !pointer.empty()) {
+        std::size_t to = pointer.find('/', from);
+        if (to == std::string::npos) to = pointer.size();
+        std::string key = pointer.substr(from, to - from);
+        for (std::size_t i = key.find('~'); i != std::string::npos; i = key.find('~', i + 1))
+            key.replace(i, 2, key[i + 1] == '1' ? "/" : "~");
+        if (value->kind == JsonKind::Array) {
+            const std::size_t index = std::stoul(key);
+            value = index < value->items.size() ? &value->items[index] : nullptr;
+        } else {
+            value = findJsonMember(*value, key);
+        }
+        from = to + 1;
+    }
+    return value;
+}
+
+JsonValue& edit(JsonValue& root, const std::string& pointer) {
+    const JsonValue* found = at(root, pointer);
+    if (found == nullptr) throw std::runtime_error("no " + pointer);
+    return const_cast<JsonValue&>(*found);
+}
+
+std::string canonical(const JsonValue* value) {
+    if (value == nullptr) return "(absent)";
+    JsonValue copy = *value;
+    clearNumberTexts(copy);
+    return writeJson(copy);
+}
+
+// The saved document of a plain save or of a package.
+JsonValue documentOf(const Bytes& file) {
+    if (!isZipMagic(file.data(), file.size())) return testing::parseBytes(file);
+    const ZipReadResult archive = readZip(file.data(), file.size(), nullptr, kProjectZipLimits);
+    for (const ZipEntry& entry : archive.entries)
+        if (entry.name == "instance.json") return testing::parseBytes(entry.data);
+    ADD_FAILURE() << "no instance.json";
+    return {};
+}
+
+std::vector<const JsonValue*> notesOf(const JsonValue& document, const std::string& voice) {
+    std::vector<const JsonValue*> notes;
+    if (const JsonValue* all = at(document, "/audition/notes"))
+        for (const JsonValue& note : all->items)
+            if (jsonStringOr(note, "voice", "") == voice) notes.push_back(&note);
+    return notes;
+}
+
+bool said(const Diagnostics& diagnostics, const std::string& code, const std::string& pointer) {
+    return std::any_of(diagnostics.begin(), diagnostics.end(),
+                       [&](const Diagnostic& d) { return d.code == code && d.pointer == pointer; });
+}
+
+// The program's own plain-JSON save of the demo, the file every case edits by hand.
+JsonValue savedDemo() {
+    auto project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    loadFactorySamples(*project, pool);
+    return testing::parseBytes(serialiseProjectPackage(*project, pool));
+}
+
+Bytes plain(const JsonValue& document) { return bytesOf(toPrettyJson(document)); }
+
+// Open, save, reopen, save: the two saves are the same bytes and the reopened project is the
+// first one. Returns the first save. An older project's knob that names a sample slot is saved
+// as the slot it plays, so there the project is steady from the first save on.
+Bytes expectFixedPoint(const Opened& first, bool olderFormat = false) {
+    const Bytes saved = first.save();
+    Opened again(saved);
+    EXPECT_TRUE(again.ok) << again.error;
+    if (!again.ok) return saved;
+    const Bytes savedAgain = again.save();
+    EXPECT_EQ(textOf(savedAgain), textOf(saved));
+    if (!olderFormat) {
+        testing::expectSameProject(*again.project, *first.project);
+    } else {
+        Opened third(savedAgain);
+        testing::expectSameProject(*third.project, *again.project);
+    }
+    return saved;
+}
+
+class KeptOnSave : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { useEmbeddedFactorySamples(); }
+    static JsonValue demo() { return savedDemo(); }
+};
+
+// One hand edit of the saved demo: what the open says, what the project holds, and what every
+// later save keeps as it was. Rows for more edits go at the end of the table.
+struct Case {
+    const char* what;
+    std::function<Bytes(JsonValue&)> file;  // edits the demo and gives the file's bytes
+    std::vector<std::pair<std::string, std::string>> said;  // code and pointer of each finding
+    std::function<void(const Project&)> holds;
+    std::vector<std::string> kept;            // pointers whose values saves write as read
+    std::vector<std::string> keptNotesOf;     // voices whose notes saves write as read
+    std::vector<std::string> keptEntries;     // archive entries written back as stored
+};
+
+Bytes plainOf(JsonValue& document) { return plain(document); }
+
+int trackOf(const Project& project, const char* id) {
+    for (int t = 0; t < project.part.numTracks; ++t)
+        if (std::string(project.part.tracks[static_cast<std::size_t>(t)].id) == id) return t;
+    return -1;
+}
+
+float paramOf(const Project& project, const char* sound, const char* param) {
+    for (const Sound& s : project.part.sounds)
+        if (std::string(s.id) == sound) return s.params[static_cast<std::size_t>(paramIndexById(s.machine, param))];
+    ADD_FAILURE() << "no sound " << sound;
+    return 0.0f;
+}
+
+// Opens the case's file and checks what it says, holds and keeps (see Case).
+void expectKept(const Case& c) {
+    JsonValue edited = savedDemo();
+    const Bytes file = c.file(edited);
+    const JsonValue read = documentOf(file);
+    Opened first(file);
+    ASSERT_TRUE(first.ok) << first.error;
+    for (const auto& [code, pointer] : c.said)
+        EXPECT_TRUE(said(first.diagnostics, code, pointer)) << code << " at " << pointer << " in "
+                                                             << joinDiagnosticMessages(first.diagnostics);
+    c.holds(*first.project);
+
+    const Bytes saved = expectFixedPoint(first);
+    const JsonValue written = documentOf(saved);
+    for (const std::string& pointer : c.kept)
+        EXPECT_EQ(canonical(at(written, pointer)), canonical(at(read, pointer))) << pointer;
+    for (const std::string& voice : c.keptNotesOf) {
+        const std::vector<const JsonValue*> before = notesOf(read, voice), after = notesOf(written, voice);
+        EXPECT_FALSE(before.empty()) << voice;
+        ASSERT_EQ(after.size(), before.size()) << voice;
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(canonical(after[i]), canonical(before[i])) << voice;
+    }
+    for (const std::string& name : c.keptEntries) {
+        const ZipStoredEntry was = testing::storedEntryNamed(file, name), is = testing::storedEntryNamed(saved, name);
+        EXPECT_EQ(is.stored, was.stored) << name;
+        EXPECT_EQ(is.crc, was.crc) << name;
+        EXPECT_EQ(is.method, was.method) << name;
+    }
+}
+
+TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
+    const std::string kick = "/state/sounds/s-kick";
+    const Case cases[] = {
+        {"the member kind removed",
+         [](JsonValue& d) {
+             d.members.erase(d.members.begin());
+             return plainOf(d);
+         },
+         {{"missing-kind", "/kind"}},
+         [](const Project& p) { EXPECT_EQ(p.part.numTracks, 6); },
+         {},
+         {},
+         {}},
+        {"a sound's machine removed",
+         [&](JsonValue& d) {
+             JsonValue& sound = edit(d, kick);
+             sound.members.erase(sound.members.begin() + 1);
+             return plainOf(d);
+         },
+         {{"unknown-machine", kick + "/machine"},
+          {"unknown-sound", "/state/voices/v-kick/sound"},
+          {"unknown-voice", std::string(kSteps) + "/voices/v-kick"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.numTracks, 5);
+             EXPECT_EQ(trackOf(p, "v-kick"), -1);
+         },
+         {kick, "/state/voices/v-kick/sound", "/state/voices/v-kick/gain", std::string(kSteps) + "/voices/v-kick",
+          "/audition/voices/v-kick"},
+         {"v-kick"},
+         {}},
+        {"a sound's machine unknown",
+         [&](JsonValue& d) {
+             edit(d, kick + "/machine") = makeJsonStringCopy("fm");
+             return plainOf(d);
+         },
+         {{"unknown-machine", kick + "/machine"}, {"unknown-sound", "/state/voices/v-kick/sound"}},
+         [](const Project& p) { EXPECT_EQ(p.part.numTracks, 5); },
+         {kick, "/state/voices/v-kick/sound", std::string(kSteps) + "/voices/v-kick"},
+         {"v-kick"},
+         {}},
+        {"a string for a number",
+         [&](JsonValue& d) {
+             edit(d, kick + "/params/res_tune") = makeJsonStringCopy("loud");
+             return plainOf(d);
+         },
+         {{"unknown-value", kick + "/params/res_tune"}},
+         [](const Project& p) {
+             EXPECT_EQ(paramOf(p, "s-kick", "res_tune"), paramInfoAt(MachineKind::Drum, paramIndexById(MachineKind::Drum, "res_tune")).defaultValue);
+         },
+         {kick + "/params/res_tune"},
+         {},
+         {}},
+        {"a number for a choice",
+         [](JsonValue& d) {
+             edit(d, "/state/sounds/s-snare/params/exc1_type") = makeJsonNumber(2);
+             return plainOf(d);
+         },
+         {},
+         [](const Project& p) { EXPECT_EQ(paramOf(p, "s-snare", "exc1_type"), 2.0f); },
+         {},
+         {},
+         {}},
+        {"a tenth sound",
+         [](JsonValue& d) {
+             JsonValue& sounds = edit(d, "/state/sounds");
+             for (int i = 7; i <= 10; ++i) {
+                 JsonValue sound = makeJsonObject();
+                 setJsonMember(sound, "machine", makeJsonStringCopy("va"));
+                 setJsonMember(sound, "extra", makeJsonNumber(i));
+                 setJsonMember(sounds, "s-" + std::to_string(i), std::move(sound));
+             }
+             return plainOf(d);
+         },
+         {{"too-many-sounds", "/state/sounds/s-9"}, {"too-many-sounds", "/state/sounds/s-10"}},
+         [](const Project& p) {
+             EXPECT_STREQ(p.part.sounds[6].id, "s-7");
+             EXPECT_STREQ(p.part.sounds[7].id, "s-8");
+         },
+         {"/state/sounds/s-7", "/state/sounds/s-8", "/state/sounds/s-9", "/state/sounds/s-10"},
+         {},
+         {}},
+        {"a zone naming no sample",
+         [&](JsonValue& d) {
+             JsonValue layers = testing::parseBytes(bytesOf(R"({"mode": "velocity", "zones": [{"sample": 70}, {"sample": 2, "velMax": 90}]})"));
+             setJsonMember(edit(d, kick), "layers", std::move(layers));
+             return plainOf(d);
+         },
+         {{"unknown-sample", kick + "/layers/zones/0"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.sounds[0].layers.zoneCount, 1);
+             EXPECT_EQ(p.part.sounds[0].layers.slot[0], 2);
+         },
+         {kick + "/layers/zones"},
+         {},
+         {}},
+        {"a velocity route the sound cannot take",
+         [&](JsonValue& d) {
+             setJsonMember(edit(d, kick), "velocity", testing::parseBytes(bytesOf(R"({"res_tune": 0.5, "wobble": 1})")));
+             return plainOf(d);
+         },
+         {{"unknown-param", kick + "/velocity/wobble"}},
+         [](const Project& p) { EXPECT_EQ(p.part.sounds[0].velDestCount, 1); },
+         {kick + "/velocity/wobble"},
+         {},
+         {}},
+        {"a damaged unknown entry in a package",
+         [](JsonValue& d) {
+             Bytes file = testing::zipOf({{"instance.json", plainOf(d), true},
+                                          {"notes/readme.txt", bytesOf(std::string(300, 'n')), true}});
+             testing::flipChecksum(file, "notes/readme.txt");
+             return file;
+         },
+         {{"zip-checksum", "/notes/readme.txt"}},
+         [](const Project& p) { EXPECT_EQ(p.part.numTracks, 6); },
+         {},
+         {},
+         {"notes/readme.txt"}},
+        {"a step lock renamed by a newer version",
+         [](JsonValue& d) {
+             JsonValue& locks = edit(d, std::string(kSteps) + "/voices/v-closed-hat/steps/14/locks");
+             locks.members[0].key = "exc0_type";
+             return plainOf(d);
+         },
+         {{"unknown-param", std::string(kSteps) + "/voices/v-closed-hat/steps/14/locks/exc0_type"}},
+         [](const Project& p) {
+             const Track& hat = p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-closed-hat"))];
+             EXPECT_EQ(hat.steps[14].lockCount, 1);
+             EXPECT_EQ(hat.steps[15].velocity, 80);
+         },
+         {std::string(kSteps) + "/voices/v-closed-hat/steps/14/locks/exc0_type"},
+         {},
+         {}},
+        {"a tempo entry kept as written",
+         [](JsonValue& d) {
+             edit(d, "/audition/tempo/0/bpm") = makeJsonStringCopy("fast");
+             return plainOf(d);
+         },
+         {{"bad-tempo", "/audition/tempo/0"}},
+         [](const Project& p) { EXPECT_EQ(p.part.bpm, 120.0f); },
+         {"/audition/tempo"},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectKept(c);
+    }
+}
+
+// Voices kept for a later build must not share an order with the voices that loaded, or they
+// would not read back in one order.
+TEST_F(KeptOnSave, AKeptVoiceTakesAnOrderNoLoadedVoiceHas) {
+    JsonValue edited = demo();
+    edit(edited, "/state/sounds/s-snare/machine") = makeJsonStringCopy("fm");
+    Opened first(plain(edited));
+    ASSERT_TRUE(first.ok) << first.error;
+    const JsonValue written = documentOf(first.save());
+    std::set<double> orders;
+    for (const JsonMember& voice : at(written, "/state/voices")->members)
+        EXPECT_TRUE(orders.insert(at(voice.value, "/order")->number).second) << voice.key;
+    EXPECT_EQ(orders.size(), 6u);
+    EXPECT_EQ(at(written, "/state/voices/v-kick/order")->number, 0.0);
+}
+
+// A kept value stands for as long as the project holds what the open gave it: a value the user
+// sets is written, and an undo back to the opened value writes the kept one again.
+TEST_F(KeptOnSave, AKeptValueGivesWayToWhatTheUserSets) {
+    JsonValue edited = demo();
+    edit(edited, "/state/sounds/s-kick/params/res_tune") = makeJsonStringCopy("loud");
+    Opened first(plain(edited));
+    ASSERT_TRUE(first.ok) << first.error;
+    const std::size_t tune = static_cast<std::size_t>(paramIndexById(MachineKind::Drum, "res_tune"));
+    const float opened = first.project->part.sounds[0].params[tune];
+    first.project->part.sounds[0].params[tune] = 61.0f;
+    EXPECT_EQ(canonical(at(documentOf(first.save()), "/state/sounds/s-kick/params/res_tune")), "61");
+    first.project->part.sounds[0].params[tune] = opened;
+    EXPECT_EQ(canonical(at(documentOf(first.save()), "/state/sounds/s-kick/params/res_tune")), "\"loud\"");
+}
+
+// What the opened file kept of its kit goes with the kit: a kit loaded over it leaves the kept
+// sounds, voices, notes and values out, and taking the load back brings them again.
+TEST_F(KeptOnSave, AKitLoadDropsWhatTheOpenedKitKept) {
+    JsonValue edited = demo();
+    edit(edited, "/state/sounds/s-kick/machine") = makeJsonStringCopy("fm");
+    edit(edited, "/state/sounds/s-snare/params/res_tune") = makeJsonStringCopy("loud");
+    Opened first(plain(edited));
+    ASSERT_TRUE(first.ok) << first.error;
+    const Part before = first.project->part;
+    applyKitToPart(first.project->part, before);
+    const JsonValue reloaded = documentOf(first.save());
+    EXPECT_EQ(at(reloaded, "/state/sounds/s-kick"), nullptr);
+    EXPECT_EQ(at(reloaded, "/state/voices/v-kick"), nullptr);
+    EXPECT_TRUE(notesOf(reloaded, "v-kick").empty());
+    EXPECT_EQ(at(reloaded, "/state/sounds/s-snare/params/res_tune")->kind, JsonKind::Number);
+    EXPECT_EQ(at(reloaded, std::string(kSteps) + "/notes")->text, notesFingerprint(*at(reloaded, "/audition/notes")));
+
+    first.project->part = before;  // as an undo gives it back
+    const JsonValue undone = documentOf(first.save());
+    EXPECT_NE(at(undone, "/state/sounds/s-kick"), nullptr);
+    EXPECT_EQ(notesOf(undone, "v-kick").size(), notesOf(edited, "v-kick").size());
+    EXPECT_EQ(canonical(at(undone, "/state/sounds/s-snare/params/res_tune")), "\"loud\"");
+}
+
+// The projects this build writes and the older format's, each opened, saved, reopened and saved:
+// the same bytes twice and the same project.
+TEST_F(KeptOnSave, SavesOfTestProjectsReachAFixedPoint) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("generated project " + std::to_string(seed));
+        testing::ProjectGenerator generator(seed);
+        std::vector<std::string> refs;
+        std::unique_ptr<Project> project = generator.make(refs);
+        SamplePool pool;
+        for (std::size_t s = 0; s < project->slotCount; s += 3) {
+            project->slots[s].factoryKey[0] = '\0';
+            ASSERT_TRUE(loadSlotFromWavBytes(pool, static_cast<std::int32_t>(s), testing::testWav(int(s))));
+        }
+        Opened first(serialiseProjectPackage(*project, pool));
+        ASSERT_TRUE(first.ok) << first.error;
+        expectFixedPoint(first);
+
+        SCOPED_TRACE("the same in the older format");
+        Opened older(bytesOf(writeLegacyProject(*project)));
+        ASSERT_TRUE(older.ok) << older.error;
+        expectFixedPoint(older, true);
+    }
+}
+
+// A document that is no project opens as none: the caller's project stays.
+TEST_F(KeptOnSave, ObjectsWithoutPatternsOrSamplesAreNoProjectAndNoKit) {
+    for (const char* text : {"{}", R"({"name": "x", "tracks": []})", R"({"plugin": "tavimorra"})"}) {
+        SCOPED_TRACE(text);
+        auto project = std::make_unique<Project>(buildDemoProject());
+        SamplePool pool;
+        std::string error;
+        EXPECT_FALSE(loadProjectBytes(bytesOf(text), *project, pool, &error));
+        EXPECT_EQ(error, "The document is not a project this program can read: it has neither patterns nor samples");
+        EXPECT_EQ(project->part.numTracks, buildDemoProject().part.numTracks);
+
+        testing::TempFolder folder;
+        testing::writeFileBytes(folder.file("x.kit.tavi"), bytesOf(text));
+        Part kit{};
+        EXPECT_FALSE(loadKitFile(folder.file("x.kit.tavi"), &kit, &error));
+        EXPECT_EQ(error, "the file is not a kit this program can read: it has neither patterns nor samples");
+    }
+    std::string error;
+    auto project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    EXPECT_FALSE(loadProjectBytes(testing::zipOf({{"project.json", bytesOf("{}"), true}}), *project, pool, &error));
+    EXPECT_EQ(error, "The document is not a project this program can read: it has neither patterns nor samples");
+}
+
+}  // namespace
+}  // namespace tavi::tm

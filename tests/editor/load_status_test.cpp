@@ -1,0 +1,115 @@
+#include "editor/load_status.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "documents/kit_details.h"
+#include "documents/kit_files.h"
+#include "engine/param_catalogue.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/hand_edited.h"
+#include "tests/editor/library_test_support.h"
+
+namespace tavi {
+namespace {
+
+tm::Diagnostic finding(tm::Severity severity, std::string pointer, std::string message) {
+  tm::Diagnostic d;
+  d.severity = severity;
+  d.code = "test";
+  d.pointer = std::move(pointer);
+  d.message = std::move(message);
+  return d;
+}
+
+TEST(LoadStatus, CountsWarningsAndErrorsAfterTheNotesAndListsThemWhole) {
+  using tm::Severity;
+  const tm::Diagnostic info = finding(Severity::Info, "/seed", "Filled in");
+  const tm::Diagnostic kick = finding(Severity::Error, "/state/sounds/s-kick/machine", "No machine \"x\"");
+  const tm::Diagnostic tune = finding(Severity::Warning, "/state/sounds/s-kick/params/res_tune", "Not a value");
+  const tm::Diagnostic slot = finding(Severity::Warning, "/assets/s33", "The asset is damaged");
+  const tm::Diagnostic whole = finding(Severity::Warning, "", "Odd file");
+  const std::vector<std::string> told = {"/assets/s33"};
+  struct Case {
+    const char* what;
+    std::string notes;
+    tm::Diagnostics diagnostics;
+    std::string text, detail;
+    bool isError;
+  };
+  const Case cases[] = {
+      {"clean", "", {}, "Opened x", "", false},
+      {"infos alone are no news", "", {info}, "Opened x", "", false},
+      {"one warning",
+       "",
+       {info, tune},
+       "Opened x: 1 warning: Not a value (at /state/sounds/s-kick/params/res_tune)",
+       "Not a value (at /state/sounds/s-kick/params/res_tune)",
+       true},
+      {"errors and warnings, the first named",
+       "",
+       {kick, tune, whole},
+       "Opened x: 1 error and 2 warnings: No machine \"x\" (at /state/sounds/s-kick/machine); ...",
+       "No machine \"x\" (at /state/sounds/s-kick/machine)\nNot a value (at "
+       "/state/sounds/s-kick/params/res_tune)\nOdd file",
+       true},
+      {"a note alone", "1 sample could not be read: slot 33", {slot}, "Opened x: 1 sample could not be read: slot 33",
+       "1 sample could not be read: slot 33", true},
+      {"a note and what it does not tell",
+       "1 sample could not be read: slot 33",
+       {slot, whole, whole},
+       "Opened x: 1 sample could not be read: slot 33; 2 warnings: Odd file; ...",
+       "1 sample could not be read: slot 33\nOdd file\nOdd file",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LoadStatus status = loadStatus("Opened x", c.notes, c.diagnostics, told);
+    EXPECT_EQ(status.text, c.text);
+    EXPECT_EQ(status.detail, c.detail);
+    EXPECT_EQ(status.isError, c.isError);
+  }
+  EXPECT_EQ(problemCount(0, 0), "");
+  EXPECT_EQ(problemCount(2, 0), "2 errors");
+  EXPECT_EQ(problemCount(1, 1), "1 error and 1 warning");
+}
+
+// A kit keeps nothing of what it could not use: its load says so in the
+// failures' tone, and without the word "kept".
+TEST(LoadStatus, AKitLoadWithWarningsSaysSoWithoutKept) {
+  testing::ScratchFolder scratch;
+  const std::filesystem::path file = scratch.path() / "kits" / "odd.kit.tavi";
+  tm::Part kit{};
+  kit.numTracks = 1;
+  tm::resetSound(kit.sounds[0], tm::MachineKind::Drum);
+  kit.tracks[0].soundIndex = 0;
+  tm::setKitName(kit, "Odd");
+  std::filesystem::create_directories(file.parent_path());
+  std::string error;
+  ASSERT_TRUE(tm::saveKitFile(file.string(), kit, &error)) << error;
+  testing::addUnknownSoundParam(file);
+
+  testing::EditorFixture f;
+  f.frameAt(0);
+  KitBrowser& kits = f.view->kitBrowser();
+  kits.stepKit(-1);  // the demo kit is not in the library: the last entry, the one file
+  ASSERT_TRUE(kits.status.has_value());
+  const std::string head = "Loaded Odd: 1 warning: ";
+  EXPECT_EQ(kits.status->text.substr(0, head.size()), head) << kits.status->text;
+  EXPECT_NE(kits.status->text.find("no_such_param"), std::string::npos) << kits.status->text;
+  EXPECT_EQ(kits.status->text.find("kept"), std::string::npos) << kits.status->text;
+  EXPECT_TRUE(kits.status->isError);
+  EXPECT_FALSE(kits.status->detail.empty());
+
+  // The frame hands it to the status line with its detail, the header's tooltip.
+  f.frameAt(20);
+  EXPECT_EQ(f.view->statusText().substr(0, head.size()), head);
+  EXPECT_TRUE(f.view->statusIsError());
+  EXPECT_FALSE(f.view->statusDetail().empty());
+}
+
+}  // namespace
+}  // namespace tavi

@@ -1,0 +1,214 @@
+// The program's popups over the grid of window sizes at scales 1 and 1.5, in
+// one program start: the macro destination picker, a track's right-click
+// menu, the velocity route's type-a-value box and the kit library each lie
+// wholly inside the window, the picker showing its title and first entry as
+// it opens; and Escape closes each of them, the main menu too.
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/macros_view.h"
+#include "engine/param_catalogue.h"
+#include "tests/editor/full_page.h"
+#include "tests/editor/window_screens.h"
+#include "ui/number_entry.h"
+#include "ui/panels.h"
+#include "ui/text.h"
+
+namespace tavi {
+namespace {
+
+using testing::EditorHarness;
+using testing::inside;
+using testing::page;
+
+struct PopupScreen {
+  int width, height;  // pixels
+};
+// The layout grid in pixels; at 150 % the sizes under the program's least
+// window (480 x 360 units) give way to that least window.
+constexpr PopupScreen kPopupGridAtOne[] = {{480, 360}, {640, 480}, {800, 600}, {1000, 800}, {1366, 768}, {960, 940}, {1920, 1200}};
+constexpr PopupScreen kPopupGridAtOneAndHalf[] = {{720, 540}, {800, 600}, {1000, 800}, {1366, 768}, {1440, 940}, {1920, 1200}};
+
+struct PopupProbeText {
+  ui::Rect box;
+  std::string shown;
+};
+
+// A text as drawn: whole, or cut with an ellipsis.
+bool popupTextShows(const std::string& shown, const std::string& full) {
+  const std::string::size_type cut = shown.find("\xE2\x80\xA6");
+  return cut == std::string::npos ? shown == full : cut > 0 && full.starts_with(shown.substr(0, cut));
+}
+
+ui::Rect popupDisplay() { return ui::Rect{0, 0, ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y}; }
+
+ImGuiWindow* newestPopup() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.OpenPopupStack.empty() ? nullptr : g.OpenPopupStack.back().Window;
+}
+
+ui::Rect popupRect(const ImGuiWindow* w) { return ui::Rect{w->Pos.x, w->Pos.y, w->Size.x, w->Size.y}; }
+
+// The type-a-value box, while it is drawn.
+const ImGuiWindow* entryBoxShown() {
+  const ImGuiWindow* w = ImGui::FindWindowByName("##tavi.numberEntry");
+  return w != nullptr && w->WasActive ? w : nullptr;
+}
+
+// The first route of the drum, at -100 %: its handle at the tile's right end and bottom.
+void routeAtFoot(EditorHarness& e) {
+  tm::EditCommand cmd;
+  cmd.kind = tm::EditKind::VelocityRoute;
+  cmd.index = static_cast<std::uint32_t>(tm::paramIndexById(tm::MachineKind::Drum, "res_decay"));
+  cmd.value = -1.0f;
+  e.view().applyEdit(cmd);
+  e.view().benchController().refresh();
+}
+
+// Scrolls the page so that a rectangle of it stands at the region's top (or as near as the page goes).
+void scrollPageTo(EditorHarness& e, const ui::Rect& r) {
+  PageScroll& scroll = e.view().pageScroll();
+  scroll.offset = std::clamp(scroll.offset + r.y - scroll.region.y - 4, 0.0f, scroll.range);
+}
+
+TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  std::vector<PopupProbeText> texts;
+  ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
+  auto textBox = [&texts](const std::string& full) {
+    std::optional<ui::Rect> found;
+    for (const PopupProbeText& t : texts)
+      if (popupTextShows(t.shown, full) && (!found || t.box.y < found->y)) found = t.box;
+    return found;
+  };
+  auto clickText = [&texts, textBox](EditorHarness& h, const std::string& full) {
+    h.then([&texts](EditorHarness&) { texts.clear(); }).wait(1).click([textBox, full](EditorHarness&) {
+      const ui::Rect r = textBox(full).value_or(ui::Rect{-100, -100, 0, 0});
+      return ImVec2(std::floor(r.x + r.w / 2), std::floor(r.y + r.h / 2));
+    });
+  };
+  // Escape closes what is open, leaving no popup and no box.
+  auto escapeCloses = [](EditorHarness& h, const char* what) {
+    h.chord(SDL_SCANCODE_ESCAPE, 0).wait(2).then([what](EditorHarness& e) {
+      EXPECT_EQ(newestPopup(), nullptr) << "Escape leaves " << what << " open";
+      EXPECT_EQ(entryBoxShown(), nullptr) << what;
+      EXPECT_FALSE(page(e).velocity.entry.isOpen()) << what;
+    });
+  };
+
+  EditorHarness::Options options;
+  options.frameSeconds = 0.1;
+  EditorHarness h(options);
+  h.host().running.store(0);
+  h.wait(2).then(routeAtFoot);
+  int cases = 0;
+  for (const float scale : {1.0f, 1.5f}) {
+    h.then([scale](EditorHarness& e) { e.lastFrame.window->requestScale(scale); }).wait(3);
+    const auto& screens = scale == 1.0f ? std::vector<PopupScreen>(std::begin(kPopupGridAtOne), std::end(kPopupGridAtOne))
+                                        : std::vector<PopupScreen>(std::begin(kPopupGridAtOneAndHalf), std::end(kPopupGridAtOneAndHalf));
+    for (const PopupScreen screen : screens) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%d x %d at %.1f", screen.width, screen.height, static_cast<double>(scale));
+      const std::string where = name;
+      testing::resizeWindow(h, screen.width, screen.height);
+      h.wait(3).then([screen, where](EditorHarness& e) {
+        EXPECT_EQ(e.lastFrame.viewport.w, screen.width) << where;
+        EXPECT_FLOAT_EQ(e.lastFrame.scale, ui::currentScale()) << where;
+      });
+
+      // The macro destination picker, from the strip at the page's end.
+      h.then([](EditorHarness& e) {
+        e.view().pageScroll().offset = 1e6f;
+        e.view().macrosView().selectedMacro = 0;
+      }).wait(2);
+      clickText(h, "+ add destination");
+      h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).wait(1).then([&, where](EditorHarness& e) {
+        ++cases;
+        const ImGuiWindow* popup = newestPopup();
+        ASSERT_NE(popup, nullptr) << where << ": the picker opens";
+        const ui::Rect shown = popupRect(popup);
+        EXPECT_TRUE(inside(shown, popupDisplay(), 0.5f)) << where << ": the picker lies inside the window";
+        const MacroParamBrowser& browser = e.view().macrosView().paramBrowser;
+        ASSERT_FALSE(browser.rows.empty());
+        const std::optional<ui::Rect> title = textBox(browser.title);
+        const std::optional<ui::Rect> first = textBox(browser.rows.front().label);
+        ASSERT_TRUE(title && first) << where;
+        EXPECT_TRUE(inside(*title, shown, 0.5f)) << where << ": the picker's title shows";
+        EXPECT_TRUE(inside(*first, shown, 0.5f)) << where << ": its first entry shows";
+      });
+      if (scale == 1.5f && ((screen.width == 1366 && screen.height == 768) || screen.width == 720)) {
+        h.shoot("popups_picker_" + std::to_string(screen.width) + "x" + std::to_string(screen.height) + "_scale150");
+      }
+      escapeCloses(h, "the picker");
+
+      // A track's right-click menu, its row scrolled into view.
+      h.then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0)); }).wait(2);
+      h.click([](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(0)); }, SDL_BUTTON_RIGHT);
+      h.wait(3).then([where](EditorHarness&) {
+        const ImGuiWindow* popup = newestPopup();
+        ASSERT_NE(popup, nullptr) << where << ": the track menu opens";
+        EXPECT_TRUE(inside(popupRect(popup), popupDisplay(), 0.5f)) << where << ": the track menu lies inside the window";
+      });
+      escapeCloses(h, "the track menu");
+
+      // The velocity route's box, from its handle at the tile's right end.
+      h.then([](EditorHarness& e) { scrollPageTo(e, page(e).velocity.rect); }).wait(2);
+      h.click([](EditorHarness& e) {
+        const VelocityTile& v = page(e).velocity;
+        return v.routes.empty() ? ImVec2(-100, -100) : testing::pixel(v.handlePos(v.routes[0]));
+      }, SDL_BUTTON_RIGHT);
+      h.chooseMenuEntry("Type a value...").wait(3).then([where](EditorHarness& e) {
+        const ImGuiWindow* box = entryBoxShown();
+        ASSERT_NE(box, nullptr) << where << ": the box opens";
+        const ui::Rect shown = popupRect(box);
+        EXPECT_TRUE(inside(shown, popupDisplay(), 0.5f)) << where << ": the box lies inside the window";
+        // At -100 % the handle is at the tile's foot: the box opens over it,
+        // clear of the Groove's title row with its hint, where the tile is tall enough.
+        const VelocityTile& v = page(e).velocity;
+        const float s = ui::currentScale();
+        const ImVec2 handle = v.handlePos(v.routes[0]);
+        const ui::Rect hintRow = ui::panelTitleRect(page(e).groovePanel);
+        if (handle.y - v.rect.y >= ui::numberEntryDrop() + 8 * s && hintRow.y >= 0.0f) {
+          EXPECT_LE(shown.y + shown.h, hintRow.y + 0.5f) << where << ": the box covers the Groove's hint";
+        }
+      });
+      if (scale == 1.5f && screen.width == 1366) h.shoot("popups_velocity_entry_1366x768_scale150");
+      escapeCloses(h, "the type-a-value box");
+
+      // The kit library, from the kit's name in the header.
+      clickText(h, "Demo Kit");
+      h.wait(4).then([where](EditorHarness&) {
+        const ImGuiWindow* popup = newestPopup();
+        ASSERT_NE(popup, nullptr) << where << ": the kit library opens";
+        EXPECT_TRUE(inside(popupRect(popup), popupDisplay(), 0.5f)) << where << ": the kit library lies inside the window";
+      });
+      escapeCloses(h, "the kit library");
+
+      // The main menu, from its glyph at the header's left.
+      h.click([](EditorHarness&) {
+        const float s = ui::currentScale();
+        return ImVec2(std::floor(48 * s), std::floor(43 * s));
+      });
+      h.wait(3).then([where](EditorHarness&) {
+        const ImGuiWindow* popup = newestPopup();
+        ASSERT_NE(popup, nullptr) << where << ": the main menu opens";
+        EXPECT_TRUE(inside(popupRect(popup), popupDisplay(), 0.5f)) << where << ": the main menu lies inside the window";
+      });
+      escapeCloses(h, "the main menu");
+    }
+  }
+  EXPECT_EQ(h.run(6000), 0);
+  EXPECT_TRUE(h.finished());
+  EXPECT_EQ(cases, 13);
+  ui::setTextProbe({});
+}
+
+}  // namespace
+}  // namespace tavi
