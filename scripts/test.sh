@@ -44,7 +44,11 @@ run_suite() {  # <build dir> [cmake options...]
 # the thread's pointer to them, like any other heap block.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
-run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+# CI leaves the benchmarks out of its release build to keep within its time;
+# run by hand, this script builds them, so they still compile with every change.
+bench=ON
+[ -n "${CI:-}" ] && bench=OFF
+run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DTAVI_BENCH=$bench
 # The sanitizer builds carry line tables only (-g1): their reports still name
 # file and line, and the builds compile and link faster than with full debug
 # information. The libraries and the program are optimised at -O1, under
