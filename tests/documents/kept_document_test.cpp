@@ -22,6 +22,7 @@
 #include "storage/zip_reader.h"
 #include "tests/documents/project_compare.h"
 #include "tests/documents/project_file_support.h"
+#include "tests/documents/opened_records.h"
 #include "tests/documents/project_generator.h"
 
 namespace tavi::tm {
@@ -34,13 +35,7 @@ using testing::textOf;
 constexpr const char* kSteps = "/audition/ext/com.tavimorra.steps~11";
 
 // A project open into fresh records, as the editor does it.
-struct Opened {
-    std::unique_ptr<Project> project = makeProjectRecord();
-    SamplePool pool;
-    Diagnostics diagnostics;
-    std::string error;
-    bool ok = false;
-
+struct Opened : testing::OpenedRecords {
     explicit Opened(const Bytes& bytes) { ok = loadProjectBytes(bytes, *project, pool, &error, &diagnostics); }
     Bytes save() const { return serialiseProjectPackage(*project, pool); }
 };

@@ -14,6 +14,7 @@
 #include "engine/factory/demo_project.h"
 #include "storage/json_writer.h"
 #include "tests/documents/project_file_support.h"
+#include "tests/documents/opened_records.h"
 
 namespace tavi::tm::testing {
 
@@ -91,13 +92,7 @@ struct Demo {
     }
 };
 
-struct OpenedFile {
-    std::unique_ptr<Project> project = makeProjectRecord();
-    SamplePool pool;
-    Diagnostics diagnostics;
-    std::string error;
-    bool ok = false;
-};
+using OpenedFile = OpenedRecords;
 
 inline OpenedFile openText(const std::string& text) {
     OpenedFile o;

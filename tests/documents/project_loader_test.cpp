@@ -31,6 +31,7 @@
 #include "tests/documents/project_compare.h"
 #include "tests/documents/project_file_support.h"
 #include "tests/documents/project_generator.h"
+#include "tests/documents/opened_records.h"
 #include "tests/storage/json_test_support.h"
 
 namespace tavi::tm {
@@ -48,13 +49,7 @@ using testing::zipOf;
 std::string assetHash(const Bytes& b) { return sha256Hex(b.data(), b.size()); }
 
 // A project open into fresh records, as the editor does it.
-struct Opened {
-    std::unique_ptr<Project> project = makeProjectRecord();
-    SamplePool pool;
-    Diagnostics diagnostics;
-    std::string error;
-    bool ok = false;
-};
+using Opened = testing::OpenedRecords;
 
 Opened openBytes(const Bytes& bytes, std::uint64_t currentSeed = 0) {
     Opened o;
