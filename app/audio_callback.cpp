@@ -19,18 +19,17 @@ constexpr float previewGain = 0.8f;
 // Adds the preview voice to `n` frames: linear interpolation through the mono buffer the editor handed over, once per
 // request, parked at its end afterwards.
 void mixPreview(EngineHost& host, float* left, float* right, int n) noexcept {
-  const std::uint32_t request = host.previewRequest.load(std::memory_order_acquire);
-  if (request != host.previewSeen) {
-    host.previewSeen = request;
-    host.previewPos = 0.0;
-  }
-  const float* buffer = host.previewBuffer.load(std::memory_order_relaxed);
-  if (buffer == nullptr) return;
-  const std::uint32_t length = host.previewLength.load(std::memory_order_relaxed);
-  const double step = host.previewStep.load(std::memory_order_relaxed);
+  PreviewHandOver& preview = host.preview;
+  if (preview.take()) preview.position = 0.0;
+  // Buffer, length and step come from the one slot this thread holds, so they always belong together.
+  const PreviewSlot& slot = preview.playable();
+  if (slot.buffer == nullptr) return;
+  const float* buffer = slot.buffer;
+  const std::uint32_t length = slot.length;
+  const double step = slot.step;
   // The last frame that can still be interpolated towards a next one.
   const double end = static_cast<double>(length) - 1.0;
-  double pos = host.previewPos;
+  double pos = preview.position;
   for (int i = 0; i < n; ++i) {
     // Compared before truncating: a position before the start (a negative step) or past any index must never reach the
     // buffer.
@@ -45,7 +44,7 @@ void mixPreview(EngineHost& host, float* left, float* right, int n) noexcept {
     right[i] += x;
     pos += step;
   }
-  host.previewPos = pos;
+  preview.position = pos;
 }
 
 // The jam plays while it is switched on, it is Friday night (or the program was told to play any time) and the

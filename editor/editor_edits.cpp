@@ -138,8 +138,9 @@ void EditorView::revalidateSelection() {
 }
 
 void EditorView::audition(const tm::Sound& sound, float velocity, float gain) {
-  auditionToggle_ ^= 1u;
-  std::vector<float>& buffer = auditionBuffers_[auditionToggle_];
+  // Rendered straight into the slot the editor holds: the callback plays another one, so nothing it reads changes.
+  tm::PreviewHandOver& preview = host_.preview;
+  std::vector<float>& buffer = auditionBuffers_[preview.writableIndex()];
   tm::renderSoundOffline(sound, host_.engine.sampleTable.load(std::memory_order_acquire), kAuditionRate,
                          kAuditionFrames, buffer, velocity);
   // Anything but a number from 0 to 2 (a NaN above all) plays silence rather than passing through.
@@ -147,10 +148,11 @@ void EditorView::audition(const tm::Sound& sound, float velocity, float gain) {
   if (g != 1.0f)
     for (float& x : buffer) x *= g;
   if (buffer.empty()) return;
-  host_.previewStep.store(kAuditionRate / host_.sampleRate, std::memory_order_relaxed);
-  host_.previewLength.store(static_cast<std::uint32_t>(buffer.size()), std::memory_order_relaxed);
-  host_.previewBuffer.store(buffer.data(), std::memory_order_relaxed);
-  host_.previewRequest.fetch_add(1, std::memory_order_release);
+  tm::PreviewSlot& slot = preview.writable();
+  slot.buffer = buffer.data();
+  slot.length = static_cast<std::uint32_t>(buffer.size());
+  slot.step = kAuditionRate / host_.sampleRate;
+  preview.publish();
 }
 
 }  // namespace tavi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "editor/pages/kit_browser.h"
 #include "editor/pages/sample_credits.h"
 #include "editor/pages/samples_view.h"
+#include "engine/host/preview_hand_over.h"
 #include "engine/jam/friday_jam.h"
 #include "ui/view.h"
 
@@ -201,8 +203,8 @@ class EditorView : public ui::View, public EditorContext {
   bool closePromptWanted_ = false;      // a close came outside a frame; the next one asks
   bool closeConfirmed_ = false;         // the user chose to discard the changes
   bool frameWanted_ = false;            // the idle lights' clock changed what the header shows
-  std::vector<float> auditionBuffers_[2];
-  std::uint32_t auditionToggle_ = 0;
+  // The audio behind each of the preview hand-over's slots, by slot.
+  std::array<std::vector<float>, tm::PreviewHandOver::slotCount> auditionBuffers_;
 };
 
 }  // namespace tavi

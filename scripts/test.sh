@@ -68,5 +68,5 @@ if [ -n "${CI:-}" ] || [ -n "${TAVI_TSAN:-}" ]; then
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
   cmake --build "$tsan" --parallel "$jobs" --target engine_thread_tests editor_threads_test app_tests
   (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure --timeout 600 \
-      -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineCommandStream|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads|SoundKeeper)\.')
+      -R '^(EngineHost|EngineHostStress|EngineCommandRing|EngineCommandStream|EngineSnapshot|EngineReleaseHandshake|SampleTableRace|EditorThreads|SoundKeeper|PreviewHandOver)\.')
 fi

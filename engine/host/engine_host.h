@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/host/engine.h"
+#include "engine/host/preview_hand_over.h"
 #include "engine/host/retired_pool.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
@@ -25,14 +26,9 @@ struct EngineHost {
   std::array<tm::SampleTable, 2> tables{};
   std::uint32_t tableIndex = 0;  // which of `tables` was published last
   std::atomic<std::uint8_t> running{1};  // transport; the groove plays as soon as the device runs
-  // Preview voice: the editor writes buffer, length and step, then raises the
-  // request (release); the callback restarts the preview when it sees a new one.
-  std::atomic<const float*> previewBuffer{nullptr};
-  std::atomic<std::uint32_t> previewLength{0};
-  std::atomic<double> previewStep{1.0};
-  std::atomic<std::uint32_t> previewRequest{0};
-  std::uint32_t previewSeen = 0;  // audio thread
-  double previewPos = 0.0;        // audio thread
+  // Preview voice: the editor fills a slot and publishes it; the callback
+  // takes the newest and plays it once from its start.
+  tm::PreviewHandOver preview;
   double sampleRate = 44100.0;
   double outputLatencyMs = 0.0;
   std::vector<tm::RetiredPool> retiredPools;

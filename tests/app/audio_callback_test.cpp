@@ -39,10 +39,11 @@ class AudioCallbackTest : public ::testing::Test {
 
   // Hands a mono buffer to the preview voice the way the editor does.
   void preview(const std::vector<float>* buffer, double step) {
-    host->previewStep.store(step);
-    host->previewLength.store(buffer != nullptr ? static_cast<std::uint32_t>(buffer->size()) : 0u);
-    host->previewBuffer.store(buffer != nullptr ? buffer->data() : nullptr);
-    host->previewRequest.fetch_add(1, std::memory_order_release);
+    PreviewSlot& slot = host->preview.writable();
+    slot.step = step;
+    slot.length = buffer != nullptr ? static_cast<std::uint32_t>(buffer->size()) : 0u;
+    slot.buffer = buffer != nullptr ? buffer->data() : nullptr;
+    host->preview.publish();
   }
 
   std::unique_ptr<EngineHost> host = std::make_unique<EngineHost>();
@@ -82,7 +83,7 @@ TEST_F(AudioCallbackTest, EmptyRequestTouchesNothing) {
   audioCallback(device.get(), &sentinel, nullptr, 0);
   EXPECT_EQ(sentinel, 7.0f);
   EXPECT_EQ(host->engine.sampleClock, 0u);
-  EXPECT_EQ(host->previewSeen, 0u);
+  EXPECT_TRUE(host->preview.take()) << "the request still waits for a block that plays";
 }
 
 TEST_F(AudioCallbackTest, PreviewPlaysEachRequestOnceAndParksAtItsEnd) {
@@ -123,7 +124,7 @@ TEST_F(AudioCallbackTest, PreviewPlaysEachRequestOnceAndParksAtItsEnd) {
   // A new request of the same buffer starts again from its first frame.
   preview(&b, 1.0);
   request(300);
-  EXPECT_EQ(host->previewPos, 100.0);
+  EXPECT_EQ(host->preview.position, 100.0);
   preview(&b, 1.0);
   EXPECT_FLOAT_EQ(request(1)[0], 0.8f * b[0]);
 }

@@ -71,8 +71,8 @@ struct ProgramRun {
 
 std::string programPath() { return std::string(TAVI_PROGRAM_PATH); }
 
-// The program's window on the display, found by its title; 0 while it is not there.
-::Window findWindow(Display* display, ::Window under, const char* title) {
+// The program's window under `under`, found by its title; 0 while it is not there.
+::Window findWindowUnder(Display* display, ::Window under, const char* title) {
   char* name = nullptr;
   if (XFetchName(display, under, &name) != 0 && name != nullptr) {
     const bool match = std::string(name) == title;
@@ -83,9 +83,22 @@ std::string programPath() { return std::string(TAVI_PROGRAM_PATH); }
   unsigned count = 0;
   ::Window found = 0;
   if (XQueryTree(display, under, &root, &parent, &children, &count) != 0) {
-    for (unsigned i = 0; i < count && found == 0; ++i) found = findWindow(display, children[i], title);
+    for (unsigned i = 0; i < count && found == 0; ++i) found = findWindowUnder(display, children[i], title);
     if (children != nullptr) XFree(children);
   }
+  return found;
+}
+
+// Windows of other programs (and the program's own short-lived ones while it starts) can go away during the walk:
+// Xlib's default handler would end this test on the BadWindow that follows. Such a window is skipped instead.
+int skipVanishedWindow(Display*, XErrorEvent*) { return 0; }
+
+// The program's window on the display, found by its title; 0 while it is not there.
+::Window findWindow(Display* display, const char* title) {
+  const auto previous = XSetErrorHandler(skipVanishedWindow);
+  const ::Window found = findWindowUnder(display, DefaultRootWindow(display), title);
+  XSync(display, False);  // errors of the walk still on their way arrive under our handler
+  XSetErrorHandler(previous);
   return found;
 }
 
@@ -110,7 +123,7 @@ ProgramRun runProgramBinary(const char* display, Ending ending) {
     Display* x = XOpenDisplay(display);
     ::Window window = 0;
     for (int i = 0; i < 600 && x != nullptr && window == 0; ++i) {
-      window = findWindow(x, DefaultRootWindow(x), "Tavimorra");
+      window = findWindow(x, "Tavimorra");
       if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // A few frames of the loop.

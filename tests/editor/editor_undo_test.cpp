@@ -205,13 +205,16 @@ TEST(EditorAudition, GainIsHeldToZeroToTwoAndANanPlaysSilence) {
     float expected;
   };
   const Case cases[] = {{1.0f, 1.0f}, {3.0f, 2.0f}, {0.5f, 0.5f}, {-1.0f, 0.0f}, {NAN, 0.0f}};
-  std::uint32_t requests = f.host->previewRequest.load();
+  std::uint32_t requests = f.host->preview.requestCount();
   for (const Case& c : cases) {
     f.view->audition(sound, 0.8f, c.gain);
-    EXPECT_EQ(f.host->previewRequest.load(), ++requests);
-    ASSERT_EQ(f.host->previewLength.load(), 88200u);
-    EXPECT_DOUBLE_EQ(f.host->previewStep.load(), 44100.0 / 48000.0);
-    const float* played = f.host->previewBuffer.load();
+    EXPECT_EQ(f.host->preview.requestCount(), ++requests);
+    // Taken here as the callback takes it.
+    ASSERT_TRUE(f.host->preview.take());
+    const tm::PreviewSlot& slot = f.host->preview.playable();
+    ASSERT_EQ(slot.length, 88200u);
+    EXPECT_DOUBLE_EQ(slot.step, 44100.0 / 48000.0);
+    const float* played = slot.buffer;
     bool same = true;
     for (std::size_t i = 0; i < reference.size() && same; ++i) same = played[i] == reference[i] * c.expected;
     EXPECT_TRUE(same) << "gain " << c.gain;

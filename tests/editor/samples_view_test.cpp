@@ -100,12 +100,12 @@ TEST(SamplesWindow, DroppedWavsLoadThePlayableOnesAndTheLastIsHeard) {
   openSamplesPage(h);
   h.pointAt([](EditorHarness& e) { return cellCentre(e, 27); });
   h.then([&](EditorHarness& e) {
-    previewsBefore = e.host().previewRequest.load();
+    previewsBefore = e.host().preview.requestCount();
     editsBefore = e.view().editCounter;
     undoBefore = e.view().undoHistory().size();
   });
   h.drop({first, broken, third}).wait(2).then([&](EditorHarness& e) {
-    previewsAfter = e.host().previewRequest.load();
+    previewsAfter = e.host().preview.requestCount();
     editsAfter = e.view().editCounter;
     undoAfter = e.view().undoHistory().size();
     status = e.view().samplesView().statusText();

@@ -51,12 +51,12 @@ void record(EditorHarness& h, Sent& out, Gesture gesture) {
   auto before = std::make_shared<std::uint32_t>(0);
   h.then([before](EditorHarness& e) {
     e.takeCommands();
-    *before = e.host().previewRequest.load();
+    *before = e.host().preview.requestCount();
   });
   gesture(h);
   h.then([before, &out](EditorHarness& e) {
     out.commands = e.takeCommands();
-    out.previews = e.host().previewRequest.load() - *before;
+    out.previews = e.host().preview.requestCount() - *before;
   });
 }
 

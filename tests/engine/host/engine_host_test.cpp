@@ -24,7 +24,8 @@ TEST(EngineHost, StartsRunningWithTheDefaultsOfAFreshHost) {
   EXPECT_EQ(host->running.load(), 1);
   EXPECT_EQ(host->tableIndex, 0u);
   EXPECT_EQ(host->engine.sampleTable.load(), nullptr);
-  EXPECT_EQ(host->previewStep.load(), 1.0);
+  EXPECT_FALSE(host->preview.take()) << "no preview waits";
+  EXPECT_EQ(host->preview.playable().buffer, nullptr);
   EXPECT_EQ(host->sampleRate, 44100.0);
 }
 

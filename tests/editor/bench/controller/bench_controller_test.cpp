@@ -139,7 +139,7 @@ TEST(BenchEdits, AddingTheAmpStageSetsHoldBeforeDecay) {
   const tm::MachineKind kind = r.part().sounds[static_cast<std::size_t>(r.track(0).soundIndex)].machine;
   EXPECT_EQ(static_cast<int>(sent[0].index), tm::paramIndexById(kind, "amp_hold"));
   EXPECT_EQ(static_cast<int>(sent[1].index), tm::paramIndexById(kind, "amp_decay"));
-  EXPECT_GT(r.f.host->previewRequest.load(), 0u) << "then heard";
+  EXPECT_GT(r.f.host->preview.requestCount(), 0u) << "then heard";
 }
 
 TEST(BenchRefresh, ChainStagesShowWhenTheyLeaveNeutral) {

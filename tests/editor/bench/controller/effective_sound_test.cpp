@@ -91,13 +91,13 @@ TEST(EffectiveSound, AuditionsPlayTheEffectiveSoundAndItsHalves) {
   EditorFixture f;
   f.view->setCurrentTrack(0);
   BenchController& bench = f.view->benchController();
-  const std::uint32_t before = f.host->previewRequest.load();
+  const std::uint32_t before = f.host->preview.requestCount();
   bench.auditionSound();
   bench.auditionHalf(2);
-  EXPECT_EQ(f.host->previewRequest.load(), before + 2);
+  EXPECT_EQ(f.host->preview.requestCount(), before + 2);
   f.host->project.part.tracks[0].soundIndex = -1;
   bench.auditionSound();
-  EXPECT_EQ(f.host->previewRequest.load(), before + 2) << "a track without a sound is not heard";
+  EXPECT_EQ(f.host->preview.requestCount(), before + 2) << "a track without a sound is not heard";
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The preview voice's hand-over while the callback runs on a real device thread (miniaudio's null back end): the
+// interface thread hands over previews far faster than the callback takes them, each a constant value of its own in a
+// freshly allocated buffer, and every block the callback mixed must come whole from one of them. Under
+// ThreadSanitizer this also shows that no buffer is written while the callback may read it.
+#include "engine/host/preview_hand_over.h"
+
+#include <gtest/gtest.h>
+#include <miniaudio.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/audio_callback.h"
+#include "engine/host/engine_host.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr float previewGain = 0.8f;
+
+// What the device thread saw, written by it alone and read once the device has stopped.
+struct BlockCheck {
+  AudioCallbackState state;
+  std::atomic<int> blocksWithPreview{0};
+  int blocksMixingTwo = 0;
+  int blocksOfNoPreview = 0;
+};
+
+// The device's callback: the program's own, fed at most one block at a time so each block can be looked at.
+void checkedCallback(ma_device* device, void* output, const void* input, std::uint32_t frameCount) {
+  auto& check = *static_cast<BlockCheck*>(device->pUserData);
+  auto* out = static_cast<float*>(output);
+  while (frameCount > 0) {
+    const std::uint32_t n = std::min<std::uint32_t>(frameCount, audioBlockFrames);
+    audioCallback(device, out, input, n);
+    float value = 0.0f;
+    bool mixed = false;
+    for (std::uint32_t i = 0; i < 2 * n; ++i) {
+      if (out[i] == 0.0f) continue;
+      if (value == 0.0f) value = out[i];
+      mixed = mixed || out[i] != value;
+    }
+    if (mixed) ++check.blocksMixingTwo;
+    if (value != 0.0f) {
+      // Previews are whole numbers from 1 up, so a value that is none of them came from a buffer half written.
+      const float preview = value / previewGain;
+      if (preview < 1.0f || preview != static_cast<float>(static_cast<int>(preview + 0.5f))) ++check.blocksOfNoPreview;
+      check.blocksWithPreview.fetch_add(1, std::memory_order_relaxed);
+    }
+    out += 2 * n;
+    frameCount -= n;
+  }
+}
+
+TEST(PreviewHandOver, EveryMixedBlockComesWholeFromOnePreview) {
+  auto host = std::make_unique<EngineHost>();
+  auto check = std::make_unique<BlockCheck>();
+  constexpr double rate = 48000.0;
+  // An empty project: the sequencer runs, but only the preview sounds.
+  host->engine.prepare(rate, audioBlockFrames);
+  host->engine.loadProject(host->project);
+  check->state.host = host.get();
+
+  ma_context context;
+  const ma_backend null = ma_backend_null;
+  ASSERT_EQ(ma_context_init(&null, 1, nullptr, &context), MA_SUCCESS);
+  ma_device_config config = ma_device_config_init(ma_device_type_playback);
+  config.playback.format = ma_format_f32;
+  config.playback.channels = 2;
+  config.sampleRate = static_cast<ma_uint32>(rate);
+  config.dataCallback = checkedCallback;
+  config.pUserData = check.get();
+  ma_device device;
+  ASSERT_EQ(ma_device_init(&context, &config, &device), MA_SUCCESS);
+
+  // The editor's storage behind the three slots, by slot; each preview replaces it with a new allocation, so a buffer
+  // still read after its preview was replaced would be read after it was freed.
+  std::array<std::vector<float>, PreviewHandOver::slotCount> storage;
+  PreviewHandOver& preview = host->preview;
+  int handedOver = 0;
+  const auto handOver = [&] {
+    ++handedOver;
+    const std::size_t frames = 300 + static_cast<std::size_t>(handedOver % 7) * 150;
+    std::vector<float>& buffer = storage[preview.writableIndex()];
+    buffer = std::vector<float>(frames, static_cast<float>(handedOver));
+    PreviewSlot& slot = preview.writable();
+    slot.buffer = buffer.data();
+    slot.length = static_cast<std::uint32_t>(buffer.size());
+    slot.step = 1.0;
+    preview.publish();
+  };
+
+  ASSERT_EQ(ma_device_start(&device), MA_SUCCESS);
+  // Bursts of previews with no pause, then a short wait so that some play to their end: until enough blocks have
+  // carried a preview, or a time that a loaded machine's device still fills.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (check->blocksWithPreview.load(std::memory_order_relaxed) < 200 && std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < 50; ++i) handOver();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ma_device_uninit(&device);
+  ma_context_uninit(&context);
+
+  EXPECT_GE(check->blocksWithPreview.load(), 200) << "the device played too few previews to tell";
+  EXPECT_EQ(check->blocksMixingTwo, 0);
+  EXPECT_EQ(check->blocksOfNoPreview, 0);
+  EXPECT_EQ(preview.requestCount(), static_cast<std::uint32_t>(handedOver));
+}
+
+TEST(PreviewHandOver, TheNewestRequestWinsAndNoSlotIsSharedBetweenTheSides) {
+  PreviewHandOver preview;
+  EXPECT_FALSE(preview.take()) << "nothing to take before the first request";
+  EXPECT_EQ(preview.playable().buffer, nullptr);
+
+  const float a = 1.0f, b = 2.0f, c = 3.0f;
+  preview.writable() = {&a, 1, 1.0};
+  preview.publish();
+  preview.writable() = {&b, 1, 1.0};
+  preview.publish();  // replaces the request the callback never took
+  EXPECT_NE(preview.writableIndex(), preview.playableIndex());
+  ASSERT_TRUE(preview.take());
+  EXPECT_EQ(preview.playable().buffer, &b);
+  EXPECT_FALSE(preview.take()) << "each request is taken once";
+
+  // However many requests follow, the editor never holds the slot the callback plays.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_NE(preview.writableIndex(), preview.playableIndex());
+    preview.writable() = {&c, 1, 1.0};
+    preview.publish();
+    EXPECT_EQ(preview.playable().buffer, &b) << "the playing slot is untouched until the callback takes another";
+  }
+  ASSERT_TRUE(preview.take());
+  EXPECT_EQ(preview.playable().buffer, &c);
+  EXPECT_EQ(preview.requestCount(), 12u);
+}
+
+}  // namespace
+}  // namespace tavi::tm
