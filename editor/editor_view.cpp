@@ -60,7 +60,8 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   // here for one made between frames.
   const bool kitChanged = kitBrowser_.status.has_value();
   if (kitBrowser_.status) {
-    setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError, std::move(kitBrowser_.status->detail));
+    setStatus(std::move(kitBrowser_.status->text), kitBrowser_.status->isError, std::move(kitBrowser_.status->detail),
+              std::move(kitBrowser_.status->shortText));
     kitBrowser_.status.reset();
   }
 
@@ -72,6 +73,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   input.modified = kitBrowser_.isModified(editCounter);
   input.statusText = statusText_;
   input.statusDetail = statusDetail_;
+  input.statusShortText = statusShortText_;
   input.statusTone = statusIsError_ ? ui::StatusTone::Error : ui::StatusTone::Normal;
   input.audioStatusText = audioStatus;
   input.projectUnsaved = unsaved();
@@ -296,10 +298,11 @@ void EditorView::layoutSamplesPage(const ui::Rect& region) {
   samplesScroll_.end(PageScroll::trackFor(region));
 }
 
-void EditorView::setStatus(std::string text, bool isError, std::string detail) {
+void EditorView::setStatus(std::string text, bool isError, std::string detail, std::string shortText) {
   statusText_ = std::move(text);
   statusIsError_ = isError;
   statusDetail_ = std::move(detail);
+  statusShortText_ = std::move(shortText);
 }
 
 // The command joins the undo step already open; the engine gets it as any other.

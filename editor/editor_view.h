@@ -80,7 +80,7 @@ class EditorView : public ui::View, public EditorContext {
   /// Steps forward again; nothing when the redo history is empty.
   void redo();
   /// Replaces the status line; `detail` is its tooltip.
-  void setStatus(std::string text, bool isError, std::string detail = {});
+  void setStatus(std::string text, bool isError, std::string detail = {}, std::string shortText = {});
 
   // --- Project files and clipboard ---
   void openProject(const std::filesystem::path& path);
@@ -109,6 +109,7 @@ class EditorView : public ui::View, public EditorContext {
   const std::string& statusText() const { return statusText_; }
   bool statusIsError() const { return statusIsError_; }
   const std::string& statusDetail() const { return statusDetail_; }
+  const std::string& statusShortText() const { return statusShortText_; }
   BenchPage& benchPage() { return benchPage_; }
   BenchController& benchController() { return bench_; }
   KitBrowser& kitBrowser() { return kitBrowser_; }
@@ -197,6 +198,7 @@ class EditorView : public ui::View, public EditorContext {
   std::string statusText_;
   bool statusIsError_ = false;
   std::string statusDetail_;
+  std::string statusShortText_;  // what the header shows where the text does not fit
   std::uint64_t poolChanges_ = 0;       // slot audio published outside edits
   std::uint64_t savedChangeCount_ = 0;  // changeCount at start-up or the last save or open
   std::string projectFile_;             // file name of the last save or open

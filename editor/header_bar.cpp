@@ -102,6 +102,7 @@ void HeaderBar::draw(Result& out, const ui::FrameInfo& frame, ui::Rect& area, co
 
   options.status.text = in.statusText;
   options.status.detail = in.statusDetail;
+  options.status.shortText = in.statusShortText;
   options.status.tone = in.statusTone;
   options.status.messageText = in.audioStatusText;
   options.status.messageDetail = in.audioStatusDetail;

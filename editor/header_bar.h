@@ -30,6 +30,7 @@ class HeaderBar {
     bool modified = false;
     std::string_view statusText;
     std::string_view statusDetail;
+    std::string_view statusShortText;
     ui::StatusTone statusTone = ui::StatusTone::Normal;
     std::string_view audioStatusText;
     std::string_view audioStatusDetail;

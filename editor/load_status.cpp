@@ -43,10 +43,13 @@ LoadStatus loadStatus(std::string head, std::string_view notes, const tm::Diagno
   status.text += ": ";
   status.text += notes;
   status.detail = notes;
+  status.shortText = notes;
   if (!problems.empty()) {
     const int warnings = static_cast<int>(problems.size()) - errors;
     if (!notes.empty()) status.text += "; ";
-    status.text += problemCount(errors, warnings) + ": " + describe(*problems.front());
+    const std::string count = problemCount(errors, warnings);
+    status.text += count + ": " + describe(*problems.front());
+    status.shortText = count + ": " + problems.front()->message + (notes.empty() ? "" : "; ") + std::string(notes);
     if (problems.size() > 1) status.text += "; ...";
     for (const tm::Diagnostic* d : problems) {
       if (!status.detail.empty()) status.detail += '\n';

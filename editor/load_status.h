@@ -9,11 +9,16 @@
 namespace tavi {
 
 // What the status line says after a project open or a kit load that
-// succeeded: the text, the tooltip's detail, and whether it is said in the
-// failures' tone (which the header keeps when its room is short).
+// succeeded: the text, the tooltip's detail, the text's short form, and
+// whether it is said in the failures' tone (which the header keeps when its
+// room is short).
 struct LoadStatus {
   std::string text;
   std::string detail;
+  // Where the header has no room for the text: the count and the first
+  // warning or error, then the notes; the file's name and the pointers are
+  // left to the tooltip. Empty for a clean open.
+  std::string shortText;
   bool isError = false;
 };
 

@@ -83,7 +83,7 @@ void EditorView::openProject(const std::filesystem::path& path) {
   // are not counted again.
   const LoadStatus status = loadStatus("Opened " + name, tm::unreadableSamplesText(host_.project, host_.pool),
                                        diagnostics, unreadableSamplePointers(host_.project, host_.pool));
-  setStatus(status.text, status.isError, status.detail);
+  setStatus(status.text, status.isError, status.detail, status.shortText);
 }
 
 void EditorView::saveProject(const std::filesystem::path& path) {

@@ -55,13 +55,16 @@ bool needsSecondRow(const HeaderOptions& o) {
   return o.pageLabels.size() > 1 || o.showTransport || o.reserveContentRow;
 }
 
+std::uint32_t statusColour(StatusTone tone) {
+  return tone == StatusTone::Warning ? kWarning : tone == StatusTone::Error ? kError : kDimText;
+}
+
 // One text of the status line with its tooltip: `whole` when the text shown
 // is cut or shortened, then the detail.
 void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::string_view whole,
                     std::string_view detail, StatusTone tone, Align align) {
   if (text.empty() || r.w <= 0.0f || r.h <= 0.0f) return;
-  std::uint32_t colour = tone == StatusTone::Warning ? kWarning : tone == StatusTone::Error ? kError : kDimText;
-  drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, align);
+  drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, statusColour(tone), align);
   std::string tooltip;
   if (fitText(text, TextRole::Small, r.w).cut || text != whole) {
     tooltip = whole;
@@ -70,6 +73,33 @@ void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::s
     tooltip = detail;
   }
   if (tooltip.empty()) return;
+  interactBox(id, r, ImGuiMouseCursor_Arrow, tooltip.c_str());
+}
+
+// Where the status's text does not fit its line: its short form, on one
+// line if it fits there, else broken after the last word that fits the first
+// line, the rest (cut if need be) on a second; the whole text and its detail
+// in the tooltip.
+void drawShortStatus(const char* id, const Rect& r, const HeaderStatus& status) {
+  const std::uint32_t colour = statusColour(status.tone);
+  const std::string_view text = status.shortText;
+  const TextFit one = fitText(text, TextRole::Small, r.w);
+  std::string tooltip(status.text);
+  if (!status.detail.empty()) (tooltip += '\n') += status.detail;
+  if (!one.cut) {
+    drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, Align::End);
+  } else {
+    std::size_t end = text.rfind(' ', one.length);
+    if (end == std::string_view::npos || end == 0) end = one.length;
+    const std::string_view first = text.substr(0, end);
+    std::string_view second = text.substr(end);
+    while (!second.empty() && second.front() == ' ') second.remove_prefix(1);
+    const float line = measureText(text, TextRole::Small).y;
+    const float middle = r.y + r.h * 0.5f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    drawText(dl, Rect{r.x, middle - line, r.w, line}, first, TextRole::Small, colour, Align::End);
+    drawText(dl, Rect{r.x, middle, r.w, line}, second, TextRole::Small, colour, Align::End);
+  }
   interactBox(id, r, ImGuiMouseCursor_Arrow, tooltip.c_str());
 }
 
@@ -219,10 +249,21 @@ float statusWidth(const HeaderStatus& status) {
   return message + text;
 }
 
+namespace {
+
+// The status's text in r: whole where it fits, else its short form where it has one, else cut.
+void drawStatusText(const char* id, const Rect& r, const HeaderStatus& status, Align align) {
+  if (!status.shortText.empty() && fitText(status.text, TextRole::Small, r.w).cut && r.w > 0.0f && r.h > 0.0f)
+    drawShortStatus(id, r, status);
+  else
+    drawStatusPart(id, r, status.text, status.text, status.detail, status.tone, align);
+}
+
+}  // namespace
+
 void drawStatus(const char* id, const Rect& r, const HeaderStatus& status, const StatusFit& fit) {
   if (status.messageText.empty() || fit.message <= 0.0f) {
-    if (fit.text > 0.0f)
-      drawStatusPart(id, r, status.text, status.text, status.detail, status.tone, status.align);
+    if (fit.text > 0.0f) drawStatusText(id, r, status, status.align);
     return;
   }
   // The message keeps the end of the line; the latest result stands before it.
@@ -233,7 +274,7 @@ void drawStatus(const char* id, const Rect& r, const HeaderStatus& status, const
   if (status.text.empty() || fit.text <= 0.0f) return;
   const float textW = std::max(r.w - messageW - fit.gap, 0.0f);
   ImGui::PushID(id);
-  drawStatusPart("text", Rect{r.x, r.y, textW, r.h}, status.text, status.text, status.detail, status.tone, Align::End);
+  drawStatusText("text", Rect{r.x, r.y, textW, r.h}, status, Align::End);
   ImGui::PopID();
 }
 

@@ -57,6 +57,9 @@ enum class StatusTone : std::uint32_t { Normal = 0, Warning = 1, Error = 2 };
 struct HeaderStatus {
   std::string_view text;
   std::string_view detail;
+  // What the text says first where its line is too short for it (a count and
+  // the first of them, say), on up to two lines; empty: the text is cut.
+  std::string_view shortText;
   StatusTone tone = StatusTone::Normal;
   std::string_view messageText;
   std::string_view messageDetail;

@@ -364,7 +364,7 @@ void KitBrowser::loadKit(const tm::KitEntry& entry) {
   // not use, is told in the error tone, so that it stays in the header as a
   // failure does when the room is short.
   LoadStatus told = loadStatus("Loaded " + entry.name, silentSoundsNote(context_.project(), context_.pool()), diagnostics);
-  status = Status{std::move(told.text), told.isError, std::move(told.detail)};
+  status = Status{std::move(told.text), told.isError, std::move(told.detail), std::move(told.shortText)};
 }
 
 void KitBrowser::saveKit() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "documents/kit_entry.h"
@@ -34,6 +35,10 @@ class KitBrowser {
     std::string text;
     bool isError = false;
     std::string detail;  // the tooltip: what the text sums up, whole
+    std::string shortText;  // where the header's line is too short for the text
+
+    Status(std::string text, bool isError, std::string detail, std::string shortText = {})
+        : text(std::move(text)), isError(isError), detail(std::move(detail)), shortText(std::move(shortText)) {}
   };
 
   explicit KitBrowser(EditorContext& context) : context_(context) {}

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "documents/project_writer.h"
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/window_screens.h"
@@ -340,6 +342,10 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       float swingBefore = 0, swingAfter = 0;
     };
     std::vector<Seen> seen(sizes.size());
+    struct {
+      std::string status, shortText;
+      std::vector<std::string> lines;  // the status's texts at the first row's end
+    } warned;
     // A double-click's second press is no click: with no time for one, every
     // click on an arrow counts, however quickly they come.
     h.wait(2).then([](EditorHarness&) { ImGui::GetIO().MouseDoubleClickTime = 0.0f; });
@@ -383,9 +389,41 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
         e.view().openProject(folder.path() / damaged);
       });
       h.wait(3).shoot("header_failure_1366x768_150");
+      // An open that says what it changed, beside "No sound": every voice's gain out of range. Where the line is
+      // short the header shows the count and the first warning, whole; the file's name waits in the tooltip.
+      h.then([&](EditorHarness& e) {
+        const std::string plain = (folder.path() / "loud voices.project.tavi").string();
+        std::string error;
+        ASSERT_TRUE(tm::writeProjectFile(plain, e.host().project, e.host().pool, &error)) << error;
+        const std::string text = tm::testing::textOf(tm::testing::readFileBytes(plain));
+        const std::string louder = std::regex_replace(text, std::regex(R"("gain": [-0-9.eE+]+)"), R"("gain": 500)");
+        ASSERT_NE(louder, text);
+        tm::testing::writeFileBytes(plain, tm::testing::bytesOf(louder));
+        e.view().openProject(plain);
+      });
+      h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
+        warned.shortText = e.view().statusShortText();
+        warned.status = e.view().statusText();
+        for (const RowText& t : texts)
+          if (t.box.y < 60 * scale && t.box.x > ImGui::GetIO().DisplaySize.x * 0.5f) warned.lines.push_back(t.shown);
+        texts.clear();
+      });
+      h.shoot("header_warnings_1366x768_150");
     }
     EXPECT_EQ(h.run(4000), 0);
     ASSERT_TRUE(h.finished());
+    if (scale != 1.0f) {
+      EXPECT_EQ(warned.status.rfind("Opened loud voices.project.tavi: 6 warnings: ", 0), 0u) << warned.status;
+      EXPECT_EQ(warned.shortText.rfind("6 warnings: ", 0), 0u) << warned.shortText;
+      // The short form, drawn over one line or two, each whole; then the audio's own status.
+      std::string shown;
+      for (const std::string& line : warned.lines) {
+        if (line.rfind("No sound", 0) == 0) continue;
+        EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << line;
+        shown += (shown.empty() ? "" : " ") + line;
+      }
+      EXPECT_EQ(shown, warned.shortText);
+    }
     for (std::size_t k = 0; k < sizes.size(); ++k) {
       SCOPED_TRACE(sizes[k].name);
       const Seen& at = seen[k];

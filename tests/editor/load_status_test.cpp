@@ -39,31 +39,35 @@ TEST(LoadStatus, CountsWarningsAndErrorsAfterTheNotesAndListsThemWhole) {
     tm::Diagnostics diagnostics;
     std::string text, detail;
     bool isError;
+    std::string shortText;  // the count and the first problem's sentence, then the notes
   };
   const Case cases[] = {
-      {"clean", "", {}, "Opened x", "", false},
-      {"infos alone are no news", "", {info}, "Opened x", "", false},
+      {"clean", "", {}, "Opened x", "", false, ""},
+      {"infos alone are no news", "", {info}, "Opened x", "", false, ""},
       {"one warning",
        "",
        {info, tune},
        "Opened x: 1 warning: Not a value (at /state/sounds/s-kick/params/res_tune)",
        "Not a value (at /state/sounds/s-kick/params/res_tune)",
-       true},
+       true,
+       "1 warning: Not a value"},
       {"errors and warnings, the first named",
        "",
        {kick, tune, whole},
        "Opened x: 1 error and 2 warnings: No machine \"x\" (at /state/sounds/s-kick/machine); ...",
        "No machine \"x\" (at /state/sounds/s-kick/machine)\nNot a value (at "
        "/state/sounds/s-kick/params/res_tune)\nOdd file",
-       true},
+       true,
+       "1 error and 2 warnings: No machine \"x\""},
       {"a note alone", "1 sample could not be read: slot 33", {slot}, "Opened x: 1 sample could not be read: slot 33",
-       "1 sample could not be read: slot 33", true},
+       "1 sample could not be read: slot 33", true, "1 sample could not be read: slot 33"},
       {"a note and what it does not tell",
        "1 sample could not be read: slot 33",
        {slot, whole, whole},
        "Opened x: 1 sample could not be read: slot 33; 2 warnings: Odd file; ...",
        "1 sample could not be read: slot 33\nOdd file\nOdd file",
-       true},
+       true,
+       "2 warnings: Odd file; 1 sample could not be read: slot 33"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,6 +75,7 @@ TEST(LoadStatus, CountsWarningsAndErrorsAfterTheNotesAndListsThemWhole) {
     EXPECT_EQ(status.text, c.text);
     EXPECT_EQ(status.detail, c.detail);
     EXPECT_EQ(status.isError, c.isError);
+    EXPECT_EQ(status.shortText, c.shortText);
   }
   EXPECT_EQ(problemCount(0, 0), "");
   EXPECT_EQ(problemCount(2, 0), "2 errors");
