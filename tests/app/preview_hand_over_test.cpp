@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -47,8 +48,8 @@ void checkedCallback(ma_device* device, void* output, const void* input, std::ui
     if (mixed) ++check.blocksMixingTwo;
     if (value != 0.0f) {
       // Previews are whole numbers from 1 up, so a value that is none of them came from a buffer half written.
-      const float preview = value / previewGain;
-      if (preview < 1.0f || preview != static_cast<float>(static_cast<int>(preview + 0.5f))) ++check.blocksOfNoPreview;
+      const long preview = std::lround(value / previewGain);
+      if (preview < 1 || static_cast<float>(preview) * previewGain != value) ++check.blocksOfNoPreview;
       check.blocksWithPreview.fetch_add(1, std::memory_order_relaxed);
     }
     out += 2 * n;
