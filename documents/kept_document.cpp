@@ -144,6 +144,12 @@ void restoreKeptNotes(JsonValue& document, const std::vector<JsonValue>& keptNot
 
 }  // namespace
 
+const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer) {
+    if (pointer.empty()) return &root;
+    const Path keys = pointerKeys(pointer);
+    return keys.empty() ? nullptr : valueAt(root, keys);
+}
+
 std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& rewrite) {
     std::vector<JsonValue> kept;
     const JsonValue* notes = valueAt(read, Path{"audition", "notes"});

@@ -16,6 +16,10 @@ namespace tavi::tm {
 // as it was read. An open names each such thing "kept"; these make the word true for every later
 // save, and keep the file steady: open, save, open and save again writes the same bytes.
 
+/// The value at a JSON pointer ("~1" for "/", "~0" for "~"): members by key (the first of that
+/// key), array items by decimal index; null when there is none.
+const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer);
+
 /// The notes of the opened audition that the loaded groove does not make again: notes of voices
 /// that did not load, notes off the grid or on a step another note holds, notes that are not
 /// notes. Each note the rewrite makes (the same voice, at the same time) takes one read note.

@@ -288,7 +288,8 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             return false;
         }
         const bool legacy = freshPool.openedDocument.kind == JsonKind::Null;  // the older format keeps no document
-        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink);
+        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink,
+                                 legacy ? nullptr : &freshPool.openedDocument);
         assignUniqueSampleIds(*fresh);
         tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);
