@@ -18,6 +18,11 @@ inline constexpr double kMicroPerStep = 128.0;     ///< micro-timing is in 128th
 /// the step's randTime in half steps.
 inline constexpr double kNoteRandomScale = 0.5;
 
+// The ranges the editor's step controls keep. An open brings a step's values into them.
+inline constexpr long kLongestStepTicks = 1536;  ///< 64 steps of 24 ticks
+inline constexpr long kMostRetrigs = 32;
+inline constexpr long kWidestRetrigTicks = 192;  ///< 8 steps between repeats; 0 stands for "no spacing set"
+
 /// The number of tracks in use, at most the eight a part has.
 inline int auditionTracks(const Part& part) {
     return std::min<int>(part.numTracks, static_cast<int>(kTracksPerPart));

@@ -15,6 +15,7 @@
 #include "clip/index_pointer.h"
 #include "clip/notes_fingerprint.h"
 #include "clip/param_values.h"
+#include "clip/told_values.h"
 #include "engine/param_catalogue.h"
 #include "engine/sequencer/step_timing.h"
 #include "storage/json_number_text.h"
@@ -43,22 +44,13 @@ long roundClamped(double value, long lo, long hi, long fallback) {
     return std::lround(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-// A Number member rounded and clamped; `fallback` when it is absent or of another kind.
-long wholeOr(const JsonValue& object, std::string_view key, long lo, long hi, long fallback) {
+// An object member; one of another kind is told and kept, and none of it is used.
+const JsonValue* objectMember(const JsonValue& object, std::string_view key, Diagnostics* sink,
+                              const std::string& objectPointer) {
     const JsonValue* v = findJsonMember(object, key);
-    if (v == nullptr || v->kind != JsonKind::Number) return fallback;
-    return roundClamped(v->number, lo, hi, fallback);
-}
-
-// A Number member as a float (documentFloat); the open brings it into the field's range.
-float floatOr(const JsonValue& object, std::string_view key, float fallback) {
-    const JsonValue* v = findJsonMember(object, key);
-    return v != nullptr && v->kind == JsonKind::Number ? documentFloat(v->number, fallback) : fallback;
-}
-
-const JsonValue* objectMember(const JsonValue& object, std::string_view key) {
-    const JsonValue* v = findJsonMember(object, key);
-    return v != nullptr && v->kind == JsonKind::Object ? v : nullptr;
+    if (v == nullptr || v->kind == JsonKind::Object) return v;
+    tellNotTaken(sink, childPointer(objectPointer, key), *v, "none");
+    return nullptr;
 }
 
 // The combined index of the sound's parameter with this id, or -1. A key holding a NUL byte
@@ -199,49 +191,58 @@ int voiceIndexByName(const Part& part, std::string_view id) {
 
 void readStep(const JsonValue& value, Step& step, const Sound& sound,
               std::span<const SampleSlot> slots, Diagnostics* sink, std::string_view pointer) {
+    const std::string p(pointer);
     step = kDefaultStep;
     step.on = 1;
-    step.velocity = static_cast<std::uint8_t>(wholeOr(value, "velocity", 0, 127, kDefaultStep.velocity));
-    step.note = static_cast<std::uint8_t>(wholeOr(value, "note", 0, 127, kDefaultStep.note));
-    step.micro = static_cast<std::int8_t>(wholeOr(value, "micro", -64, 63, 0));
-    step.lengthTicks = static_cast<std::uint16_t>(wholeOr(value, "length", 0, 65535, kDefaultStep.lengthTicks));
-    step.muted = jsonBoolOr(value, "muted", false) ? 1 : 0;
-    step.slide = jsonBoolOr(value, "slide", false) ? 1 : 0;
-    const std::string p(pointer);
-    if (const JsonValue* locks = objectMember(value, "locks"))
+    step.velocity = static_cast<std::uint8_t>(readWholeMember(value, "velocity", {0, 127, kDefaultStep.velocity}, sink, p));
+    step.note = static_cast<std::uint8_t>(readWholeMember(value, "note", {0, 127, kDefaultStep.note}, sink, p));
+    step.micro = static_cast<std::int8_t>(readWholeMember(value, "micro", {-64, 63, 0}, sink, p));
+    step.lengthTicks = static_cast<std::uint16_t>(
+        readWholeMember(value, "length", {1, kLongestStepTicks, kDefaultStep.lengthTicks}, sink, p));
+    step.muted = readBoolMember(value, "muted", false, sink, p) ? 1 : 0;
+    step.slide = readBoolMember(value, "slide", false, sink, p) ? 1 : 0;
+    if (const JsonValue* locks = objectMember(value, "locks", sink, p))
         readLocks(locks->members, step, sound, slots, sink, childPointer(p, "locks"),
                   "Not a param or value this sound has; kept but not applied");
-    if (const JsonValue* rands = objectMember(value, "rands"))
+    if (const JsonValue* rands = objectMember(value, "rands", sink, p))
         readRands(*rands, step, sound, sink, childPointer(p, "rands"));
-    step.randVel = floatOr(value, "randVel", 0.0f);
-    step.randTime = floatOr(value, "randTime", 0.0f);
-    step.randPan = floatOr(value, "randPan", 0.0f);
-    if (const JsonValue* pan = findJsonMember(value, "pan"); pan != nullptr && pan->kind == JsonKind::Number) {
-        step.panLocked = 1;
-        step.panValue = documentFloat(pan->number, 0.0f);
+    step.randVel = readFloatMember(value, "randVel", 0.0f, sink, p);
+    step.randTime = readFloatMember(value, "randTime", 0.0f, sink, p);
+    step.randPan = readFloatMember(value, "randPan", 0.0f, sink, p);
+    if (const JsonValue* pan = findJsonMember(value, "pan"); pan != nullptr) {
+        if (pan->kind == JsonKind::Number) {
+            step.panLocked = 1;
+            step.panValue = readFloatMember(value, "pan", 0.0f, sink, p);
+        } else {
+            tellNotTaken(sink, childPointer(p, "pan"), *pan, "the voice's pan");
+        }
     }
-    if (const JsonValue* retrig = objectMember(value, "retrig")) {
-        step.retrigCount = static_cast<std::uint8_t>(wholeOr(*retrig, "count", 0, 255, 0));
-        step.rateTicks = static_cast<std::uint16_t>(wholeOr(*retrig, "rate", 0, 65535, 0));
-        step.velCurve = static_cast<std::int8_t>(wholeOr(*retrig, "curve", -128, 127, 0));
+    if (const JsonValue* retrig = objectMember(value, "retrig", sink, p)) {
+        const std::string r = childPointer(p, "retrig");
+        step.retrigCount = static_cast<std::uint8_t>(readWholeMember(*retrig, "count", {0, kMostRetrigs, 0}, sink, r));
+        step.rateTicks = static_cast<std::uint16_t>(readWholeMember(*retrig, "rate", {0, kWidestRetrigTicks, 0}, sink, r));
+        step.velCurve = static_cast<std::int8_t>(readWholeMember(*retrig, "curve", {-128, 127, 0}, sink, r));
     }
 }
 
 void readStepGrid(const JsonValue& grid, Part& part, std::span<const SampleSlot> slots,
                   Diagnostics* sink, std::string_view pointer) {
+    const std::string g(pointer);
     clearGrid(part);
-    part.length = static_cast<std::uint16_t>(wholeOr(grid, "length", kMinGridSteps, kMaxGridSteps, kMaxGridSteps));
-    part.swing = floatOr(grid, "swing", kStraightSwing);
-    part.grooveEdited = jsonBoolOr(grid, "edited", false) ? 1 : 0;
+    part.length = static_cast<std::uint16_t>(
+        readWholeMember(grid, "length", {kMinGridSteps, kMaxGridSteps, kMaxGridSteps}, sink, g));
+    part.swing = readFloatMember(grid, "swing", kStraightSwing, sink, g);
+    part.grooveEdited = readBoolMember(grid, "edited", false, sink, g) ? 1 : 0;
     part.accentAmount = 0.0f;
-    if (const JsonValue* accent = objectMember(grid, "accent")) {
-        part.accentAmount = floatOr(*accent, "amount", 0.0f);
+    if (const JsonValue* accent = objectMember(grid, "accent", sink, g)) {
+        const std::string a = childPointer(g, "accent");
+        part.accentAmount = readFloatMember(*accent, "amount", 0.0f, sink, a);
         part.accentEvery = static_cast<std::uint8_t>(
-            wholeOr(*accent, "every", kMinGridSteps, kMaxGridSteps, kDefaultAccentEvery));
-        part.accentCurve = floatOr(*accent, "curve", kDefaultAccentCurve);
+            readWholeMember(*accent, "every", {kMinGridSteps, kMaxGridSteps, kDefaultAccentEvery}, sink, a));
+        part.accentCurve = readFloatMember(*accent, "curve", kDefaultAccentCurve, sink, a);
     }
 
-    const JsonValue* voices = objectMember(grid, "voices");
+    const JsonValue* voices = objectMember(grid, "voices", sink, g);
     if (voices == nullptr) return;
     const std::string voicesPointer = childPointer(pointer, "voices");
     for (const JsonMember& m : voices->members) {
@@ -253,9 +254,14 @@ void readStepGrid(const JsonValue& grid, Part& part, std::span<const SampleSlot>
             continue;
         }
         Track& track = part.tracks[static_cast<std::size_t>(t)];
+        if (m.value.kind != JsonKind::Object) {
+            tellNotTaken(sink, p, m.value, "no steps");
+            track.length = static_cast<std::uint16_t>(kMaxGridSteps);
+            continue;
+        }
         track.length = static_cast<std::uint16_t>(
-            wholeOr(m.value, "length", kMinGridSteps, kMaxGridSteps, kMaxGridSteps));
-        if (const JsonValue* steps = objectMember(m.value, "steps"))
+            readWholeMember(m.value, "length", {kMinGridSteps, kMaxGridSteps, kMaxGridSteps}, sink, p));
+        if (const JsonValue* steps = objectMember(m.value, "steps", sink, p))
             readVoiceSteps(*steps, track, trackSoundOrDefault(part, t), slots, sink, childPointer(p, "steps"));
     }
 }

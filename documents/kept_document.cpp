@@ -103,25 +103,24 @@ std::string noteVoice(const JsonValue& note) {
     return note.kind == JsonKind::Object ? jsonStringOr(note, "voice", "") : std::string();
 }
 
-// Kept voices that share an "order" with a voice this build wrote, or with one kept before
-// them, take the next whole order after every other, so that the voices read back in one order.
-void separateKeptVoiceOrders(JsonValue& voices, const std::set<std::string>& written) {
-    std::set<double> taken;
-    double highest = -1.0;
+// Voices kept for a later build keep the order they were read with, so a build that loads them
+// again shows the kit as the file had it. The voices this build wrote take, in track order, the
+// whole orders that no kept voice holds; without a kept voice each keeps its track's index.
+void placeVoicesAroundKeptOnes(JsonValue& voices, const std::set<std::string>& written) {
+    std::set<double> held;
     for (const JsonMember& m : voices.members) {
+        if (written.contains(m.key)) continue;
         const JsonValue* order = m.value.kind == JsonKind::Object ? findJsonMember(m.value, "order") : nullptr;
-        if (order == nullptr || order->kind != JsonKind::Number || !std::isfinite(order->number)) continue;
-        highest = std::max(highest, order->number);
-        if (written.contains(m.key)) taken.insert(order->number);
+        if (order != nullptr && order->kind == JsonKind::Number && std::isfinite(order->number))
+            held.insert(order->number);
     }
+    if (held.empty()) return;
+    double next = 0.0;
     for (JsonMember& m : voices.members) {
-        if (written.contains(m.key) || m.value.kind != JsonKind::Object) continue;
-        JsonValue* order = findJsonMember(m.value, "order");
-        if (order == nullptr || order->kind != JsonKind::Number || !std::isfinite(order->number)) continue;
-        if (taken.insert(order->number).second) continue;
-        highest = std::floor(highest) + 1.0;
-        *order = makeJsonNumber(highest);
-        taken.insert(highest);
+        if (!written.contains(m.key) || m.value.kind != JsonKind::Object) continue;
+        while (held.contains(next)) next += 1.0;
+        setJsonMember(m.value, "order", makeJsonNumber(next));
+        next += 1.0;
     }
 }
 
@@ -143,6 +142,12 @@ void restoreKeptNotes(JsonValue& document, const std::vector<JsonValue>& keptNot
 }
 
 }  // namespace
+
+const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer) {
+    if (pointer.empty()) return &root;
+    const Path keys = pointerKeys(pointer);
+    return keys.empty() ? nullptr : valueAt(root, keys);
+}
 
 std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& rewrite) {
     std::vector<JsonValue> kept;
@@ -198,6 +203,19 @@ std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics
     return kept;
 }
 
+void dropSupersededGrid(std::vector<PreservedField>& preserved, const JsonValue& rewrite) {
+    static const std::set<std::string, std::less<>> kGridMembers = {"notes", "length", "swing", "edited", "accent"};
+    const std::string steps = stepsExtensionId();
+    const JsonValue* loaded = valueAt(rewrite, Path{"audition", "ext", steps, "voices"});
+    std::erase_if(preserved, [&](const PreservedField& field) {
+        const Path& path = field.path;
+        if (!startsWith(path, {"audition", "ext", steps}) || path.size() < 4) return false;
+        if (kGridMembers.contains(path[3])) return true;
+        if (path[3] != "voices") return false;
+        return path.size() > 4 && loaded != nullptr && findJsonMember(*loaded, path[4]) != nullptr;
+    });
+}
+
 bool kitKeptSinceOpen(const Part& part, const SamplePool& pool) { return part.kitLoads == pool.openedKitLoads; }
 
 void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& preserved,
@@ -208,7 +226,7 @@ void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& 
     for (const PreservedField& field : preserved)
         if (withKit || !isKitPath(field.path)) mergePreservedFields(document, field);
     if (JsonValue* voices = valueAt(document, Path{"state", "voices"}); voices != nullptr && voices->kind == JsonKind::Object)
-        separateKeptVoiceOrders(*voices, writtenVoices);
+        placeVoicesAroundKeptOnes(*voices, writtenVoices);
     restoreKeptNotes(document, withKit ? keptNotes : std::vector<JsonValue>{});
 }
 

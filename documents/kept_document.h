@@ -16,6 +16,10 @@ namespace tavi::tm {
 // as it was read. An open names each such thing "kept"; these make the word true for every later
 // save, and keep the file steady: open, save, open and save again writes the same bytes.
 
+/// The value at a JSON pointer ("~1" for "/", "~0" for "~"): members by key (the first of that
+/// key), array items by decimal index; null when there is none.
+const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer);
+
 /// The notes of the opened audition that the loaded groove does not make again: notes of voices
 /// that did not load, notes off the grid or on a step another note holds, notes that are not
 /// notes. Each note the rewrite makes (the same voice, at the same time) takes one read note.
@@ -27,13 +31,19 @@ std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& 
 std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics, const JsonValue& read,
                                          const JsonValue& written);
 
+/// Leaves out the preserved members of the step grid that an open placing the notes set aside:
+/// the grid's own members and the steps of the voices it loaded. What the grid holds for voices
+/// that did not load, and members this build does not read, stay. Without this, the next save
+/// would carry the old grid beside the notes and its reopen would take the grid's road.
+void dropSupersededGrid(std::vector<PreservedField>& preserved, const JsonValue& rewrite);
+
 /// Whether what the opened file kept of its kit still belongs to the part: no kit was loaded
 /// over it since the open (or an undo took the loads back).
 bool kitKeptSinceOpen(const Part& part, const SamplePool& pool);
 
 /// Puts the preserved members and the kept notes of the opened document into a fresh one; kept
-/// voices get an "order" no loaded voice has, and the audition's steps fingerprint covers the
-/// notes as written. Without `withKit` what belonged to the opened kit is left out.
+/// voices keep their read "order" and the loaded ones take the free whole orders in track order,
+/// and the audition's steps fingerprint covers the notes as written. Without `withKit` what belonged to the opened kit is left out.
 void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& preserved,
                         const std::vector<JsonValue>& keptNotes, bool withKit);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "clip/told_values.h"
 #include "documents/document_numbers.h"
 #include "documents/project_state.h"
 #include "engine/edits/unique_ids.h"
@@ -275,7 +276,7 @@ bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error,
                        const std::string& pointer) {
   readText(pattern, "name", part.name);
   const JsonValue* kit = findJsonMember(pattern, "kit");
-  if (kit != nullptr && !readLegacyKit(*kit, part, error)) return false;
+  if (kit != nullptr && !readLegacyKit(*kit, part, error, sink, pointer + "/kit")) return false;
   readLegacyPatternBody(pattern, part);
   if (kit != nullptr) {
     if (const JsonValue* macros = findJsonMember(*kit, "macros")) readLegacyMacros(*macros, part);
@@ -290,7 +291,8 @@ bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error,
   return true;
 }
 
-bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error) {
+bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error, Diagnostics* sink,
+                   const std::string& pointer) {
   readText(kit, "name", part.kitName);
   part.kitVersion = wholeOr<std::uint16_t>(kit, "version", 1);
   readText(kit, "author", part.kitAuthor);
@@ -307,7 +309,7 @@ bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error) {
   const Items& sounds = itemsOf(kit, "sounds");
   for (std::size_t i = 0; i < sounds.size() && i < part.sounds.size(); ++i) {
     std::string failure;
-    if (!readLegacySound(sounds[i], part.sounds[i], &failure)) {
+    if (!readLegacySound(sounds[i], part.sounds[i], &failure, sink, pointer + "/sounds/" + std::to_string(i))) {
       if (error != nullptr) *error = "sound " + std::to_string(i) + " " + failure;
       return false;
     }
@@ -354,7 +356,8 @@ void readLegacyMacros(const JsonValue& macros, Part& part) {
   }
 }
 
-bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error) {
+bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, Diagnostics* sink,
+                     const std::string& pointer) {
   const std::string machine = jsonStringOr(value, "machine", "drum");
   MachineKind kind = MachineKind::Drum;
   if (!machineKindFromName(machine.c_str(), kind) || machine.find('\0') != std::string::npos) {
@@ -378,7 +381,9 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error) {
       if (index < 0) continue;
       float& slot = sound.params[static_cast<std::size_t>(index)];
       if (member.value.kind != JsonKind::Number) {
-        slot = 0.0f;
+        // The older format keeps nothing for the next save: the default plays and is saved.
+        tellMoved(sink, childPointer(pointer + "/params", member.key), "Not a number", valueAsRead(member.value),
+                  floatText(slot));
       } else {
         slot = documentFloat(member.value.number, slot);
       }

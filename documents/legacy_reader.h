@@ -31,8 +31,10 @@ bool readLegacyJson(const std::string& text, Part& part, std::string* error = nu
 bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error, Diagnostics* sink,
                        const std::string& pointer);
 
-/// Reads a kit object (details and sounds) into the part's kit fields.
-bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error);
+/// Reads a kit object (details and sounds) into the part's kit fields; findings go to `sink`
+/// (may be null) at pointers below the kit's `pointer`.
+bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error, Diagnostics* sink = nullptr,
+                   const std::string& pointer = {});
 
 /// Reads the pattern's timing, tracks and steps into the part.
 void readLegacyPatternBody(const JsonValue& pattern, Part& part);
@@ -40,8 +42,10 @@ void readLegacyPatternBody(const JsonValue& pattern, Part& part);
 /// Reads the kit's "macros" list; needs the tracks, whose sounds name the parameters.
 void readLegacyMacros(const JsonValue& macros, Part& part);
 
-/// Reads one sound; fails, leaving it as it was, when it names an unknown machine.
-bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error);
+/// Reads one sound; fails, leaving it as it was, when it names an unknown machine. A parameter
+/// value that is no number plays the parameter's default and is told to `sink` (may be null).
+bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, Diagnostics* sink = nullptr,
+                     const std::string& pointer = {});
 
 /// Reads one step element into the step, switching it on; locks and randomisations append.
 void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind);

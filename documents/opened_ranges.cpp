@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +11,12 @@
 #include "clip/audition_format.h"
 #include "clip/audition_writer.h"
 #include "clip/fixed_text.h"
+#include "clip/told_values.h"
+#include "documents/kept_document.h"
 #include "documents/state_macros.h"
 #include "documents/state_voices.h"
 #include "engine/param_catalogue.h"
+#include "storage/json_number_text.h"
 
 namespace tavi::tm {
 namespace {
@@ -45,33 +47,18 @@ constexpr long kMinAccentEvery = 1;
 constexpr long kMaxAccentEvery = 16;
 constexpr long kTopMidiValue = 127;
 constexpr long kMinLengthTicks = 1;
-constexpr long kMaxLengthTicks = 1536;  // 64 steps of 24 ticks
-constexpr long kMaxRetrigCount = 32;
-constexpr long kMaxRetrigTicks = 192;   // 8 steps between repeats; 0 stands for "no spacing set"
 constexpr long kEarliestMicro = -64;
 constexpr long kLatestMicro = 63;
 
 constexpr std::string_view kLegacyPattern = "/patterns/0";
 constexpr std::string_view kOutOfRangeCode = "out-of-range";
 
-std::string numberText(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-// A value read past the float range arrives as the largest float, which no file meant.
-std::string outOfRange(float value) {
-    return std::fabs(value) < FLT_MAX ? "Out of range (" + numberText(value) + ")" : std::string("Out of range");
-}
-
-std::string played(const std::string& as) { return "; played and saved as " + as; }
 
 // Walks one opened part, knowing where each of its fields sits in the document it came from.
 class RangeWalk {
 public:
-    RangeWalk(Part& part, OpenedForm form, Diagnostics* sink)
-        : part_(part), legacy_(form == OpenedForm::Legacy), sink_(sink) {}
+    RangeWalk(Part& part, OpenedForm form, Diagnostics* sink, const JsonValue* document)
+        : part_(part), legacy_(form == OpenedForm::Legacy), sink_(sink), document_(document) {}
 
     void run() {
         timing();
@@ -92,14 +79,42 @@ private:
     Part& part_;
     bool legacy_;
     Diagnostics* sink_;
+    const JsonValue* document_;
 
-    void report(const std::string& pointer, std::string message) {
-        addWarning(sink_, std::string(kOutOfRangeCode), pointer, std::move(message));
+    // How the file spelled the value the record holds: the number at the pointer when it is the
+    // one the record was given (a value made from other members, such as a step placed from a
+    // note, names its own), else the record's value. Empty for a float's end, which no file
+    // means and which stands for a number past the float range.
+    std::string asRead(const std::string& pointer, double held) const {
+        const JsonValue* read = document_ != nullptr ? valueAtPointer(*document_, pointer) : nullptr;
+        if (read != nullptr && read->kind == JsonKind::Number && !std::isnan(read->number) &&
+            documentFloat(read->number, 0.0f) == static_cast<float>(held))
+            return valueAsRead(*read);
+        return std::fabs(held) < FLT_MAX ? floatText(static_cast<float>(held)) : std::string();
+    }
+
+    void report(const std::string& pointer, double held, const std::string& played) {
+        const std::string read = asRead(pointer, held);
+        if (read.empty())
+            addWarning(sink_, std::string(kOutOfRangeCode), pointer, "Out of range; played and saved as " + played);
+        else
+            tellMoved(sink_, pointer, "Out of range", read, played);
+    }
+
+    // What a float plays as, in the user's words: a choice by its token.
+    static std::string playedText(float to, const ParamInfo* info) {
+        if (info != nullptr && info->kind == paramChoice && info->tokens != nullptr) {
+            const float index = to - info->minValue;
+            if (index >= 0.0f && index < static_cast<float>(choiceCount(*info)) && index == std::floor(index))
+                return "\"" + std::string(info->tokens[static_cast<std::size_t>(index)]) + "\"";
+        }
+        return floatText(to);
     }
 
     // Moves a float into lo..hi, a NaN to the fallback; `pointer` is built only for a value moved.
+    // A parameter's value names the choice it plays.
     template <typename Pointer>
-    void bring(float& value, float lo, float hi, float fallback, Pointer&& pointer) {
+    void bring(float& value, float lo, float hi, float fallback, Pointer&& pointer, const ParamInfo* info = nullptr) {
         float to = value;
         if (std::isnan(value)) {
             to = fallback;
@@ -110,8 +125,11 @@ private:
         } else {
             return;
         }
-        const std::string as = numberText(to);
-        report(pointer(), (std::isnan(value) ? std::string("Not a number") : outOfRange(value)) + played(as));
+        const std::string played = playedText(to, info);
+        if (std::isnan(value))
+            tellMoved(sink_, pointer(), "Not a number", "NaN", played);
+        else
+            report(pointer(), value, played);
         value = to;
     }
 
@@ -125,7 +143,7 @@ private:
         const long v = value;
         const long to = v < lo ? lo : (v > hi ? hi : v);
         if (to == v) return;
-        report(pointer(), "Out of range (" + std::to_string(v) + ")" + played(std::to_string(to)));
+        tellMoved(sink_, pointer(), "Out of range", std::to_string(v), std::to_string(to));
         value = static_cast<Whole>(to);
     }
 
@@ -134,7 +152,7 @@ private:
     void bringParam(float& value, MachineKind machine, int param, Pointer&& pointer) {
         const ParamInfo info = paramInfoAt(machine, param);
         if (info.id == nullptr || info.id[0] == '\0') return;  // no such row: nothing plays it
-        bring(value, info.minValue, info.maxValue, info.defaultValue, pointer);
+        bring(value, info.minValue, info.maxValue, info.defaultValue, pointer, &info);
     }
 
     static std::string paramId(MachineKind machine, int param) {
@@ -262,9 +280,9 @@ private:
         bringWhole(step.velocity, 0, kTopMidiValue, [&] { return at("velocity", "velocity"); });
         bringWhole(step.note, 0, kTopMidiValue, [&] { return at("note", "note"); });
         bringWhole(step.micro, kEarliestMicro, kLatestMicro, [&] { return at("micro", "micro"); });
-        bringWhole(step.lengthTicks, kMinLengthTicks, kMaxLengthTicks, [&] { return at("length", "lengthTicks"); });
-        bringWhole(step.retrigCount, 0, kMaxRetrigCount, [&] { return at("retrig/count", "retrig/count"); });
-        bringWhole(step.rateTicks, 0, kMaxRetrigTicks, [&] { return at("retrig/rate", "retrig/rateTicks"); });
+        bringWhole(step.lengthTicks, kMinLengthTicks, kLongestStepTicks, [&] { return at("length", "lengthTicks"); });
+        bringWhole(step.retrigCount, 0, kMostRetrigs, [&] { return at("retrig/count", "retrig/count"); });
+        bringWhole(step.rateTicks, 0, kWidestRetrigTicks, [&] { return at("retrig/rate", "retrig/rateTicks"); });
         for (std::size_t k = 0; k < step.lockCount && k < kListCapacity; ++k) {
             StepLock& lock = step.locks[k];
             bringParam(lock.value, machine, lock.param,
@@ -306,6 +324,8 @@ private:
 
 }  // namespace
 
-void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink) { RangeWalk(part, form, sink).run(); }
+void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink, const JsonValue* document) {
+    RangeWalk(part, form, sink, document).run();
+}
 
 }  // namespace tavi::tm

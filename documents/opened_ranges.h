@@ -2,6 +2,7 @@
 
 #include "engine/model/part.h"
 #include "storage/diagnostics.h"
+#include "storage/json_value.h"
 
 namespace tavi::tm {
 
@@ -18,7 +19,8 @@ enum class OpenedForm {
 };
 
 /// Brings the numbers of the part's tracks in use, their sounds, its macros and its timing into
-/// range, reporting each value moved; `sink` may be null.
-void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink);
+/// range, reporting each value moved; `sink` may be null. With the `document` the part was read
+/// from, a warning names a value as the file spelled it.
+void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink, const JsonValue* document = nullptr);
 
 }  // namespace tavi::tm

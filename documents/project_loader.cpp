@@ -224,12 +224,15 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
 
     const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
     collectUnknownFields(pool.preservedFields, package.document, rewrite, {});
+    const std::span<const Diagnostic> findings = std::span(*sink).subspan(firstFinding);
+    if (std::any_of(findings.begin(), findings.end(),
+                    [](const Diagnostic& d) { return d.code == "audition-notes-edited"; }))
+        dropSupersededGrid(pool.preservedFields, rewrite);
     pool.keptNotes = collectKeptNotes(package.document, rewrite);
     // Kept values are told from what a save right after the open would write without them.
     JsonValue written = rewrite;
     restoreKeptMembers(written, pool.preservedFields, pool.keptNotes, true);
-    pool.keptValues =
-        collectKeptValues(std::span(*sink).subspan(firstFinding), package.document, written);
+    pool.keptValues = collectKeptValues(findings, package.document, written);
     pool.openedKitLoads = project.part.kitLoads;
     pool.openedDocument = std::move(package.document);
     pool.keptEntries = std::move(package.otherEntries);
@@ -288,7 +291,8 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             return false;
         }
         const bool legacy = freshPool.openedDocument.kind == JsonKind::Null;  // the older format keeps no document
-        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink);
+        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink,
+                                 legacy ? nullptr : &freshPool.openedDocument);
         assignUniqueSampleIds(*fresh);
         tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "clip/param_values.h"
+#include "clip/told_values.h"
 #include "documents/ordered_entries.h"
 #include "documents/state_params.h"
 #include "documents/text_field.h"
@@ -22,6 +24,7 @@ constexpr std::uint8_t kDefaultAttackDivision = 2;  // "1-16"
 constexpr std::uint8_t kDefaultDecayDivision = 5;   // "1-8"
 constexpr std::int64_t kLastChokeGroup = 7;
 constexpr std::uint8_t kNoSound = 255;
+constexpr std::uint8_t kDefaultStepRate = 1;  // "1-16"
 
 template <std::size_t N>
 std::uint8_t tokenIndex(const std::array<std::string_view, N>& tokens, std::string_view text,
@@ -35,10 +38,18 @@ JsonValue tokenValue(const std::array<std::string_view, N>& tokens, std::uint8_t
     return makeJsonStringCopy(tokens[index < N ? index : 0]);
 }
 
-std::uint8_t tokenMember(const JsonValue& object, std::string_view key,
-                         std::uint8_t (*fromToken)(std::string_view, std::uint8_t)) {
+// A member naming one of the tokens; any other value is told and kept, and the first token used.
+template <std::size_t N>
+std::uint8_t tokenMember(const JsonValue& object, std::string_view key, const std::array<std::string_view, N>& tokens,
+                         Diagnostics* sink, const std::string& objectPointer) {
     const JsonValue* value = findJsonMember(object, key);
-    return value != nullptr && value->kind == JsonKind::String ? fromToken(value->text, 0) : 0;
+    if (value == nullptr) return 0;
+    if (value->kind == JsonKind::String) {
+        const auto it = std::find(tokens.begin(), tokens.end(), value->text);
+        if (it != tokens.end()) return static_cast<std::uint8_t>(it - tokens.begin());
+    }
+    tellNotTaken(sink, childPointer(objectPointer, key), *value, "\"" + std::string(tokens[0]) + "\"");
+    return 0;
 }
 
 MachineKind trackKind(const Part& part, int t) {
@@ -52,11 +63,11 @@ void readLfo(const JsonValue& object, MachineKind kind, TrackLfo& lfo, Diagnosti
     if (dest < 0) return;
     lfo.on = 1;
     lfo.dest = static_cast<std::uint8_t>(dest);
-    lfo.rate = floatMemberOr(object, "rate", lfo.rate);
-    lfo.shape = tokenMember(object, "shape", lfoShapeFromToken);
-    lfo.depth = floatMemberOr(object, "depth", lfo.depth);
-    lfo.trig = tokenMember(object, "trig", lfoTrigModeFromToken);
-    lfo.sync = jsonBoolOr(object, "sync", false) ? 1 : 0;
+    lfo.rate = readFloatMember(object, "rate", lfo.rate, sink, pointer);
+    lfo.shape = tokenMember(object, "shape", kLfoShapeTokens, sink, pointer);
+    lfo.depth = readFloatMember(object, "depth", lfo.depth, sink, pointer);
+    lfo.trig = tokenMember(object, "trig", kLfoTrigTokens, sink, pointer);
+    lfo.sync = readBoolMember(object, "sync", false, sink, pointer) ? 1 : 0;
     lfo.rateDiv = readDivisionValue(findJsonMember(object, "division"), kDefaultRateDivision);
 }
 
@@ -66,11 +77,11 @@ void readModEnv(const JsonValue& object, MachineKind kind, TrackModEnv& env, Dia
     if (dest < 0) return;
     env.on = 1;
     env.dest = static_cast<std::uint8_t>(dest);
-    env.attack = floatMemberOr(object, "attack", env.attack);
-    env.hold = floatMemberOr(object, "hold", env.hold);
-    env.decay = floatMemberOr(object, "decay", env.decay);
-    env.depth = floatMemberOr(object, "depth", env.depth);
-    env.sync = jsonBoolOr(object, "sync", false) ? 1 : 0;
+    env.attack = readFloatMember(object, "attack", env.attack, sink, pointer);
+    env.hold = readFloatMember(object, "hold", env.hold, sink, pointer);
+    env.decay = readFloatMember(object, "decay", env.decay, sink, pointer);
+    env.depth = readFloatMember(object, "depth", env.depth, sink, pointer);
+    env.sync = readBoolMember(object, "sync", false, sink, pointer) ? 1 : 0;
     env.atkDiv = readDivisionValue(findJsonMember(object, "attackDivision"), kDefaultAttackDivision);
     env.decDiv = readDivisionValue(findJsonMember(object, "decayDivision"), kDefaultDecayDivision);
 }
@@ -99,7 +110,11 @@ void readBreathe(const JsonValue& breathe, MachineKind kind, Track& track, Diagn
             continue;
         }
         const std::optional<float> depth = numberAsFloat(&m.value);
-        if (!depth || track.trackRandCount >= kListCapacity) continue;
+        if (!depth) {
+            tellNotTaken(sink, childPointer(pointer + "/breathe", m.key), m.value, "none");
+            continue;
+        }
+        if (track.trackRandCount >= kListCapacity) continue;
         track.trackRands[track.trackRandCount++] = {static_cast<std::uint8_t>(index), *depth};
     }
 }
@@ -142,6 +157,25 @@ void writePair(JsonValue& voice, std::string_view group, std::string_view prefix
         if (slots[n].on != 0) setJsonMember(object, std::string(prefix) + std::to_string(n + 1), write(slots[n]));
     }
     if (!object.members.empty()) setJsonMember(voice, group, std::move(object));
+}
+
+// The choke group of a "choke" member. Only numbers within 0..7 name a group (7.5 and -0.5
+// name none); each other value is told.
+std::uint8_t readChoke(const JsonValue* choke, Diagnostics* sink, const std::string& pointer) {
+    if (choke == nullptr) return kNoChokeGroup;
+    if (choke->kind != JsonKind::Number) {
+        tellNotTaken(sink, pointer, *choke, "no group");
+        return kNoChokeGroup;
+    }
+    if (!(choke->number >= 0.0 && choke->number <= static_cast<double>(kLastChokeGroup))) {
+        tellMoved(sink, pointer, std::isnan(choke->number) ? "Not a number" : "Out of range", valueAsRead(*choke),
+                  "no group");
+        return kNoChokeGroup;
+    }
+    const auto group = static_cast<std::uint8_t>(choke->number);
+    if (static_cast<double>(group) != choke->number)
+        tellMoved(sink, pointer, "Not a whole number", valueAsRead(*choke), std::to_string(group));
+    return group;
 }
 
 // The sound a voice names: the last loaded sound with that id; nothing when it names none.
@@ -203,18 +237,19 @@ void readStateVoices(const JsonValue& value, Project& project, int t, Diagnostic
     Track& track = part.tracks[static_cast<std::size_t>(t)];
     const MachineKind kind = trackKind(part, t);
 
-    track.gain = floatMemberOr(value, "gain", track.gain);
-    track.pan = floatMemberOr(value, "pan", track.pan);
-    track.swing = floatMemberOr(value, "swing", track.swing);
-    track.chromatic = jsonBoolOr(value, "chromatic", false) ? 1 : 0;
-    track.rate = stepRateFromToken(jsonStringOr(value, "rate", ""));
-    track.chokeGroup = kNoChokeGroup;
-    if (const JsonValue* choke = findJsonMember(value, "choke"); choke && choke->kind == JsonKind::Number) {
-        // Only numbers within 0..7 name a group; 7.5 and -0.5 name none.
-        if (choke->number >= 0.0 && choke->number <= static_cast<double>(kLastChokeGroup))
-            track.chokeGroup = static_cast<std::uint8_t>(choke->number);
+    track.gain = readFloatMember(value, "gain", track.gain, sink, pointer);
+    track.pan = readFloatMember(value, "pan", track.pan, sink, pointer);
+    track.swing = readFloatMember(value, "swing", track.swing, sink, pointer);
+    track.chromatic = readBoolMember(value, "chromatic", false, sink, pointer) ? 1 : 0;
+    track.rate = kDefaultStepRate;
+    if (const JsonValue* rate = findJsonMember(value, "rate")) {
+        track.rate = stepRateFromToken(rate->kind == JsonKind::String ? rate->text : std::string());
+        if (rate->kind != JsonKind::String || stepRateToken(track.rate) != rate->text)
+            tellNotTaken(sink, pointer + "/rate", *rate, "\"" + std::string(stepRateToken(track.rate)) + "\"");
     }
-    if (jsonBoolOr(value, "muted", false)) part.muteMask = static_cast<std::uint8_t>(part.muteMask | (1u << t));
+    track.chokeGroup = readChoke(findJsonMember(value, "choke"), sink, pointer + "/choke");
+    if (readBoolMember(value, "muted", false, sink, pointer))
+        part.muteMask = static_cast<std::uint8_t>(part.muteMask | (1u << t));
 
     readPair(value, "lfos", "lfo", track.lfos, pointer,
              [&](const JsonValue& item, TrackLfo& lfo, const std::string& at) { readLfo(item, kind, lfo, sink, at); });

@@ -198,7 +198,7 @@ Project randomProject(std::uint64_t seed) {
             s.note = static_cast<std::uint8_t>(pick(0, 127));
             s.velocity = static_cast<std::uint8_t>(pick(0, 127));
             s.micro = static_cast<std::int8_t>(pick(-64, 63));
-            s.lengthTicks = static_cast<std::uint16_t>(pick(0, 1536));
+            s.lengthTicks = static_cast<std::uint16_t>(pick(1, 1536));
             std::vector<int> order(static_cast<std::size_t>(params));
             for (int p = 0; p < params; ++p) order[static_cast<std::size_t>(p)] = p;
             std::shuffle(order.begin(), order.end(), rng);
@@ -416,28 +416,46 @@ Project readGrid(const std::string& grid, Diagnostics& findings) {
     return project;
 }
 
-TEST(AuditionReaderTest, GridNumbersAreRoundedAndClampedSilently) {
+// The one finding of a read, as "pointer: message", or every finding joined when there are more.
+std::string toldOf(const Diagnostics& findings) {
+    std::string told;
+    for (const Diagnostic& d : findings) told += (told.empty() ? "" : " | ") + d.pointer + ": " + d.message;
+    return told;
+}
+
+TEST(AuditionReaderTest, GridNumbersAreBroughtIntoRangeAndEachChangeIsTold) {
+    const std::string g = "/audition/ext/com.tavimorra.steps~11";
+    const std::string v = g + "/voices/v-0";
     struct Case {
         const char* grid;
         int partLength;
         int voiceLength;
+        std::string told;
     };
     const Case cases[] = {
-        {R"({"length":20,"voices":{"v-0":{"length":3.5}}})", 16, 4},
-        {R"({"length":0,"voices":{"v-0":{"length":-2}}})", 1, 1},
-        {R"({"length":"16","voices":{"v-0":{"length":"3"}}})", 16, 16},
-        {R"({"length":2.5,"voices":{"v-0":[]}})", 3, 16},
-        {R"({"voices":{"v-0":{}}})", 16, 16},
+        {R"({"length":20,"voices":{"v-0":{"length":3.5}}})", 16, 4,
+         g + "/length: Out of range (20); played and saved as 16 | " + v +
+             "/length: Not a whole number (3.5); played and saved as 4"},
+        {R"({"length":0,"voices":{"v-0":{"length":-inf}}})", 1, 1,
+         g + "/length: Out of range (0); played and saved as 1 | " + v +
+             "/length: Out of range (-inf); played and saved as 1"},
+        {R"({"length":"16","voices":{"v-0":{"length":"3"}}})", 16, 16,
+         g + "/length: Not a value this member takes (\"16\"); kept, 16 used | " + v +
+             "/length: Not a value this member takes (\"3\"); kept, 16 used"},
+        {R"({"length":2.5,"voices":{"v-0":[]}})", 3, 16,
+         g + "/length: Not a whole number (2.5); played and saved as 3 | " + v +
+             ": Not a value this member takes ([]); kept, no steps used"},
+        {R"({"voices":{"v-0":{}}})", 16, 16, ""},
     };
     for (const Case& c : cases) {
         Diagnostics findings;
         const Project project = readGrid(c.grid, findings);
-        EXPECT_TRUE(findings.empty()) << c.grid;
+        EXPECT_EQ(toldOf(findings), c.told) << c.grid;
         EXPECT_EQ(project.part.length, c.partLength) << c.grid;
         EXPECT_EQ(project.part.tracks[0].length, c.voiceLength) << c.grid;
     }
 
-    // Step fields, clamped to the widths of the record's fields.
+    // Step fields, held to what the editor's step controls give.
     using Field = int (*)(const Step&);
     const Field velocity = [](const Step& s) -> int { return s.velocity; };
     const Field note = [](const Step& s) -> int { return s.note; };
@@ -452,25 +470,51 @@ TEST(AuditionReaderTest, GridNumbersAreRoundedAndClampedSilently) {
         const char* step;
         Field field;
         int expected;
+        std::string told;  // the member and its message; empty: nothing to tell
     };
     const StepCase stepCases[] = {
-        {R"({"velocity":300})", velocity, 127},  {R"({"velocity":-5})", velocity, 0},
-        {R"({"velocity":99.5})", velocity, 100}, {R"({})", velocity, 100},
-        {R"({"note":-3})", note, 0},             {R"({})", note, 60},
-        {R"({"micro":100})", micro, 63},         {R"({"micro":-100})", micro, -64},
-        {R"({"length":1e300})", length, 65535},  {R"({})", length, 1},
-        {R"({"retrig":{"count":300}})", count, 255},
-        {R"({"retrig":{"rate":-1,"curve":-500}})", curve, -128},
-        {R"({"retrig":{"rate":12}})", rate, 12}, {R"({"retrig":{"rate":12}})", count, 0},
-        {R"({"muted":"yes"})", muted, 0},        {R"({"pan":"left"})", pan, 0},
+        {R"({"velocity":500})", velocity, 127, "velocity: Out of range (500); played and saved as 127"},
+        {R"({"velocity":-5})", velocity, 0, "velocity: Out of range (-5); played and saved as 0"},
+        {R"({"velocity":99.5})", velocity, 100, "velocity: Not a whole number (99.5); played and saved as 100"},
+        {R"({"velocity":"loud"})", velocity, 100, "velocity: Not a value this member takes (\"loud\"); kept, 100 used"},
+        {R"({"velocity":-nan})", velocity, 100, "velocity: Not a number (-nan); played and saved as 100"},
+        {R"({})", velocity, 100, ""},
+        {R"({"note":-3})", note, 0, "note: Out of range (-3); played and saved as 0"},
+        {R"({"note":null})", note, 60, "note: Not a value this member takes (null); kept, 60 used"},
+        {R"({})", note, 60, ""},
+        {R"({"micro":100})", micro, 63, "micro: Out of range (100); played and saved as 63"},
+        {R"({"micro":-100})", micro, -64, "micro: Out of range (-100); played and saved as -64"},
+        {R"({"micro":[1, 2]})", micro, 0, "micro: Not a value this member takes ([1,2]); kept, 0 used"},
+        {R"({"length":1e300})", length, 1536, "length: Out of range (1e300); played and saved as 1536"},
+        {R"({"length":0})", length, 1, "length: Out of range (0); played and saved as 1"},
+        {R"({})", length, 1, ""},
+        {R"({"retrig":{"count":500}})", count, 32, "retrig/count: Out of range (500); played and saved as 32"},
+        {R"({"retrig":{"rate":-1,"curve":-500}})", curve, -128,
+         "retrig/rate: Out of range (-1); played and saved as 0 | " + std::string("/audition/ext/com.tavimorra.steps~11") +
+             "/voices/v-0/steps/0/retrig/curve: Out of range (-500); played and saved as -128"},
+        {R"({"retrig":{"rate":12}})", rate, 12, ""},
+        {R"({"retrig":{"rate":12}})", count, 0, ""},
+        {R"({"retrig":"often"})", count, 0, "retrig: Not a value this member takes (\"often\"); kept, none used"},
+        {R"({"muted":"yes"})", muted, 0, "muted: Not a value this member takes (\"yes\"); kept, false used"},
+        {R"({"pan":"left"})", pan, 0, "pan: Not a value this member takes (\"left\"); kept, the voice's pan used"},
     };
     for (const StepCase& c : stepCases) {
         Diagnostics findings;
         const Project project = readGrid(std::string(R"({"voices":{"v-0":{"steps":{"0":)") + c.step + "}}}}", findings);
-        EXPECT_TRUE(findings.empty()) << c.step;
+        EXPECT_EQ(toldOf(findings), c.told.empty() ? "" : v + "/steps/0/" + c.told) << c.step;
         EXPECT_EQ(project.part.tracks[0].steps[0].on, 1) << c.step;
         EXPECT_EQ(c.field(project.part.tracks[0].steps[0]), c.expected) << c.step;
     }
+}
+
+// A value cut at 40 bytes is never cut inside a character.
+TEST(AuditionReaderTest, AToldValueIsCutWholeCharactersFirst) {
+    Diagnostics findings;
+    const std::string long_ = std::string(38, 'x') + "\u00e9\u00e9";
+    readGrid(std::string(R"({"voices":{"v-0":{"steps":{"0":{"note":")") + long_ + "\"}}}}}", findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].message,
+              "Not a value this member takes (\"" + std::string(38, 'x') + "\u2026); kept, 60 used");
 }
 
 TEST(AuditionReaderTest, PartSettingsComeFromTheGrid) {
@@ -484,6 +528,8 @@ TEST(AuditionReaderTest, PartSettingsComeFromTheGrid) {
     EXPECT_EQ(accented.part.accentAmount, 0.25f);
     EXPECT_EQ(accented.part.accentEvery, 1);
     EXPECT_EQ(accented.part.accentCurve, 0.75f);
+    EXPECT_EQ(toldOf(findings), "/audition/ext/com.tavimorra.steps~11/accent/every: Out of range (0); played and saved as 1");
+    findings.clear();
 
     Project project{};
     project.part.accentAmount = 0.5f;

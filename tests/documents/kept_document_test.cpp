@@ -13,6 +13,7 @@
 #include "documents/project_loader.h"
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
+#include "engine/edits/track_list_edits.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_slots.h"
@@ -92,9 +93,20 @@ std::vector<const JsonValue*> notesOf(const JsonValue& document, const std::stri
     return notes;
 }
 
-bool said(const Diagnostics& diagnostics, const std::string& code, const std::string& pointer) {
-    return std::any_of(diagnostics.begin(), diagnostics.end(),
-                       [&](const Diagnostic& d) { return d.code == code && d.pointer == pointer; });
+// One finding an open must give: its code and pointer, and its message when one is named.
+struct Finding {
+    Finding(std::string code, std::string pointer) : code(std::move(code)), pointer(std::move(pointer)) {}
+    Finding(std::string code, std::string pointer, std::string message)
+        : code(std::move(code)), pointer(std::move(pointer)), message(std::move(message)) {}
+    std::string code;
+    std::string pointer;
+    std::string message;  // empty: any message
+};
+
+bool said(const Diagnostics& diagnostics, const Finding& f) {
+    return std::any_of(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& d) {
+        return d.code == f.code && d.pointer == f.pointer && (f.message.empty() || d.message == f.message);
+    });
 }
 
 // The program's own plain-JSON save of the demo, the file every case edits by hand.
@@ -137,7 +149,7 @@ protected:
 struct Case {
     const char* what;
     std::function<Bytes(JsonValue&)> file;  // edits the demo and gives the file's bytes
-    std::vector<std::pair<std::string, std::string>> said;  // code and pointer of each finding
+    std::vector<Finding> said;
     std::function<void(const Project&)> holds;
     std::vector<std::string> kept;            // pointers whose values saves write as read
     std::vector<std::string> keptNotesOf;     // voices whose notes saves write as read
@@ -166,9 +178,9 @@ void expectKept(const Case& c) {
     const JsonValue read = documentOf(file);
     Opened first(file);
     ASSERT_TRUE(first.ok) << first.error;
-    for (const auto& [code, pointer] : c.said)
-        EXPECT_TRUE(said(first.diagnostics, code, pointer)) << code << " at " << pointer << " in "
-                                                             << joinDiagnosticMessages(first.diagnostics);
+    for (const Finding& f : c.said)
+        EXPECT_TRUE(said(first.diagnostics, f)) << f.code << " at " << f.pointer << " (" << f.message << ") in "
+                                                << joinDiagnosticMessages(first.diagnostics);
     c.holds(*first.project);
 
     const Bytes saved = expectFixedPoint(first);
@@ -189,9 +201,10 @@ void expectKept(const Case& c) {
     }
 }
 
-TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
+// The hand edits of the demo's save, one row each. Rows for more edits go at the end.
+std::vector<Case> handEditedCases() {
     const std::string kick = "/state/sounds/s-kick";
-    const Case cases[] = {
+    return {
         {"the member kind removed",
          [](JsonValue& d) {
              d.members.erase(d.members.begin());
@@ -202,8 +215,8 @@ TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
          {},
          {},
          {}},
-        {"a sound's machine removed",
-         [&](JsonValue& d) {
+        {"a sound's machine removed: the kept kick voice keeps its place first",
+         [=](JsonValue& d) {
              JsonValue& sound = edit(d, kick);
              sound.members.erase(sound.members.begin() + 1);
              return plainOf(d);
@@ -215,12 +228,11 @@ TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
              EXPECT_EQ(p.part.numTracks, 5);
              EXPECT_EQ(trackOf(p, "v-kick"), -1);
          },
-         {kick, "/state/voices/v-kick/sound", "/state/voices/v-kick/gain", std::string(kSteps) + "/voices/v-kick",
-          "/audition/voices/v-kick"},
+         {kick, "/state/voices/v-kick", std::string(kSteps) + "/voices/v-kick", "/audition/voices/v-kick"},
          {"v-kick"},
          {}},
         {"a sound's machine unknown",
-         [&](JsonValue& d) {
+         [=](JsonValue& d) {
              edit(d, kick + "/machine") = makeJsonStringCopy("fm");
              return plainOf(d);
          },
@@ -230,7 +242,7 @@ TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
          {"v-kick"},
          {}},
         {"a string for a number",
-         [&](JsonValue& d) {
+         [=](JsonValue& d) {
              edit(d, kick + "/params/res_tune") = makeJsonStringCopy("loud");
              return plainOf(d);
          },
@@ -271,7 +283,7 @@ TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
          {},
          {}},
         {"a zone naming no sample",
-         [&](JsonValue& d) {
+         [=](JsonValue& d) {
              JsonValue layers = testing::parseBytes(bytesOf(R"({"mode": "velocity", "zones": [{"sample": 70}, {"sample": 2, "velMax": 90}]})"));
              setJsonMember(edit(d, kick), "layers", std::move(layers));
              return plainOf(d);
@@ -285,7 +297,7 @@ TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
          {},
          {}},
         {"a velocity route the sound cannot take",
-         [&](JsonValue& d) {
+         [=](JsonValue& d) {
              setJsonMember(edit(d, kick), "velocity", testing::parseBytes(bytesOf(R"({"res_tune": 0.5, "wobble": 1})")));
              return plainOf(d);
          },
@@ -331,26 +343,172 @@ TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
          {"/audition/tempo"},
          {},
          {}},
+        {"a voice's gain that is no number",
+         [](JsonValue& d) {
+             edit(d, "/state/voices/v-kick/gain") = makeJsonStringCopy("x");
+             return plainOf(d);
+         },
+         {{"wrong-type", "/state/voices/v-kick/gain", "Not a value this member takes (\"x\"); kept, 1 used"}},
+         [](const Project& p) { EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-kick"))].gain, 1.0f); },
+         {"/state/voices/v-kick/gain"},
+         {},
+         {}},
+        {"a voice's pan that is no number",
+         [](JsonValue& d) {
+             setJsonMember(edit(d, "/state/voices/v-snare"), "pan", makeJsonStringCopy("left"));
+             return plainOf(d);
+         },
+         {{"wrong-type", "/state/voices/v-snare/pan", "Not a value this member takes (\"left\"); kept, 0 used"}},
+         [](const Project& p) { EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-snare"))].pan, 0.0f); },
+         {"/state/voices/v-snare/pan"},
+         {},
+         {}},
+        {"the grid's swing that is no number",
+         [](JsonValue& d) {
+             edit(d, std::string(kSteps) + "/swing") = makeJsonStringCopy("lots");
+             return plainOf(d);
+         },
+         {{"wrong-type", std::string(kSteps) + "/swing", "Not a value this member takes (\"lots\"); kept, 50 used"}},
+         [](const Project& p) { EXPECT_EQ(p.part.swing, 50.0f); },
+         {std::string(kSteps) + "/swing"},
+         {},
+         {}},
+        {"the grid's length past the grid",
+         [](JsonValue& d) {
+             edit(d, std::string(kSteps) + "/length") = makeJsonNumber(64);
+             return plainOf(d);
+         },
+         {{"out-of-range", std::string(kSteps) + "/length", "Out of range (64); played and saved as 16"}},
+         [](const Project& p) { EXPECT_EQ(p.part.length, 16); },
+         {},
+         {},
+         {}},
+        {"a step's velocity that is no number",
+         [](JsonValue& d) {
+             edit(d, std::string(kSteps) + "/voices/v-kick/steps/0/velocity") = makeJsonStringCopy("loud");
+             return plainOf(d);
+         },
+         {{"wrong-type", std::string(kSteps) + "/voices/v-kick/steps/0/velocity",
+           "Not a value this member takes (\"loud\"); kept, 100 used"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-kick"))].steps[0].velocity, 100);
+         },
+         {std::string(kSteps) + "/voices/v-kick/steps/0/velocity"},
+         {},
+         {}},
+        {"step velocities past either end, a note too high and a micro that is no number",
+         [](JsonValue& d) {
+             const std::string kickSteps = std::string(kSteps) + "/voices/v-kick/steps/";
+             edit(d, kickSteps + "0/velocity") = makeJsonNumber(500);
+             edit(d, kickSteps + "4/velocity") = makeJsonNumber(-5);
+             setJsonMember(edit(d, kickSteps + "8"), "note", makeJsonNumber(200));
+             setJsonMember(edit(d, kickSteps + "8"), "micro", makeJsonStringCopy("early"));
+             return plainOf(d);
+         },
+         {{"out-of-range", std::string(kSteps) + "/voices/v-kick/steps/0/velocity",
+           "Out of range (500); played and saved as 127"},
+          {"out-of-range", std::string(kSteps) + "/voices/v-kick/steps/4/velocity",
+           "Out of range (-5); played and saved as 0"},
+          {"out-of-range", std::string(kSteps) + "/voices/v-kick/steps/8/note",
+           "Out of range (200); played and saved as 127"},
+          {"wrong-type", std::string(kSteps) + "/voices/v-kick/steps/8/micro",
+           "Not a value this member takes (\"early\"); kept, 0 used"}},
+         [](const Project& p) {
+             const Track& kickTrack = p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-kick"))];
+             EXPECT_EQ(kickTrack.steps[0].velocity, 127);
+             EXPECT_EQ(kickTrack.steps[4].velocity, 0);
+             EXPECT_EQ(kickTrack.steps[8].note, 127);
+             EXPECT_EQ(kickTrack.steps[8].micro, 0);
+         },
+         {std::string(kSteps) + "/voices/v-kick/steps/8/micro"},
+         {},
+         {}},
+        {"a retrig of 500 repeats",
+         [](JsonValue& d) {
+             setJsonMember(edit(d, std::string(kSteps) + "/voices/v-kick/steps/0"), "retrig",
+                           testing::parseBytes(bytesOf(R"({"count": 500, "rate": 6, "curve": 0})")));
+             return plainOf(d);
+         },
+         {{"out-of-range", std::string(kSteps) + "/voices/v-kick/steps/0/retrig/count",
+           "Out of range (500); played and saved as 32"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-kick"))].steps[0].retrigCount, 32);
+         },
+         {},
+         {},
+         {}},
+        {"one note's velocity edited by another program",
+         [](JsonValue& d) {
+             JsonValue& notes = edit(d, "/audition/notes");
+             edit(notes.items[3], "/vel") = makeJsonNumber(0.5);
+             return plainOf(d);
+         },
+         {{"audition-notes-edited", "/audition/notes"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.accentAmount, 0.0f);
+             EXPECT_EQ(p.part.grooveEdited, 1);
+         },
+         {},
+         {},
+         {}},
+        {"a choice past its last",
+         [=](JsonValue& d) {
+             setJsonMember(edit(d, kick + "/params"), "flt_type", makeJsonNumber(3));
+             return plainOf(d);
+         },
+         {{"out-of-range", kick + "/params/flt_type", "Out of range (3); played and saved as \"bp\""}},
+         [](const Project& p) { EXPECT_EQ(paramOf(p, "s-kick", "flt_type"), 2.0f); },
+         {},
+         {},
+         {}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
+    for (const Case& c : handEditedCases()) {
         SCOPED_TRACE(c.what);
         expectKept(c);
     }
 }
 
-// Voices kept for a later build must not share an order with the voices that loaded, or they
-// would not read back in one order.
-TEST_F(KeptOnSave, AKeptVoiceTakesAnOrderNoLoadedVoiceHas) {
+// Voices kept for a later build keep the order they were read with, so a build that loads them
+// shows the kit as the file had it; the loaded voices take the free whole orders in track order,
+// and a track added later the next free one.
+TEST_F(KeptOnSave, KeptVoicesKeepTheirPlace) {
     JsonValue edited = demo();
-    edit(edited, "/state/sounds/s-snare/machine") = makeJsonStringCopy("fm");
+    std::string keptVoice;
+    for (const JsonMember& voice : at(edited, "/state/voices")->members)
+        if (at(voice.value, "/order")->number == 4.0) keptVoice = voice.key;
+    ASSERT_FALSE(keptVoice.empty());
+    const std::string sound = jsonStringOr(*at(edited, "/state/voices/" + keptVoice), "sound", "");
+    edit(edited, "/state/sounds/" + sound + "/machine") = makeJsonStringCopy("fm");
     Opened first(plain(edited));
     ASSERT_TRUE(first.ok) << first.error;
-    const JsonValue written = documentOf(first.save());
-    std::set<double> orders;
-    for (const JsonMember& voice : at(written, "/state/voices")->members)
-        EXPECT_TRUE(orders.insert(at(voice.value, "/order")->number).second) << voice.key;
-    EXPECT_EQ(orders.size(), 6u);
-    EXPECT_EQ(at(written, "/state/voices/v-kick/order")->number, 0.0);
+    ASSERT_EQ(first.project->part.numTracks, 5);
+
+    const auto expectOrders = [&](const JsonValue& written) {
+        EXPECT_EQ(at(written, "/state/voices/" + keptVoice + "/order")->number, 4.0);
+        for (int t = 0; t < first.project->part.numTracks; ++t) {
+            const std::string id = first.project->part.tracks[static_cast<std::size_t>(t)].id;
+            const JsonValue* order = at(written, "/state/voices/" + id + "/order");
+            ASSERT_NE(order, nullptr) << id;
+            EXPECT_EQ(order->number, t < 4 ? t : t + 1) << id;
+        }
+    };
+    expectOrders(documentOf(first.save()));
+
+    const char name[kShortTextBytes] = "added";
+    addTrack(first.project->part, static_cast<std::uint32_t>(MachineKind::Drum), name);
+    ASSERT_EQ(first.project->part.numTracks, 6);
+    expectOrders(documentOf(first.save()));  // the added track takes 6, the next free order
+
+    // Without a kept voice every voice keeps its track's index.
+    Opened plainDemo(plain(demo()));
+    ASSERT_TRUE(plainDemo.ok) << plainDemo.error;
+    const JsonValue written = documentOf(plainDemo.save());
+    for (int t = 0; t < plainDemo.project->part.numTracks; ++t)
+        EXPECT_EQ(at(written, "/state/voices/" + std::string(plainDemo.project->part.tracks[static_cast<std::size_t>(t)].id) +
+                                   "/order")->number, t);
 }
 
 // A kept value stands for as long as the project holds what the open gave it: a value the user
@@ -413,6 +571,13 @@ TEST_F(KeptOnSave, SavesOfTestProjectsReachAFixedPoint) {
         Opened older(bytesOf(writeLegacyProject(*project)));
         ASSERT_TRUE(older.ok) << older.error;
         expectFixedPoint(older, true);
+    }
+    for (const Case& c : handEditedCases()) {
+        SCOPED_TRACE(c.what);
+        JsonValue edited = savedDemo();
+        Opened first(c.file(edited));
+        ASSERT_TRUE(first.ok) << first.error;
+        expectFixedPoint(first);
     }
 }
 

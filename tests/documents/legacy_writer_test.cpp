@@ -449,7 +449,8 @@ TEST(LegacyWriter, NumbersThatAreNotFiniteReadBackAsDefaults) {
     EXPECT_EQ(read->part.bpm, 120.0f);
     EXPECT_EQ(read->part.tracks[0].gain, 1.0f);
     EXPECT_EQ(read->part.tracks[1].lfos[0].rate, 1.0f);
-    EXPECT_EQ(read->part.sounds[0].params[0], 0.0f);
+    // A parameter written as null plays its default.
+    EXPECT_EQ(read->part.sounds[0].params[0], tm::paramInfoAt(read->part.sounds[0].machine, 0).defaultValue);
     EXPECT_EQ(read->part.tracks[0].steps[0].locks[0].value, 0.0f);
     EXPECT_EQ(read->slots[0].sliceCount, 2);
     EXPECT_EQ(read->slots[0].slices[0], 0.25f);

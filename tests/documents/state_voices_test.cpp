@@ -56,7 +56,9 @@ TEST(StateVoices, DivisionValues) {
     EXPECT_EQ(writeJson(writeDivisionValue(200)), R"("1-1")");
 }
 
-TEST(StateVoices, MembersAreStoredAsWritten) {
+// Numbers are stored as written (the open brings them into range afterwards); a value of another
+// kind is told and its member's default used.
+TEST(StateVoices, MembersAreStoredAsWrittenAndOtherKindsTold) {
     const VoiceRead read = readVoice(R"({"sound": "s", "gain": 3.0, "pan": -1e308, "rate": "1-32t", "muted": true,
         "chromatic": 1, "lfos": {"lfo1": {"dest": "cutoff", "rate": 500, "depth": -4, "shape": "square",
                                           "trig": "half", "division": "1-4"}},
@@ -81,8 +83,28 @@ TEST(StateVoices, MembersAreStoredAsWritten) {
     EXPECT_EQ(t.modEnvs[1].decDiv, 5);
     ASSERT_EQ(t.trackRandCount, 1);
     EXPECT_EQ(describe(read.diagnostics),
-              std::vector<std::string>{
-                  "unknown-param /state/voices/v/breathe/nope: Not a param of this voice's sound; kept but not applied"});
+              (std::vector<std::string>{
+                  "wrong-type /state/voices/v/chromatic: Not a value this member takes (1); kept, false used",
+                  "wrong-type /state/voices/v/breathe/reso: Not a value this member takes (\"x\"); kept, none used",
+                  "unknown-param /state/voices/v/breathe/nope: Not a param of this voice's sound; kept but not applied"}));
+
+    const VoiceRead other = readVoice(R"({"sound": "s", "gain": "x", "pan": "left", "swing": null, "rate": "1-64",
+        "choke": 3.5, "lfos": {"lfo1": {"dest": "cutoff", "rate": "fast", "shape": "blob"}}})");
+    EXPECT_EQ(other.track().gain, 1.0f);
+    EXPECT_EQ(other.track().pan, 0.0f);
+    EXPECT_EQ(other.track().swing, -1.0f);
+    EXPECT_EQ(other.track().rate, 1);
+    EXPECT_EQ(other.track().chokeGroup, 3);
+    EXPECT_EQ(other.track().lfos[0].rate, 1.0f);
+    EXPECT_EQ(describe(other.diagnostics),
+              (std::vector<std::string>{
+                  "wrong-type /state/voices/v/gain: Not a value this member takes (\"x\"); kept, 1 used",
+                  "wrong-type /state/voices/v/pan: Not a value this member takes (\"left\"); kept, 0 used",
+                  "wrong-type /state/voices/v/swing: Not a value this member takes (null); kept, -1 used",
+                  "wrong-type /state/voices/v/rate: Not a value this member takes (\"1-64\"); kept, \"1-16\" used",
+                  "out-of-range /state/voices/v/choke: Not a whole number (3.5); played and saved as 3",
+                  "wrong-type /state/voices/v/lfos/lfo1/rate: Not a value this member takes (\"fast\"); kept, 1 used",
+                  "wrong-type /state/voices/v/lfos/lfo1/shape: Not a value this member takes (\"blob\"); kept, \"sine\" used"}));
 }
 
 TEST(StateVoices, VoiceWithoutSoundResolvesAgainstTheDrum) {
