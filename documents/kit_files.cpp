@@ -19,6 +19,7 @@
 #include "documents/file_io.h"
 #include "documents/legacy_reader.h"
 #include "documents/opened_ranges.h"
+#include "documents/opened_text.h"
 #include "documents/project_state.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
@@ -108,6 +109,7 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
     return false;
   }
   const bool instance = parsed && isInstanceKind(document);
+  if (instance) fitOpenedText(document, diagnostics);
   const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics)
                                : readLegacyJson(text, *part, error, diagnostics);
   if (loaded) bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);

@@ -13,6 +13,7 @@
 #include "documents/kept_document.h"
 #include "documents/legacy_project_open.h"
 #include "documents/opened_ranges.h"
+#include "documents/opened_text.h"
 #include "documents/package.h"
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
@@ -208,6 +209,7 @@ bool namesDocumentEntry(const ZipReadResult& archive) {
 bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes, const OpenedArchive& archive,
                          Project& project, SamplePool& pool, std::uint64_t replacedSeed, Diagnostics* sink,
                          std::string& error) {
+    fitOpenedText(package.document, sink);
     // Only what the document's reader finds points into the document.
     const std::size_t firstFinding = sink->size();
     std::vector<std::string> refs;

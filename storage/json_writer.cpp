@@ -11,11 +11,40 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Steps over a run of digits from `at`; false when there is none.
+bool skipDigits(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < text.size() && isDigit(text[at])) ++at;
+    return at > start;
+}
+
+// A number as JSON spells it: an optional minus, 0 or digits not led by 0, an optional fraction
+// with digits, an optional exponent with digits. The reader takes more (007, 1., -.5, -inf);
+// those spellings are not copied into what is written, or the output would be no JSON.
+bool isJsonNumberText(std::string_view text) {
+    std::size_t at = 0;
+    if (at < text.size() && text[at] == '-') ++at;
+    if (at < text.size() && text[at] == '0') {
+        ++at;
+    } else if (!skipDigits(text, at)) {
+        return false;
+    }
+    if (at < text.size() && text[at] == '.' && !skipDigits(text, ++at)) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!skipDigits(text, at)) return false;
+    }
+    return at == text.size();
+}
+
 void appendNumber(const JsonValue& value, std::string& out) {
     const std::string& spelled = value.numberText;
-    if (!spelled.empty()) {
-        // The spelling is written only when all of it is a number that still stands for the
-        // value: a stray suffix would otherwise land in the output as it is.
+    if (isJsonNumberText(spelled)) {
+        // The spelling is written only when all of it is a JSON number that still stands for
+        // the value.
         double parsed = 0.0;
         const char* end = spelled.data() + spelled.size();
         const auto result = std::from_chars(spelled.data(), end, parsed, std::chars_format::general);

@@ -18,8 +18,9 @@ std::string toPrettyJson(const JsonValue& value);
 /// Appends the indented text of a value that stands at the given nesting depth.
 void writeJsonPretty(const JsonValue& value, std::size_t depth, std::string& out);
 
-/// Returns the text of a Number: its source text while that still stands for the value,
-/// otherwise the shortest text that reads back as the same double (null when not finite).
+/// Returns the text of a Number: its source text while that is a JSON number and still stands
+/// for the value, otherwise the shortest text that reads back as the same double (null when not
+/// finite).
 std::string writeJsonNumber(const JsonValue& value);
 
 /// Returns the string quoted, with quote, backslash and control bytes escaped; every other

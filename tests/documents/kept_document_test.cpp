@@ -14,6 +14,7 @@
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
 #include "engine/edits/track_list_edits.h"
+#include "documents/text_field.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_slots.h"
@@ -25,6 +26,7 @@
 #include "tests/documents/project_file_support.h"
 #include "tests/documents/opened_records.h"
 #include "tests/documents/project_generator.h"
+#include "tests/storage/strict_json.h"
 
 namespace tavi::tm {
 namespace {
@@ -75,15 +77,17 @@ std::string canonical(const JsonValue* value) {
     return writeJson(copy);
 }
 
-// The saved document of a plain save or of a package.
-JsonValue documentOf(const Bytes& file) {
-    if (!isZipMagic(file.data(), file.size())) return testing::parseBytes(file);
+// The text of the document of a plain save or of a package.
+Bytes documentBytesOf(const Bytes& file) {
+    if (!isZipMagic(file.data(), file.size())) return file;
     const ZipReadResult archive = readZip(file.data(), file.size(), nullptr, kProjectZipLimits);
     for (const ZipEntry& entry : archive.entries)
-        if (entry.name == "instance.json") return testing::parseBytes(entry.data);
+        if (entry.name == "instance.json") return entry.data;
     ADD_FAILURE() << "no instance.json";
-    return {};
+    return bytesOf("null");
 }
+
+JsonValue documentOf(const Bytes& file) { return testing::parseBytes(documentBytesOf(file)); }
 
 std::vector<const JsonValue*> notesOf(const JsonValue& document, const std::string& voice) {
     std::vector<const JsonValue*> notes;
@@ -158,6 +162,36 @@ struct Case {
 
 Bytes plainOf(JsonValue& document) { return plain(document); }
 
+// The plain file with each quoted marker string replaced by raw text: spellings and bytes that
+// the program's own writer would never write.
+Bytes withRawText(JsonValue& document, const std::vector<std::pair<std::string, std::string>>& markers) {
+    std::string text = textOf(plain(document));
+    for (const auto& [marker, raw] : markers) {
+        const std::string quoted = "\"" + marker + "\"";
+        std::size_t at = text.find(quoted);
+        EXPECT_NE(at, std::string::npos) << marker;
+        for (; at != std::string::npos; at = text.find(quoted, at + raw.size())) text.replace(at, quoted.size(), raw);
+    }
+    return bytesOf(text);
+}
+
+// Renames an id the way an editor's find-and-replace would: keys, "id:param" keys and strings.
+void renameEverywhere(JsonValue& value, const std::string& from, const std::string& to) {
+    if (value.kind == JsonKind::String && value.text == from) value.text = to;
+    for (JsonValue& item : value.items) renameEverywhere(item, from, to);
+    for (JsonMember& m : value.members) {
+        if (m.key == from) m.key = to;
+        if (m.key.starts_with(from + ":")) m.key = to + m.key.substr(from.size());
+        renameEverywhere(m.value, from, to);
+    }
+}
+
+int slotOf(const Project& project, std::string_view id) {
+    for (int s = 0; s < project.slotCount; ++s)
+        if (fieldText(project.slots[static_cast<std::size_t>(s)].id) == id) return s;
+    return -1;
+}
+
 int trackOf(const Project& project, const char* id) {
     for (int t = 0; t < project.part.numTracks; ++t)
         if (std::string(project.part.tracks[static_cast<std::size_t>(t)].id) == id) return t;
@@ -184,6 +218,7 @@ void expectKept(const Case& c) {
     c.holds(*first.project);
 
     const Bytes saved = expectFixedPoint(first);
+    EXPECT_EQ(testing::StrictJson::check(textOf(documentBytesOf(saved))), "");
     const JsonValue written = documentOf(saved);
     for (const std::string& pointer : c.kept)
         EXPECT_EQ(canonical(at(written, pointer)), canonical(at(read, pointer))) << pointer;
@@ -433,6 +468,72 @@ std::vector<Case> handEditedCases() {
            "Out of range (500); played and saved as 32"}},
          [](const Project& p) {
              EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-kick"))].steps[0].retrigCount, 32);
+         },
+         {},
+         {},
+         {}},
+        {"numbers spelled as JSON does not allow",
+         [](JsonValue& d) {
+             edit(d, "/state/sounds/s-snare/params/level") = makeJsonStringCopy("@level@");
+             edit(d, "/state/voices/v-snare/order") = makeJsonStringCopy("@order@");
+             edit(d, "/state/voices/v-kick/gain") = makeJsonStringCopy("@gain@");
+             return withRawText(d, {{"@level@", "00.85"}, {"@order@", "01"}, {"@gain@", "1."}});
+         },
+         {},
+         [](const Project& p) {
+             EXPECT_EQ(paramOf(p, "s-snare", "level"), 0.85f);
+             EXPECT_EQ(trackOf(p, "v-snare"), 1);
+             EXPECT_EQ(p.part.tracks[0].gain, 1.0f);
+         },
+         {"/state/sounds/s-snare/params/level", "/state/voices/v-snare/order", "/state/voices/v-kick/gain"},
+         {},
+         {}},
+        {"text that is not UTF-8",
+         [](JsonValue& d) {
+             edit(d, "/meta/name") = makeJsonStringCopy("@name@");
+             edit(d, "/state/sounds/s-snare/name") = makeJsonStringCopy("@snare@");
+             renameEverywhere(d, "smp-kick-p", "@kick-p@");
+             return withRawText(d, {{"@name@", "\"Demo \xFF Kit\""},
+                                    {"@snare@", "\"Snare \\ud83d\""},
+                                    {"@kick-p@", "\"smp-kick-\xC3\""}});
+         },
+         {{"not-utf8", "/meta/name"},
+          {"not-utf8", "/state/sounds/s-snare/name"},
+          {"not-utf8", "/state/samples/smp-kick-\uFFFD"},
+          {"not-utf8", "/assets/smp-kick-\uFFFD"}},
+         [](const Project& p) {
+             EXPECT_STREQ(p.part.kitName, "Demo \uFFFD Kit");
+             EXPECT_STREQ(p.part.sounds[1].name, "Snare \uFFFD");
+             EXPECT_EQ(slotOf(p, "smp-kick-\uFFFD"), 0);
+             EXPECT_STREQ(p.slots[0].factoryKey, "ac_kick_p");  // its audio followed it
+         },
+         {},
+         {},
+         {}},
+        {"ids too long for their records, or holding a NUL",
+         [](JsonValue& d) {
+             const std::string withNul("smp-snareoff\0-p", 15);
+             renameEverywhere(d, "v-kick", "v-kick-with-a-much-longer-name");
+             renameEverywhere(d, "smp-snareoff-p", withNul);
+             // As a program that writes such ids would have recorded its notes.
+             edit(d, std::string(kSteps) + "/notes") = makeJsonString(notesFingerprint(*at(d, "/audition/notes")));
+             JsonValue layers = testing::parseBytes(bytesOf(R"({"mode": "velocity", "zones": [{"velMax": 127}]})"));
+             setJsonMember(edit(layers, "/zones/0"), "sample", makeJsonStringCopy(withNul));
+             setJsonMember(edit(d, "/state/sounds/s-snare"), "layers", std::move(layers));
+             return plainOf(d);
+         },
+         {{"id-does-not-fit", "/state/voices/v-kick-with-a-much-long"},
+          {"id-does-not-fit", "/state/samples/smp-snareoff"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.numTracks, 6);
+             EXPECT_EQ(trackOf(p, "v-kick-with-a-much-long"), 0);
+             EXPECT_EQ(p.part.tracks[0].steps[12].lockCount, 1);  // the grid still stands for the notes
+             EXPECT_EQ(p.slotCount, 33);
+             const int snareOff = slotOf(p, "smp-snareoff");
+             EXPECT_EQ(snareOff, 10);
+             EXPECT_STREQ(p.slots[10].factoryKey, "ac_snoff_p");
+             EXPECT_EQ(p.part.sounds[1].layers.zoneCount, 1);
+             EXPECT_EQ(p.part.sounds[1].layers.slot[0], snareOff);
          },
          {},
          {},

@@ -13,6 +13,7 @@
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
 #include "kit_test_support.h"
+#include "tests/storage/strict_json.h"
 
 namespace tavi {
 namespace {
@@ -20,6 +21,13 @@ namespace {
 using kit_test::freshFolder;
 using kit_test::parserMessage;
 using kit_test::writeFile;
+
+// Saves the kit at `path` and gives back the file's text.
+std::string savedKitText(const tm::Part& kit, const std::filesystem::path& path) {
+  EXPECT_TRUE(tm::saveKitFile(path.string(), kit, nullptr));
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 TEST(KitFiles, EveryBuiltinKitSurvivesASaveAndALoad) {
   const auto folder = freshFolder("round-trip");
@@ -127,10 +135,7 @@ TEST(KitFiles, LoadFailuresGiveTheReadersText) {
 TEST(KitFiles, ByteOrderMarkAndLegacyKits) {
   const auto folder = freshFolder("forms");
   const tm::Part kit = tm::buildFactoryKit(2);
-  const auto plain = folder / "plain.kit.tavi";
-  ASSERT_TRUE(tm::saveKitFile(plain.string(), kit, nullptr));
-  std::ifstream in(plain, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = savedKitText(kit, folder / "plain.kit.tavi");
   const auto marked = folder / "marked.kit.tavi";
   writeFile(marked, "\xEF\xBB\xBF" + bytes);
   tm::Part part{};
@@ -149,6 +154,37 @@ TEST(KitFiles, ByteOrderMarkAndLegacyKits) {
   EXPECT_STREQ(part.kitName, "Many");
   EXPECT_EQ(part.numTracks, 8);
   EXPECT_EQ(part.tracks[7].steps[1].on, 1);
+}
+
+// A kit written by another program, with a name that is not UTF-8 and a voice id longer than a
+// track holds: the load says so and takes a fitting id, and the kit saves as JSON.
+TEST(KitFiles, TextThatIsNotUtf8AndIdsThatDoNotFitLoadAndSaveAsJson) {
+  const auto folder = freshFolder("fitted");
+  const tm::Part kit = tm::buildFactoryKit(0);
+  const auto path = folder / "other.kit.tavi";
+  std::string text = savedKitText(kit, path);
+  const std::string name = "\"name\": \"" + std::string(kit.kitName) + "\"";
+  ASSERT_NE(text.find(name), std::string::npos);
+  text.replace(text.find(name), name.size(), "\"name\": \"Kit \xFF\"");
+  // The voice's id wherever it is named: its key, the macros' destinations.
+  const std::string id = std::string(kit.tracks[0].id), longId = "v-a-voice-with-a-long-long-name";
+  for (const char* end : {"\"", ":"})
+    for (std::size_t at = text.find("\"" + id + end); at != std::string::npos; at = text.find("\"" + id + end, at))
+      text.replace(at + 1, id.size(), longId);
+  writeFile(path, text);
+
+  tm::Part part{};
+  std::string error;
+  tm::Diagnostics said;
+  ASSERT_TRUE(tm::loadKitFile(path.string(), &part, &error, &said)) << error;
+  EXPECT_STREQ(part.kitName, "Kit \xEF\xBF\xBD");
+  EXPECT_STREQ(part.tracks[0].id, "v-a-voice-with-a-long-l");
+  EXPECT_EQ(part.numTracks, kit.numTracks);
+  std::vector<std::string> codes;
+  for (const tm::Diagnostic& d : said) codes.push_back(d.code + " " + d.pointer);
+  EXPECT_EQ(codes, (std::vector<std::string>{"not-utf8 /meta/name", "id-does-not-fit /state/voices/v-a-voice-with-a-long-l"}));
+
+  EXPECT_EQ(tm::testing::StrictJson::check(savedKitText(part, folder / "saved.kit.tavi")), "");
 }
 
 TEST(KitFiles, SaveFailuresLeaveNoHalfWrittenKit) {

@@ -30,7 +30,15 @@ TEST(JsonWriter, NumberRule) {
         {100, "1e2", "1e2"},
         {-0.0, "-0", "-0"},
         {0.2, "0.1", "0.2"},    // the value changed: the old text no longer stands for it
-        {-inf, "-inf", "-inf"},  // read that way, written back that way
+        // Spellings the reader takes but JSON does not are written in the writer's own form.
+        {-inf, "-inf", "null"},
+        {0.85, "00.85", "0.85"},
+        {1, "01", "1"},
+        {1, "1.", "1"},
+        {-0.5, "-.5", "-0.5"},
+        {100, "1E+2", "1E+2"},
+        {100, "1e02", "1e02"},
+        {-0.0, "-0.0", "-0.0"},
         {nan, "-nan", "null"},   // NaN never matches its own text
         {nan, "", "null"},
         {inf, "", "null"},
@@ -93,12 +101,13 @@ TEST(JsonWriter, CompactBytesAreFixed) {
 
 TEST(JsonWriter, CompactRoundTripIsByteIdentical) {
     const std::string texts[] = {
-        "{\"a\":1.50,\"b\":1e3,\"c\":-0,\"d\":[007,1.,-.5,-inf],\"e\":\"\\u0001\\\"\\\\\",\"f\":{}}",
+        "{\"a\":1.50,\"b\":1e3,\"c\":-0,\"d\":[0.70,1E1],\"e\":\"\\u0001\\\"\\\\\",\"f\":{}}",
         "[0.1000000000000000000000000000000000000001,123456789012345678901234567890,4.9e-324]",
         "{\"z\":null,\"y\":true,\"x\":false,\"w\":[],\"v\":\"\xF0\x9F\x98\x80/\"}",
         "\"\xFF\"",
     };
     for (const std::string& text : texts) EXPECT_EQ(writeJson(parsedJson(text)), text);
+    EXPECT_EQ(writeJson(parsedJson("[007,1.,-.5,-inf,00.85]")), "[7,1,-0.5,null,0.85]");
 }
 
 TEST(JsonWriter, PrettyLayout) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "storage/diagnostics.h"
+#include "storage/json_value.h"
+
+namespace tavi::tm {
+
+/// Makes the text of an opened instance document (a project's or a kit's) fit what this build
+/// holds and writes, before the document is read, so the records, the next save and the document
+/// kept for it all agree:
+/// - every string and key that is not UTF-8 reads with U+FFFD in place of what is not;
+/// - every sample, sound and voice id that its record's field would cut (too long, or holding a
+///   NUL) takes a fresh id that fits, and its "assets" member and every reference follow it.
+/// One warning for each text it changes. A steps grid that matched its notes still does.
+void fitOpenedText(JsonValue& document, Diagnostics* sink);
+
+/// Replaces every byte sequence of `text` that is not UTF-8 by U+FFFD: one for each lone lead or
+/// stray byte or cut character, and one for an encoded surrogate (what a lone "\ud83d" escape
+/// reads as). True when anything was replaced.
+bool makeValidUtf8(std::string& text);
+
+}  // namespace tavi::tm
