@@ -13,6 +13,7 @@
 
 #include "clip/told_values.h"
 #include "documents/document_numbers.h"
+#include "documents/opened_text.h"
 #include "documents/project_state.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/machine_kind_names.h"
@@ -240,6 +241,8 @@ bool readLegacyProject(const std::string& text, Project& project, std::string* e
     if (error != nullptr) *error = "root is not an object";
     return false;
   }
+  // Names go into the records and from there into the next save, which must be UTF-8.
+  fitOpenedStrings(root, sink);
 
   project = Project{};
   initParts(&project.part, 1);

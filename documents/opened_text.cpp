@@ -227,11 +227,13 @@ bool makeValidUtf8(std::string& text) {
     return changed;
 }
 
+void fitOpenedStrings(JsonValue& document, Diagnostics* sink) { fitStrings(document, "", sink); }
+
 void fitOpenedText(JsonValue& document, Diagnostics* sink) {
     // Renamed voices and mended strings change the notes' text, not what they say: a grid that
     // stood for its notes keeps doing so.
     JsonValue* recorded = matchingStepsFingerprint(document);
-    fitStrings(document, "", sink);
+    fitOpenedStrings(document, sink);
     fitIds(document, sink);
     if (recorded != nullptr) {
         const JsonValue* notes = findJsonMember(*findJsonMember(document, "audition"), "notes");

@@ -16,6 +16,9 @@ namespace tavi::tm {
 /// One warning for each text it changes. A steps grid that matched its notes still does.
 void fitOpenedText(JsonValue& document, Diagnostics* sink);
 
+/// Only the first of these, for the older format, whose records take their ids as they come.
+void fitOpenedStrings(JsonValue& document, Diagnostics* sink);
+
 /// Replaces every byte sequence of `text` that is not UTF-8 by U+FFFD: one for each lone lead or
 /// stray byte or cut character, and one for an encoded surrogate (what a lone "\ud83d" escape
 /// reads as). True when anything was replaced.

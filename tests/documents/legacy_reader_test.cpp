@@ -424,6 +424,22 @@ TEST(LegacyReader, MadeUpIdsAreReportedOnce) {
   EXPECT_STREQ(project->part.sounds[1].id, "s-b");
 }
 
+// Names pass from the older file into the records and on into the next save, which is JSON: text
+// that is not UTF-8 (a stray byte, a lone surrogate escape) reads with U+FFFD, told.
+TEST(LegacyReader, TextThatIsNotUtf8ReadsWithReplacementCharacters) {
+  const std::string text = pattern("\"kit\": {\"name\": \"Old \xFF kit\", \"sounds\": [{\"name\": \"Kick \\ud83d\"}]}");
+  tm::Diagnostics sink;
+  bool ok = false;
+  const auto project = read(text, &ok, nullptr, &sink);
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(project->part.kitName, "Old \uFFFD kit");
+  EXPECT_STREQ(project->part.sounds[0].name, "Kick \uFFFD");
+  std::vector<std::string> pointers;
+  for (const tm::Diagnostic& d : sink)
+    if (d.code == "not-utf8") pointers.push_back(d.pointer);
+  EXPECT_EQ(pointers, (std::vector<std::string>{"/patterns/0/kit/name", "/patterns/0/kit/sounds/0/name"}));
+}
+
 TEST(LegacyReader, ReadLegacyJsonKeepsOnlyThePartAndLeavesItOnFailure) {
   tm::Part part{};
   part.bpm = 77.0f;
