@@ -1,6 +1,7 @@
 // Project open and save, and the step clipboard, in the program's window and
 // in frames without one.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <array>
 #include <cmath>
@@ -422,6 +423,15 @@ TEST(ProjectFilesWindow, WhatAnOpenCouldNotUseIsToldAndKeysLeaveTheGrooveOffTheP
 // The caption's close button at 100 %: inside the frame margin, 32 wide.
 constexpr float kCloseX = 960 - 25 - 4 - 16, kCloseY = 43;
 
+// The centre of the open prompt's accepting button, at its bottom right
+// inside its padding of 12 (84 by 24 at 100 %).
+ImVec2 promptAcceptButton(EditorHarness&) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return ImVec2(-100, -100);
+  const ImRect w = g.OpenPopupStack.back().Window->Rect();
+  return ImVec2(std::floor(w.Max.x - 12 - 42), std::floor(w.Max.y - 12 - 12));
+}
+
 void editTempo(EditorHarness& e, float bpm) {
   tm::EditCommand tempo;
   tempo.kind = tm::EditKind::Tempo;
@@ -451,9 +461,9 @@ TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
       else
         h.click(kCloseX, kCloseY);
     };
-    std::string modalAfterKeep = "not reached";
+    std::string modalAfterKeep = "not reached", modalAfterEnter = "not reached";
     bool unsavedAfterKeep = false;
-    float bpmAfterKeep = 0.0f;
+    float bpmAfterKeep = 0.0f, bpmAfterEnter = 0.0f;
     int closedAt = 0;
     h.wait(3);
     if (c.edited) {
@@ -468,7 +478,12 @@ TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
       });
       close();
       h.until([](EditorHarness&) { return EditorHarness::openModal() == kClosePrompt; });
-      h.then([&](EditorHarness& e) { closedAt = e.frameNumber; }).chord(SDL_SCANCODE_RETURN, 0);
+      // Enter does not discard: the program runs on with its edit.
+      h.chord(SDL_SCANCODE_RETURN, 0).chord(SDL_SCANCODE_KP_ENTER, 0).wait(3).then([&](EditorHarness& e) {
+        modalAfterEnter = EditorHarness::openModal();
+        bpmAfterEnter = e.host().project.part.bpm;
+      });
+      h.then([&](EditorHarness& e) { closedAt = e.frameNumber; }).click(promptAcceptButton);
     } else {
       h.then([&](EditorHarness& e) { closedAt = e.frameNumber; });
       close();
@@ -481,6 +496,8 @@ TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
       EXPECT_EQ(modalAfterKeep, "") << "Keep closes the prompt";
       EXPECT_TRUE(unsavedAfterKeep);
       EXPECT_EQ(bpmAfterKeep, 77.0f);
+      EXPECT_EQ(modalAfterEnter, kClosePrompt) << "Enter leaves the prompt asking";
+      EXPECT_EQ(bpmAfterEnter, 77.0f);
     }
   }
 }
