@@ -78,6 +78,20 @@ void scrollPageTo(EditorHarness& e, const ui::Rect& r) {
   scroll.offset = std::clamp(scroll.offset + r.y - scroll.region.y - 4, 0.0f, scroll.range);
 }
 
+// The drawer's fader of a label, while it is listed.
+const SlotFader* drawerFader(EditorHarness& e, std::string_view label) {
+  for (const SlotFader& f : page(e).drawer.faders)
+    if (f.param >= 0 && f.label != nullptr && label == f.label) return &f;
+  return nullptr;
+}
+
+// A parameter of the current track's sound, by id.
+float currentSoundParam(EditorHarness& e, const char* id) {
+  const tm::Part& part = e.host().project.part;
+  const tm::Sound& sound = part.sounds[static_cast<std::size_t>(part.tracks[static_cast<std::size_t>(e.view().currentTrack())].soundIndex)];
+  return sound.params[static_cast<std::size_t>(tm::paramIndexById(sound.machine, id))];
+}
+
 TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   std::vector<PopupProbeText> texts;
@@ -204,9 +218,41 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
       escapeCloses(h, "the main menu");
     }
   }
+
+  // A type-a-value box whose fader leaves the view takes no key: "hit
+  // level"'s box, opened at 1024 x 600, is drawn nowhere at 480 x 360.
+  float hitLevelBefore = -1.0f, hitLevelAfter = -2.0f;
+  h.then([](EditorHarness& e) { e.lastFrame.window->requestScale(1.0f); }).wait(3);
+  testing::resizeWindow(h, 1024, 600);
+  h.wait(3).then([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    ASSERT_NE(fader, nullptr) << "the drum lists hit level in its drawer";
+    scrollPageTo(e, fader->rect);
+  }).wait(2);
+  h.click([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
+  }, SDL_BUTTON_RIGHT);
+  h.wait(3).then([&](EditorHarness& e) {
+    EXPECT_NE(entryBoxShown(), nullptr) << "hit level's box opens at 1024 x 600";
+    hitLevelBefore = currentSoundParam(e, "exc1_level");
+  });
+  h.shoot("popups_hit_level_entry_1024x600");
+  testing::resizeWindow(h, 480, 360);
+  h.wait(3).then([](EditorHarness&) { EXPECT_EQ(entryBoxShown(), nullptr) << "the box shows at 480 x 360"; });
+  h.type("0.25").chord(SDL_SCANCODE_RETURN, 0).wait(3).then([&](EditorHarness& e) {
+    hitLevelAfter = currentSoundParam(e, "exc1_level");
+    EXPECT_EQ(entryBoxShown(), nullptr);
+    const SlotFader* fader = drawerFader(e, "hit level");
+    EXPECT_TRUE(fader == nullptr || !fader->entry.isOpen()) << "the box unseen is closed";
+  });
+  h.shoot("popups_hit_level_unseen_480x360");
+
   EXPECT_EQ(h.run(6000), 0);
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(cases, 13);
+  EXPECT_NE(hitLevelBefore, 0.25f);
+  EXPECT_EQ(hitLevelAfter, hitLevelBefore) << "typing reached a box nobody sees";
   ui::setTextProbe({});
 }
 
