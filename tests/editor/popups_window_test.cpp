@@ -248,6 +248,57 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   });
   h.shoot("popups_hit_level_unseen_480x360");
 
+  // No tooltip over the box being typed in: the pointer rests on "slice"'s
+  // fader, whose tooltip shows, until a right-click opens the box there.
+  const auto tooltipShowing = [] {
+    const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+    return w != nullptr && w->Active;
+  };
+  h.then([](EditorHarness& e) {
+    tm::EditCommand add;
+    add.kind = tm::EditKind::AddTrack;
+    add.index = static_cast<std::uint32_t>(tm::MachineKind::Sample);
+    e.view().applyEdit(add);
+    e.view().setCurrentTrack(e.host().project.part.numTracks - 1);
+    e.view().benchController().refresh();
+  });
+  struct SliceScreen {
+    float scale;
+    int width, height;
+  };
+  for (const SliceScreen screen : {SliceScreen{1.5f, 720, 540}, SliceScreen{1.0f, 1920, 1080}}) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%d x %d at %.1f", screen.width, screen.height, static_cast<double>(screen.scale));
+    const std::string where = name;
+    bool hinted = false, hintedOverBox = false, boxShown = false;
+    h.then([screen](EditorHarness& e) { e.lastFrame.window->requestScale(screen.scale); }).wait(3);
+    testing::resizeWindow(h, screen.width, screen.height);
+    h.wait(3).then([where](EditorHarness& e) {
+      const SlotFader* fader = drawerFader(e, "slice");
+      ASSERT_NE(fader, nullptr) << where << ": the sample sound lists slice in its drawer";
+      scrollPageTo(e, fader->rect);
+    }).wait(2);
+    const auto onSlice = [](EditorHarness& e) {
+      const SlotFader* fader = drawerFader(e, "slice");
+      return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
+    };
+    h.pointAt(onSlice);
+    for (int i = 0; i < 20; ++i) h.wait(1).then([&hinted, tooltipShowing](EditorHarness&) { hinted |= tooltipShowing(); });
+    h.click(onSlice, SDL_BUTTON_RIGHT);
+    for (int i = 0; i < 20; ++i)
+      h.wait(1).then([&hintedOverBox, &boxShown, tooltipShowing](EditorHarness&) {
+        hintedOverBox |= tooltipShowing();
+        boxShown = entryBoxShown() != nullptr;
+      });
+    h.shoot("popups_slice_entry_" + std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    h.then([&, where](EditorHarness&) {
+      EXPECT_TRUE(hinted) << where << ": the fader explains itself before the box opens";
+      EXPECT_TRUE(boxShown) << where << ": the box opens";
+      EXPECT_FALSE(hintedOverBox) << where << ": a tooltip is drawn over the box";
+    });
+    escapeCloses(h, "slice's box");
+  }
+
   EXPECT_EQ(h.run(6000), 0);
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(cases, 13);
