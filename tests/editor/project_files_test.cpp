@@ -58,6 +58,15 @@ TEST(ProjectFiles, TheProjectEndingIsAddedUnlessTheNameHasIt) {
   for (const Case& c : cases) EXPECT_EQ(withProjectExtension(c.path).string(), c.expected);
 }
 
+// The centre of the open prompt's accepting button, at its bottom right
+// inside its padding of 12 (84 by 24 at 100 %).
+ImVec2 promptAcceptButton(EditorHarness&) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return ImVec2(-100, -100);
+  const ImRect w = g.OpenPopupStack.back().Window->Rect();
+  return ImVec2(std::floor(w.Max.x - 12 - 42), std::floor(w.Max.y - 12 - 12));
+}
+
 TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const tm::testing::TempFolder folder;
@@ -85,12 +94,16 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
     e.view().undo();
     e.view().applyEdit(tempo);
   });
-  // The edits are unsaved: the open asks first, and Enter discards them.
+  // The edits are unsaved: the open asks first. Enter keeps them; "Discard" goes on.
   h.click(49, 43).chooseMenuEntry("Open project...");
   h.until([](EditorHarness&) { return EditorHarness::openModal() == kOpenPrompt; });
-  h.chord(SDL_SCANCODE_RETURN, 0).until([](EditorHarness& e) {
-    return e.view().statusText().rfind("Opened", 0) == 0;
+  bool askedAfterEnter = false;
+  float bpmAfterEnter = 0.0f;
+  h.chord(SDL_SCANCODE_RETURN, 0).wait(3).then([&](EditorHarness& e) {
+    askedAfterEnter = EditorHarness::openModal() == kOpenPrompt;
+    bpmAfterEnter = e.host().project.part.bpm;
   });
+  h.click(promptAcceptButton).until([](EditorHarness& e) { return e.view().statusText().rfind("Opened", 0) == 0; });
   h.then([&](EditorHarness& e) {
     histories = e.view().undoHistory().empty() && e.view().redoHistory().empty();
     unsavedAfterOpen = e.view().unsaved();
@@ -99,6 +112,8 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
 
+  EXPECT_TRUE(askedAfterEnter) << "Enter discarded the edits";
+  EXPECT_EQ(bpmAfterEnter, 77.0f);
   EXPECT_EQ(savedStatus, "Saved kit.project.tavi");
   EXPECT_TRUE(fs::exists(dir / "kit.project.tavi"));
   ASSERT_EQ(h.dialogRequests.size(), 2u);
@@ -422,15 +437,6 @@ TEST(ProjectFilesWindow, WhatAnOpenCouldNotUseIsToldAndKeysLeaveTheGrooveOffTheP
 
 // The caption's close button at 100 %: inside the frame margin, 32 wide.
 constexpr float kCloseX = 960 - 25 - 4 - 16, kCloseY = 43;
-
-// The centre of the open prompt's accepting button, at its bottom right
-// inside its padding of 12 (84 by 24 at 100 %).
-ImVec2 promptAcceptButton(EditorHarness&) {
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return ImVec2(-100, -100);
-  const ImRect w = g.OpenPopupStack.back().Window->Rect();
-  return ImVec2(std::floor(w.Max.x - 12 - 42), std::floor(w.Max.y - 12 - 12));
-}
 
 void editTempo(EditorHarness& e, float bpm) {
   tm::EditCommand tempo;
