@@ -21,6 +21,8 @@ constexpr float kMonoSize = 12.0f;
 // Focus set in the opening frame lands a frame or two later; until then an
 // inactive field must not read as "clicked away".
 constexpr std::uint32_t kFocusGraceFrames = 3;
+// Pixels past the owner's clip rectangle an anchor may lie and still count as seen.
+constexpr float kEdgeSlack = 1.0f;
 
 constexpr const char* kFieldId = "##value";
 
@@ -65,7 +67,10 @@ DialogResult numberEntry(const char* id, Param& param) {
   // scrolled out of the owner's view, is cancelled before it takes a key.
   const int thisFrame = ImGui::GetFrameCount();
   const bool skipped = slot.frame > 0 && slot.drawnFrame != thisFrame - 1 && slot.drawnFrame != thisFrame;
-  if (skipped || !ImGui::GetCurrentWindow()->ClipRect.Contains(ImVec2(slot.anchorX, slot.anchorY))) {
+  // Handles at a view's very edge (a trim at the end) count as inside it.
+  ImRect view = ImGui::GetCurrentWindow()->ClipRect;
+  view.Expand(kEdgeSlack);
+  if (skipped || !view.Contains(ImVec2(slot.anchorX, slot.anchorY))) {
     slot.id = 0;
     return DialogResult::Cancelled;
   }
