@@ -115,7 +115,8 @@ void EditorView::drawClosePrompt(const ui::FrameInfo& frame) {
     closePromptWanted_ = false;
   }
   const std::string question = ui::discardQuestion(projectLabel());
-  if (ui::confirmDialog(kClosePrompt, "Unsaved changes", question, "Discard", "Keep") != ui::DialogResult::Accepted)
+  if (ui::confirmDialog(kClosePrompt, "Unsaved changes", question, "Discard", "Keep", ui::ConfirmKind::Destructive) !=
+      ui::DialogResult::Accepted)
     return;
   closeConfirmed_ = true;
   if (frame.window != nullptr) frame.window->close();

@@ -166,7 +166,8 @@ void drawHeaderDialogs(HeaderCall& call) {
   if (call.options.document || item != nullptr) {
     std::string message =
         discardQuestion(item != nullptr ? item->documentName : call.options.document->name);
-    DialogResult answer = confirmDialog(kDiscardPopup, "Unsaved changes", message, "Discard", "Keep");
+    DialogResult answer =
+        confirmDialog(kDiscardPopup, "Unsaved changes", message, "Discard", "Keep", ConfirmKind::Destructive);
     if (answer == DialogResult::Accepted) {
       performHeaderAction(call, call.state.pendingAction, call.state.pendingArgument);
       call.state.pendingAction = HeaderAction::None;

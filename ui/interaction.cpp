@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/number_entry.h"
 #include "ui/ui_context.h"
 
 namespace tavi::ui {
@@ -141,7 +142,10 @@ Interaction interact(const char* id, const InteractSpec& spec) {
   storage->SetBool(slotKey(itemId, SlotLatch), out.held ? latch : false);
 
   if (out.hovered || out.held) ImGui::SetMouseCursor(cursorFor(spec));
-  if (spec.tooltip != nullptr && out.hovered && !out.held) hint(spec.tooltip);
+  // A tooltip would sit over the box or field being typed in (the pointer
+  // rests where it opened the box); none is shown while one takes the keys.
+  const bool typing = numberEntryShown() || io.WantTextInput;
+  if (spec.tooltip != nullptr && out.hovered && !out.held && !typing) hint(spec.tooltip);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/number_entry.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -19,6 +21,8 @@ constexpr float kMonoSize = 12.0f;
 // Focus set in the opening frame lands a frame or two later; until then an
 // inactive field must not read as "clicked away".
 constexpr std::uint32_t kFocusGraceFrames = 3;
+// Pixels past the owner's clip rectangle an anchor may lie and still count as seen.
+constexpr float kEdgeSlack = 1.0f;
 
 constexpr const char* kFieldId = "##value";
 
@@ -33,6 +37,7 @@ void openNumberEntry(const char* id, ImVec2 anchor, Param& param) {
   // this one replaces would keep that entry's text and hand it to this one.
   ++slot.opening;
   slot.id = ImGui::GetID(id);
+  slot.drawnFrame = -1;
   slot.anchorX = anchor.x;
   slot.anchorY = anchor.y;
   slot.frame = 0;
@@ -47,10 +52,29 @@ void openNumberEntry(const char* id, ImVec2 anchor, Param& param) {
 
 float numberEntryDrop() { return (kAnchorGap + kEntryHeight) * currentScale(); }
 
+bool numberEntryShown() {
+  const NumberEntryState& slot = context()->numberEntry;
+  return slot.id != 0 && slot.drawnFrame >= ImGui::GetFrameCount() - 1;
+}
+
 DialogResult numberEntry(const char* id, Param& param) {
   UiContext* ui = context();
   NumberEntryState& slot = ui->numberEntry;
   if (slot.id == 0 || slot.id != ImGui::GetID(id)) return DialogResult::Closed;
+
+  // A box is typed into only where it is seen: one its owner stopped drawing
+  // (a drawer row gone, a page left), or whose control was resized or
+  // scrolled out of the owner's view, is cancelled before it takes a key.
+  const int thisFrame = ImGui::GetFrameCount();
+  const bool skipped = slot.frame > 0 && slot.drawnFrame != thisFrame - 1 && slot.drawnFrame != thisFrame;
+  // Handles at a view's very edge (a trim at the end) count as inside it.
+  ImRect view = ImGui::GetCurrentWindow()->ClipRect;
+  view.Expand(kEdgeSlack);
+  if (skipped || !view.Contains(ImVec2(slot.anchorX, slot.anchorY))) {
+    slot.id = 0;
+    return DialogResult::Cancelled;
+  }
+  slot.drawnFrame = thisFrame;
 
   float s = currentScale();
   // Under the anchor point, or over it where the window leaves no room below;

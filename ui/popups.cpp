@@ -181,7 +181,7 @@ int dialogButtons(const char* accept, const char* cancel) {
 }
 
 DialogResult confirmDialog(const char* id, std::string_view title, std::string_view body, const char* accept,
-                           const char* cancel) {
+                           const char* cancel, ConfirmKind kind) {
   if (!ImGui::IsPopupOpen(id)) return DialogResult::Closed;
   PopupStyle style(12.0f, 8.0f);
   if (!beginDialog(id)) return DialogResult::Closed;
@@ -190,10 +190,13 @@ DialogResult confirmDialog(const char* id, std::string_view title, std::string_v
   DialogResult result = pressed == 1   ? DialogResult::Accepted
                         : pressed == 2 ? DialogResult::Cancelled
                                        : DialogResult::Open;
-  if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))
+  // A key pressed to go on with something else must never throw work away.
+  const bool destructive = kind == ConfirmKind::Destructive;
+  const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+  if (enter && !destructive)
     result = DialogResult::Accepted;
   else if (ImGui::IsKeyPressed(ImGuiKey_Escape, false))
-    result = cancel != nullptr ? DialogResult::Cancelled : DialogResult::Accepted;
+    result = cancel != nullptr || destructive ? DialogResult::Cancelled : DialogResult::Accepted;
   if (result != DialogResult::Open) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
   return result;

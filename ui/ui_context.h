@@ -22,6 +22,7 @@ struct NumberEntryState {
   char text[64] = {};
   std::uint32_t frame = 0;
   std::uint32_t opening = 0;  // counts openings, so each has a field of its own
+  int drawnFrame = -1;        // the ImGui frame its owner last ran it in
 };
 
 // The toolkit's per-window state. Owns its Dear ImGui context and hangs

@@ -397,7 +397,8 @@ void KitBrowser::drawDeletePrompt() {
   }
   const std::string name = pendingDelete_ ? pendingDelete_->name : std::string();
   const std::string question = "Delete the kit '" + name + "'? Its file is removed.";
-  const ui::DialogResult answer = ui::confirmDialog(kDeletePrompt, "Delete kit", question, "Delete", "Keep");
+  const ui::DialogResult answer =
+      ui::confirmDialog(kDeletePrompt, "Delete kit", question, "Delete", "Keep", ui::ConfirmKind::Destructive);
   if (answer == ui::DialogResult::Open) return;
   if (answer == ui::DialogResult::Accepted && pendingDelete_) deleteEntry(*pendingDelete_);
   pendingDelete_.reset();

@@ -217,6 +217,7 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingAsksAndKeepsTheBrows
   EditorHarness h({});
   std::string savedStatus, savedName, emptyStatus, emptyName, deletedStatus, keptStatus;
   bool savedFile = false, emptyFile = false, deleteEnabledRowSelected = false, fileGone = false, fileKept = false;
+  bool askedAfterEnter = false, fileKeptAfterEnter = false;
   int popupsAfterDelete = -1, selectedAfterDelete = -2, popupsAfterKeep = -1;
   std::size_t entriesBefore = 0, entriesAfter = 0;
   std::vector<ShownText> texts;
@@ -250,6 +251,11 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingAsksAndKeepsTheBrows
   h.click([](EditorHarness&) { return deleteButton(); });
   h.until(asked).then([&](EditorHarness&) { texts.clear(); }).wait(2);
   h.shoot("kit_browser_delete_asks");
+  // Enter does not delete: the question stays and so does the file.
+  h.chord(SDL_SCANCODE_RETURN, 0).chord(SDL_SCANCODE_KP_ENTER, 0).wait(3).then([&](EditorHarness&) {
+    askedAfterEnter = EditorHarness::openModal() == "kits.delete";
+    fileKeptAfterEnter = std::filesystem::exists(kits / "a_b_c.kit.tavi");
+  });
   h.click([&](EditorHarness&) { return popupButton(texts, "Keep"); });
   h.wait(2).then([&](EditorHarness& e) {
     keptStatus = e.view().statusText();
@@ -278,6 +284,8 @@ TEST(KitBrowserWindow, SavingSanitisesTheFileNameAndDeletingAsksAndKeepsTheBrows
   ASSERT_TRUE(h.finished());
 
   EXPECT_EQ(savedStatus, "Saved a/b:c");
+  EXPECT_TRUE(askedAfterEnter) << "Enter leaves the question asking";
+  EXPECT_TRUE(fileKeptAfterEnter) << "Enter deleted the file";
   EXPECT_TRUE(fileKept) << "Keep keeps the file";
   EXPECT_EQ(keptStatus, "Saved a/b:c") << "and says nothing";
   EXPECT_EQ(popupsAfterKeep, 1) << "the browser stays open";

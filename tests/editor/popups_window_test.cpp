@@ -78,6 +78,20 @@ void scrollPageTo(EditorHarness& e, const ui::Rect& r) {
   scroll.offset = std::clamp(scroll.offset + r.y - scroll.region.y - 4, 0.0f, scroll.range);
 }
 
+// The drawer's fader of a label, while it is listed.
+const SlotFader* drawerFader(EditorHarness& e, std::string_view label) {
+  for (const SlotFader& f : page(e).drawer.faders)
+    if (f.param >= 0 && f.label != nullptr && label == f.label) return &f;
+  return nullptr;
+}
+
+// A parameter of the current track's sound, by id.
+float currentSoundParam(EditorHarness& e, const char* id) {
+  const tm::Part& part = e.host().project.part;
+  const tm::Sound& sound = part.sounds[static_cast<std::size_t>(part.tracks[static_cast<std::size_t>(e.view().currentTrack())].soundIndex)];
+  return sound.params[static_cast<std::size_t>(tm::paramIndexById(sound.machine, id))];
+}
+
 TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   std::vector<PopupProbeText> texts;
@@ -204,9 +218,92 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
       escapeCloses(h, "the main menu");
     }
   }
+
+  // A type-a-value box whose fader leaves the view takes no key: "hit
+  // level"'s box, opened at 1024 x 600, is drawn nowhere at 480 x 360.
+  float hitLevelBefore = -1.0f, hitLevelAfter = -2.0f;
+  h.then([](EditorHarness& e) { e.lastFrame.window->requestScale(1.0f); }).wait(3);
+  testing::resizeWindow(h, 1024, 600);
+  h.wait(3).then([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    ASSERT_NE(fader, nullptr) << "the drum lists hit level in its drawer";
+    scrollPageTo(e, fader->rect);
+  }).wait(2);
+  h.click([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
+  }, SDL_BUTTON_RIGHT);
+  h.wait(3).then([&](EditorHarness& e) {
+    EXPECT_NE(entryBoxShown(), nullptr) << "hit level's box opens at 1024 x 600";
+    hitLevelBefore = currentSoundParam(e, "exc1_level");
+  });
+  h.shoot("popups_hit_level_entry_1024x600");
+  testing::resizeWindow(h, 480, 360);
+  h.wait(3).then([](EditorHarness&) { EXPECT_EQ(entryBoxShown(), nullptr) << "the box shows at 480 x 360"; });
+  h.type("0.25").chord(SDL_SCANCODE_RETURN, 0).wait(3).then([&](EditorHarness& e) {
+    hitLevelAfter = currentSoundParam(e, "exc1_level");
+    EXPECT_EQ(entryBoxShown(), nullptr);
+    const SlotFader* fader = drawerFader(e, "hit level");
+    EXPECT_TRUE(fader == nullptr || !fader->entry.isOpen()) << "the box unseen is closed";
+  });
+  h.shoot("popups_hit_level_unseen_480x360");
+
+  // No tooltip over the box being typed in: the pointer rests on "slice"'s
+  // fader, whose tooltip shows, until a right-click opens the box there.
+  const auto tooltipShowing = [] {
+    const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+    return w != nullptr && w->Active;
+  };
+  h.then([](EditorHarness& e) {
+    tm::EditCommand add;
+    add.kind = tm::EditKind::AddTrack;
+    add.index = static_cast<std::uint32_t>(tm::MachineKind::Sample);
+    e.view().applyEdit(add);
+    e.view().setCurrentTrack(e.host().project.part.numTracks - 1);
+    e.view().benchController().refresh();
+  });
+  struct SliceScreen {
+    float scale;
+    int width, height;
+  };
+  for (const SliceScreen screen : {SliceScreen{1.5f, 720, 540}, SliceScreen{1.0f, 1920, 1080}}) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%d x %d at %.1f", screen.width, screen.height, static_cast<double>(screen.scale));
+    const std::string where = name;
+    bool hinted = false, hintedOverBox = false, boxShown = false;
+    h.then([screen](EditorHarness& e) { e.lastFrame.window->requestScale(screen.scale); }).wait(3);
+    testing::resizeWindow(h, screen.width, screen.height);
+    h.wait(3).then([where](EditorHarness& e) {
+      const SlotFader* fader = drawerFader(e, "slice");
+      ASSERT_NE(fader, nullptr) << where << ": the sample sound lists slice in its drawer";
+      scrollPageTo(e, fader->rect);
+    }).wait(2);
+    const auto onSlice = [](EditorHarness& e) {
+      const SlotFader* fader = drawerFader(e, "slice");
+      return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
+    };
+    h.pointAt(onSlice);
+    for (int i = 0; i < 20; ++i) h.wait(1).then([&hinted, tooltipShowing](EditorHarness&) { hinted |= tooltipShowing(); });
+    h.click(onSlice, SDL_BUTTON_RIGHT);
+    for (int i = 0; i < 20; ++i)
+      h.wait(1).then([&hintedOverBox, &boxShown, tooltipShowing](EditorHarness&) {
+        hintedOverBox |= tooltipShowing();
+        boxShown = entryBoxShown() != nullptr;
+      });
+    h.shoot("popups_slice_entry_" + std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    h.then([&, where](EditorHarness&) {
+      EXPECT_TRUE(hinted) << where << ": the fader explains itself before the box opens";
+      EXPECT_TRUE(boxShown) << where << ": the box opens";
+      EXPECT_FALSE(hintedOverBox) << where << ": a tooltip is drawn over the box";
+    });
+    escapeCloses(h, "slice's box");
+  }
+
   EXPECT_EQ(h.run(6000), 0);
   EXPECT_TRUE(h.finished());
   EXPECT_EQ(cases, 13);
+  EXPECT_NE(hitLevelBefore, 0.25f);
+  EXPECT_EQ(hitLevelAfter, hitLevelBefore) << "typing reached a box nobody sees";
   ui::setTextProbe({});
 }
 

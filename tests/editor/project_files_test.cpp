@@ -1,6 +1,7 @@
 // Project open and save, and the step clipboard, in the program's window and
 // in frames without one.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <array>
 #include <cmath>
@@ -57,6 +58,15 @@ TEST(ProjectFiles, TheProjectEndingIsAddedUnlessTheNameHasIt) {
   for (const Case& c : cases) EXPECT_EQ(withProjectExtension(c.path).string(), c.expected);
 }
 
+// The centre of the open prompt's accepting button, at its bottom right
+// inside its padding of 12 (84 by 24 at 100 %).
+ImVec2 promptAcceptButton(EditorHarness&) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return ImVec2(-100, -100);
+  const ImRect w = g.OpenPopupStack.back().Window->Rect();
+  return ImVec2(std::floor(w.Max.x - 12 - 42), std::floor(w.Max.y - 12 - 12));
+}
+
 TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const tm::testing::TempFolder folder;
@@ -84,12 +94,16 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
     e.view().undo();
     e.view().applyEdit(tempo);
   });
-  // The edits are unsaved: the open asks first, and Enter discards them.
+  // The edits are unsaved: the open asks first. Enter keeps them; "Discard" goes on.
   h.click(49, 43).chooseMenuEntry("Open project...");
   h.until([](EditorHarness&) { return EditorHarness::openModal() == kOpenPrompt; });
-  h.chord(SDL_SCANCODE_RETURN, 0).until([](EditorHarness& e) {
-    return e.view().statusText().rfind("Opened", 0) == 0;
+  bool askedAfterEnter = false;
+  float bpmAfterEnter = 0.0f;
+  h.chord(SDL_SCANCODE_RETURN, 0).wait(3).then([&](EditorHarness& e) {
+    askedAfterEnter = EditorHarness::openModal() == kOpenPrompt;
+    bpmAfterEnter = e.host().project.part.bpm;
   });
+  h.click(promptAcceptButton).until([](EditorHarness& e) { return e.view().statusText().rfind("Opened", 0) == 0; });
   h.then([&](EditorHarness& e) {
     histories = e.view().undoHistory().empty() && e.view().redoHistory().empty();
     unsavedAfterOpen = e.view().unsaved();
@@ -98,6 +112,8 @@ TEST(ProjectFilesWindow, SaveThroughTheMenuThenOpenAfterEditsRestoresIt) {
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
 
+  EXPECT_TRUE(askedAfterEnter) << "Enter discarded the edits";
+  EXPECT_EQ(bpmAfterEnter, 77.0f);
   EXPECT_EQ(savedStatus, "Saved kit.project.tavi");
   EXPECT_TRUE(fs::exists(dir / "kit.project.tavi"));
   ASSERT_EQ(h.dialogRequests.size(), 2u);
@@ -451,9 +467,9 @@ TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
       else
         h.click(kCloseX, kCloseY);
     };
-    std::string modalAfterKeep = "not reached";
+    std::string modalAfterKeep = "not reached", modalAfterEnter = "not reached";
     bool unsavedAfterKeep = false;
-    float bpmAfterKeep = 0.0f;
+    float bpmAfterKeep = 0.0f, bpmAfterEnter = 0.0f;
     int closedAt = 0;
     h.wait(3);
     if (c.edited) {
@@ -468,7 +484,12 @@ TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
       });
       close();
       h.until([](EditorHarness&) { return EditorHarness::openModal() == kClosePrompt; });
-      h.then([&](EditorHarness& e) { closedAt = e.frameNumber; }).chord(SDL_SCANCODE_RETURN, 0);
+      // Enter does not discard: the program runs on with its edit.
+      h.chord(SDL_SCANCODE_RETURN, 0).chord(SDL_SCANCODE_KP_ENTER, 0).wait(3).then([&](EditorHarness& e) {
+        modalAfterEnter = EditorHarness::openModal();
+        bpmAfterEnter = e.host().project.part.bpm;
+      });
+      h.then([&](EditorHarness& e) { closedAt = e.frameNumber; }).click(promptAcceptButton);
     } else {
       h.then([&](EditorHarness& e) { closedAt = e.frameNumber; });
       close();
@@ -481,6 +502,8 @@ TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
       EXPECT_EQ(modalAfterKeep, "") << "Keep closes the prompt";
       EXPECT_TRUE(unsavedAfterKeep);
       EXPECT_EQ(bpmAfterKeep, 77.0f);
+      EXPECT_EQ(modalAfterEnter, kClosePrompt) << "Enter leaves the prompt asking";
+      EXPECT_EQ(bpmAfterEnter, 77.0f);
     }
   }
 }

@@ -327,28 +327,49 @@ TEST(Header, ShortcutsActOnlyWhenTheyApplyAndConsumeOnlyWhatTheyActedOn) {
   EXPECT_EQ(s.leftOver.command, ShortcutCommand_Copy);
 }
 
+// The centre of the open dialog's accepting button, at the bottom right
+// inside its padding of 12 (84 by 24 at 100 %).
+ImVec2 dialogAcceptButton() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.OpenPopupStack.empty() || g.OpenPopupStack.back().Window == nullptr) return ImVec2(-100, -100);
+  const ImRect w = g.OpenPopupStack.back().Window->Rect();
+  return ImVec2(w.Max.x - 12 - 42, w.Max.y - 12 - 12);
+}
+
 TEST(Header, NewOnADirtyDocumentWaitsForDiscard) {
-  for (bool discard : {true, false}) {
-    HeaderScript s;
-    s.options.about.productName = "Tavimorra";
-    s.options.document = groove();
-    s.options.document->dirty = true;
-    s.options.document->confirmDocumentActions = true;
+  HeaderScript s;
+  s.options.about.productName = "Tavimorra";
+  s.options.document = groove();
+  s.options.document->dirty = true;
+  s.options.document->confirmDocumentActions = true;
+  const auto askNew = [&s] {
     s.script.click(60, 18);
     ASSERT_TRUE(testing::chooseMenuEntry(s.script, "New"));
     s.script.steps(3);
-    EXPECT_TRUE(s.commands.empty()) << "reported before the answer";
-    s.script.h.key(discard ? ImGuiKey_Enter : ImGuiKey_Escape, true);
-    s.script.step();
-    if (discard) {
-      EXPECT_EQ(s.result.command, HeaderCommand::New);
-    } else {
-      EXPECT_FALSE(s.result.command);
-    }
-    s.script.h.key(discard ? ImGuiKey_Enter : ImGuiKey_Escape, false);
-    s.script.steps(3);
-    EXPECT_EQ(s.commands.size(), discard ? 1u : 0u) << "only in the frame of the answer";
-  }
+    ASSERT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 1) << "the prompt asks";
+  };
+  askNew();
+  EXPECT_TRUE(s.commands.empty()) << "reported before the answer";
+  // Enter never discards: the prompt stays and nothing is reported.
+  s.script.tap(ImGuiKey_Enter);
+  s.script.tap(ImGuiKey_KeypadEnter);
+  EXPECT_TRUE(s.commands.empty()) << "Enter discarded the changes";
+  EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 1) << "Enter closed the prompt";
+  // Escape keeps.
+  s.script.tap(ImGuiKey_Escape);
+  EXPECT_TRUE(s.commands.empty());
+  EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0) << "Escape keeps and closes the prompt";
+  // "Discard" itself goes on with New, in the frame of the click only.
+  askNew();
+  const ImVec2 discard = dialogAcceptButton();
+  s.script.moveTo(discard.x, discard.y);
+  s.script.press();
+  s.script.release();
+  ASSERT_EQ(s.commands.size(), 1u);
+  EXPECT_EQ(s.commands.front(), HeaderCommand::New);
+  EXPECT_EQ(s.result.command, HeaderCommand::New) << "in the frame of the answer";
+  s.script.steps(3);
+  EXPECT_EQ(s.commands.size(), 1u) << "only in the frame of the answer";
 }
 
 TEST(Header, SaveAsRequestsADialogAndThePathArrivesAFrameLater) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/ui/headless_ui.h"
+#include "tests/ui/test_param.h"
+#include "ui/number_entry.h"
 #include "ui/ui_context.h"
 
 namespace tavi::ui {
@@ -21,6 +24,7 @@ class Script {
   Interaction step() {
     h_.frame([&] {
       last_ = interact("item", spec_);
+      if (alongside) alongside();
       tooltipOpen_ =
           ImGui::FindWindowByName("##Tooltip_00") != nullptr && ImGui::FindWindowByName("##Tooltip_00")->Active;
     });
@@ -40,6 +44,8 @@ class Script {
   }
   HeadlessUi& ui() { return h_; }
   bool tooltipOpen() const { return tooltipOpen_; }
+  // Run after the item in every frame (another widget of the same window).
+  std::function<void()> alongside;
 
  private:
   HeadlessUi h_;
@@ -248,6 +254,34 @@ TEST(Interaction, TooltipShowsWhileHoveredButNotWhileHeld) {
   s.press();
   s.step();
   EXPECT_FALSE(s.tooltipOpen());
+}
+
+TEST(Interaction, NoTooltipWhileATypeAValueBoxIsOpen) {
+  InteractSpec spec = box();
+  spec.tooltip = "Decay of the body";
+  Script s(spec);
+  testing::RecordingParam value(ParamSpec{}, 0.5f);
+  bool open = true;
+  s.alongside = [&] {
+    if (open) openNumberEntry("box", ImVec2(50, 60), value);
+    open = false;
+    numberEntry("box", value);
+  };
+  s.moveTo(50, 50);
+  bool shown = false;
+  for (int i = 0; i < 60; ++i) {
+    s.step();
+    shown |= s.tooltipOpen();
+  }
+  EXPECT_FALSE(shown) << "a tooltip over the open box";
+  s.ui().key(ImGuiKey_Escape, true);
+  s.step();
+  s.ui().key(ImGuiKey_Escape, false);
+  for (int i = 0; i < 60 && !shown; ++i) {
+    s.step();
+    shown = s.tooltipOpen();
+  }
+  EXPECT_TRUE(shown) << "the tooltip comes back once the box is closed";
 }
 
 TEST(Interaction, FlashFadesOutAndForgetsItsEntry) {

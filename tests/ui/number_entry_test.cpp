@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/ui/test_param.h"
@@ -96,6 +97,35 @@ TEST(NumberEntry, EscapeOrAClickElsewhereCancelsWithoutAChange) {
     EXPECT_EQ(rig.param.value(), 0.25f);
     EXPECT_TRUE(rig.param.calls.empty());
     EXPECT_EQ(rig.last(), DialogResult::Closed);
+  }
+}
+
+TEST(NumberEntry, ABoxNoLongerSeenIsCancelledAndTakesNoKey) {
+  // After the focus arrived, the owner stops drawing the box for a frame, or
+  // draws it under a clip rectangle its anchor (300, 300) has left; then
+  // "0.75" and Enter are typed.
+  enum class Unseen { Skipped, Clipped };
+  for (Unseen unseen : {Unseen::Skipped, Unseen::Clipped}) {
+    const char* what = unseen == Unseen::Skipped ? "skipped" : "clipped";
+    EntryRig rig;
+    int frame = 0;
+    WidgetScript s([&] {
+      ++frame;
+      if (frame <= 3) return rig.draw();
+      if (unseen == Unseen::Skipped && frame == 4) return;
+      if (unseen == Unseen::Clipped) ImGui::PushClipRect(ImVec2(0, 0), ImVec2(400, 250), false);
+      rig.draw();
+      if (unseen == Unseen::Clipped) ImGui::PopClipRect();
+    });
+    s.steps(4);
+    EXPECT_EQ(rig.results.at(2), DialogResult::Open) << what << ": seen, it was open";
+    s.type("0.75");
+    s.tap(ImGuiKey_Enter);
+    EXPECT_NE(std::find(rig.results.begin(), rig.results.end(), DialogResult::Cancelled), rig.results.end()) << what;
+    EXPECT_EQ(rig.param.value(), 0.25f) << what;
+    EXPECT_TRUE(rig.param.calls.empty()) << what;
+    EXPECT_EQ(rig.last(), DialogResult::Closed) << what;
+    EXPECT_FALSE(numberEntryShown()) << what;
   }
 }
 

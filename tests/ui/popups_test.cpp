@@ -19,6 +19,7 @@ using testing::WidgetScript;
 // A confirm dialog opened in the first frame and run every frame.
 struct ConfirmRig {
   const char* cancel = "Keep";
+  ConfirmKind kind = ConfirmKind::Plain;
   bool open = true;
   std::vector<DialogResult> results;
   ImRect cancelButton;
@@ -28,7 +29,7 @@ struct ConfirmRig {
       openPopup("confirm");
       open = false;
     }
-    results.push_back(confirmDialog("confirm", "Discard changes?", "The kit has unsaved edits.", "Discard", cancel));
+    results.push_back(confirmDialog("confirm", "Discard changes?", "The kit has unsaved edits.", "Discard", cancel, kind));
     if (ImGuiWindow* w = ImGui::FindWindowByName("confirm")) cancelButton = w->Rect();
   }
   DialogResult decided() const {
@@ -39,24 +40,34 @@ struct ConfirmRig {
 };
 
 TEST(ConfirmDialog, KeysDecideByWhatTheDialogOffers) {
+  constexpr ConfirmKind plain = ConfirmKind::Plain, destructive = ConfirmKind::Destructive;
   struct Case {
     const char* cancel;
+    ConfirmKind kind;
     ImGuiKey key;
-    DialogResult result;
+    DialogResult result;  // Open: the key did nothing, the dialog still asks
   } cases[] = {
-      {"Keep", ImGuiKey_Escape, DialogResult::Cancelled},
-      {nullptr, ImGuiKey_Escape, DialogResult::Accepted},  // nothing to cancel to
-      {"Keep", ImGuiKey_Enter, DialogResult::Accepted},
+      {"Keep", plain, ImGuiKey_Escape, DialogResult::Cancelled},
+      {nullptr, plain, ImGuiKey_Escape, DialogResult::Accepted},  // nothing to cancel to
+      {"Keep", plain, ImGuiKey_Enter, DialogResult::Accepted},
+      {"Keep", plain, ImGuiKey_KeypadEnter, DialogResult::Accepted},
+      // Where accepting throws work away only the pointer accepts.
+      {"Keep", destructive, ImGuiKey_Enter, DialogResult::Open},
+      {"Keep", destructive, ImGuiKey_KeypadEnter, DialogResult::Open},
+      {"Keep", destructive, ImGuiKey_Escape, DialogResult::Cancelled},
+      {nullptr, destructive, ImGuiKey_Escape, DialogResult::Cancelled},
   };
   for (const Case& c : cases) {
     ConfirmRig rig;
     rig.cancel = c.cancel;
+    rig.kind = c.kind;
     WidgetScript s([&] { rig.draw(); });
     s.steps(2);
     EXPECT_EQ(rig.results.back(), DialogResult::Open);
     s.tap(c.key);
-    EXPECT_EQ(rig.decided(), c.result);
-    EXPECT_EQ(rig.results.back(), DialogResult::Closed);
+    EXPECT_EQ(rig.decided(), c.result) << ImGui::GetKeyName(c.key);
+    EXPECT_EQ(rig.results.back(), c.result == DialogResult::Open ? DialogResult::Open : DialogResult::Closed)
+        << ImGui::GetKeyName(c.key);
   }
 }
 
@@ -72,11 +83,23 @@ TEST(ConfirmDialog, ButtonsDecideAndEnterWinsOverTheHoveredCancel) {
   s.tap(ImGuiKey_Enter);
   EXPECT_EQ(rig.decided(), DialogResult::Accepted);
 
-  ConfirmRig clicked;
-  WidgetScript t([&] { clicked.draw(); });
-  t.steps(3);
-  t.click(cancelAt.x, cancelAt.y);
-  EXPECT_EQ(clicked.decided(), DialogResult::Cancelled);
+  // The buttons do what they say, in a destructive dialog too.
+  const ImVec2 acceptAt(cancelAt.x + bw + gap, cancelAt.y);
+  struct Case {
+    ConfirmKind kind;
+    ImVec2 at;
+    DialogResult result;
+  } cases[] = {{ConfirmKind::Plain, cancelAt, DialogResult::Cancelled},
+               {ConfirmKind::Destructive, cancelAt, DialogResult::Cancelled},
+               {ConfirmKind::Destructive, acceptAt, DialogResult::Accepted}};
+  for (const Case& c : cases) {
+    ConfirmRig clicked;
+    clicked.kind = c.kind;
+    WidgetScript t([&] { clicked.draw(); });
+    t.steps(3);
+    t.click(c.at.x, c.at.y);
+    EXPECT_EQ(clicked.decided(), c.result);
+  }
 }
 
 TEST(ConfirmDialog, ClosedUntilOpened) {
