@@ -355,7 +355,8 @@ TEST(ProjectFilesWindow, WhatAnOpenCouldNotUseIsToldAndKeysLeaveTheGrooveOffTheP
     Row row;
     for (const Shown& t : texts) {
       if (t.box.y > 70) continue;
-      if (t.text.rfind("Opened", 0) == 0) row.opened = t;
+      // Whole, or where the row is short its count and first warning.
+      if (t.text.rfind("Opened", 0) == 0 || t.text.rfind("1 warning", 0) == 0) row.opened = t;
       if (t.text.rfind("No sound", 0) == 0) row.audio = t;
     }
     rows.push_back(row);
