@@ -86,6 +86,21 @@ bool readBoolMember(const JsonValue& object, std::string_view key, bool fallback
     return fallback;
 }
 
+const JsonValue* readKindMember(const JsonValue& object, std::string_view key, JsonKind kind, std::string_view used,
+                                Diagnostics* sink, const std::string& objectPointer) {
+    const JsonValue* value = findJsonMember(object, key);
+    if (value == nullptr || value->kind == kind) return value;
+    tellNotTaken(sink, childPointer(objectPointer, key), *value, used);
+    return nullptr;
+}
+
+std::string readTextMember(const JsonValue& object, std::string_view key, std::string_view fallback,
+                           Diagnostics* sink, const std::string& objectPointer) {
+    const JsonValue* value = readKindMember(object, key, JsonKind::String, valueAsRead(makeJsonStringCopy(fallback)),
+                                            sink, objectPointer);
+    return value != nullptr ? value->text : std::string(fallback);
+}
+
 std::string floatText(float value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

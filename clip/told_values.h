@@ -51,6 +51,16 @@ float readFloatMember(const JsonValue& object, std::string_view key, float fallb
 bool readBoolMember(const JsonValue& object, std::string_view key, bool fallback, Diagnostics* sink,
                     const std::string& objectPointer);
 
+/// The member `key` of the object when it is of `kind`: absent gives null silently; a value of
+/// another kind gives null, is kept and told with `used` as what plays in its place.
+const JsonValue* readKindMember(const JsonValue& object, std::string_view key, JsonKind kind, std::string_view used,
+                                Diagnostics* sink, const std::string& objectPointer);
+
+/// The member `key` of the object as text: absent gives the fallback silently, a value of
+/// another kind the fallback, kept and told.
+std::string readTextMember(const JsonValue& object, std::string_view key, std::string_view fallback,
+                           Diagnostics* sink, const std::string& objectPointer);
+
 /// The shortest text that reads back as the float.
 std::string floatText(float value);
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <cmath>
+
+#include "clip/told_values.h"
 #include "documents/state_params.h"
 #include "documents/state_voices.h"
 #include "documents/text_field.h"
@@ -39,14 +42,29 @@ bool readDest(const JsonValue& dest, const Part& part, std::span<const SampleSlo
 
 void readMacroObject(const JsonValue& object, const std::string& key, const Part& part,
                      std::span<const SampleSlot> slots, Macro& macro, Diagnostics* sink) {
-    copyToField(macro.name, jsonStringOr(object, "name", ""));
-    const JsonValue* dests = findJsonMember(object, "dests");
-    if (dests == nullptr || dests->kind != JsonKind::Object) return;
-    const std::string base = "/state/macros/" + key + "/dests";
+    const std::string pointer = "/state/macros/" + key;
+    copyToField(macro.name, readTextMember(object, "name", "", sink, pointer));
+    const JsonValue* dests = readKindMember(object, "dests", JsonKind::Object, "no destinations", sink, pointer);
+    if (dests == nullptr) return;
+    const std::string base = pointer + "/dests";
     for (const JsonMember& m : dests->members) {
         if (!readDest(m.value, part, slots, macro))
             addWarning(sink, "unknown-macro-dest", childPointer(base, m.key),
                        "No such voice and param in this kit; kept but not applied");
+    }
+}
+
+// The value of a macro in the instance's parameters. Values of kinds no parameter takes are
+// told where the parameters are read, and a number out of range where the open brings the part
+// into range; a text and a NaN are told here.
+void readMacroValue(const JsonValue* value, const std::string& pointer, Macro& macro, Diagnostics* sink) {
+    if (value == nullptr) return;
+    if (value->kind == JsonKind::String) {
+        tellNotTaken(sink, pointer, *value, floatText(macro.value));
+    } else if (value->kind == JsonKind::Number && std::isnan(value->number)) {
+        tellMoved(sink, pointer, "Not a number", valueAsRead(*value), floatText(macro.value));
+    } else if (const std::optional<float> number = numberAsFloat(value)) {
+        macro.value = *number;
     }
 }
 
@@ -60,10 +78,12 @@ void readStateMacros(const InstanceDocument& instance, Part& part,
     for (std::size_t i = 0; i < kMacrosPerPart; ++i) {
         const std::string key = macroName(static_cast<int>(i));
         Macro& macro = part.macros[i];
-        if (const std::optional<float> value = numberAsFloat(findMemberIn(instance.params, key)))
-            macro.value = *value;
-        const JsonValue* object = macros != nullptr ? findJsonMember(*macros, key) : nullptr;
-        if (object == nullptr || object->kind != JsonKind::Object) continue;
+        readMacroValue(findMemberIn(instance.params, key), "/params/" + key, macro, sink);
+        const JsonValue* object = macros != nullptr && macros->kind == JsonKind::Object
+                                      ? readKindMember(*macros, key, JsonKind::Object, "no name and no destinations",
+                                                       sink, "/state/macros")
+                                      : nullptr;
+        if (object == nullptr) continue;
         readMacroObject(*object, key, part, slots, macro, sink);
     }
 }

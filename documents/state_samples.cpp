@@ -1,8 +1,11 @@
 #include "documents/state_samples.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
+#include "clip/index_pointer.h"
+#include "clip/told_values.h"
 #include "documents/document_numbers.h"
 #include "documents/ordered_entries.h"
 #include "documents/text_field.h"
@@ -13,25 +16,56 @@ namespace {
 
 constexpr std::size_t kFirstCreditedSource = 1;  // row 0 of the credits is the user's own audio
 
-void readSlices(const JsonValue& entry, SampleSlot& slot) {
-    const JsonValue* slices = findJsonMember(entry, "slices");
-    if (slices == nullptr || slices->kind != JsonKind::Array) return;
-    for (const JsonValue& item : slices->items) {
-        if (slot.sliceCount >= kMaxSlices) break;
-        if (const std::optional<float> position = floatValue(&item))
-            slot.slices[slot.sliceCount++] = *position;
+constexpr float kSliceStart = 0.0f;  // slice positions are fractions of the sample's length
+constexpr float kSliceEnd = 1.0f;
+
+void readTags(const JsonValue& entry, SampleSlot& slot, Diagnostics* sink, const std::string& pointer) {
+    const JsonValue* tags = readKindMember(entry, "tags", JsonKind::Array, "no tags", sink, pointer);
+    if (tags == nullptr) return;
+    for (std::size_t i = 0; i < tags->items.size(); ++i) {
+        const JsonValue& item = tags->items[i];
+        if (item.kind != JsonKind::String) {
+            tellNotTaken(sink, indexPointer(pointer + "/tags", i), item, "no tag");
+            continue;
+        }
+        if (slot.tagCount >= kTagCapacity) break;
+        copyToField(slot.tags[slot.tagCount++], item.text);
     }
 }
 
-void readSource(const JsonValue& entry, SampleSlot& slot) {
+void readSlices(const JsonValue& entry, SampleSlot& slot, Diagnostics* sink, const std::string& pointer) {
+    const JsonValue* slices = readKindMember(entry, "slices", JsonKind::Array, "no slices", sink, pointer);
+    if (slices == nullptr) return;
+    for (std::size_t i = 0; i < slices->items.size() && slot.sliceCount < kMaxSlices; ++i) {
+        const JsonValue& item = slices->items[i];
+        if (item.kind != JsonKind::Number || std::isnan(item.number)) {
+            tellNotTaken(sink, indexPointer(pointer + "/slices", i), item, "no slice");
+            continue;
+        }
+        float position = kSliceStart;
+        if (item.number < kSliceStart || item.number > kSliceEnd) {
+            position = item.number < kSliceStart ? kSliceStart : kSliceEnd;
+            tellMoved(sink, indexPointer(pointer + "/slices", i), "Out of range", valueAsRead(item), floatText(position));
+        } else {
+            position = static_cast<float>(item.number);
+        }
+        slot.slices[slot.sliceCount++] = position;
+    }
+}
+
+void readSource(const JsonValue& entry, SampleSlot& slot, Diagnostics* sink, const std::string& pointer) {
     const JsonValue* source = findJsonMember(entry, "source");
-    if (source == nullptr || source->kind != JsonKind::String || source->text.empty()) return;
+    if (source == nullptr) return;
+    // An empty text, like the user's own row, names no collection.
+    if (source->kind == JsonKind::String && (source->text.empty() || source->text == sampleCredits[0].shortId))
+        return;
     for (std::size_t row = kFirstCreditedSource; row < sampleCredits.size(); ++row) {
-        if (source->text == sampleCredits[row].shortId) {
+        if (source->kind == JsonKind::String && source->text == sampleCredits[row].shortId) {
             slot.src = static_cast<std::uint8_t>(row);
             return;
         }
     }
+    tellNotTaken(sink, pointer + "/source", *source, "\"" + std::string(sampleCredits[0].shortId) + "\"");
 }
 
 std::size_t slotsToWrite(const Project& project) {
@@ -56,11 +90,10 @@ void readStateSamples(const JsonValue* samples, Project& project, std::vector<st
         // Slots past the count are fresh in the record being filled.
         SampleSlot& slot = project.slots[project.slotCount++];
         copyToField(slot.id, entry.key);
-        const JsonValue* name = findJsonMember(*entry.value, "name");
-        copyToField(slot.name, name != nullptr && name->kind == JsonKind::String ? name->text : entry.key);
-        readTextFields(findJsonMember(*entry.value, "tags"), slot.tags, slot.tagCount);
-        readSlices(*entry.value, slot);
-        readSource(*entry.value, slot);
+        copyToField(slot.name, readTextMember(*entry.value, "name", entry.key, sink, pointer));
+        readTags(*entry.value, slot, sink, pointer);
+        readSlices(*entry.value, slot, sink, pointer);
+        readSource(*entry.value, slot, sink, pointer);
         keys.push_back(entry.key);
     }
 }

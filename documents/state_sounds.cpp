@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clip/index_pointer.h"
+#include "clip/told_values.h"
 #include "documents/state_params.h"
 #include "documents/text_field.h"
 #include "engine/machine_kind_names.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kLayerModeTokens = {"velocity", "round-robin",
                                                               "velocity-round-robin"};
-constexpr std::int64_t kTopVelocity = 127;  // a zone without "velMax" plays up to full velocity
+constexpr long kTopVelocity = 127;  // a zone without "velMax" plays up to full velocity
 
 bool readMachine(const JsonValue& value, MachineKind& kind, Diagnostics* sink,
                  const std::string& pointer) {
@@ -93,28 +94,48 @@ int zoneSlot(const JsonValue& zone, std::span<const SampleSlot> slots) {
     return found;
 }
 
+// The zone's "sample" as the save writes it: the slot's id, or its number when it has none.
+std::string savedSampleText(int slot, std::span<const SampleSlot> slots) {
+    const auto index = static_cast<std::size_t>(slot);
+    if (index < slots.size() && !fieldText(slots[index].id).empty())
+        return valueAsRead(makeJsonStringCopy(fieldText(slots[index].id)));
+    return std::to_string(slot);
+}
+
+std::uint8_t readLayerMode(const JsonValue& layers, Diagnostics* sink, const std::string& pointer) {
+    const JsonValue* mode = findJsonMember(layers, "mode");
+    if (mode == nullptr) return 0;
+    if (mode->kind == JsonKind::String) {
+        const auto token = std::find(kLayerModeTokens.begin(), kLayerModeTokens.end(), mode->text);
+        if (token != kLayerModeTokens.end()) return static_cast<std::uint8_t>(token - kLayerModeTokens.begin());
+    }
+    tellNotTaken(sink, pointer + "/mode", *mode, "\"" + std::string(kLayerModeTokens[0]) + "\"");
+    return 0;
+}
+
 void readLayers(const JsonValue& layers, Sound& sound, std::span<const SampleSlot> slots,
                 Diagnostics* sink, const std::string& pointer) {
-    const std::string mode = jsonStringOr(layers, "mode", "");
-    const auto token = std::find(kLayerModeTokens.begin(), kLayerModeTokens.end(), mode);
-    sound.layers.mode = token == kLayerModeTokens.end()
-                            ? 0
-                            : static_cast<std::uint8_t>(token - kLayerModeTokens.begin());
-    const JsonValue* zones = findJsonMember(layers, "zones");
-    if (zones == nullptr || zones->kind != JsonKind::Array) return;
+    const std::string base = pointer + "/layers";
+    sound.layers.mode = readLayerMode(layers, sink, base);
+    const JsonValue* zones = readKindMember(layers, "zones", JsonKind::Array, "no zones", sink, base);
+    if (zones == nullptr) return;
     for (std::size_t z = 0; z < zones->items.size(); ++z) {
         const JsonValue& zone = zones->items[z];
-        if (zone.kind != JsonKind::Object || sound.layers.zoneCount >= kLayerZones) break;
+        const std::string at = indexPointer(base + "/zones", z);
+        // The zones end at the first item that is no zone, or when the sound holds all it can.
+        if (zone.kind != JsonKind::Object || sound.layers.zoneCount >= kLayerZones) {
+            tellNotTaken(sink, at, zone, "the zones before it");
+            break;
+        }
         const int slot = zoneSlot(zone, slots);
         if (slot < 0 || slot >= static_cast<int>(kSampleSlotCount)) {
-            addWarning(sink, "unknown-sample", indexPointer(pointer + "/layers/zones", z),
-                       "The zone names no sample in the pool; kept but not played");
+            addWarning(sink, "unknown-sample", at, "The zone names no sample in the pool; kept but not played");
             continue;
         }
-        const JsonValue* velMax = findJsonMember(zone, "velMax");
-        std::int64_t top = kTopVelocity;
-        if (velMax != nullptr && velMax->kind == JsonKind::Number)
-            top = roundedClamped(velMax->number, 0, kTopVelocity).value_or(kTopVelocity);
+        if (const JsonValue* sample = findJsonMember(zone, "sample");
+            sample->kind == JsonKind::Number && sample->number != static_cast<double>(slot))
+            tellMoved(sink, at + "/sample", "Not a whole number", valueAsRead(*sample), savedSampleText(slot, slots));
+        const long top = readWholeMember(zone, "velMax", {0, kTopVelocity, kTopVelocity}, sink, at);
         const std::size_t n = sound.layers.zoneCount++;
         sound.layers.slot[n] = static_cast<std::uint8_t>(slot);
         sound.layers.velMax[n] = static_cast<std::uint8_t>(top);
@@ -150,15 +171,15 @@ bool readStateSounds(std::string_view key, const JsonValue& value, Sound& sound,
     if (!readMachine(value, kind, sink, pointer)) return false;
     resetSound(sound, kind);
     copyToField(sound.id, key);
-    copyToField(sound.name, jsonStringOr(value, "name", ""));
+    copyToField(sound.name, readTextMember(value, "name", "", sink, pointer));
     sound.velDestCount = 0;
     sound.layers.zoneCount = 0;
     sound.layers.mode = 0;
-    if (const JsonValue* params = findJsonMember(value, "params"); params && params->kind == JsonKind::Object)
+    if (const JsonValue* params = readKindMember(value, "params", JsonKind::Object, "the defaults", sink, pointer))
         readParams(*params, sound, slots, sink, pointer);
-    if (const JsonValue* routes = findJsonMember(value, "velocity"); routes && routes->kind == JsonKind::Object)
+    if (const JsonValue* routes = readKindMember(value, "velocity", JsonKind::Object, "no routes", sink, pointer))
         readVelocityRoutes(*routes, sound, sink, pointer);
-    if (const JsonValue* layers = findJsonMember(value, "layers"); layers && layers->kind == JsonKind::Object)
+    if (const JsonValue* layers = readKindMember(value, "layers", JsonKind::Object, "no layers", sink, pointer))
         readLayers(*layers, sound, slots, sink, pointer);
     return true;
 }

@@ -52,6 +52,39 @@ std::uint8_t tokenMember(const JsonValue& object, std::string_view key, const st
     return 0;
 }
 
+std::string divisionText(std::uint8_t index) { return "\"" + std::string(kDivisionTokens[index]) + "\""; }
+
+// A division member, told when it is not what the record takes. A number moved to a whole
+// index within the table is played and saved so, but only a synced entry saves its division:
+// an unsynced one keeps what the file held, as read.
+std::uint8_t divisionMember(const JsonValue& object, std::string_view key, std::uint8_t fallback, bool synced,
+                            Diagnostics* sink, const std::string& objectPointer) {
+    const JsonValue* value = findJsonMember(object, key);
+    if (value == nullptr) return fallback;
+    const std::uint8_t index = readDivisionValue(value, fallback);
+    const std::string pointer = childPointer(objectPointer, key);
+    if (value->kind == JsonKind::String) {
+        if (static_cast<std::size_t>(index) >= kDivisionTokens.size() || kDivisionTokens[index] != value->text)
+            tellNotTaken(sink, pointer, *value, divisionText(index));
+        return index;
+    }
+    if (value->kind != JsonKind::Number) {
+        tellNotTaken(sink, pointer, *value, divisionText(index));
+        return index;
+    }
+    if (static_cast<double>(index) == value->number) return index;
+    if (!synced) {
+        tellNotTaken(sink, pointer, *value, divisionText(index));
+    } else {
+        const double last = static_cast<double>(kDivisionTokens.size() - 1);
+        const char* why = std::isnan(value->number)                          ? "Not a number"
+                          : value->number < 0.0 || value->number > last ? "Out of range"
+                                                                            : "Not a whole number";
+        tellMoved(sink, pointer, why, valueAsRead(*value), divisionText(index));
+    }
+    return index;
+}
+
 MachineKind trackKind(const Part& part, int t) {
     const Sound* sound = soundOfTrack(part, t);
     return sound != nullptr ? sound->machine : MachineKind::Drum;
@@ -68,7 +101,7 @@ void readLfo(const JsonValue& object, MachineKind kind, TrackLfo& lfo, Diagnosti
     lfo.depth = readFloatMember(object, "depth", lfo.depth, sink, pointer);
     lfo.trig = tokenMember(object, "trig", kLfoTrigTokens, sink, pointer);
     lfo.sync = readBoolMember(object, "sync", false, sink, pointer) ? 1 : 0;
-    lfo.rateDiv = readDivisionValue(findJsonMember(object, "division"), kDefaultRateDivision);
+    lfo.rateDiv = divisionMember(object, "division", kDefaultRateDivision, lfo.sync != 0, sink, pointer);
 }
 
 void readModEnv(const JsonValue& object, MachineKind kind, TrackModEnv& env, Diagnostics* sink,
@@ -82,8 +115,8 @@ void readModEnv(const JsonValue& object, MachineKind kind, TrackModEnv& env, Dia
     env.decay = readFloatMember(object, "decay", env.decay, sink, pointer);
     env.depth = readFloatMember(object, "depth", env.depth, sink, pointer);
     env.sync = readBoolMember(object, "sync", false, sink, pointer) ? 1 : 0;
-    env.atkDiv = readDivisionValue(findJsonMember(object, "attackDivision"), kDefaultAttackDivision);
-    env.decDiv = readDivisionValue(findJsonMember(object, "decayDivision"), kDefaultDecayDivision);
+    env.atkDiv = divisionMember(object, "attackDivision", kDefaultAttackDivision, env.sync != 0, sink, pointer);
+    env.decDiv = divisionMember(object, "decayDivision", kDefaultDecayDivision, env.sync != 0, sink, pointer);
 }
 
 // Runs `read` on "<prefix>1" and "<prefix>2" of the group object, when each is an object.

@@ -562,6 +562,92 @@ std::vector<Case> handEditedCases() {
          {},
          {},
          {}},
+        {"a sound's name and layer mode of another kind, zone tops past the end and of another kind",
+         [=](JsonValue& d) {
+             edit(d, kick + "/name") = makeJsonNumber(5);
+             setJsonMember(edit(d, kick), "layers", testing::parseBytes(bytesOf(
+                 R"({"mode": "shuffle", "zones": [{"sample": 2, "velMax": 500}, {"sample": 3, "velMax": 64}]})")));
+             setJsonMember(edit(d, "/state/sounds/s-snare"), "layers",
+                           testing::parseBytes(bytesOf(R"({"mode": "velocity", "zones": [{"sample": 2, "velMax": "loud"}]})")));
+             return plainOf(d);
+         },
+         {{"wrong-type", kick + "/name", "Not a value this member takes (5); kept, \"\" used"},
+          {"wrong-type", kick + "/layers/mode", "Not a value this member takes (\"shuffle\"); kept, \"velocity\" used"},
+          {"out-of-range", kick + "/layers/zones/0/velMax", "Out of range (500); played and saved as 127"},
+          {"wrong-type", "/state/sounds/s-snare/layers/zones/0/velMax",
+           "Not a value this member takes (\"loud\"); kept, 127 used"}},
+         [](const Project& p) {
+             EXPECT_STREQ(p.part.sounds[0].name, "");
+             EXPECT_EQ(p.part.sounds[0].layers.mode, 0);
+             EXPECT_EQ(p.part.sounds[0].layers.velMax[0], 127);
+             EXPECT_EQ(p.part.sounds[1].layers.velMax[0], 127);
+         },
+         {kick + "/name", kick + "/layers/mode", "/state/sounds/s-snare/layers/zones"},
+         {},
+         {}},
+        {"a macro's value and name of another kind, and a value past its end told once",
+         [](JsonValue& d) {
+             edit(d, "/params/macro1") = makeJsonStringCopy("half");
+             edit(d, "/params/macro2") = makeJsonNumber(1.5);
+             edit(d, "/state/macros/macro1/name") = makeJsonNumber(7);
+             return plainOf(d);
+         },
+         {{"wrong-type", "/params/macro1", "Not a value this member takes (\"half\"); kept, 0 used"},
+          {"out-of-range", "/params/macro2", "Out of range (1.5); played and saved as 1"},
+          {"wrong-type", "/state/macros/macro1/name", "Not a value this member takes (7); kept, \"\" used"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.macros[0].value, 0.0f);
+             EXPECT_EQ(p.part.macros[1].value, 1.0f);
+             EXPECT_STREQ(p.part.macros[0].name, "");
+             EXPECT_EQ(p.part.macros[0].destCount, 2);
+         },
+         {"/params/macro1", "/state/macros/macro1/name"},
+         {},
+         {}},
+        {"a sample's name, tags and source it cannot take, and a slice past the sample's end",
+         [](JsonValue& d) {
+             JsonValue& sample = edit(d, "/state/samples/smp-kick-p");
+             setJsonMember(sample, "name", makeJsonBool(true));
+             setJsonMember(sample, "tags", testing::parseBytes(bytesOf(R"(["deep", 3])")));
+             setJsonMember(sample, "slices", testing::parseBytes(bytesOf("[0.5, 1.5]")));
+             setJsonMember(sample, "source", makeJsonStringCopy("nobody"));
+             return plainOf(d);
+         },
+         {{"wrong-type", "/state/samples/smp-kick-p/name", "Not a value this member takes (true); kept, \"smp-kick-p\" used"},
+          {"wrong-type", "/state/samples/smp-kick-p/tags/1", "Not a value this member takes (3); kept, no tag used"},
+          {"out-of-range", "/state/samples/smp-kick-p/slices/1", "Out of range (1.5); played and saved as 1"},
+          {"wrong-type", "/state/samples/smp-kick-p/source",
+           "Not a value this member takes (\"nobody\"); kept, \"user\" used"}},
+         [](const Project& p) {
+             const SampleSlot& slot = p.slots[static_cast<std::size_t>(slotOf(p, "smp-kick-p"))];
+             EXPECT_STREQ(slot.name, "smp-kick-p");
+             EXPECT_EQ(slot.tagCount, 1);
+             ASSERT_EQ(slot.sliceCount, 2);
+             EXPECT_EQ(slot.slices[1], 1.0f);
+             EXPECT_EQ(slot.src, 0);
+         },
+         {"/state/samples/smp-kick-p/name", "/state/samples/smp-kick-p/tags", "/state/samples/smp-kick-p/source"},
+         {},
+         {}},
+        {"divisions past the table, and one of another kind where the entry is not synced",
+         [](JsonValue& d) {
+             JsonValue& hat = edit(d, "/state/voices/v-closed-hat/lfos/lfo1");
+             setJsonMember(hat, "sync", makeJsonBool(true));
+             setJsonMember(hat, "division", makeJsonNumber(12));
+             setJsonMember(edit(d, "/state/voices/v-tom/lfos/lfo1"), "division", makeJsonStringCopy("1-8D"));
+             return plainOf(d);
+         },
+         {{"out-of-range", "/state/voices/v-closed-hat/lfos/lfo1/division",
+           "Out of range (12); played and saved as \"1-1\""},
+          {"wrong-type", "/state/voices/v-tom/lfos/lfo1/division",
+           "Not a value this member takes (\"1-8D\"); kept, \"1-8\" used"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-closed-hat"))].lfos[0].rateDiv, 9);
+             EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-tom"))].lfos[0].rateDiv, 5);
+         },
+         {"/state/voices/v-tom/lfos/lfo1/division"},
+         {},
+         {}},
     };
 }
 

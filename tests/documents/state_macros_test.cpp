@@ -73,6 +73,33 @@ TEST(StateMacros, NinthDestinationAndSoundlessVoice) {
                   "unknown-macro-dest /state/macros/macro2/dests/x: No such voice and param in this kit; kept but not applied"}));
 }
 
+// A macro value or name the part cannot take as written is told once: a text or NaN here, a
+// number out of range where the open brings the part into range, other kinds with the params.
+TEST(StateMacros, ValuesAndNamesNotTakenAreTold) {
+    JsonValue document = baseDocument();
+    setAt(document, {"params", "macro2"}, makeJsonStringCopy("half"));
+    setAt(document, {"params", "macro3"}, parsedJson("-nan"));
+    setAt(document, {"params", "macro4"}, makeJsonBool(true));
+    setAt(document, {"state", "macros"}, parsedJson(R"({"macro1": {"name": ["Open"], "dests": 3}, "macro2": 5})"));
+    const testing::StateRead read = readState(document);
+    ASSERT_TRUE(read.ok);
+    const Part& part = read.project->part;
+    EXPECT_EQ(part.macros[0].value, 0.25f);
+    EXPECT_STREQ(part.macros[0].name, "");
+    EXPECT_EQ(part.macros[0].destCount, 0);
+    EXPECT_EQ(part.macros[1].value, 0.0f);
+    EXPECT_EQ(part.macros[2].value, 0.0f);
+    EXPECT_EQ(describe(read.diagnostics),
+              (std::vector<std::string>{
+                  "wrong-type /params/macro4: Expected a value or choice id; kept as written, not applied",
+                  "wrong-type /state/macros/macro1/name: Not a value this member takes ([\"Open\"]); kept, \"\" used",
+                  "wrong-type /state/macros/macro1/dests: Not a value this member takes (3); kept, no destinations used",
+                  "wrong-type /params/macro2: Not a value this member takes (\"half\"); kept, 0 used",
+                  "wrong-type /state/macros/macro2: Not a value this member takes (5); kept, no name and no destinations "
+                  "used",
+                  "out-of-range /params/macro3: Not a number (-nan); played and saved as 0"}));
+}
+
 TEST(StateMacros, LaterTrackOfTheSameIdWins) {
     std::unique_ptr<Project> project = makeProjectRecord();
     Part& part = project->part;

@@ -28,6 +28,14 @@ std::vector<std::string> slotIds(const Project& p) {
     return ids;
 }
 
+// What the read said about the samples section, one line each.
+std::vector<std::string> toldOfSamples(const testing::StateRead& read) {
+    std::vector<std::string> told;
+    for (const std::string& line : testing::describe(read.diagnostics))
+        if (line.find(" /state/samples/") != std::string::npos) told.push_back(line);
+    return told;
+}
+
 TEST(StateSamples, EntriesLoadInOrderAndTakeTheNextFreeSlot) {
     const testing::StateRead read = readSamples(R"({"two": {"order": 2}, "zero": {"order": 0}, "none": {},
                                                     "num": 5, "nine": {"order": 9}})");
@@ -57,10 +65,38 @@ TEST(StateSamples, MembersOfAnEntry) {
     EXPECT_STREQ(p.slots[1].factoryKey, "");
     EXPECT_EQ(read.refs, (std::vector<std::string>{"asset:00", "factory:acoustic/"}));
 
+    EXPECT_EQ(toldOfSamples(read),
+              (std::vector<std::string>{
+                  "wrong-type /state/samples/a/tags/1: Not a value this member takes (3); kept, no tag used",
+                  "wrong-type /state/samples/a/slices/1: Not a value this member takes (\"no\"); kept, no slice used",
+                  "wrong-type /state/samples/a/source: Not a value this member takes (\"nobody\"); kept, \"user\" used",
+                  "wrong-type /state/samples/b/name: Not a value this member takes (5); kept, \"b\" used"}));
+
     const JsonValue entry = *findJsonMember(writeStateSamples(p), "a");
     EXPECT_EQ(writeJson(*findJsonMember(entry, "name")), R"("")");
     EXPECT_EQ(writeJson(findJsonMember(entry, "slices")->items.front()), "0.1");
     EXPECT_EQ(findJsonMember(entry, "source"), nullptr);
+}
+
+// Slice positions are fractions of the sample: one past either end plays and saves at that
+// end. Lists of another kind are kept as read; the user's own source names no collection.
+TEST(StateSamples, SlicesOutOfRangeAndListsOfAnotherKind) {
+    const testing::StateRead read =
+        readSamples(R"({"a": {"slices": [-0.5, 0.25, 1.5, 1e300], "source": "user"}, "b": {"tags": "x", "slices": {}}})");
+    const Project& p = *read.project;
+    ASSERT_EQ(p.slots[0].sliceCount, 4);
+    EXPECT_EQ(p.slots[0].slices[0], 0.0f);
+    EXPECT_EQ(p.slots[0].slices[1], 0.25f);
+    EXPECT_EQ(p.slots[0].slices[2], 1.0f);
+    EXPECT_EQ(p.slots[0].slices[3], 1.0f);
+    EXPECT_EQ(p.slots[1].tagCount, 0);
+    EXPECT_EQ(p.slots[1].sliceCount, 0);
+    EXPECT_EQ(toldOfSamples(read), (std::vector<std::string>{
+                        "out-of-range /state/samples/a/slices/0: Out of range (-0.5); played and saved as 0",
+                        "out-of-range /state/samples/a/slices/2: Out of range (1.5); played and saved as 1",
+                        "out-of-range /state/samples/a/slices/3: Out of range (1e300); played and saved as 1",
+                        "wrong-type /state/samples/b/tags: Not a value this member takes (\"x\"); kept, no tags used",
+                        "wrong-type /state/samples/b/slices: Not a value this member takes ({}); kept, no slices used"}));
 }
 
 TEST(StateSamples, SourceNamesACollectionByItsShortId) {

@@ -93,7 +93,48 @@ TEST(StateSounds, RoutesAndZones) {
                   "unknown-param /state/sounds/snd/velocity/nope: Not a velocity route this sound can take; kept but not applied",
                   "unknown-param /state/sounds/snd/velocity/tune: Not a velocity route this sound can take; kept but not applied",
                   "unknown-sample /state/sounds/snd/layers/zones/0: The zone names no sample in the pool; kept but not played",
-                  "unknown-sample /state/sounds/snd/layers/zones/5: The zone names no sample in the pool; kept but not played"}));
+                  "out-of-range /state/sounds/snd/layers/zones/1/velMax: Out of range (200); played and saved as 127",
+                  "out-of-range /state/sounds/snd/layers/zones/2/velMax: Out of range (-3); played and saved as 0",
+                  "out-of-range /state/sounds/snd/layers/zones/3/velMax: Not a whole number (63.5); played and saved as 64",
+                  "unknown-sample /state/sounds/snd/layers/zones/5: The zone names no sample in the pool; kept but not played",
+                  "wrong-type /state/sounds/snd/layers/zones/6: Not a value this member takes (\"stop\"); kept, the zones "
+                  "before it used"}));
+}
+
+// Each value the record cannot take as written is told at its member: kept as read when of
+// another kind, moved to what plays when a number.
+TEST(StateSounds, ValuesReplacedOrMovedAreTold) {
+    SampleSlot slots[3] = {};
+    copyToField(slots[2].id, "hat");
+    const SoundRead read = readSound(R"({"machine": "va", "name": 7, "params": [1], "velocity": "hard",
+        "layers": {"mode": "shuffle", "zones": [{"sample": 2.7, "velMax": "loud"}, {"sample": 1.5, "velMax": -nan}]}})",
+                                     slots);
+    ASSERT_TRUE(read.ok);
+    EXPECT_STREQ(read.sound.name, "");
+    EXPECT_EQ(read.sound.layers.mode, 0);
+    ASSERT_EQ(read.sound.layers.zoneCount, 2);
+    EXPECT_EQ(read.sound.layers.slot[0], 2);
+    EXPECT_EQ(read.sound.layers.velMax[0], 127);
+    EXPECT_EQ(read.sound.layers.slot[1], 1);
+    EXPECT_EQ(read.sound.layers.velMax[1], 127);
+    EXPECT_EQ(describe(read.diagnostics),
+              (std::vector<std::string>{
+                  "wrong-type /state/sounds/snd/name: Not a value this member takes (7); kept, \"\" used",
+                  "wrong-type /state/sounds/snd/params: Not a value this member takes ([1]); kept, the defaults used",
+                  "wrong-type /state/sounds/snd/velocity: Not a value this member takes (\"hard\"); kept, no routes used",
+                  "wrong-type /state/sounds/snd/layers/mode: Not a value this member takes (\"shuffle\"); kept, "
+                  "\"velocity\" used",
+                  "out-of-range /state/sounds/snd/layers/zones/0/sample: Not a whole number (2.7); played and saved as \"hat\"",
+                  "wrong-type /state/sounds/snd/layers/zones/0/velMax: Not a value this member takes (\"loud\"); kept, 127 used",
+                  "out-of-range /state/sounds/snd/layers/zones/1/sample: Not a whole number (1.5); played and saved as 1",
+                  "out-of-range /state/sounds/snd/layers/zones/1/velMax: Not a number (-nan); played and saved as 127"}));
+
+    std::string nine;
+    for (int z = 0; z < 9; ++z) nine += std::string(z ? "," : "") + R"({"sample": 0})";
+    const SoundRead full = readSound((R"({"machine": "va", "layers": {"zones": [)" + nine + "]}}").c_str());
+    EXPECT_EQ(full.sound.layers.zoneCount, 8);
+    ASSERT_EQ(full.diagnostics.size(), 1u);
+    EXPECT_EQ(full.diagnostics[0].pointer, "/state/sounds/snd/layers/zones/8");
 }
 
 TEST(StateSounds, SectionLoadsEightAndAFailedMachineFreesItsRecord) {

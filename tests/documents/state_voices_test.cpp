@@ -107,6 +107,31 @@ TEST(StateVoices, MembersAreStoredAsWrittenAndOtherKindsTold) {
                   "wrong-type /state/voices/v/lfos/lfo1/shape: Not a value this member takes (\"blob\"); kept, \"sine\" used"}));
 }
 
+// A division the record takes otherwise is told: a synced entry plays and saves the index it
+// was moved to, an unsynced one saves what the file held.
+TEST(StateVoices, DivisionsNotTakenAsWrittenAreTold) {
+    const VoiceRead read = readVoice(R"({"sound": "s",
+        "lfos": {"lfo1": {"dest": "tune", "sync": true, "division": 12},
+                 "lfo2": {"dest": "tune", "division": 4.5}},
+        "modEnvs": {"env1": {"dest": "tune", "sync": true, "attackDivision": "1-8D", "decayDivision": 2.5},
+                    "env2": {"dest": "tune", "sync": true, "attackDivision": 0, "decayDivision": "1-4"}}})");
+    const Track& t = read.track();
+    EXPECT_EQ(t.lfos[0].rateDiv, 9);
+    EXPECT_EQ(t.lfos[1].rateDiv, 5);
+    EXPECT_EQ(t.modEnvs[0].atkDiv, 2);
+    EXPECT_EQ(t.modEnvs[0].decDiv, 3);
+    EXPECT_EQ(t.modEnvs[1].atkDiv, 0);
+    EXPECT_EQ(t.modEnvs[1].decDiv, 7);
+    EXPECT_EQ(describe(read.diagnostics),
+              (std::vector<std::string>{
+                  "out-of-range /state/voices/v/lfos/lfo1/division: Out of range (12); played and saved as \"1-1\"",
+                  "wrong-type /state/voices/v/lfos/lfo2/division: Not a value this member takes (4.5); kept, \"1-8\" used",
+                  "wrong-type /state/voices/v/modEnvs/env1/attackDivision: Not a value this member takes (\"1-8D\"); "
+                  "kept, \"1-16\" used",
+                  "out-of-range /state/voices/v/modEnvs/env1/decayDivision: Not a whole number (2.5); played and saved "
+                  "as \"1-16d\""}));
+}
+
 TEST(StateVoices, VoiceWithoutSoundResolvesAgainstTheDrum) {
     const VoiceRead read = readVoice(R"({"lfos": {"lfo1": {"dest": "res_tune"}, "lfo2": {"rate": 3}}})");
     EXPECT_EQ(read.track().soundIndex, -1);
