@@ -116,14 +116,11 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (commands.redo) redo();
 
   if (commands.newKit) kitBrowser_.newKit();
-  if (commands.saveKit) {
-    kitPopupAnchor_ = commands.kitAnchor;
-    kitBrowser_.openSavePopup();
-  }
-  if (commands.browseKits) {
-    kitPopupAnchor_ = commands.kitAnchor;
-    kitBrowser_.openBrowser();
-  }
+  // The kit popups hang from the kit box wherever this frame's header put it,
+  // and close with it where it is off the window.
+  kitPopupAnchor_ = commands.kitAnchor;
+  if (commands.saveKit) kitBrowser_.openSavePopup();
+  if (commands.browseKits) kitBrowser_.openBrowser();
   if (commands.kitStep != 0) kitBrowser_.stepKit(commands.kitStep);
   kitBrowser_.draw(kitPopupAnchor_);
 

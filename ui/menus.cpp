@@ -1,5 +1,6 @@
 #include "ui/menus.h"
 
+#include <cmath>
 #include <vector>
 
 #include "ui/popups.h"
@@ -7,29 +8,62 @@
 
 namespace tavi::ui {
 
-void openMenuPopup(const char* id, std::optional<ImVec2> position) {
-  ImVec2 at = position.value_or(ImGui::GetIO().MousePos);
+namespace {
+
+// Where a menu opens and the window's size then, kept under the menu's id.
+struct MenuKeys {
+  ImGuiID x, y, w, h, displayW, displayH;
+};
+
+MenuKeys menuKeys(const char* id) {
   ImGui::PushID(id);
-  ImGuiStorage* storage = ImGui::GetStateStorage();
-  storage->SetFloat(ImGui::GetID("x"), at.x);
-  storage->SetFloat(ImGui::GetID("y"), at.y);
+  const MenuKeys keys{ImGui::GetID("x"),     ImGui::GetID("y"),        ImGui::GetID("w"),
+                      ImGui::GetID("h"),     ImGui::GetID("displayW"), ImGui::GetID("displayH")};
   ImGui::PopID();
+  return keys;
+}
+
+}  // namespace
+
+void openMenuPopup(const char* id, const Rect& anchor) {
+  const MenuKeys keys = menuKeys(id);
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  storage->SetFloat(keys.x, anchor.x);
+  storage->SetFloat(keys.y, anchor.y);
+  storage->SetFloat(keys.w, anchor.w);
+  storage->SetFloat(keys.h, anchor.h);
+  storage->SetFloat(keys.displayW, display.x);
+  storage->SetFloat(keys.displayH, display.y);
   ImGui::OpenPopup(id);
+}
+
+void openMenuPopup(const char* id, std::optional<ImVec2> position) {
+  const ImVec2 at = position.value_or(ImGui::GetIO().MousePos);
+  openMenuPopup(id, Rect{at.x, at.y, 0.0f, 0.0f});
 }
 
 MenuChoice menuPopup(const char* id, std::span<const MenuItem> items) {
   MenuChoice choice;
   if (!ImGui::IsPopupOpen(id)) return choice;
-  ImGui::PushID(id);
+  const MenuKeys keys = menuKeys(id);
   ImGuiStorage* storage = ImGui::GetStateStorage();
-  ImVec2 at(storage->GetFloat(ImGui::GetID("x"), 0.0f), storage->GetFloat(ImGui::GetID("y"), 0.0f));
-  ImGui::PopID();
-  // At the point where there is room, else flipped above it or moved back
-  // into the window; a menu taller than the window scrolls.
-  const PopupPlacement placement = placeNextPopup(id, Rect{at.x, at.y, 0.0f, 0.0f}, ImVec2(0.0f, 0.0f), 0.0f);
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const ImVec2 openedOn(storage->GetFloat(keys.displayW, display.x), storage->GetFloat(keys.displayH, display.y));
+  if (std::fabs(openedOn.x - display.x) > 0.5f || std::fabs(openedOn.y - display.y) > 0.5f) {
+    // What it was opened at has moved or gone with the resize: left open, it
+    // would stand over whatever came there.
+    closeOpenPopup(id);
+    return choice;
+  }
+  const Rect anchor{storage->GetFloat(keys.x, 0.0f), storage->GetFloat(keys.y, 0.0f), storage->GetFloat(keys.w, 0.0f),
+                    storage->GetFloat(keys.h, 0.0f)};
+  // Under its control or point where there is room, else above it, else on
+  // the roomier side, its rows scrolling.
+  placeNextPopup(id, anchor, ImVec2(0.0f, 0.0f), 0.0f);
   PopupStyle style(8.0f, 6.0f);
   if (ImGui::BeginPopup(id)) {
-    keepPopupSize(placement);
+    if (ImGui::IsWindowAppearing()) ImGui::SetScrollY(0.0f);  // each opening starts at the first row
     drawMenuItems(items, choice);
     ImGui::EndPopup();
   }
@@ -59,6 +93,26 @@ void drawMenuItems(std::span<const MenuItem> items, MenuChoice& choice) {
   ImGui::EndTable();
 }
 
+namespace {
+
+void drawSubmenu(const MenuItem& item, MenuChoice& choice) {
+  const ImGuiID id = ImGui::GetID(item.label.c_str());
+  if (submenuHeldShut(id)) {
+    // Drawn as usual, but disabled so that hovering cannot open it.
+    if (item.enabled) ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+    ImGui::BeginMenu(item.label.c_str(), false);
+    if (item.enabled) ImGui::PopStyleVar();
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) releaseSubmenu(id);
+    return;
+  }
+  if (ImGui::BeginMenu(item.label.c_str(), item.enabled)) {
+    drawMenuColumn(item.children, choice);
+    ImGui::EndMenu();
+  }
+}
+
+}  // namespace
+
 void drawMenuColumn(std::span<const MenuItem> items, MenuChoice& choice) {
   for (const MenuItem& item : items) {
     switch (item.kind) {
@@ -76,10 +130,7 @@ void drawMenuColumn(std::span<const MenuItem> items, MenuChoice& choice) {
       case MenuItemKind::ColumnBreak:
         break;
       case MenuItemKind::Submenu:
-        if (ImGui::BeginMenu(item.label.c_str(), item.enabled)) {
-          drawMenuColumn(item.children, choice);
-          ImGui::EndMenu();
-        }
+        drawSubmenu(item, choice);
         break;
     }
   }

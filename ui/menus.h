@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/menu_choice.h"
+#include "ui/rect.h"
 
 namespace tavi::ui {
 
@@ -37,7 +38,11 @@ struct MenuItem {
 
 // Remembers where the menu of an id appears (the mouse without a position) and opens it.
 void openMenuPopup(const char* id, std::optional<ImVec2> position = std::nullopt);
-// Draws the menu of an id while it is open; the choice made this frame.
+// Opens the menu of an id under a control, or above it where the room is there.
+void openMenuPopup(const char* id, const Rect& anchor);
+// Draws the menu of an id while it is open; the choice made this frame. The
+// menu stays where it opened, so a change of the window's size closes it,
+// with its submenus.
 MenuChoice menuPopup(const char* id, std::span<const MenuItem> items);
 // A menu body, split into side-by-side columns at column breaks.
 void drawMenuItems(std::span<const MenuItem> items, MenuChoice& choice);

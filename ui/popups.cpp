@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "ui/buttons.h"
 #include "ui/colour.h"
@@ -78,50 +79,99 @@ ImVec2 popupRoom() {
   return ImVec2(std::max(display.x - 2 * margin, 0.0f), std::max(display.y - 2 * margin, 0.0f));
 }
 
-PopupPlacement placeNextPopup(const char* id, const Rect& anchor, ImVec2 wanted, float gap) {
-  PopupPlacement placement;
-  placement.storage = ImGui::GetStateStorage();
-  ImGui::PushID(id);
-  placement.widthKey = ImGui::GetID("shownWidth");
-  placement.heightKey = ImGui::GetID("shownHeight");
-  ImGui::PopID();
+namespace {
+
+// The window of an open popup, once it has been begun.
+ImGuiWindow* openPopupWindow(ImGuiID id) {
+  for (const ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack)
+    if (popup.PopupId == id) return popup.Window;
+  return nullptr;
+}
+
+// The size a popup that sizes itself needs for all of its content as last
+// laid out, whatever room it was given; 0 before it was first laid out.
+ImVec2 wholeSize(const ImGuiWindow* w) {
+  if (w == nullptr) return ImVec2(0.0f, 0.0f);
+  const ImVec2 end(std::max(w->DC.CursorMaxPos.x, w->DC.IdealMaxPos.x), std::max(w->DC.CursorMaxPos.y, w->DC.IdealMaxPos.y));
+  ImVec2 content(end.x - w->DC.CursorStartPos.x, end.y - w->DC.CursorStartPos.y);
+  if (w->ContentSizeExplicit.x != 0.0f) content.x = w->ContentSizeExplicit.x;
+  if (w->ContentSizeExplicit.y != 0.0f) content.y = w->ContentSizeExplicit.y;
+  if (content.x <= 0.0f && content.y <= 0.0f) return ImVec2(0.0f, 0.0f);
+  return ImVec2(content.x + 2 * w->WindowPadding.x, content.y + 2 * w->WindowPadding.y);
+}
+
+}  // namespace
+
+void placeNextPopup(const char* id, const Rect& anchor, ImVec2 wanted, float gap) {
   const bool automatic = !(wanted.x > 0.0f) && !(wanted.y > 0.0f);
-  const ImVec2 size = automatic ? ImVec2(placement.storage->GetFloat(placement.widthKey, 0.0f),
-                                         placement.storage->GetFloat(placement.heightKey, 0.0f))
-                                : wanted;
-  const float s = currentScale();
+  ImVec2 size = automatic ? wholeSize(openPopupWindow(ImGui::GetID(id))) : wanted;
+  const float margin = kWindowMargin * currentScale();
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const Rect r = placePopup(anchor, size, display, gap, kWindowMargin * s);
+  Rect r = placePopup(anchor, size, display, gap, margin);
+  if (automatic && r.h + 0.5f < size.y) {
+    // Cut to its side: its rows scroll, and the scroll bar needs its own width.
+    size.x += ImGui::GetStyle().ScrollbarSize;
+    r = placePopup(anchor, size, display, gap, margin);
+  }
   // Placed every frame, not only as it appears: the window may be resized
   // under an open popup.
   ImGui::SetNextWindowPos(ImVec2(r.x, r.y), ImGuiCond_Always);
-  if (automatic) {
+  if (!automatic) {
+    ImGui::SetNextWindowSize(ImVec2(r.w, r.h), ImGuiCond_Always);
+  } else if (size.x > 0.0f || size.y > 0.0f) {
+    // At most the room of the side it was placed on, not of the whole window.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(std::max(r.w, 1.0f), std::max(r.h, 1.0f)));
+  } else {
+    // Not laid out yet (hidden in the frame it opens): the window bounds it.
     const ImVec2 room = popupRoom();
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(std::max(room.x, 1.0f), std::max(room.y, 1.0f)));
-  } else {
-    ImGui::SetNextWindowSize(ImVec2(r.w, r.h), ImGuiCond_Always);
   }
-  return placement;
 }
 
-void keepPopupSize(const PopupPlacement& placement) {
-  if (placement.storage == nullptr) return;
-  const ImVec2 size = ImGui::GetWindowSize();
-  placement.storage->SetFloat(placement.widthKey, size.x);
-  placement.storage->SetFloat(placement.heightKey, size.y);
+bool anchorInView(const Rect& anchor) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const bool given = anchor.w > 0.0f || anchor.h > 0.0f;  // an empty one was not drawn this frame
+  return given && anchor.x < display.x && anchor.y < display.y && anchor.x + anchor.w > 0.0f &&
+         anchor.y + anchor.h > 0.0f;
+}
+
+void closeOpenPopup(const char* id) {
+  const ImGuiID popupId = ImGui::GetID(id);
+  const ImVector<ImGuiPopupData>& stack = ImGui::GetCurrentContext()->OpenPopupStack;
+  for (int level = 0; level < stack.Size; ++level) {
+    if (stack[level].PopupId != popupId) continue;
+    ImGui::ClosePopupToLevel(level, true);  // with whatever it opened over itself
+    return;
+  }
 }
 
 bool beginAnchoredPopup(const char* id, const Rect& anchor, ImVec2 size) {
   if (!ImGui::IsPopupOpen(id)) return false;
-  const PopupPlacement placement = placeNextPopup(id, anchor, size, kAnchorGap * currentScale());
-  bool open = false;
-  {
-    PopupStyle style(10.0f, 8.0f);
-    open = ImGui::BeginPopup(id);
+  if (!anchorInView(anchor)) {
+    // Its control is out of the window: nothing would show what it belongs to.
+    closeOpenPopup(id);
+    return false;
   }
-  if (open) keepPopupSize(placement);
-  return open;
+  placeNextPopup(id, anchor, size, kAnchorGap * currentScale());
+  PopupStyle style(10.0f, 8.0f);  // shapes the popup window, not what it holds
+  return ImGui::BeginPopup(id);
 }
+
+namespace {
+
+constexpr std::uint32_t kHeldSubmenuKey = 0x4D484C44;  // 'MHLD'
+
+// The submenu Escape closed last, while it is held shut; 0 for none.
+struct HeldSubmenu {
+  ImGuiID id = 0;
+};
+
+HeldSubmenu* heldSubmenu() {
+  UiContext* ui = context();
+  return ui != nullptr ? StateStore::get<HeldSubmenu>(ui->stateStore, kHeldSubmenuKey) : nullptr;
+}
+
+}  // namespace
 
 void closePopupOnEscape() {
   ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -129,7 +179,20 @@ void closePopupOnEscape() {
   if (ImGui::GetInputTextState(g.ActiveId) != nullptr) return;  // the field takes this Escape
   const ImGuiPopupData& top = g.OpenPopupStack.back();
   if (top.Window != nullptr && (top.Window->Flags & ImGuiWindowFlags_Modal) != 0) return;
+  // A submenu opens on hover: under a resting pointer it would open again in
+  // this very frame, and the next Escape would meet it instead of its menu.
+  if (HeldSubmenu* held = heldSubmenu(); held != nullptr && top.Window != nullptr)
+    held->id = (top.Window->Flags & ImGuiWindowFlags_ChildMenu) != 0 ? top.PopupId : 0;
   ImGui::ClosePopupToLevel(g.OpenPopupStack.Size - 1, true);
+}
+
+bool submenuHeldShut(ImGuiID id) {
+  const HeldSubmenu* held = heldSubmenu();
+  return held != nullptr && id != 0 && held->id == id;
+}
+
+void releaseSubmenu(ImGuiID id) {
+  if (HeldSubmenu* held = heldSubmenu(); held != nullptr && held->id == id) held->id = 0;
 }
 
 void centreNextModal() {

@@ -42,24 +42,33 @@ Rect placePopup(const Rect& anchor, ImVec2 wanted, ImVec2 display, float gap, fl
 ImVec2 popupRoom();
 
 // Where the next popup window of an id goes: placePopup of the anchor on the
-// window, for the wanted size or, where that is 0, the size the popup itself
-// took when last shown. Call before ImGui's BeginPopup of the id; once it
-// returns true, keepPopupSize records the size for the next frame.
-struct PopupPlacement {
-  ImGuiStorage* storage = nullptr;  // of the window the popup opens from
-  ImGuiID widthKey = 0, heightKey = 0;
-};
-PopupPlacement placeNextPopup(const char* id, const Rect& anchor, ImVec2 wanted, float gap);
-void keepPopupSize(const PopupPlacement& placement);
+// window, for the wanted size or, where that is 0, the size its content took
+// when last laid out. A popup that sizes itself gets at most the room of the
+// side it is placed on, its rows scrolling (the wheel over it) where they need
+// more. Call before ImGui's BeginPopup of the id, every frame it is drawn.
+void placeNextPopup(const char* id, const Rect& anchor, ImVec2 wanted, float gap);
+// Whether an anchor was given (it has a width or a height) and any of it lies
+// on the window.
+bool anchorInView(const Rect& anchor);
+// Closes the open popup of an id in the current ID scope, with every popup
+// opened over it; nothing when it is not open.
+void closeOpenPopup(const char* id);
 
 // Begins a popup under (or, without room, over) an anchor, inside the window
-// at every size; size 0 is automatic. When true, draw its contents and call
-// endPopup.
+// at every size; size 0 is automatic. Pass the anchor's rectangle of this
+// frame: the popup follows it, and closes where it is off the window. When
+// true, draw its contents and call endPopup.
 bool beginAnchoredPopup(const char* id, const Rect& anchor, ImVec2 size);
 // Escape closes the topmost popup or menu, unless a text field has the keys
 // (Escape ends its entry first) or it is a modal dialog (which answers Escape
 // itself). Call at the start of a frame, before any popup is drawn.
 void closePopupOnEscape();
+// A submenu that Escape closed while the pointer rested on its row: held shut
+// (its row shows as usual but does not open it on hover) until the pointer
+// has left the row, so that Escape is not undone at once.
+bool submenuHeldShut(ImGuiID id);
+// The pointer left the held submenu's row: hovering opens it again.
+void releaseSubmenu(ImGuiID id);
 // Centres the next window on the display and bounds its size.
 void centreNextModal();
 // One upper-cased line in the muted heading colour, as ImGui text.

@@ -225,19 +225,18 @@ void SamplesView::draw(const ui::Rect& r) {
 // ---------------------------------------------------------------------------
 
 void SamplesView::drawToolbar() {
-  const auto below = [](const ui::Rect& r) { return ImVec2(r.x, r.y + r.h); };
   const bool selectedLoaded = isSlotLoaded(selectedSlot_);
   const std::array<std::string, kToolbarButtons> labels = toolbarLabels();
   const std::vector<ui::Rect>& at = toolbarButtons_;
   ui::ButtonStyle style;
 
   if (ui::button("load", at[0], labels[0], style)) loadDialogWanted_ = true;
-  if (ui::button("assign", at[1], labels[1], style)) ui::openMenuPopup("samples.assign", below(at[1]));
-  if (ui::button("filter", at[2], labels[2], style)) ui::openMenuPopup("samples.filter", below(at[2]));
+  if (ui::button("assign", at[1], labels[1], style)) ui::openMenuPopup("samples.assign", at[1]);
+  if (ui::button("filter", at[2], labels[2], style)) ui::openMenuPopup("samples.filter", at[2]);
   style.disabled = !selectedLoaded;
   if (ui::button("tags", at[3], labels[3], style)) {
     tagEditSlot_ = selectedSlot_;
-    ui::openMenuPopup("samples.tags", below(at[3]));
+    ui::openMenuPopup("samples.tags", at[3]);
   }
   if (ui::button("split", at[4], labels[4], style)) splitHitBody();
 }

@@ -227,11 +227,10 @@ EditorHarness& EditorHarness::drop(std::vector<std::string> paths) {
   return wait(3);
 }
 
-EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
+EditorHarness& EditorHarness::pointAtMenuEntry(const std::string& label) {
   // Walks the pointer down the open popup (column after column when it has
-  // several), a few pixels a frame, until the entry is hovered, then clicks there.
-  auto at = std::make_shared<ImVec2>(-1.0f, -1.0f);
-  until([label, at, y = -1.0f, column = 0](EditorHarness& h) mutable {
+  // several), a few pixels a frame, until the entry is hovered.
+  return until([label, y = -1.0f, column = 0](EditorHarness& h) mutable {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     // The newest popup that is not a submenu: passing over one opens it.
     ImGuiWindow* popup = nullptr;
@@ -246,10 +245,7 @@ EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
       if (ImGuiTable* t = g.Tables.TryGetMapData(n); t != nullptr && t->OuterWindow == popup && t->ColumnsCount > 1)
         table = t;
     const ImGuiID seed = table != nullptr ? table->ID : popup->ID;
-    if (g.HoveredId != 0 && g.HoveredId == ImHashStr(label.c_str(), 0, seed)) {
-      *at = ImGui::GetIO().MousePos;
-      return true;
-    }
+    if (g.HoveredId != 0 && g.HoveredId == ImHashStr(label.c_str(), 0, seed)) return true;
     y = y < popup->Pos.y ? popup->Pos.y + 2.0f : y + 5.0f;
     if (y > popup->Pos.y + popup->Size.y) {
       y = popup->Pos.y + 2.0f;
@@ -263,7 +259,15 @@ EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
     SDL_WarpMouseInWindow(h.window(), static_cast<int>(x), static_cast<int>(y));
     return false;
   });
-  then([at](EditorHarness& h) { h.pushButton(true, at->x, at->y, SDL_BUTTON_LEFT, 1); });
+}
+
+EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
+  pointAtMenuEntry(label);
+  auto at = std::make_shared<ImVec2>(-1.0f, -1.0f);
+  then([at](EditorHarness& h) {
+    *at = ImGui::GetIO().MousePos;
+    h.pushButton(true, at->x, at->y, SDL_BUTTON_LEFT, 1);
+  });
   wait(2);
   then([at](EditorHarness& h) { h.pushButton(false, at->x, at->y, SDL_BUTTON_LEFT, 1); });
   return wait(2);

@@ -103,6 +103,8 @@ class EditorHarness : public ui::View {
   EditorHarness& type(const std::string& text);
   /// Files dropped on the window at the pointer.
   EditorHarness& drop(std::vector<std::string> paths);
+  /// Points at the entry with this label in the open popup menu (in any of its columns) and leaves the pointer there.
+  EditorHarness& pointAtMenuEntry(const std::string& label);
   /// Points at the entry with this label in the open popup menu (in any of its columns) and clicks it.
   EditorHarness& chooseMenuEntry(const std::string& label);
   /// Saves a screenshot of the window as <name>.png under the test output.

@@ -2,7 +2,11 @@
 // one program start: the macro destination picker, a track's right-click
 // menu, the velocity route's type-a-value box and the kit library each lie
 // wholly inside the window, the picker showing its title and first entry as
-// it opens; and Escape closes each of them, the main menu too.
+// it opens; and Escape closes each of them, the main menu too. Then, in the
+// same start: the Samples page's Tags menu keeps to its side and scrolls to
+// its last tag; the kit Save popup follows the kit box through resizes;
+// Escape over "Choke group" closes its submenu, then the menu; and a resize
+// closes a track menu opened at the mouse.
 #include <gtest/gtest.h>
 
 #include <imgui_internal.h>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "editor/macros_view.h"
+#include "editor/pages/samples_view.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/full_page.h"
 #include "tests/editor/window_screens.h"
@@ -60,6 +65,20 @@ ui::Rect popupRect(const ImGuiWindow* w) { return ui::Rect{w->Pos.x, w->Pos.y, w
 const ImGuiWindow* entryBoxShown() {
   const ImGuiWindow* w = ImGui::FindWindowByName("##tavi.numberEntry");
   return w != nullptr && w->WasActive ? w : nullptr;
+}
+
+// Whether any popup or submenu window drew in the last frame.
+bool anyPopupDrawn() {
+  for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if ((w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) != 0 && w->Active) return true;
+  return false;
+}
+
+// How many popups are open, and whether the newest is a submenu.
+int openPopups() { return ImGui::GetCurrentContext()->OpenPopupStack.Size; }
+bool newestIsSubmenu() {
+  const ImGuiWindow* w = newestPopup();
+  return w != nullptr && (w->Flags & ImGuiWindowFlags_ChildMenu) != 0;
 }
 
 // The first route of the drum, at -100 %: its handle at the tile's right end and bottom.
@@ -298,6 +317,128 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
     });
     escapeCloses(h, "slice's box");
   }
+
+  // ---- The Samples page's Tags menu with ten tags: at most the room of its
+  // side, its last tag reached with the wheel and chosen.
+  h.then([](EditorHarness& e) {
+    tm::Project& project = e.view().project();
+    ASSERT_GE(project.slotCount, 2u);
+    for (int t = 0; t < 10; ++t) {
+      tm::SampleSlot& slot = project.slots[static_cast<std::size_t>(t / 5)];
+      if (t % 5 == 0) slot.tagCount = 0;
+      std::snprintf(slot.tags[slot.tagCount], sizeof slot.tags[0], "your tag %02d", t + 1);
+      ++slot.tagCount;
+    }
+    ASSERT_EQ(collectSlotTags(project).back(), "your tag 10") << "the added tags come last in the menu";
+  });
+  clickText(h, "SAMPLES");
+  h.until([](EditorHarness& e) { return e.view().page() == 1; });
+  const PopupScreen tagScreens[] = {{480, 360}, {720, 540}};
+  for (const PopupScreen screen : tagScreens) {
+    const float scale = screen.width == 480 ? 1.0f : 1.5f;
+    const std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height) + (scale > 1.0f ? "_scale150" : "");
+    h.then([scale](EditorHarness& e) { e.lastFrame.window->requestScale(scale); }).wait(3);
+    testing::resizeWindow(h, screen.width, screen.height);
+    h.wait(3).then([](EditorHarness& e) { e.view().samplesScroll().offset = 0.0f; }).wait(2);
+    h.click([](EditorHarness& e) { return testing::centreOf(e.view().samplesView().toolbarButton(2)); });
+    h.wait(4).then([name, screen](EditorHarness& e) {
+      const ImGuiWindow* menu = newestPopup();
+      ASSERT_NE(menu, nullptr) << name << ": the Tags menu opens";
+      const ui::Rect shown = popupRect(menu);
+      const ui::Rect button = e.view().samplesView().toolbarButton(2);
+      EXPECT_TRUE(inside(shown, popupDisplay(), 0.5f)) << name << ": the Tags menu lies on the window";
+      EXPECT_TRUE(shown.y >= button.y + button.h - 0.5f || shown.y + shown.h <= button.y + 0.5f)
+          << name << ": the Tags menu keeps to one side of its button";
+      if (screen.width == 720) {
+        EXPECT_GT(menu->ScrollMax.y, 0.0f) << name << ": its rows need more than its side, and scroll";
+      }
+    });
+    h.pointAt([](EditorHarness&) {
+      const ImGuiWindow* menu = newestPopup();
+      return menu == nullptr ? ImVec2(-100, -100) : testing::centreOf(popupRect(menu));
+    });
+    h.until([notches = 0](EditorHarness& e) mutable {
+      const ImGuiWindow* menu = newestPopup();
+      if (menu == nullptr || menu->Scroll.y >= menu->ScrollMax.y || ++notches > 40) return true;
+      testing::pushWheelNotch(e, -1.0f);
+      return false;
+    });
+    h.wait(2).then([name](EditorHarness&) {
+      const ImGuiWindow* menu = newestPopup();
+      ASSERT_NE(menu, nullptr) << name << ": the wheel keeps the menu open";
+      EXPECT_FLOAT_EQ(menu->Scroll.y, menu->ScrollMax.y) << name << ": the wheel takes the menu to its end";
+    });
+    h.shoot("popups_tags_" + name);
+    h.chooseMenuEntry("your tag 10").then([name](EditorHarness& e) {
+      EXPECT_EQ(e.view().samplesView().tagFilter(), "your tag 10") << name << ": the last tag is chosen";
+      EXPECT_EQ(newestPopup(), nullptr) << name;
+    });
+    // Opened again, the menu starts at its top: "All" is at hand.
+    h.click([](EditorHarness& e) { return testing::centreOf(e.view().samplesView().toolbarButton(2)); });
+    h.wait(3).chooseMenuEntry("All").then([name](EditorHarness& e) {
+      EXPECT_EQ(e.view().samplesView().tagFilter(), "") << name;
+    });
+  }
+
+  // ---- The kit Save popup follows the kit box through resizes (at 150 %).
+  auto followsKitBox = [](EditorHarness& h, const std::string& where) {
+    h.wait(4).then([where](EditorHarness& e) {
+      const ImGuiWindow* popup = newestPopup();
+      ASSERT_NE(popup, nullptr) << where << ": the Save popup is open";
+      const ui::Rect shown = popupRect(popup);
+      const ui::Rect box = e.view().headerBar().kitBox();
+      EXPECT_TRUE(inside(shown, popupDisplay(), 0.5f)) << where;
+      EXPECT_NEAR(shown.x, box.x, 1.0f) << where << ": under the kit box";
+      EXPECT_NEAR(shown.y, box.y + box.h + 4 * ui::currentScale(), 1.0f) << where << ": just under the kit box";
+    });
+  };
+  testing::resizeWindow(h, 720, 540);
+  h.wait(3).chord(SDL_SCANCODE_S, KMOD_CTRL);
+  followsKitBox(h, "720 x 540 at 1.5");
+  testing::resizeWindow(h, 1366, 768);
+  followsKitBox(h, "resized to 1366 x 768");
+  h.shoot("popups_kit_save_1366x768_scale150");
+  testing::resizeWindow(h, 720, 540);
+  followsKitBox(h, "back at 720 x 540");
+  h.shoot("popups_kit_save_720x540_scale150");
+  escapeCloses(h, "the Save popup");
+
+  // ---- Escape with the pointer resting on "Choke group": first its submenu
+  // closes (and stays closed), then the menu.
+  clickText(h, "BENCH");
+  h.until([](EditorHarness& e) { return e.view().page() == 0; });
+  testing::resizeWindow(h, 1366, 768);
+  h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0)); }).wait(2);
+  h.click([](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(0)); }, SDL_BUTTON_RIGHT);
+  h.wait(3).pointAtMenuEntry("Choke group").wait(3).then([](EditorHarness&) {
+    ASSERT_EQ(openPopups(), 2) << "the pointer on Choke group opens its submenu";
+    EXPECT_TRUE(newestIsSubmenu());
+  });
+  h.chord(SDL_SCANCODE_ESCAPE, 0).wait(6).then([](EditorHarness&) {
+    EXPECT_EQ(openPopups(), 1) << "the first Escape closes the submenu, and it stays closed under the pointer";
+    EXPECT_FALSE(newestIsSubmenu());
+  });
+  h.shoot("popups_choke_escaped_1366x768_scale150");
+  h.chord(SDL_SCANCODE_ESCAPE, 0).wait(3).then([](EditorHarness&) {
+    EXPECT_EQ(openPopups(), 0) << "the second Escape closes the menu";
+    EXPECT_FALSE(anyPopupDrawn());
+  });
+
+  // ---- A track menu opened at 1920 x 1080, its submenu open, is gone after a resize to 480 x 360.
+  h.then([](EditorHarness& e) { e.lastFrame.window->requestScale(1.0f); }).wait(3);
+  testing::resizeWindow(h, 1920, 1080);
+  h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0)); }).wait(2);
+  h.click([](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(0)); }, SDL_BUTTON_RIGHT);
+  h.wait(3).pointAtMenuEntry("Choke group").wait(3).then([](EditorHarness&) {
+    ASSERT_EQ(openPopups(), 2) << "the track menu and its Choke submenu at 1920 x 1080";
+  });
+  testing::resizeWindow(h, 480, 360);
+  h.wait(3).then([](EditorHarness& e) {
+    EXPECT_EQ(e.lastFrame.viewport.w, 480);
+    EXPECT_EQ(openPopups(), 0) << "the resize closes the menu with its submenu";
+    EXPECT_FALSE(anyPopupDrawn()) << "nothing of the menu keeps drawing";
+  });
+  h.shoot("popups_track_menu_gone_480x360");
 
   EXPECT_EQ(h.run(6000), 0);
   EXPECT_TRUE(h.finished());

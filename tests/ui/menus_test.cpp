@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/ui/widget_script.h"
+#include "ui/popups.h"
 
 namespace tavi::ui {
 namespace {
@@ -111,6 +113,82 @@ TEST(MenuPopup, WithoutAPositionAppearsAtThePointer) {
   s.steps(2);
   EXPECT_FLOAT_EQ(rig.window.Min.x, 321.0f);
   EXPECT_FLOAT_EQ(rig.window.Min.y, 234.0f);
+}
+
+TEST(MenuPopup, KeepsToTheRoomOfItsSideAndScrollsWithTheWheel) {
+  struct Case {
+    Rect button;
+    bool below;  // the side with more room
+  } cases[] = {{Rect{100, 300, 80, 24}, true}, {Rect{100, 600, 80, 24}, false}};
+  for (const Case& c : cases) {
+    std::vector<MenuItem> items;
+    for (int i = 0; i < 60; ++i) items.emplace_back("Entry " + std::to_string(i), i + 1, false, true, "");
+    bool open = true;
+    ImGuiWindow* menu = nullptr;
+    WidgetScript s([&] {
+      if (open) {
+        openMenuPopup("menu", c.button);
+        open = false;
+      }
+      menuPopup("menu", items);
+      menu = ImGui::GetCurrentContext()->OpenPopupStack.empty() ? nullptr : ImGui::GetCurrentContext()->OpenPopupStack.back().Window;
+    });
+    s.steps(3);
+    ASSERT_NE(menu, nullptr);
+    const ImRect shown = menu->Rect();
+    if (c.below) {
+      EXPECT_FLOAT_EQ(shown.Min.y, c.button.y + c.button.h) << "hangs from its button";
+      EXPECT_LE(shown.Max.y, 936.5f) << "ends inside the window";
+    } else {
+      EXPECT_FLOAT_EQ(shown.Max.y, c.button.y) << "stands on its button";
+      EXPECT_GE(shown.Min.y, 3.5f) << "starts inside the window";
+    }
+    EXPECT_GT(menu->ScrollMax.y, 0.0f) << "its rows scroll";
+    s.moveTo(shown.GetCenter().x, shown.GetCenter().y);
+    s.h.wheel(-3.0f);
+    s.steps(2);
+    EXPECT_GT(menu->Scroll.y, 0.0f) << "the wheel over it scrolls it";
+  }
+}
+
+TEST(MenuPopup, AResizeOfTheWindowClosesItWithItsSubmenu) {
+  MenuRig rig;
+  rig.items = {MenuItem("Open", 1, false, true, ""), MenuItem("More", {MenuItem("Deep", 2, false, true, "")})};
+  WidgetScript s([&] { rig.draw(); });
+  s.steps(2);
+  s.moveTo(rig.line(1).x, rig.line(1).y);
+  s.steps(2);
+  ASSERT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 2) << "the submenu opens on hover";
+  ImGui::GetIO().DisplaySize = ImVec2(480, 360);
+  s.step();
+  EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0);
+  EXPECT_FALSE(rig.isOpen);
+}
+
+TEST(MenuPopup, EscapeOverASubmenuRowClosesTheSubmenuThenTheMenu) {
+  MenuRig rig;
+  rig.items = {MenuItem("Open", 1, false, true, ""), MenuItem("More", {MenuItem("Deep", 2, false, true, "")})};
+  WidgetScript s([&] {
+    closePopupOnEscape();
+    rig.draw();
+  });
+  auto depth = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+  s.steps(2);
+  s.moveTo(rig.line(1).x, rig.line(1).y);
+  s.steps(2);
+  ASSERT_EQ(depth(), 2);
+  s.tap(ImGuiKey_Escape);
+  s.steps(5);
+  EXPECT_EQ(depth(), 1) << "the submenu stays shut under the resting pointer";
+  // Off its row and back: hovering opens it again.
+  s.moveTo(rig.line(0).x, rig.line(0).y);
+  s.moveTo(rig.line(1).x, rig.line(1).y);
+  s.steps(2);
+  EXPECT_EQ(depth(), 2);
+  s.tap(ImGuiKey_Escape);
+  s.tap(ImGuiKey_Escape);
+  s.step();
+  EXPECT_EQ(depth(), 0) << "a second Escape closes the menu";
 }
 
 TEST(MenuPopup, ClosedMenuChoosesNothing) {

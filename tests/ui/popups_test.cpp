@@ -213,6 +213,37 @@ TEST(AnchoredPopup, OpensBesideItsAnchorAndFollowsTheWindowWhenItShrinks) {
   }
 }
 
+TEST(AnchoredPopup, FollowsItsAnchorAndClosesWhereTheAnchorLeavesTheWindow) {
+  const Rect gone[] = {
+      Rect{1000, 200, 80, 24},  // right of the 960 px window
+      Rect{100, -60, 80, 24},   // above its top
+      Rect{0, 0, 0, 0},         // not drawn this frame
+  };
+  for (const Rect& away : gone) {
+    Rect anchor{100, 100, 80, 24};
+    bool open = true;
+    ImRect shown;
+    WidgetScript s([&] {
+      if (open) {
+        openPopup("pop");
+        open = false;
+      }
+      if (beginAnchoredPopup("pop", anchor, ImVec2(200, 120))) {
+        shown = ImGui::GetCurrentWindow()->Rect();
+        endPopup();
+      }
+    });
+    s.steps(3);
+    anchor = Rect{400, 300, 80, 24};
+    s.steps(2);
+    EXPECT_FLOAT_EQ(shown.Min.x, 400.0f);
+    EXPECT_FLOAT_EQ(shown.Min.y, 328.0f) << "under the anchor where it went";
+    anchor = away;
+    s.step();
+    EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0) << away.x << ", " << away.y;
+  }
+}
+
 TEST(EscapeOnPopups, ClosesTheTopmostMenuButFirstEndsATextEntryAndLeavesDialogsTheirOwnAnswer) {
   bool open = true;
   bool inner = false;

@@ -95,6 +95,9 @@ void BenchController::drawAddTrackPopup(bool& request, int& chosen, const ui::Re
 
 void BenchController::drawTrackPopups() {
   int chosen = -1;
+  // The picker hangs from the "+ TRACK" row where the page drew it this
+  // frame (scrolled, or moved by a resize); it closes where the row is gone.
+  if (page_ != nullptr) addTrackAnchor = page_->addTrackRow;
   drawAddTrackPopup(addTrackRequested, chosen, addTrackAnchor);
   tm::Part& part = context_->project().part;
   if (chosen >= 0 && part.numTracks < 8) {
