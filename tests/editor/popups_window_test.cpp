@@ -285,11 +285,20 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
     float scale;
     int width, height;
   };
-  for (const SliceScreen screen : {SliceScreen{1.5f, 720, 540}, SliceScreen{1.0f, 1920, 1080}}) {
+  // What each screen saw, read by the steps while the program runs: it outlives the loop.
+  struct SliceSeen {
+    bool hinted = false, hintedOverBox = false, boxShown = false;
+  };
+  const SliceScreen sliceScreens[] = {{1.5f, 720, 540}, {1.0f, 1920, 1080}};
+  std::array<SliceSeen, std::size(sliceScreens)> sliceSeen{};
+  for (std::size_t k = 0; k < std::size(sliceScreens); ++k) {
+    const SliceScreen screen = sliceScreens[k];
     char name[64];
     std::snprintf(name, sizeof name, "%d x %d at %.1f", screen.width, screen.height, static_cast<double>(screen.scale));
     const std::string where = name;
-    bool hinted = false, hintedOverBox = false, boxShown = false;
+    bool& hinted = sliceSeen[k].hinted;
+    bool& hintedOverBox = sliceSeen[k].hintedOverBox;
+    bool& boxShown = sliceSeen[k].boxShown;
     h.then([screen](EditorHarness& e) { e.lastFrame.window->requestScale(screen.scale); }).wait(3);
     testing::resizeWindow(h, screen.width, screen.height);
     h.wait(3).then([where](EditorHarness& e) {
