@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "storage/json_number_text.h"
+#include "storage/json_parser.h"
 #include "storage/json_writer.h"
 
 namespace tavi::tm {
@@ -12,6 +13,8 @@ namespace {
 
 // Enough of a value to recognise it in the file, short enough for a status line.
 constexpr std::size_t kMostBytesTold = 40;
+// What every finding of a moved number ends with, before the value it plays and saves as.
+constexpr std::string_view kSavedAs = "; played and saved as ";
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
 
@@ -34,7 +37,23 @@ void tellNotTaken(Diagnostics* sink, const std::string& pointer, const JsonValue
 void tellMoved(Diagnostics* sink, const std::string& pointer, std::string_view why, std::string_view asRead,
                std::string_view played) {
     addWarning(sink, "out-of-range", pointer,
-               std::string(why) + " (" + std::string(asRead) + "); played and saved as " + std::string(played));
+               std::string(why) + " (" + std::string(asRead) + ")" + std::string(kSavedAs) + std::string(played));
+}
+
+ToldSave toldSaveOf(const Diagnostic& finding) {
+    ToldSave told;
+    const std::size_t at = finding.message.rfind(kSavedAs);
+    if (finding.severity != Severity::Warning || at == std::string::npos) return told;
+    told.told = true;
+    const std::string words = finding.message.substr(at + kSavedAs.size());
+    JsonParser parser(words);
+    JsonValue value;
+    std::string failure;
+    if (parseJsonDocument(parser, value, failure)) {
+        value.numberText.clear();  // the writer's own spelling, never one read from a file
+        told.value = std::move(value);
+    }
+    return told;
 }
 
 long readWholeMember(const JsonValue& object, std::string_view key, const WholeRange& range, Diagnostics* sink,

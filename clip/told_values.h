@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,20 @@ std::string valueAsRead(const JsonValue& value);
 void tellNotTaken(Diagnostics* sink, const std::string& pointer, const JsonValue& value, std::string_view used);
 
 /// Says why a number read as `asRead` was moved ("Out of range", "Not a number", "Not a whole
-/// number") and that it plays, and saves, as `played`.
+/// number") and that it plays, and saves, as `played`: the value as JSON (a number, a token in
+/// quotes), or words that name no value ("no group") where the save writes no member at all.
 void tellMoved(Diagnostics* sink, const std::string& pointer, std::string_view why, std::string_view asRead,
                std::string_view played);
+
+/// What a finding says the save writes at its pointer, read back from its words.
+struct ToldSave {
+    bool told = false;               // the finding says "played and saved as"
+    std::optional<JsonValue> value;  // the value it names; none where its words name no value
+};
+
+/// The save that a finding of `tellMoved` (or of the same words) promises; `told` is false for
+/// every other finding. Saves are made to keep these promises, so the words decide.
+ToldSave toldSaveOf(const Diagnostic& finding);
 
 /// The range of a whole-number field and what an absent member gives.
 struct WholeRange {

@@ -149,6 +149,10 @@ const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer)
     return keys.empty() ? nullptr : valueAt(root, keys);
 }
 
+JsonValue* valueAtPointer(JsonValue& root, std::string_view pointer) {
+    return const_cast<JsonValue*>(valueAtPointer(std::as_const(root), pointer));
+}
+
 std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& rewrite) {
     std::vector<JsonValue> kept;
     const JsonValue* notes = valueAt(read, Path{"audition", "notes"});
@@ -183,8 +187,8 @@ std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics
     for (const Diagnostic& d : diagnostics) {
         if (d.severity == Severity::Info || d.message.find("kept") == std::string::npos) continue;
         Path path = pointerKeys(d.pointer);
-        // The seed is made again from the file when unreadable; notes are kept whole, elsewhere.
-        if (path.empty() || path[0] == "seed" || startsWith(path, {"audition", "notes"})) continue;
+        // Notes are kept whole, elsewhere. A seed kept as written is written so, while a fresh one plays.
+        if (path.empty() || startsWith(path, {"audition", "notes"})) continue;
         // An item of a list is kept with its list: the rewrite's items need not be the same ones.
         for (std::size_t i = 0; i < path.size(); ++i) {
             const JsonValue* parent = valueAt(read, path, i);

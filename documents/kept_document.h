@@ -19,6 +19,7 @@ namespace tavi::tm {
 /// The value at a JSON pointer ("~1" for "/", "~0" for "~"): members by key (the first of that
 /// key), array items by decimal index; null when there is none.
 const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer);
+JsonValue* valueAtPointer(JsonValue& root, std::string_view pointer);
 
 /// The notes of the opened audition that the loaded groove does not make again: notes of voices
 /// that did not load, notes off the grid or on a step another note holds, notes that are not

@@ -328,4 +328,22 @@ void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink, co
     RangeWalk(part, form, sink, document).run();
 }
 
+void takeToldValues(JsonValue& document, std::span<const Diagnostic> findings) {
+    for (const Diagnostic& finding : findings) {
+        const ToldSave told = toldSaveOf(finding);
+        if (!told.told) continue;
+        // Only a number is ever moved; anything else there is not what the finding read.
+        JsonValue* value = valueAtPointer(document, finding.pointer);
+        if (value == nullptr || value->kind != JsonKind::Number) continue;
+        if (told.value) {
+            *value = *told.value;
+            continue;
+        }
+        const std::string_view pointer = finding.pointer;
+        JsonValue* parent = valueAtPointer(document, pointer.substr(0, pointer.rfind('/')));
+        if (parent != nullptr && parent->kind == JsonKind::Object)
+            std::erase_if(parent->members, [&](const JsonMember& m) { return &m.value == value; });
+    }
+}
+
 }  // namespace tavi::tm

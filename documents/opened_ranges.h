@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "engine/model/part.h"
 #include "storage/diagnostics.h"
 #include "storage/json_value.h"
@@ -22,5 +24,12 @@ enum class OpenedForm {
 /// range, reporting each value moved; `sink` may be null. With the `document` the part was read
 /// from, a warning names a value as the file spelled it.
 void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink, const JsonValue* document = nullptr);
+
+/// Makes the opened document what the open took: every number of it that a finding says is
+/// "played and saved as" another value becomes that value, and leaves its member where the words
+/// name no value ("no group"). What saves keep of the document (the members this build does not
+/// write, the values kept as read, the spellings of numbers) then never brings back a value the
+/// open moved, and each such warning tells the truth about every save.
+void takeToldValues(JsonValue& document, std::span<const Diagnostic> findings);
 
 }  // namespace tavi::tm

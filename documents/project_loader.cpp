@@ -221,12 +221,15 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
         error = kAudioTooLargeError;
         return false;
     }
+    bringOpenedPartIntoRange(project.part, OpenedForm::Instance, sink, &package.document);
 
     if (project.seed == 0) project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(bytes.data(), bytes.size());
 
     const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
-    collectUnknownFields(pool.preservedFields, package.document, rewrite, {});
     const std::span<const Diagnostic> findings = std::span(*sink).subspan(firstFinding);
+    // What the next saves keep comes from the document as the open took it.
+    takeToldValues(package.document, findings);
+    collectUnknownFields(pool.preservedFields, package.document, rewrite, {});
     if (std::any_of(findings.begin(), findings.end(),
                     [](const Diagnostic& d) { return d.code == "audition-notes-edited"; }))
         dropSupersededGrid(pool.preservedFields, rewrite);
@@ -292,9 +295,10 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
             if (error != nullptr) *error = !failure.empty() ? failure : joinDiagnosticMessages(*sink);
             return false;
         }
-        const bool legacy = freshPool.openedDocument.kind == JsonKind::Null;  // the older format keeps no document
-        bringOpenedPartIntoRange(fresh->part, legacy ? OpenedForm::Legacy : OpenedForm::Instance, sink,
-                                 legacy ? nullptr : &freshPool.openedDocument);
+        // An instance document's numbers were brought into range as it was read; the older
+        // format keeps no document.
+        if (freshPool.openedDocument.kind == JsonKind::Null)
+            bringOpenedPartIntoRange(fresh->part, OpenedForm::Legacy, sink);
         assignUniqueSampleIds(*fresh);
         tieUnreadableSamples(*fresh, freshPool);
         fillFactorySampleNames(fresh->slots, fresh->slotCount, freshPool);

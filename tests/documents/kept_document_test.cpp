@@ -7,6 +7,7 @@
 #include <set>
 
 #include "clip/notes_fingerprint.h"
+#include "clip/told_values.h"
 #include "documents/kit_apply.h"
 #include "documents/kit_files.h"
 #include "documents/legacy_writer.h"
@@ -222,6 +223,13 @@ void expectKept(const Case& c) {
     const JsonValue written = documentOf(saved);
     for (const std::string& pointer : c.kept)
         EXPECT_EQ(canonical(at(written, pointer)), canonical(at(read, pointer))) << pointer;
+    // Every value the open says it saves as is what the save holds; words naming no value, no member.
+    for (const Diagnostic& d : first.diagnostics) {
+        const ToldSave told = toldSaveOf(d);
+        if (!told.told) continue;
+        EXPECT_EQ(canonical(at(written, d.pointer)), told.value ? canonical(&*told.value) : "(absent)")
+            << d.pointer << ": " << d.message;
+    }
     for (const std::string& voice : c.keptNotesOf) {
         const std::vector<const JsonValue*> before = notesOf(read, voice), after = notesOf(written, voice);
         EXPECT_FALSE(before.empty()) << voice;
@@ -646,6 +654,69 @@ std::vector<Case> handEditedCases() {
              EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-tom"))].lfos[0].rateDiv, 5);
          },
          {"/state/voices/v-tom/lfos/lfo1/division"},
+         {},
+         {}},
+        {"numbers a hair above a whole one, and a choke group past the last",
+         [=](JsonValue& d) {
+             setJsonMember(edit(d, "/state/voices/v-kick"), "choke", makeJsonNumber(100));
+             setJsonMember(edit(d, "/state/voices/v-snare"), "choke", makeJsonNumber(5e-324));
+             setJsonMember(edit(d, kick), "layers", testing::parseBytes(bytesOf(
+                 R"({"mode": "velocity", "zones": [{"sample": 2, "velMax": 5e-324}, {"sample": 3, "velMax": 100.0000001}]})")));
+             return plainOf(d);
+         },
+         {{"out-of-range", "/state/voices/v-kick/choke", "Out of range (100); played and saved as no group"},
+          {"out-of-range", "/state/voices/v-snare/choke", "Not a whole number (5e-324); played and saved as 0"},
+          {"out-of-range", kick + "/layers/zones/0/velMax", "Not a whole number (5e-324); played and saved as 0"},
+          {"out-of-range", kick + "/layers/zones/1/velMax",
+           "Not a whole number (100.0000001); played and saved as 100"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-kick"))].chokeGroup, kNoChokeGroup);
+             EXPECT_EQ(p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-snare"))].chokeGroup, 0);
+             EXPECT_EQ(p.part.sounds[0].layers.velMax[0], 0);
+             EXPECT_EQ(p.part.sounds[0].layers.velMax[1], 100);
+         },
+         {},
+         {},
+         {}},
+        {"an accent below none, and a step's length, retrig count and randomness the writer leaves out",
+         [](JsonValue& d) {
+             setJsonMember(edit(d, kSteps), "accent",
+                           testing::parseBytes(bytesOf(R"({"amount": -1.5, "every": 0, "curve": 0.5})")));
+             JsonValue& step = edit(d, std::string(kSteps) + "/voices/v-kick/steps/0");
+             setJsonMember(step, "length", makeJsonNumber(0.85));
+             setJsonMember(step, "retrig", testing::parseBytes(bytesOf(R"({"count": "@count@", "rate": 6, "curve": 0})")));
+             setJsonMember(step, "randVel", makeJsonNumber(-0.5));
+             return withRawText(d, {{"@count@", "-1e6"}});
+         },
+         {{"out-of-range", std::string(kSteps) + "/accent/amount", "Out of range (-1.5); played and saved as 0"},
+          {"out-of-range", std::string(kSteps) + "/accent/every", "Out of range (0); played and saved as 1"},
+          {"out-of-range", std::string(kSteps) + "/voices/v-kick/steps/0/length",
+           "Out of range (0.85); played and saved as 1"},
+          {"out-of-range", std::string(kSteps) + "/voices/v-kick/steps/0/retrig/count",
+           "Out of range (-1e6); played and saved as 0"},
+          {"out-of-range", std::string(kSteps) + "/voices/v-kick/steps/0/randVel",
+           "Out of range (-0.5); played and saved as 0"}},
+         [](const Project& p) {
+             EXPECT_EQ(p.part.accentAmount, 0.0f);
+             EXPECT_EQ(p.part.accentEvery, 1);
+             const Step& step = p.part.tracks[static_cast<std::size_t>(trackOf(p, "v-kick"))].steps[0];
+             EXPECT_EQ(step.lengthTicks, 1);
+             EXPECT_EQ(step.retrigCount, 0);
+             EXPECT_EQ(step.randVel, 0.0f);
+         },
+         {},
+         {},
+         {}},
+        {"seeds that are not 16 hex digits",
+         [](JsonValue& d) {
+             edit(d, "/seed") = makeJsonStringCopy("cafe");
+             edit(d, "/audition/seed") = makeJsonNumber(7);
+             return plainOf(d);
+         },
+         {{"bad-seed", "/seed", "A seed is 16 hex digits; kept as written, not used"},
+          {"bad-seed", "/audition/seed", "A seed is 16 hex digits; kept as written, not used"}},
+         [](const Project& p) { EXPECT_NE(p.seed, 0u); },
+         {"/seed", "/audition/seed"},
          {},
          {}},
     };
