@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "clip/told_values.h"
 #include "documents/builtin_kits.h"
 #include "documents/kit_files.h"
 #include "documents/legacy_writer.h"
 #include "engine/param_catalogue.h"
 #include "tests/documents/opened_ranges_support.h"
+#include "tests/storage/json_test_support.h"
 
 namespace tavi::tm {
 namespace {
@@ -126,6 +128,24 @@ TEST(OpenedRanges, EachValueOutOfRangeIsPlayedAtTheEndItPassedToldAndSavedSo) {
         EXPECT_TRUE(rangeWarnings(again.diagnostics).empty());
         EXPECT_EQ(c.held(again.project->part), c.expected);
     }
+}
+
+// What saves keep of an opened document follows the open's words: a number it moved is the
+// value it plays, words that name no value leave the member out, and nothing else changes.
+TEST(OpenedRanges, TheOpenedDocumentTakesTheValuesItsWarningsSaySaved) {
+    JsonValue document = parsedJson(
+        R"({"v":{"choke":100,"tiny":5e-324,"division":12,"name":"x","gain":"loud"},"slices":[0.5,1.5]})");
+    Diagnostics findings;
+    tellMoved(&findings, "/v/choke", "Out of range", "100", "no group");
+    tellMoved(&findings, "/v/tiny", "Not a whole number", "5e-324", "0");
+    tellMoved(&findings, "/v/division", "Out of range", "12", "\"1-1\"");
+    tellMoved(&findings, "/slices/1", "Out of range", "1.5", "1");
+    tellMoved(&findings, "/v/name", "Out of range", "x", "0");     // no number there: not what was moved
+    tellMoved(&findings, "/v/absent", "Out of range", "3", "0");   // nothing there
+    tellNotTaken(&findings, "/v/gain", *findJsonMember(*findJsonMember(document, "v"), "gain"), "1");
+    addInfo(&findings, "note", "/slices/0", "Read; played and saved as 2");  // only warnings move values
+    takeToldValues(document, findings);
+    EXPECT_EQ(writeJson(document), R"({"v":{"tiny":0,"division":"1-1","name":"x","gain":"loud"},"slices":[0.5,1]})");
 }
 
 TEST(OpenedRanges, TheOlderFormatAndKitFilesAreBroughtIntoRangeToo) {
