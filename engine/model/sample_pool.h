@@ -38,7 +38,7 @@ struct UnreadableSample {
 // them. What belongs to the opened kit (its sounds, voices, macros and their
 // notes) is written back only while the part's `kitLoads` is `openedKitLoads`.
 struct SamplePool {
-  JsonValue openedDocument;                    // the instance document as read; null when none
+  JsonValue openedDocument;                    // the instance document as read, moved values as played; null when none
   std::vector<PreservedField> preservedFields; // its members the next save would not write
   std::vector<KeptValue> keptValues;           // its values the open could not take
   std::vector<JsonValue> keptNotes;            // audition notes the groove does not make again
