@@ -1,6 +1,7 @@
 #include "documents/kept_document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -201,6 +202,26 @@ std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics
         kept.push_back({std::move(path), *value, *rewritten});
     }
     return kept;
+}
+
+void settleToldNumbers(std::vector<PreservedField>& preserved, std::span<const Diagnostic> findings) {
+    static constexpr std::string_view kSavedAs = "; played and saved as ";
+    for (const Diagnostic& d : findings) {
+        const std::size_t told = d.message.rfind(kSavedAs);
+        if (told == std::string::npos) continue;
+        const std::string_view text = std::string_view(d.message).substr(told + kSavedAs.size());
+        double number = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error != std::errc() || end != text.data() + text.size()) continue;
+        const Path path = pointerKeys(d.pointer);
+        for (PreservedField& field : preserved) {
+            if (field.path.size() > path.size() || !std::equal(field.path.begin(), field.path.end(), path.begin()))
+                continue;
+            const Path inner(path.begin() + static_cast<std::ptrdiff_t>(field.path.size()), path.end());
+            if (JsonValue* value = valueAt(field.value, inner); value != nullptr && value->kind == JsonKind::Number)
+                *value = makeJsonNumber(number);
+        }
+    }
 }
 
 void dropSupersededGrid(std::vector<PreservedField>& preserved, const JsonValue& rewrite) {

@@ -31,6 +31,11 @@ std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& 
 std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics, const JsonValue& read,
                                          const JsonValue& written);
 
+/// Gives each preserved member (or a member inside one) that a finding says is "played and saved
+/// as" a number that number, so saves hold what the open said; a value JSON cannot hold, such as
+/// an infinity, would otherwise be written as null.
+void settleToldNumbers(std::vector<PreservedField>& preserved, std::span<const Diagnostic> findings);
+
 /// Leaves out the preserved members of the step grid that an open placing the notes set aside:
 /// the grid's own members and the steps of the voices it loaded. What the grid holds for voices
 /// that did not load, and members this build does not read, stay. Without this, the next save
