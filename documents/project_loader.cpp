@@ -27,6 +27,7 @@
 #include "engine/samples/sample_loading.h"
 #include "storage/asset_ref.h"
 #include "storage/json_parser.h"
+#include "storage/json_writer.h"
 #include "storage/out_of_memory.h"
 #include "storage/zip_reader.h"
 
@@ -86,8 +87,8 @@ SlotSource resolveSlotRef(const std::string& ref, const Package& package, const 
         return {nullptr, "bad-asset-ref", "Not an asset reference; the sample plays silent", "not a sample reference"};
     if (parsed->kind == AssetRef::Kind::Factory) {
         SlotSource source{nullptr, "missing-factory-sample",
-                          "This build has no bundled sample \"" + ref.substr(kFactoryPrefix.size()) +
-                              "\"; the sample plays silent",
+                          "This build has no bundled sample " + writeJsonString(ref.substr(kFactoryPrefix.size())) +
+                              "; the sample plays silent",
                           "a built-in sample this build lacks"};
         std::string key;
         if (parseFactoryRef(ref, key) && !key.empty()) {

@@ -14,6 +14,7 @@
 #include "documents/state_sounds.h"
 #include "documents/state_voices.h"
 #include "documents/text_field.h"
+#include "documents/told_cuts.h"
 #include "engine/edits/unique_ids.h"
 
 namespace tavi::tm {
@@ -22,30 +23,40 @@ namespace {
 constexpr std::int32_t kFormatVersion = 1;
 constexpr std::string_view kStateAuditionExtension = "com.orvandell.audition";
 constexpr std::uint16_t kDefaultVersion = 1;
-constexpr std::int64_t kHighestVersion = 65535;
+constexpr long kHighestVersion = 65535;
 
-// A kit or project version: a number rounded and clamped to 16 bits, else 1.
-std::uint16_t versionOf(const JsonValue* object) {
-    const JsonValue* version = object != nullptr ? findJsonMember(*object, "version") : nullptr;
-    if (version == nullptr || version->kind != JsonKind::Number) return kDefaultVersion;
-    return static_cast<std::uint16_t>(roundedClamped(version->number, 0, kHighestVersion).value_or(kDefaultVersion));
+// A kit or project version: a whole number within 16 bits, else 1.
+std::uint16_t versionOf(const JsonValue& object, Diagnostics* sink, const std::string& pointer) {
+    return static_cast<std::uint16_t>(
+        readWholeMember(object, "version", {0, kHighestVersion, kDefaultVersion}, sink, pointer));
 }
 
-void readMeta(const JsonValue& meta, Part& part) {
-    copyToField(part.kitName, jsonStringOr(meta, "name", ""));
-    copyToField(part.kitAuthor, jsonStringOr(meta, "author", ""));
-    readTextFields(findJsonMember(meta, "tags"), part.kitTags, part.kitTagCount);
+// A name of the record: a text of its member, cut to its field and told when cut.
+template <std::size_t N>
+void readName(char (&field)[N], const JsonValue& object, std::string_view key, Diagnostics* sink,
+              const std::string& objectPointer) {
+    readIntoField(field, readTextMember(object, key, "", sink, objectPointer), key, sink,
+                  childPointer(objectPointer, key));
 }
 
-void readProjectBlock(const JsonValue& state, Project& project) {
-    if (findJsonMember(state, "kit") != nullptr)
-        project.part.kitVersion = versionOf(findJsonMember(state, "kit"));
-    const JsonValue* block = findJsonMember(state, "project");
-    if (block == nullptr || block->kind != JsonKind::Object) return;
-    copyToField(project.name, jsonStringOr(*block, "name", ""));
-    copyToField(project.author, jsonStringOr(*block, "author", ""));
-    copyToField(project.part.name, jsonStringOr(*block, "part", ""));
-    project.version = versionOf(block);
+void readMeta(const JsonValue& document, Part& part, Diagnostics* sink) {
+    const JsonValue* meta = readKindMember(document, "meta", JsonKind::Object, "no name, author or tags", sink, "");
+    if (meta == nullptr) return;
+    readName(part.kitName, *meta, "name", sink, "/meta");
+    readName(part.kitAuthor, *meta, "author", sink, "/meta");
+    readTextList(*meta, "tags", part.kitTags, part.kitTagCount, "A kit", sink, "/meta");
+}
+
+void readProjectBlock(const JsonValue& state, Project& project, Diagnostics* sink) {
+    if (const JsonValue* kit = readKindMember(state, "kit", JsonKind::Object, "version 1", sink, "/state"))
+        project.part.kitVersion = versionOf(*kit, sink, "/state/kit");
+    const JsonValue* block =
+        readKindMember(state, "project", JsonKind::Object, "no name, author or part", sink, "/state");
+    if (block == nullptr) return;
+    readName(project.name, *block, "name", sink, "/state/project");
+    readName(project.author, *block, "author", sink, "/state/project");
+    readName(project.part.name, *block, "part", sink, "/state/project");
+    project.version = versionOf(*block, sink, "/state/project");
 }
 
 JsonValue writeMeta(const Part& part) {
@@ -145,8 +156,8 @@ bool readInstanceDocument(const JsonValue& document, Project& project,
     if (!readVoicesSection(findJsonMember(state, "voices"), *fresh, soundCount, sink)) return false;
     readStateMacros(*instance, fresh->part, slotsInUse(*fresh), sink);
 
-    readMeta(instance->meta, fresh->part);
-    readProjectBlock(state, *fresh);
+    readMeta(document, fresh->part, sink);
+    readProjectBlock(state, *fresh, sink);
 
     if (instance->audition) {
         if (const JsonValue* audition = findJsonMember(document, "audition"))

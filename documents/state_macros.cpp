@@ -8,6 +8,7 @@
 #include "documents/state_params.h"
 #include "documents/state_voices.h"
 #include "documents/text_field.h"
+#include "documents/told_cuts.h"
 
 namespace tavi::tm {
 namespace {
@@ -43,7 +44,7 @@ bool readDest(const JsonValue& dest, const Part& part, std::span<const SampleSlo
 void readMacroObject(const JsonValue& object, const std::string& key, const Part& part,
                      std::span<const SampleSlot> slots, Macro& macro, Diagnostics* sink) {
     const std::string pointer = "/state/macros/" + key;
-    copyToField(macro.name, readTextMember(object, "name", "", sink, pointer));
+    readIntoField(macro.name, readTextMember(object, "name", "", sink, pointer), "name", sink, pointer + "/name");
     const JsonValue* dests = readKindMember(object, "dests", JsonKind::Object, "no destinations", sink, pointer);
     if (dests == nullptr) return;
     const std::string base = pointer + "/dests";

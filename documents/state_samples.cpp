@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "clip/index_pointer.h"
 #include "clip/told_values.h"
 #include "documents/document_numbers.h"
 #include "documents/ordered_entries.h"
 #include "documents/text_field.h"
+#include "documents/told_cuts.h"
 #include "engine/factory/factory_samples.h"
 
 namespace tavi::tm {
@@ -19,38 +21,42 @@ constexpr std::size_t kFirstCreditedSource = 1;  // row 0 of the credits is the 
 constexpr float kSliceStart = 0.0f;  // slice positions are fractions of the sample's length
 constexpr float kSliceEnd = 1.0f;
 
-void readTags(const JsonValue& entry, SampleSlot& slot, Diagnostics* sink, const std::string& pointer) {
-    const JsonValue* tags = readKindMember(entry, "tags", JsonKind::Array, "no tags", sink, pointer);
-    if (tags == nullptr) return;
-    for (std::size_t i = 0; i < tags->items.size(); ++i) {
-        const JsonValue& item = tags->items[i];
-        if (item.kind != JsonKind::String) {
-            tellNotTaken(sink, indexPointer(pointer + "/tags", i), item, "no tag");
-            continue;
-        }
-        if (slot.tagCount >= kTagCapacity) break;
-        copyToField(slot.tags[slot.tagCount++], item.text);
-    }
-}
+bool isPosition(const JsonValue& item) { return item.kind == JsonKind::Number && !std::isnan(item.number); }
 
 void readSlices(const JsonValue& entry, SampleSlot& slot, Diagnostics* sink, const std::string& pointer) {
     const JsonValue* slices = readKindMember(entry, "slices", JsonKind::Array, "no slices", sink, pointer);
     if (slices == nullptr) return;
-    for (std::size_t i = 0; i < slices->items.size() && slot.sliceCount < kMaxSlices; ++i) {
+    // A list holding something that is no position is written back as read, all of it.
+    const bool kept = !std::all_of(slices->items.begin(), slices->items.end(), isPosition);
+    bool full = false;
+    for (std::size_t i = 0; i < slices->items.size(); ++i) {
         const JsonValue& item = slices->items[i];
-        if (item.kind != JsonKind::Number || std::isnan(item.number)) {
-            tellNotTaken(sink, indexPointer(pointer + "/slices", i), item, "no slice");
-            continue;
-        }
-        float position = kSliceStart;
-        if (item.number < kSliceStart || item.number > kSliceEnd) {
-            position = item.number < kSliceStart ? kSliceStart : kSliceEnd;
-            tellMoved(sink, indexPointer(pointer + "/slices", i), "Out of range", valueAsRead(item), floatText(position));
+        const std::string at = indexPointer(pointer + "/slices", i);
+        if (!isPosition(item)) {
+            tellNotTaken(sink, at, item, "no slice");
+        } else if (slot.sliceCount >= kMaxSlices) {
+            if (!std::exchange(full, true))
+                tellDropped(sink, at, {"A sample", kMaxSlices, "slices"}, itemsAfter(*slices, i, isPosition), kept);
+        } else if (item.number < kSliceStart || item.number > kSliceEnd) {
+            const float position = item.number < kSliceStart ? kSliceStart : kSliceEnd;
+            tellMoved(sink, at, "Out of range", valueAsRead(item), floatText(position));
+            slot.slices[slot.sliceCount++] = position;
         } else {
-            position = static_cast<float>(item.number);
+            slot.slices[slot.sliceCount++] = static_cast<float>(item.number);
         }
-        slot.slices[slot.sliceCount++] = position;
     }
+}
+
+// An "order" that is no number leaves the entry to the reading order after the numbered ones; one
+// that is not finite sorts the same way. Either is told with the place the entry takes.
+void tellOrder(const JsonValue& entry, std::size_t place, Diagnostics* sink, const std::string& pointer) {
+    const JsonValue* order = findJsonMember(entry, "order");
+    if (order == nullptr) return;
+    if (order->kind != JsonKind::Number)
+        tellNotTaken(sink, pointer + "/order", *order, std::to_string(place));
+    else if (!std::isfinite(order->number))
+        tellMoved(sink, pointer + "/order", std::isnan(order->number) ? "Not a number" : "Out of range",
+                  valueAsRead(*order), std::to_string(place));
 }
 
 void readSource(const JsonValue& entry, SampleSlot& slot, Diagnostics* sink, const std::string& pointer) {
@@ -90,8 +96,10 @@ void readStateSamples(const JsonValue* samples, Project& project, std::vector<st
         // Slots past the count are fresh in the record being filled.
         SampleSlot& slot = project.slots[project.slotCount++];
         copyToField(slot.id, entry.key);
-        copyToField(slot.name, readTextMember(*entry.value, "name", entry.key, sink, pointer));
-        readTags(*entry.value, slot, sink, pointer);
+        tellOrder(*entry.value, static_cast<std::size_t>(project.slotCount) - 1, sink, pointer);
+        readIntoField(slot.name, readTextMember(*entry.value, "name", entry.key, sink, pointer), "name", sink,
+                      pointer + "/name");
+        readTextList(*entry.value, "tags", slot.tags, slot.tagCount, "A sample", sink, pointer);
         readSlices(*entry.value, slot, sink, pointer);
         readSource(*entry.value, slot, sink, pointer);
         keys.push_back(entry.key);
@@ -132,8 +140,12 @@ void linkSampleAssets(const std::vector<JsonMember>& assets, const std::vector<s
             continue;
         }
         const std::string_view text = ref->text;
-        if (text.size() > factoryPrefix.size() && text.starts_with(factoryPrefix))
-            copyToField(project.slots[i].factoryKey, text.substr(factoryPrefix.size()));
+        // A name the field cannot hold whole is no bundled sample: the slot keeps the reference as
+        // read, and saves write it so.
+        const std::string_view name = text.substr(std::min(text.size(), factoryPrefix.size()));
+        if (text.size() > factoryPrefix.size() && text.starts_with(factoryPrefix) &&
+            name.size() < sizeof project.slots[i].factoryKey && name.find('\0') == std::string_view::npos)
+            copyToField(project.slots[i].factoryKey, name);
         sampleRefs[i] = ref->text;
     }
 }

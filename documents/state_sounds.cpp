@@ -8,6 +8,7 @@
 #include "clip/told_values.h"
 #include "documents/state_params.h"
 #include "documents/text_field.h"
+#include "documents/told_cuts.h"
 #include "engine/machine_kind_names.h"
 
 namespace tavi::tm {
@@ -171,7 +172,7 @@ bool readStateSounds(std::string_view key, const JsonValue& value, Sound& sound,
     if (!readMachine(value, kind, sink, pointer)) return false;
     resetSound(sound, kind);
     copyToField(sound.id, key);
-    copyToField(sound.name, readTextMember(value, "name", "", sink, pointer));
+    readIntoField(sound.name, readTextMember(value, "name", "", sink, pointer), "name", sink, pointer + "/name");
     sound.velDestCount = 0;
     sound.layers.zoneCount = 0;
     sound.layers.mode = 0;

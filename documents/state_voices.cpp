@@ -147,7 +147,11 @@ void readBreathe(const JsonValue& breathe, MachineKind kind, Track& track, Diagn
             tellNotTaken(sink, childPointer(pointer + "/breathe", m.key), m.value, "none");
             continue;
         }
-        if (track.trackRandCount >= kListCapacity) continue;
+        if (track.trackRandCount >= kListCapacity) {
+            addWarning(sink, "too-many-breathe", childPointer(pointer + "/breathe", m.key),
+                       "A voice breathes on " + std::to_string(kListCapacity) + " params; kept but not applied");
+            continue;
+        }
         track.trackRands[track.trackRandCount++] = {static_cast<std::uint8_t>(index), *depth};
     }
 }
@@ -224,6 +228,14 @@ std::optional<std::uint8_t> voiceSound(const JsonValue& voice, const Part& part,
     return found;
 }
 
+// Any negative swing follows the part and is written back as read, but JSON holds no -inf: that
+// one is saved as -1, which follows the part the same way.
+void tellSwingBelowAll(const JsonValue& voice, Diagnostics* sink, const std::string& pointer) {
+    const JsonValue* swing = findJsonMember(voice, "swing");
+    if (swing != nullptr && swing->kind == JsonKind::Number && std::isinf(swing->number) && swing->number < 0)
+        tellMoved(sink, pointer + "/swing", "Not a finite number", valueAsRead(*swing), "-1");
+}
+
 }  // namespace
 
 std::uint8_t lfoShapeFromToken(std::string_view text, std::uint8_t fallback) {
@@ -273,6 +285,7 @@ void readStateVoices(const JsonValue& value, Project& project, int t, Diagnostic
     track.gain = readFloatMember(value, "gain", track.gain, sink, pointer);
     track.pan = readFloatMember(value, "pan", track.pan, sink, pointer);
     track.swing = readFloatMember(value, "swing", track.swing, sink, pointer);
+    tellSwingBelowAll(value, sink, pointer);
     track.chromatic = readBoolMember(value, "chromatic", false, sink, pointer) ? 1 : 0;
     track.rate = kDefaultStepRate;
     if (const JsonValue* rate = findJsonMember(value, "rate")) {

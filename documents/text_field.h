@@ -27,17 +27,6 @@ std::string_view fieldText(const char (&field)[N]) {
     return {field, length};
 }
 
-/// Fills a list of text fields (tags) from the string items of an array, while room is left;
-/// items of other kinds are passed over. Nothing happens when the value is not an array.
-template <std::size_t N, std::size_t W>
-void readTextFields(const JsonValue* array, char (&fields)[N][W], std::uint8_t& count) {
-    if (array == nullptr || array->kind != JsonKind::Array) return;
-    for (const JsonValue& item : array->items) {
-        if (count >= N) break;
-        if (item.kind == JsonKind::String) copyToField(fields[count++], item.text);
-    }
-}
-
 /// Returns the first `count` fields of a list (at most all of them) as an array of strings.
 template <std::size_t N, std::size_t W>
 JsonValue writeTextFields(const char (&fields)[N][W], std::size_t count) {

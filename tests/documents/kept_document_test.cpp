@@ -16,6 +16,7 @@
 #include "documents/project_writer.h"
 #include "engine/edits/track_list_edits.h"
 #include "documents/text_field.h"
+#include "documents/unreadable_samples.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_slots.h"
@@ -727,6 +728,195 @@ TEST_F(KeptOnSave, HandEditedCopiesOfTheDemo) {
         SCOPED_TRACE(c.what);
         expectKept(c);
     }
+}
+
+// One edit of the demo whose value the open cuts to its record, leaves out past a list's room,
+// moves or replaces: the warning, word for word, and what the first save holds at `savedAt`.
+struct Told {
+    const char* what;
+    std::function<Bytes(JsonValue&)> file;
+    Finding said;
+    std::string savedAt;
+    std::string saved;  // the saved value as canonical JSON
+};
+
+std::string quoted(const std::string& text) { return writeJsonString(text); }
+
+// The start of a long text as a message shows it: 40 bytes of its JSON, then an ellipsis.
+std::string shownStart(const std::string& text) { return quoted(text).substr(0, 40) + "\u2026"; }
+
+JsonValue textList(const std::string& prefix, int count) {
+    JsonValue list = makeJsonArray();
+    for (int i = 0; i < count; ++i) list.items.push_back(makeJsonStringCopy(prefix + std::to_string(i)));
+    return list;
+}
+
+std::string listText(const std::string& prefix, int count) {
+    const JsonValue list = textList(prefix, count);
+    return canonical(&list);
+}
+
+std::vector<Told> toldCases() {
+    const std::string kick = "/state/sounds/s-kick";
+    const std::string sample = "/state/samples/smp-kick-p";
+    const std::string tooLong = "a-tag-far-too-long-for-its-field";
+    const std::string withNul("Kick\0 F", 7);
+    const std::string nulRef("factory:acoustic/ac_kick_p\0", 27);
+    const auto fits = [](std::size_t bytes) { return " does not fit (" + std::to_string(bytes) + " bytes at most, no NUL); "; };
+    const auto dropped = [](const std::string& room, const std::string& which) {
+        return room + "; " + which + " left out: not played, not saved";
+    };
+    std::string breatheAt;
+    JsonValue breathe = makeJsonObject();
+    for (int i = 0; i < 9; ++i) {
+        const std::string id(paramInfoAt(MachineKind::Drum, i).id);
+        setJsonMember(breathe, id, makeJsonNumber(0.25));
+        breatheAt = "/state/voices/v-kick/breathe/" + id;
+    }
+    const std::size_t lastSlot = at(savedDemo(), "/state/samples")->members.size() - 1;
+    return {
+        {"a sound's name past its field",
+         [=](JsonValue& d) { edit(d, kick + "/name") = makeJsonStringCopy(std::string(60, 'k')); return plainOf(d); },
+         {"text-does-not-fit", kick + "/name",
+          "The name " + shownStart(std::string(60, 'k')) + fits(47) + "read and saved as " + quoted(std::string(47, 'k'))},
+         kick + "/name", quoted(std::string(47, 'k'))},
+        {"a sound's name holding a NUL",
+         [=](JsonValue& d) { edit(d, kick + "/name") = makeJsonStringCopy(withNul); return plainOf(d); },
+         {"text-does-not-fit", kick + "/name",
+          "The name \"Kick\\u0000 F\"" + fits(47) + "read and saved as \"Kick\""},
+         kick + "/name", "\"Kick\""},
+        {"a sample's name past its field",
+         [=](JsonValue& d) { edit(d, sample + "/name") = makeJsonStringCopy(std::string(70, 's')); return plainOf(d); },
+         {"text-does-not-fit", sample + "/name",
+          "The name " + shownStart(std::string(70, 's')) + fits(63) + "read and saved as " + quoted(std::string(63, 's'))},
+         sample + "/name", quoted(std::string(63, 's'))},
+        {"a sample's tag past its field",
+         [=](JsonValue& d) {
+             setJsonMember(edit(d, sample), "tags", textList(tooLong, 1));
+             return plainOf(d);
+         },
+         {"text-does-not-fit", sample + "/tags/0",
+          "The tag " + quoted(tooLong + "0") + fits(23) + "read and saved as \"a-tag-far-too-long-for-\""},
+         sample + "/tags/0", "\"a-tag-far-too-long-for-\""},
+        {"ten tags on a sample",
+         [=](JsonValue& d) { setJsonMember(edit(d, sample), "tags", textList("t", 10)); return plainOf(d); },
+         {"too-many-tags", sample + "/tags/8", dropped("A sample holds 8 tags", "this one and the 1 after it are")},
+         sample + "/tags", listText("t", 8)},
+        {"nine tags on a sample and one of another kind, the list kept as read",
+         [=](JsonValue& d) {
+             JsonValue tags = textList("t", 9);
+             tags.items.push_back(makeJsonNumber(3));
+             setJsonMember(edit(d, sample), "tags", std::move(tags));
+             return plainOf(d);
+         },
+         {"too-many-tags", sample + "/tags/8", "A sample holds 8 tags; this one is not played; kept as written with the list"},
+         sample + "/tags/9", "3"},
+        {"66 slices",
+         [=](JsonValue& d) {
+             JsonValue slices = makeJsonArray();
+             slices.items.assign(66, makeJsonNumber(0.5));
+             setJsonMember(edit(d, sample), "slices", std::move(slices));
+             return plainOf(d);
+         },
+         {"too-many-slices", sample + "/slices/64", dropped("A sample holds 64 slices", "this one and the 1 after it are")},
+         sample + "/slices/64", "(absent)"},
+        {"a sample's order of another kind",
+         [=](JsonValue& d) { edit(d, sample + "/order") = makeJsonStringCopy("1"); return plainOf(d); },
+         {"wrong-type", sample + "/order",
+          "Not a value this member takes (\"1\"); kept, " + std::to_string(lastSlot) + " used"},
+         sample + "/order", "\"1\""},
+        {"a sample's order that is not finite",
+         [=](JsonValue& d) {
+             edit(d, sample + "/order") = makeJsonStringCopy("@order@");
+             return withRawText(d, {{"@order@", "-Infinity"}});
+         },
+         {"out-of-range", sample + "/order", "Out of range (-Infinity); played and saved as " + std::to_string(lastSlot)},
+         sample + "/order", std::to_string(lastSlot)},
+        {"a macro's name past its field",
+         [](JsonValue& d) { edit(d, "/state/macros/macro1/name") = makeJsonStringCopy("Open the hats and the toms"); return plainOf(d); },
+         {"text-does-not-fit", "/state/macros/macro1/name",
+          "The name \"Open the hats and the toms\"" + fits(23) + "read and saved as \"Open the hats and the t\""},
+         "/state/macros/macro1/name", "\"Open the hats and the t\""},
+        {"meta of another kind",
+         [](JsonValue& d) { edit(d, "/meta") = makeJsonNumber(5); return plainOf(d); },
+         {"wrong-type", "/meta", "Not a value this member takes (5); kept, no name, author or tags used"},
+         "/meta", "5"},
+        {"the kit's name of another kind",
+         [](JsonValue& d) { edit(d, "/meta/name") = makeJsonBool(false); return plainOf(d); },
+         {"wrong-type", "/meta/name", "Not a value this member takes (false); kept, \"\" used"},
+         "/meta/name", "false"},
+        {"the kit's name holding a NUL",
+         [](JsonValue& d) { edit(d, "/meta/name") = makeJsonStringCopy(std::string("Demo\0Kit", 8)); return plainOf(d); },
+         {"text-does-not-fit", "/meta/name", "The name \"Demo\\u0000Kit\"" + fits(47) + "read and saved as \"Demo\""},
+         "/meta/name", "\"Demo\""},
+        {"nine kit tags",
+         [](JsonValue& d) { setJsonMember(edit(d, "/meta"), "tags", textList("k", 9)); return plainOf(d); },
+         {"too-many-tags", "/meta/tags/8", dropped("A kit holds 8 tags", "this one is")},
+         "/meta/tags", listText("k", 8)},
+        {"the project's author past its field",
+         [](JsonValue& d) { setJsonMember(edit(d, "/state/project"), "author", makeJsonStringCopy(std::string(50, 'a'))); return plainOf(d); },
+         {"text-does-not-fit", "/state/project/author",
+          "The author " + shownStart(std::string(50, 'a')) + fits(47) + "read and saved as " + quoted(std::string(47, 'a'))},
+         "/state/project/author", quoted(std::string(47, 'a'))},
+        {"the project block of another kind",
+         [](JsonValue& d) { edit(d, "/state/project") = makeJsonStringCopy("song"); return plainOf(d); },
+         {"wrong-type", "/state/project", "Not a value this member takes (\"song\"); kept, no name, author or part used"},
+         "/state/project", "\"song\""},
+        {"a project version that is not whole, saved as the 1 a save leaves out",
+         [](JsonValue& d) { setJsonMember(edit(d, "/state/project"), "version", makeJsonNumber(1.4)); return plainOf(d); },
+         {"out-of-range", "/state/project/version", "Not a whole number (1.4); played and saved as 1"},
+         "/state/project/version", "1"},
+        {"a kit version past its end",
+         [](JsonValue& d) {
+             setJsonMember(edit(d, "/state"), "kit", testing::parseBytes(bytesOf(R"({"version": 70000})")));
+             return plainOf(d);
+         },
+         {"out-of-range", "/state/kit/version", "Out of range (70000); played and saved as 65535"},
+         "/state/kit/version", "65535"},
+        {"a voice's swing of -inf",
+         [](JsonValue& d) {
+             setJsonMember(edit(d, "/state/voices/v-kick"), "swing", makeJsonStringCopy("@swing@"));
+             return withRawText(d, {{"@swing@", "-Infinity"}});
+         },
+         {"out-of-range", "/state/voices/v-kick/swing", "Not a finite number (-Infinity); played and saved as -1"},
+         "/state/voices/v-kick/swing", "-1"},
+        {"a ninth breathe entry",
+         [=](JsonValue& d) { setJsonMember(edit(d, "/state/voices/v-kick"), "breathe", JsonValue(breathe)); return plainOf(d); },
+         {"too-many-breathe", breatheAt, "A voice breathes on 8 params; kept but not applied"},
+         breatheAt, "0.25"},
+        {"a factory reference holding a NUL",
+         [=](JsonValue& d) { edit(d, "/assets/smp-kick-p") = makeJsonStringCopy(nulRef); return plainOf(d); },
+         {"missing-factory-sample", "/assets/smp-kick-p",
+          "This build has no bundled sample \"acoustic/ac_kick_p\\u0000\"; the sample plays silent"},
+         "/assets/smp-kick-p", quoted(nulRef)},
+    };
+}
+
+TEST_F(KeptOnSave, EveryCutDropMoveAndReplacementIsToldAsSaved) {
+    for (const Told& c : toldCases()) {
+        SCOPED_TRACE(c.what);
+        JsonValue edited = demo();
+        Opened first(c.file(edited));
+        ASSERT_TRUE(first.ok) << first.error;
+        EXPECT_TRUE(said(first.diagnostics, c.said)) << c.said.message << "\nin " << joinDiagnosticMessages(first.diagnostics);
+        const Bytes saved = expectFixedPoint(first);
+        EXPECT_EQ(testing::StrictJson::check(textOf(documentBytesOf(saved))), "");
+        EXPECT_EQ(canonical(at(documentOf(saved), c.savedAt)), c.saved);
+    }
+}
+
+// A factory reference that names no bundled sample is the same unreadable slot at every open: the
+// save writes it as read, NUL and all, never the bundled sample its name starts with.
+TEST_F(KeptOnSave, AFactoryReferenceThatDidNotLoadStaysUnreadable) {
+    JsonValue edited = demo();
+    edit(edited, "/assets/smp-kick-p") = makeJsonStringCopy(std::string("factory:acoustic/ac_kick_p\0", 27));
+    Opened first(plain(edited));
+    ASSERT_TRUE(first.ok) << first.error;
+    const std::string told = unreadableSamplesText(*first.project, first.pool);
+    EXPECT_NE(told, "");
+    Opened again(first.save());
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(unreadableSamplesText(*again.project, again.pool), told);
 }
 
 // Voices kept for a later build keep the order they were read with, so a build that loads them

@@ -69,6 +69,8 @@ TEST(StateSamples, MembersOfAnEntry) {
               (std::vector<std::string>{
                   "wrong-type /state/samples/a/tags/1: Not a value this member takes (3); kept, no tag used",
                   "wrong-type /state/samples/a/slices/1: Not a value this member takes (\"no\"); kept, no slice used",
+                  "too-many-slices /state/samples/a/slices/65: A sample holds 64 slices; this one and the 5 after it "
+                  "are not played; kept as written with the list",
                   "wrong-type /state/samples/a/source: Not a value this member takes (\"nobody\"); kept, \"user\" used",
                   "wrong-type /state/samples/b/name: Not a value this member takes (5); kept, \"b\" used"}));
 

@@ -142,13 +142,16 @@ TEST(StateVoices, VoiceWithoutSoundResolvesAgainstTheDrum) {
                   "unknown-param /state/voices/v/lfos/lfo2/dest: Not a param of this voice's sound; kept but not applied"});
 }
 
-TEST(StateVoices, BreatheKeepsTheFirstEight) {
+TEST(StateVoices, BreatheKeepsTheFirstEightAndTellsTheRest) {
     std::string breathe;
     for (const char* id : {"tune", "detune", "cutoff", "reso", "env_amt", "pitch_env", "attack", "decay", "level", "flt_reso"})
         breathe += std::string(breathe.empty() ? "" : ",") + "\"" + id + "\": 0.5";
     const VoiceRead read = readVoice((R"({"sound": "s", "breathe": {)" + breathe + "}}").c_str());
     EXPECT_EQ(read.track().trackRandCount, 8);
-    EXPECT_TRUE(read.diagnostics.empty());
+    ASSERT_EQ(read.diagnostics.size(), 2u);
+    for (const Diagnostic& d : read.diagnostics) EXPECT_EQ(d.code, "too-many-breathe");
+    EXPECT_EQ(read.diagnostics[0].pointer, "/state/voices/v/breathe/level");
+    EXPECT_EQ(read.diagnostics[1].message, "A voice breathes on 8 params; kept but not applied");
 }
 
 TEST(StateVoices, PlainTrackWritesOnlyOrderSoundGainAndPan) {
