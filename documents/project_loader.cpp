@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
@@ -136,6 +137,24 @@ bool loadSlotAudio(const Project& project, const std::vector<std::string>& refs,
     return true;
 }
 
+// The package's assets that no slot plays (named by nothing, by a reference this build does not
+// read, or by a member it keeps) stay with the pool, so that every save stores them again. An
+// asset a slot plays goes with that slot's audio, and one a slot could not read with that slot's
+// kept entry: either is left out once the slot is cleared or given other audio.
+void keepUnplayedAssets(std::vector<ZipEntry>&& assets, const std::vector<std::string>& refs, SamplePool& pool) {
+    std::set<std::string, std::less<>> played;
+    for (std::size_t i = 0; i < refs.size() && i < pool.samples.size(); ++i) {
+        const std::optional<AssetRef> ref = parseAssetRef(refs[i]);
+        if (ref && ref->kind == AssetRef::Kind::Asset && pool.samples[i] && !pool.samples[i]->fileBytes.empty())
+            played.insert(ref->name);
+    }
+    for (const UnreadableSample& unreadable : pool.unreadableSamples)
+        if (unreadable.entry && unreadable.entry->name.starts_with(kAssetEntryPrefix))
+            played.insert(unreadable.entry->name.substr(kAssetEntryPrefix.size()));
+    for (ZipEntry& asset : assets)
+        if (!played.contains(asset.name)) pool.keptAssets.push_back(std::move(asset));
+}
+
 // Tries the variants of one factory row against the slot. The first variant whose name matches
 // decides for the row: its audio is either the slot's or it is not.
 void matchFactoryRow(std::uint32_t row, SampleSlot& slot, const std::vector<std::uint8_t>& fileBytes) {
@@ -222,6 +241,7 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
         return false;
     }
 
+    keepUnplayedAssets(std::move(package.assets), refs, pool);
     if (project.seed == 0) project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(bytes.data(), bytes.size());
 
     const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
@@ -307,6 +327,7 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
         pool.openedKitLoads = freshPool.openedKitLoads;
         pool.keptEntries = std::move(freshPool.keptEntries);
         pool.keptStoredEntries = std::move(freshPool.keptStoredEntries);
+        pool.keptAssets = std::move(freshPool.keptAssets);
         pool.unreadableSamples = std::move(freshPool.unreadableSamples);
         pool.samples = std::move(freshPool.samples);
         return true;
