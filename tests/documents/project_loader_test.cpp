@@ -599,17 +599,19 @@ TEST_F(ProjectLoad, AssetPointerCarriesTheSlotIdUnescaped) {
     EXPECT_EQ(d->pointer, "/assets/h/a~t");
 }
 
-// The assets/ entries of a saved package by their hash names.
+// The whole assets of a saved package by their hash names.
 std::map<std::string, Bytes> savedAssets(const Bytes& saved) {
     std::map<std::string, Bytes> found;
     for (ZipEntry& entry : archiveEntries(saved))
-        if (entry.name.starts_with("assets/")) found[entry.name.substr(7)] = std::move(entry.data);
+        if (entry.name.starts_with("assets/") && entry.name.substr(7) == assetHash(entry.data))
+            found[entry.name.substr(7)] = std::move(entry.data);
     return found;
 }
 
 // Every asset of an opened package is stored by every save, whatever names it: here a sample
-// reference of a form this build does not read, a member it keeps, and nothing at all. Only the
-// audio a slot plays goes when the slot is given other audio.
+// reference of a form this build does not read, a member it keeps, and nothing at all; an asset
+// entry that cannot be read and that nothing names is kept as it was stored. Only the audio a
+// slot plays goes when the slot is given other audio.
 TEST_F(ProjectLoad, EveryAssetOfTheOpenedFileIsSavedAgain) {
     HatProject hat;
     const Bytes cover = testWav(7), spare = testWav(8);
@@ -620,20 +622,40 @@ TEST_F(ProjectLoad, EveryAssetOfTheOpenedFileIsSavedAgain) {
         {assetHash(hat.wav), hat.wav}, {assetHash(cover), cover}, {assetHash(spare), spare}};
     std::vector<ZipEntry> entries;
     for (const auto& [name, data] : all) entries.push_back({"assets/" + name, data, name == assetHash(cover)});
+    const std::string notItsName = "assets/" + assetHash(testWav(9)), damaged = "assets/" + assetHash(testWav(10));
+    entries.push_back({notItsName, testWav(11), false});
+    entries.push_back({damaged, testWav(10), true});
+    Bytes file = packageOf(document, entries);
+    testing::flipChecksum(file, damaged);
 
-    Opened o = openBytes(packageOf(document, entries));
+    Opened o = openBytes(file);
     ASSERT_TRUE(o.ok) << o.error;
     EXPECT_EQ(o.pool.samples[0]->frames, 0) << "the slot's reference is none this build reads";
+    const Diagnostic* corrupt = findDiagnostic(o.diagnostics, "asset-corrupt");
+    ASSERT_NE(corrupt, nullptr);
+    EXPECT_EQ(corrupt->pointer, "/" + notItsName);
+    EXPECT_EQ(corrupt->message, "The asset does not match its name; kept as stored, not read");
+    EXPECT_TRUE(std::any_of(o.diagnostics.begin(), o.diagnostics.end(), [&](const Diagnostic& d) {
+        return d.pointer == "/" + damaged && d.message.ends_with("; kept as stored, not read");
+    })) << joinDiagnosticMessages(o.diagnostics);
+
     const Bytes saved = serialiseProjectPackage(*o.project, o.pool);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved[0], 'P') << "a file that held assets stays a package";
     EXPECT_EQ(savedAssets(saved), all);
+    for (const std::string& entry : {notItsName, damaged}) {
+        const ZipStoredEntry was = testing::storedEntryNamed(file, entry), is = testing::storedEntryNamed(saved, entry);
+        EXPECT_EQ(is.stored, was.stored) << entry;
+        EXPECT_EQ(is.crc, was.crc) << entry;
+    }
     Opened again = openBytes(saved);
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), saved);
     // The slot played none of them: cleared, it takes none with it.
     o.project->slots[0] = SampleSlot{};
-    EXPECT_EQ(savedAssets(serialiseProjectPackage(*o.project, o.pool)), all);
+    const Bytes cleared = serialiseProjectPackage(*o.project, o.pool);
+    EXPECT_EQ(savedAssets(cleared), all);
+    EXPECT_EQ(testing::storedEntryNamed(cleared, damaged).stored, testing::storedEntryNamed(file, damaged).stored);
 
     // A slot that plays its asset keeps it until it is given other audio.
     Opened playing = openBytes(packageOf(hat.document(), {{"assets/" + assetHash(hat.wav), hat.wav, false},
