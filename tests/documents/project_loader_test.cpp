@@ -767,9 +767,16 @@ TEST_F(ProjectLoad, NotesAtMinusInfinityKeepTheirPlace) {
     std::string text = toPrettyJson(document);
     for (const auto& [marker, raw] : {std::pair{"\"@minus-inf\"", "-inf"}, std::pair{"\"@minus-infinity\"", "-Infinity"}})
         text.replace(text.find(marker), std::string_view(marker).size(), raw);
+    // The grid beside the notes stands for them as edited, so the open keeps it.
+    const JsonValue& steps = *findJsonMember(*findJsonMember(audition, "ext"), "com.tavimorra.steps/1");
+    const std::string recorded = jsonStringOr(steps, "notes", "");
+    const JsonValue edited = parsedJson(text);
+    text.replace(text.find(recorded), recorded.size(),
+                 notesFingerprint(*findJsonMember(*findJsonMember(edited, "audition"), "notes")));
 
     Opened o = openBytes(bytesOf(text));
     ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(findDiagnostic(o.diagnostics, "audition-notes-edited"), nullptr) << joinDiagnosticMessages(o.diagnostics);
     const JsonValue saved = parseBytes(serialiseProjectPackage(*o.project, o.pool));
     const JsonValue& savedAudition = *findJsonMember(saved, "audition");
     const JsonValue& savedNotes = *findJsonMember(savedAudition, "notes");
@@ -777,8 +784,8 @@ TEST_F(ProjectLoad, NotesAtMinusInfinityKeepTheirPlace) {
     const std::size_t n = savedNotes.items.size();
     EXPECT_EQ(writeJson(savedNotes.items[n - 2]), R"({"at":null,"voice":")" + voice + R"(","vel":1})");
     EXPECT_EQ(writeJson(savedNotes.items[n - 1]), R"({"at":null,"voice":")" + voice + R"(","vel":1})");
-    const JsonValue& steps = *findJsonMember(*findJsonMember(savedAudition, "ext"), "com.tavimorra.steps/1");
-    EXPECT_EQ(jsonStringOr(steps, "notes", ""), notesFingerprint(savedNotes));
+    const JsonValue& savedSteps = *findJsonMember(*findJsonMember(savedAudition, "ext"), "com.tavimorra.steps/1");
+    EXPECT_EQ(jsonStringOr(savedSteps, "notes", ""), notesFingerprint(savedNotes));
     expectSteadySave(o);
 }
 
