@@ -54,6 +54,15 @@ std::string at(const JsonValue& document, std::initializer_list<std::string_view
     return writeJson(*value);
 }
 
+// Once fitted, a document is left as it is.
+void expectLeftAsItIs(JsonValue& document) {
+    const std::string fitted = writeJson(document);
+    Diagnostics again;
+    fitOpenedText(document, &again);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(writeJson(document), fitted);
+}
+
 // A sample, a sound and a voice each with an id no record holds, and every place that names them.
 constexpr const char* kNamedEverywhere = R"({
   "state": {
@@ -114,12 +123,7 @@ TEST(OpenedText, IdsThatWouldBeCutTakeFreshOnesAndEveryReferenceFollows) {
     EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/v-a-voice-with-a-long-l"));
     EXPECT_EQ(said_[1].message, "The id \"\\u0000x\" does not fit (23 bytes at most, no NUL); read and saved as \"sample\"");
 
-    // Once fitted, a document is left as it is.
-    const std::string fitted = writeJson(document);
-    Diagnostics again;
-    fitOpenedText(document, &again);
-    EXPECT_TRUE(again.empty());
-    EXPECT_EQ(writeJson(document), fitted);
+    expectLeftAsItIs(document);
 }
 
 TEST(OpenedText, AGridThatNoLongerMatchedItsNotesIsNotMadeToMatch) {
@@ -201,11 +205,7 @@ TEST(OpenedText, KeysThatReadTheSameOnceRepairedStayApartAndReferencesFollow) {
     EXPECT_EQ(std::count_if(said_.begin(), said_.end(), [](const Diagnostic& d) { return d.code == "id-repeated"; }),
               5);
 
-    const std::string fitted = writeJson(document);
-    Diagnostics again;
-    fitOpenedText(document, &again);
-    EXPECT_TRUE(again.empty());
-    EXPECT_EQ(writeJson(document), fitted);
+    expectLeftAsItIs(document);
 }
 
 // A voice whose id is another's followed by ":x": each key and reference is renamed as the id
