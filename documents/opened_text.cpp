@@ -89,6 +89,16 @@ std::string shownId(std::string_view id) {
     return text;
 }
 
+// Whether the text is UTF-8 throughout.
+bool isUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        bool whole = false;
+        at += utf8Character(text, at, whole);
+        if (!whole) return false;
+    }
+    return true;
+}
+
 // Keys of one object that read the same once their broken bytes are replaced: a key that was
 // whole as read keeps its text, then the first of the others; each later one takes a fresh key,
 // told, so that two members never become one. Renames the keys in place and returns, for each,
@@ -96,6 +106,8 @@ std::string shownId(std::string_view id) {
 Renames separateRepairedKeys(JsonValue& object, std::string_view fallback, const std::string& pointer,
                              Diagnostics* sink) {
     Renames renames;
+    if (std::all_of(object.members.begin(), object.members.end(), [](const JsonMember& m) { return isUtf8(m.key); }))
+        return renames;
     std::vector<std::string> repaired;
     std::vector<bool> broken;
     std::set<std::string> taken;
