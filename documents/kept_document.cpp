@@ -91,10 +91,11 @@ bool isKitPath(const Path& path) {
            path[3] == "voices";
 }
 
-// A note's time for ordering; a note without a readable time goes last.
+// A note's time for ordering; a note without a finite time goes last, where it reads again
+// once saved (a time that is not finite is saved as null).
 double noteTime(const JsonValue& note) {
     const JsonValue* at = note.kind == JsonKind::Object ? findJsonMember(note, "at") : nullptr;
-    if (at == nullptr || at->kind != JsonKind::Number || std::isnan(at->number))
+    if (at == nullptr || at->kind != JsonKind::Number || !std::isfinite(at->number))
         return std::numeric_limits<double>::infinity();
     return at->number;
 }

@@ -77,6 +77,7 @@ void finishLegacyOpen(std::span<const std::uint8_t> bytes, Project& project, Sam
     pool.keptNotes.clear();
     pool.keptEntries.clear();
     pool.keptStoredEntries.clear();
+    pool.keptAssets.clear();
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "clip/audition_writer.h"
 #include "clip/index_pointer.h"
@@ -57,33 +59,10 @@ bool isEncodedSurrogate(std::string_view text, std::size_t at) {
     return second >= 0xA0 && second <= 0xBF && third >= 0x80 && third <= 0xBF;
 }
 
-void fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink) {
-    static constexpr const char* kMessage = "Not UTF-8 text; read and saved with U+FFFD where it is not";
-    switch (value.kind) {
-    case JsonKind::String:
-        if (makeValidUtf8(value.text)) addWarning(sink, "not-utf8", pointer, kMessage);
-        break;
-    case JsonKind::Array:
-        for (std::size_t i = 0; i < value.items.size(); ++i)
-            fitStrings(value.items[i], indexPointer(pointer, i), sink);
-        break;
-    case JsonKind::Object:
-        for (JsonMember& m : value.members) {
-            const bool changed = makeValidUtf8(m.key);
-            const std::string inner = childPointer(pointer, m.key);
-            if (changed) addWarning(sink, "not-utf8", inner, kMessage);
-            fitStrings(m.value, inner, sink);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Ids
 
-using Renames = std::map<std::string, std::string>;
+using Renames = std::map<std::string, std::string, std::less<>>;
 
 bool fitsField(std::string_view id) { return id.size() <= kLongestId && id.find('\0') == std::string_view::npos; }
 
@@ -110,6 +89,73 @@ std::string shownId(std::string_view id) {
     return text;
 }
 
+// Whether the text is UTF-8 throughout.
+bool isUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        bool whole = false;
+        at += utf8Character(text, at, whole);
+        if (!whole) return false;
+    }
+    return true;
+}
+
+// Keys of one object that read the same once their broken bytes are replaced: a key that was
+// whole as read keeps its text, then the first of the others; each later one takes a fresh key,
+// told, so that two members never become one. Renames the keys in place and returns, for each,
+// the key as read and the key it now has.
+Renames separateRepairedKeys(JsonValue& object, std::string_view fallback, const std::string& pointer,
+                             Diagnostics* sink) {
+    Renames renames;
+    if (std::all_of(object.members.begin(), object.members.end(), [](const JsonMember& m) { return isUtf8(m.key); }))
+        return renames;
+    std::vector<std::string> repaired;
+    std::vector<bool> broken;
+    std::set<std::string> taken;
+    for (const JsonMember& m : object.members) {
+        std::string text = m.key;
+        broken.push_back(makeValidUtf8(text));
+        if (!broken.back()) taken.insert(text);
+        repaired.push_back(std::move(text));
+    }
+    for (std::size_t i = 0; i < object.members.size(); ++i) {
+        if (!broken[i] || taken.insert(repaired[i]).second) continue;
+        std::string fresh = freshId(repaired[i], fallback, taken);
+        taken.insert(fresh);
+        addWarning(sink, "id-repeated", childPointer(pointer, fresh),
+                   "Two keys read the same once repaired; read and saved as " + shownId(fresh));
+        JsonMember& m = object.members[i];
+        renames.emplace(m.key, fresh);
+        m.key = std::move(fresh);
+    }
+    return renames;
+}
+
+void fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink) {
+    static constexpr const char* kMessage = "Not UTF-8 text; read and saved with U+FFFD where it is not";
+    switch (value.kind) {
+    case JsonKind::String:
+        if (makeValidUtf8(value.text)) addWarning(sink, "not-utf8", pointer, kMessage);
+        break;
+    case JsonKind::Array:
+        for (std::size_t i = 0; i < value.items.size(); ++i)
+            fitStrings(value.items[i], indexPointer(pointer, i), sink);
+        break;
+    case JsonKind::Object: {
+        // A key separated from another is told as such, and is UTF-8 from then on.
+        separateRepairedKeys(value, "key", pointer, sink);
+        for (JsonMember& m : value.members) {
+            const bool changed = makeValidUtf8(m.key);
+            const std::string inner = childPointer(pointer, m.key);
+            if (changed) addWarning(sink, "not-utf8", inner, kMessage);
+            fitStrings(m.value, inner, sink);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 // Gives each key of the section that its record would cut a fresh id, and tells it.
 Renames renameSection(JsonValue& section, std::string_view fallback, const std::string& pointer, Diagnostics* sink) {
     Renames renames;
@@ -131,6 +177,18 @@ Renames renameSection(JsonValue& section, std::string_view fallback, const std::
 // What of a subtree names an id: member keys (and keys of the form id:param), string values.
 enum Names : unsigned { kKeys = 1, kValues = 2 };
 
+// The key with the id it names renamed: the whole key when it is an id, else the longest id it
+// starts with followed by ':' (ids may hold ':' themselves). Nothing when it names none.
+std::optional<std::string> renamedKey(std::string_view key, const Renames& renames) {
+    if (const auto found = renames.find(key); found != renames.end()) return found->second;
+    for (std::size_t colon = key.rfind(':'); colon != std::string_view::npos && colon > 0;
+         colon = key.rfind(':', colon - 1)) {
+        if (const auto found = renames.find(key.substr(0, colon)); found != renames.end())
+            return found->second + std::string(key.substr(colon));
+    }
+    return std::nullopt;
+}
+
 void renameIn(JsonValue& value, const Renames& renames, unsigned names) {
     if ((names & kValues) != 0 && value.kind == JsonKind::String) {
         if (const auto found = renames.find(value.text); found != renames.end()) value.text = found->second;
@@ -138,16 +196,7 @@ void renameIn(JsonValue& value, const Renames& renames, unsigned names) {
     for (JsonValue& item : value.items) renameIn(item, renames, names);
     for (JsonMember& m : value.members) {
         if ((names & kKeys) != 0) {
-            for (const auto& [from, to] : renames) {
-                if (m.key == from) {
-                    m.key = to;
-                    break;
-                }
-                if (m.key.size() > from.size() && m.key.starts_with(from) && m.key[from.size()] == ':') {
-                    m.key = to + m.key.substr(from.size());
-                    break;
-                }
-            }
+            if (std::optional<std::string> renamed = renamedKey(m.key, renames)) m.key = std::move(*renamed);
         }
         renameIn(m.value, renames, names);
     }
@@ -174,13 +223,18 @@ constexpr IdSection kIdSections[] = {
     {"voices", "voice", {{true, "voices", kKeys}, {true, "macros", kKeys | kValues}, {false, "audition", kKeys | kValues}, {}}},
 };
 
-void fitIds(JsonValue& document, Diagnostics* sink) {
+// Renames ids of one section (and tells why), given the section, the id of one left with
+// nothing, the section's pointer and the sink; returns each id as it was and as it now is.
+using RenameSection = Renames (*)(JsonValue&, std::string_view, const std::string&, Diagnostics*);
+
+// Gives ids of each section fresh ones by `rename`, and every place that names them follows.
+void renameIds(JsonValue& document, RenameSection rename, Diagnostics* sink) {
     JsonValue* state = findJsonMember(document, "state");
     if (state == nullptr || state->kind != JsonKind::Object) return;
     for (const IdSection& section : kIdSections) {
         JsonValue* members = findJsonMember(*state, section.key);
         if (members == nullptr || members->kind != JsonKind::Object) continue;
-        const Renames renames = renameSection(*members, section.fallback, childPointer("/state", section.key), sink);
+        const Renames renames = rename(*members, section.fallback, childPointer("/state", section.key), sink);
         if (renames.empty()) continue;
         for (const IdPlace& place : section.places) {
             if (place.key.empty()) continue;
@@ -233,8 +287,11 @@ void fitOpenedText(JsonValue& document, Diagnostics* sink) {
     // Renamed voices and mended strings change the notes' text, not what they say: a grid that
     // stood for its notes keeps doing so.
     JsonValue* recorded = matchingStepsFingerprint(document);
+    // Ids that read the same once repaired are told apart first, while every reference still
+    // says which of them it names.
+    renameIds(document, separateRepairedKeys, sink);
     fitOpenedStrings(document, sink);
-    fitIds(document, sink);
+    renameIds(document, renameSection, sink);
     if (recorded != nullptr) {
         const JsonValue* notes = findJsonMember(*findJsonMember(document, "audition"), "notes");
         recorded->text = notesFingerprint(notes != nullptr ? *notes : makeJsonArray());

@@ -10,9 +10,11 @@ namespace tavi::tm {
 /// Makes the text of an opened instance document (a project's or a kit's) fit what this build
 /// holds and writes, before the document is read, so the records, the next save and the document
 /// kept for it all agree:
-/// - every string and key that is not UTF-8 reads with U+FFFD in place of what is not;
+/// - every string and key that is not UTF-8 reads with U+FFFD in place of what is not, and a key
+///   that would then read the same as another of its object takes a fresh one (as ids do, below);
 /// - every sample, sound and voice id that its record's field would cut (too long, or holding a
-///   NUL) takes a fresh id that fits, and its "assets" member and every reference follow it.
+///   NUL) takes a fresh id that fits, and its "assets" member and every reference follow it
+///   (also of an id separated from another once repaired).
 /// One warning for each text it changes. A steps grid that matched its notes still does.
 void fitOpenedText(JsonValue& document, Diagnostics* sink);
 

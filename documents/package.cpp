@@ -149,6 +149,10 @@ void keepStoredEntry(Package& package, const ZipStoredEntry& entry) {
     package.storedEntries.push_back(entry);
 }
 
+void keepAsset(Package& package, const ZipEntry& asset) {
+    if (findPackageAsset(package, asset.name) == nullptr) package.assets.push_back({asset.name, asset.data, false});
+}
+
 std::string assetRefFor(Package& package, std::vector<std::uint8_t>&& bytes) {
     std::string name = hashOf(bytes);
     if (findPackageAsset(package, name) == nullptr) package.assets.push_back({name, std::move(bytes), false});

@@ -55,6 +55,9 @@ void keepStoredEntry(Package& package, const ZipStoredEntry& entry);
 /// The file's bytes: indented JSON alone when there is nothing else, else a zip; nothing on failure.
 std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Diagnostics* sink);
 
+/// Adds an asset read before (its name already its hash) unless one of that name is there.
+void keepAsset(Package& package, const ZipEntry& asset);
+
 /// Adds the bytes as an asset unless one with the same hash is there; returns "asset:" + hash.
 std::string assetRefFor(Package& package, std::vector<std::uint8_t>&& bytes);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
@@ -137,6 +138,51 @@ bool loadSlotAudio(const Project& project, const std::vector<std::string>& refs,
     return true;
 }
 
+// Keeps an entry the open could not read exactly as the archive stored it, and says so where the
+// open told that it was skipped or left out.
+void keepAsStored(const ZipRecord& record, std::span<const std::uint8_t> bytes, SamplePool& pool, Diagnostics* sink) {
+    pool.keptStoredEntries.push_back(storedEntryOf(bytes.data(), record));
+    const std::string pointer = "/" + record.name;
+    for (Diagnostic& d : *sink) {
+        if (d.pointer != pointer) continue;
+        if (!record.skipped.empty() && d.message == record.skipped + "; skipped")
+            d.message = record.skipped + "; kept as stored, not read";
+        else if (d.code == "asset-corrupt")
+            d.message = "The asset does not match its name; kept as stored, not read";
+    }
+}
+
+// The package's assets that no slot plays (named by nothing, by a reference this build does not
+// read, or by a member it keeps) stay with the pool, so that every save stores them again; so do
+// asset entries that could not be read at all, as the archive stored them. An asset a slot plays
+// goes with that slot's audio, and one a slot could not read with that slot's kept entry: either
+// is left out once the slot is cleared or given other audio.
+void keepOpenedAssets(std::vector<ZipEntry>&& assets, const std::vector<std::string>& refs,
+                      const OpenedArchive& archive, SamplePool& pool, Diagnostics* sink) {
+    std::set<std::string, std::less<>> tied;
+    for (std::size_t i = 0; i < refs.size() && i < pool.samples.size(); ++i) {
+        const std::optional<AssetRef> ref = parseAssetRef(refs[i]);
+        if (ref && ref->kind == AssetRef::Kind::Asset && pool.samples[i] && !pool.samples[i]->fileBytes.empty())
+            tied.insert(ref->name);
+    }
+    for (const UnreadableSample& unreadable : pool.unreadableSamples)
+        if (unreadable.entry && unreadable.entry->name.starts_with(kAssetEntryPrefix))
+            tied.insert(unreadable.entry->name.substr(kAssetEntryPrefix.size()));
+    std::set<std::string, std::less<>> whole;
+    for (const ZipEntry& asset : assets) whole.insert(asset.name);
+    if (archive.records != nullptr) {
+        for (const ZipRecord& record : *archive.records) {
+            const std::string_view name = record.name;
+            if (!record.located || !name.starts_with(kAssetEntryPrefix)) continue;
+            const std::string_view hash = name.substr(kAssetEntryPrefix.size());
+            if (!isSha256Name(hash) || tied.contains(hash) || whole.contains(hash)) continue;
+            keepAsStored(record, archive.bytes, pool, sink);
+        }
+    }
+    for (ZipEntry& asset : assets)
+        if (!tied.contains(asset.name)) pool.keptAssets.push_back(std::move(asset));
+}
+
 // Tries the variants of one factory row against the slot. The first variant whose name matches
 // decides for the row: its audio is either the slot's or it is not.
 void matchFactoryRow(std::uint32_t row, SampleSlot& slot, const std::vector<std::uint8_t>& fileBytes) {
@@ -192,10 +238,7 @@ void keepDamagedEntries(const ZipReadResult& archive, std::span<const std::uint8
         if (record.skipped.empty() || !record.located || name == kDocumentEntry ||
             (name.starts_with(kAssetEntryPrefix) && isSha256Name(name.substr(kAssetEntryPrefix.size()))))
             continue;
-        pool.keptStoredEntries.push_back(storedEntryOf(bytes.data(), record));
-        for (Diagnostic& d : *sink)
-            if (d.pointer == "/" + record.name && d.message == record.skipped + "; skipped")
-                d.message = record.skipped + "; kept as stored, not read";
+        keepAsStored(record, bytes, pool, sink);
     }
 }
 
@@ -224,6 +267,7 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
     }
     bringOpenedPartIntoRange(project.part, OpenedForm::Instance, sink, &package.document);
 
+    keepOpenedAssets(std::move(package.assets), refs, archive, pool, sink);
     if (project.seed == 0) project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(bytes.data(), bytes.size());
 
     const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
@@ -312,6 +356,7 @@ bool openProjectBytes(std::span<const std::uint8_t> bytes, std::string_view name
         pool.openedKitLoads = freshPool.openedKitLoads;
         pool.keptEntries = std::move(freshPool.keptEntries);
         pool.keptStoredEntries = std::move(freshPool.keptStoredEntries);
+        pool.keptAssets = std::move(freshPool.keptAssets);
         pool.unreadableSamples = std::move(freshPool.unreadableSamples);
         pool.samples = std::move(freshPool.samples);
         return true;

@@ -26,8 +26,10 @@ namespace {
 // asset of the package. A slot whose audio the opened file held but this build could not read
 // keeps its reference, and the file's entry as it was stored, until the slot is cleared or given
 // other audio: a save never leaves out what the opened file held. Other slots without an id or
-// without file bytes get none.
+// without file bytes get none. The opened file's assets that no slot played are stored again too,
+// whatever names them.
 std::vector<std::string> sampleReferences(const Project& project, const SamplePool& pool, Package& package) {
+    for (const ZipEntry& asset : pool.keptAssets) keepAsset(package, asset);
     std::vector<std::string> refs(project.slotCount);
     std::vector<const ZipStoredEntry*> unread;
     for (std::size_t i = 0; i < refs.size() && i < kSampleSlotCount; ++i) {

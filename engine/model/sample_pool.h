@@ -45,6 +45,7 @@ struct SamplePool {
   std::uint32_t openedKitLoads = 0;
   std::vector<ZipEntry> keptEntries;           // archive entries that were neither document nor asset
   std::vector<ZipStoredEntry> keptStoredEntries;  // damaged ones of them, as the archive stored them
+  std::vector<ZipEntry> keptAssets;            // its assets no slot plays, by their bare hash names
   std::vector<UnreadableSample> unreadableSamples;  // slots whose audio the open could not read
   std::vector<std::unique_ptr<Sample>> samples;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "clip/notes_fingerprint.h"
 #include "storage/json_writer.h"
@@ -50,6 +52,15 @@ std::string at(const JsonValue& document, std::initializer_list<std::string_view
         if (value == nullptr) return "(absent)";
     }
     return writeJson(*value);
+}
+
+// Once fitted, a document is left as it is.
+void expectLeftAsItIs(JsonValue& document) {
+    const std::string fitted = writeJson(document);
+    Diagnostics again;
+    fitOpenedText(document, &again);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(writeJson(document), fitted);
 }
 
 // A sample, a sound and a voice each with an id no record holds, and every place that names them.
@@ -112,12 +123,7 @@ TEST(OpenedText, IdsThatWouldBeCutTakeFreshOnesAndEveryReferenceFollows) {
     EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/v-a-voice-with-a-long-l"));
     EXPECT_EQ(said_[1].message, "The id \"\\u0000x\" does not fit (23 bytes at most, no NUL); read and saved as \"sample\"");
 
-    // Once fitted, a document is left as it is.
-    const std::string fitted = writeJson(document);
-    Diagnostics again;
-    fitOpenedText(document, &again);
-    EXPECT_TRUE(again.empty());
-    EXPECT_EQ(writeJson(document), fitted);
+    expectLeftAsItIs(document);
 }
 
 TEST(OpenedText, AGridThatNoLongerMatchedItsNotesIsNotMadeToMatch) {
@@ -136,6 +142,89 @@ TEST(OpenedText, KeysAndStringsThatAreNotUtf8AreToldWhereTheyNowAre) {
     EXPECT_TRUE(said(said_, "not-utf8", "/meta/name"));
     EXPECT_TRUE(said(said_, "not-utf8", "/a" + kFffd));
     EXPECT_TRUE(said(said_, "not-utf8", "/a" + kFffd + "/1"));
+}
+
+
+// Ids that differ only in bytes that are not UTF-8, or a broken id beside one spelled with U+FFFD,
+// in every section and at the top: no two members become one, and each reference keeps naming
+// the member it named.
+constexpr const char* kReadTheSameOnceRepaired = R"({
+  "state": {
+    "samples": {"smp@ff": {}, "smp\ufffd": {}},
+    "sounds": {"s-@ffk": {"params": {"slot": "smp@ff"}}, "s-@fek": {"params": {"slot": "smp\ufffd"}}},
+    "voices": {"v-@ff": {"sound": "s-@ffk"}, "v-@fe": {"sound": "s-@fek"}},
+    "macros": {"m": {"dests": {"v-@fe:level": {"voice": "v-@fe", "param": "level"}}}}
+  },
+  "assets": {"smp@ff": "factory:acoustic/a", "smp\ufffd": "factory:acoustic/b"},
+  "audition": {"voices": {"v-@ff": "Kick", "v-@fe": "Snare"},
+               "notes": [{"at": 0, "voice": "v-@ff"}, {"at": 1, "voice": "v-@fe"}]},
+  "k@ff": 1,
+  "k@fe": {"x@ff": true, "x@fe": false}
+})";
+
+// The text with each "@ff" and "@fe" made the raw byte it names.
+std::string withRawBytes(std::string text) {
+    for (const auto& [marker, byte] : {std::pair{"@ff", '\xFF'}, std::pair{"@fe", '\xFE'}})
+        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
+            text.replace(at, 3, 1, byte);
+    return text;
+}
+
+TEST(OpenedText, KeysThatReadTheSameOnceRepairedStayApartAndReferencesFollow) {
+    JsonValue document = parsedJson(withRawBytes(kReadTheSameOnceRepaired));
+    Diagnostics said_;
+    fitOpenedText(document, &said_);
+
+    const std::string r = kFffd;
+    EXPECT_EQ(at(document, {"state", "samples"}), "{\"smp" + r + "-2\":{},\"smp" + r + "\":{}}");
+    EXPECT_EQ(at(document, {"assets"}),
+              "{\"smp" + r + "-2\":\"factory:acoustic/a\",\"smp" + r + "\":\"factory:acoustic/b\"}");
+    EXPECT_EQ(at(document, {"state", "sounds"}), "{\"s-" + r + "k\":{\"params\":{\"slot\":\"smp" + r +
+                                                     "-2\"}},\"s-" + r + "k-2\":{\"params\":{\"slot\":\"smp" + r + "\"}}}");
+    EXPECT_EQ(at(document, {"state", "voices"}),
+              "{\"v-" + r + "\":{\"sound\":\"s-" + r + "k\"},\"v-" + r + "-2\":{\"sound\":\"s-" + r + "k-2\"}}");
+    EXPECT_EQ(at(document, {"state", "macros", "m", "dests"}),
+              "{\"v-" + r + "-2:level\":{\"voice\":\"v-" + r + "-2\",\"param\":\"level\"}}");
+    EXPECT_EQ(at(document, {"audition", "voices"}), "{\"v-" + r + "\":\"Kick\",\"v-" + r + "-2\":\"Snare\"}");
+    EXPECT_EQ(at(document, {"audition", "notes", "1", "voice"}), "\"v-" + r + "-2\"");
+    EXPECT_EQ(at(document, {"k" + r}), "1");
+    EXPECT_EQ(at(document, {"k" + r + "-2"}), "{\"x" + r + "\":true,\"x" + r + "-2\":false}");
+
+    const std::pair<std::string, std::string> separated[] = {
+        {"/state/samples/smp" + r + "-2", "smp" + r + "-2"}, {"/state/sounds/s-" + r + "k-2", "s-" + r + "k-2"},
+        {"/state/voices/v-" + r + "-2", "v-" + r + "-2"},      {"/k" + r + "-2", "k" + r + "-2"},
+        {"/k" + r + "-2/x" + r + "-2", "x" + r + "-2"},
+    };
+    for (const auto& [pointer, fresh] : separated) {
+        const auto found = std::find_if(said_.begin(), said_.end(), [&](const Diagnostic& d) {
+            return d.code == "id-repeated" && d.pointer == pointer;
+        });
+        ASSERT_NE(found, said_.end()) << pointer;
+        EXPECT_EQ(found->message, "Two keys read the same once repaired; read and saved as \"" + fresh + "\"");
+    }
+    EXPECT_EQ(std::count_if(said_.begin(), said_.end(), [](const Diagnostic& d) { return d.code == "id-repeated"; }),
+              5);
+
+    expectLeftAsItIs(document);
+}
+
+// A voice whose id is another's followed by ":x": each key and reference is renamed as the id
+// it names whole, never as the shorter id it starts with.
+TEST(OpenedText, AnIdThatStartsWithAnotherIsRenamedAsItself) {
+    JsonValue document = parsedJson(R"({"state": {
+        "voices": {"v-kick-aaaaaaaaaaaaaaaaaaaa": {}, "v-kick-aaaaaaaaaaaaaaaaaaaa:x": {}},
+        "macros": {"m": {"dests": {"v-kick-aaaaaaaaaaaaaaaaaaaa:x:level": {"voice": "v-kick-aaaaaaaaaaaaaaaaaaaa:x"},
+                                   "v-kick-aaaaaaaaaaaaaaaaaaaa:level": {"voice": "v-kick-aaaaaaaaaaaaaaaaaaaa"}}}}},
+      "audition": {"notes": [{"at": 0, "voice": "v-kick-aaaaaaaaaaaaaaaaaaaa:x"}]}})");
+    Diagnostics said_;
+    fitOpenedText(document, &said_);
+    const std::string first = "v-kick-aaaaaaaaaaaaaaaa", second = "v-kick-aaaaaaaaaaaaaa-2";
+    EXPECT_EQ(at(document, {"state", "voices"}), "{\"" + first + "\":{},\"" + second + "\":{}}");
+    EXPECT_EQ(at(document, {"state", "macros", "m", "dests"}),
+              "{\"" + second + ":level\":{\"voice\":\"" + second + "\"},\"" + first + ":level\":{\"voice\":\"" + first +
+                  "\"}}");
+    EXPECT_EQ(at(document, {"audition", "notes", "0", "voice"}), "\"" + second + "\"");
+    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/" + second));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "clip/notes_fingerprint.h"
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
 #include "documents/project_state.h"
@@ -596,6 +597,196 @@ TEST_F(ProjectLoad, AssetPointerCarriesTheSlotIdUnescaped) {
     const Diagnostic* d = findDiagnostic(o.diagnostics, "missing-asset");
     ASSERT_NE(d, nullptr) << joinDiagnosticMessages(o.diagnostics);
     EXPECT_EQ(d->pointer, "/assets/h/a~t");
+}
+
+// The whole assets of a saved package by their hash names.
+std::map<std::string, Bytes> savedAssets(const Bytes& saved) {
+    std::map<std::string, Bytes> found;
+    for (ZipEntry& entry : archiveEntries(saved))
+        if (entry.name.starts_with("assets/") && entry.name.substr(7) == assetHash(entry.data))
+            found[entry.name.substr(7)] = std::move(entry.data);
+    return found;
+}
+
+// Every asset of an opened package is stored by every save, whatever names it: here a sample
+// reference of a form this build does not read, a member it keeps, and nothing at all; an asset
+// entry that cannot be read and that nothing names is kept as it was stored. Only the audio a
+// slot plays goes when the slot is given other audio.
+TEST_F(ProjectLoad, EveryAssetOfTheOpenedFileIsSavedAgain) {
+    HatProject hat;
+    const Bytes cover = testWav(7), spare = testWav(8);
+    JsonValue document = hat.document();
+    findJsonMember(document, "assets")->members[0].value = makeJsonStringCopy("sha256:" + assetHash(hat.wav));
+    setJsonMember(document, "cover", makeJsonStringCopy("asset:" + assetHash(cover)));
+    const std::map<std::string, Bytes> all = {
+        {assetHash(hat.wav), hat.wav}, {assetHash(cover), cover}, {assetHash(spare), spare}};
+    std::vector<ZipEntry> entries;
+    for (const auto& [name, data] : all) entries.push_back({"assets/" + name, data, name == assetHash(cover)});
+    const std::string notItsName = "assets/" + assetHash(testWav(9)), damaged = "assets/" + assetHash(testWav(10));
+    entries.push_back({notItsName, testWav(11), false});
+    entries.push_back({damaged, testWav(10), true});
+    Bytes file = packageOf(document, entries);
+    testing::flipChecksum(file, damaged);
+
+    Opened o = openBytes(file);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.pool.samples[0]->frames, 0) << "the slot's reference is none this build reads";
+    const Diagnostic* corrupt = findDiagnostic(o.diagnostics, "asset-corrupt");
+    ASSERT_NE(corrupt, nullptr);
+    EXPECT_EQ(corrupt->pointer, "/" + notItsName);
+    EXPECT_EQ(corrupt->message, "The asset does not match its name; kept as stored, not read");
+    EXPECT_TRUE(std::any_of(o.diagnostics.begin(), o.diagnostics.end(), [&](const Diagnostic& d) {
+        return d.pointer == "/" + damaged && d.message.ends_with("; kept as stored, not read");
+    })) << joinDiagnosticMessages(o.diagnostics);
+
+    const Bytes saved = serialiseProjectPackage(*o.project, o.pool);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved[0], 'P') << "a file that held assets stays a package";
+    EXPECT_EQ(savedAssets(saved), all);
+    for (const std::string& entry : {notItsName, damaged}) {
+        const ZipStoredEntry was = testing::storedEntryNamed(file, entry), is = testing::storedEntryNamed(saved, entry);
+        EXPECT_EQ(is.stored, was.stored) << entry;
+        EXPECT_EQ(is.crc, was.crc) << entry;
+    }
+    Opened again = openBytes(saved);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), saved);
+    // The slot played none of them: cleared, it takes none with it.
+    o.project->slots[0] = SampleSlot{};
+    const Bytes cleared = serialiseProjectPackage(*o.project, o.pool);
+    EXPECT_EQ(savedAssets(cleared), all);
+    EXPECT_EQ(testing::storedEntryNamed(cleared, damaged).stored, testing::storedEntryNamed(file, damaged).stored);
+
+    // A slot that plays its asset keeps it until it is given other audio.
+    Opened playing = openBytes(packageOf(hat.document(), {{"assets/" + assetHash(hat.wav), hat.wav, false},
+                                                          {"assets/" + assetHash(spare), spare, false}}));
+    ASSERT_TRUE(playing.ok) << playing.error;
+    EXPECT_EQ(playing.pool.samples[0]->fileBytes, hat.wav);
+    EXPECT_EQ(savedAssets(serialiseProjectPackage(*playing.project, playing.pool)),
+              (std::map<std::string, Bytes>{{assetHash(hat.wav), hat.wav}, {assetHash(spare), spare}}));
+    ASSERT_TRUE(loadSlotFromWavBytes(playing.pool, 0, cover));
+    EXPECT_EQ(savedAssets(serialiseProjectPackage(*playing.project, playing.pool)),
+              (std::map<std::string, Bytes>{{assetHash(cover), cover}, {assetHash(spare), spare}}));
+}
+
+// The demo saved as plain JSON, the file the cases below edit as text.
+Bytes plainDemo() {
+    auto project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    loadFactorySamples(*project, pool);
+    return serialiseProjectPackage(*project, pool);
+}
+
+// Each quoted `from` in the text, whole or as the start of an "id:param" key, becomes `to`.
+std::string renamedInText(std::string text, const std::string& from, const std::string& to) {
+    for (const std::string tail : {"\"", ":"}) {
+        const std::string was = "\"" + from + tail, is = "\"" + to + tail;
+        for (std::size_t at = text.find(was); at != std::string::npos; at = text.find(was, at + is.size()))
+            text.replace(at, was.size(), is);
+    }
+    return text;
+}
+
+// Saved, opened and saved again, a project gives the same bytes.
+void expectSteadySave(const Opened& opened) {
+    const Bytes first = serialiseProjectPackage(*opened.project, opened.pool);
+    Opened again = openBytes(first);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(textOf(serialiseProjectPackage(*again.project, again.pool)), textOf(first));
+    testing::expectSameProject(*again.project, *opened.project);
+}
+
+// Two sounds and two voices whose ids differ only in bytes that are not UTF-8 stay two of each:
+// each voice plays its own sound and keeps its own steps.
+TEST_F(ProjectLoad, IdsThatReadTheSameOnceRepairedStayTwo) {
+    const Bytes demo = plainDemo();
+    Opened base = openBytes(demo);
+    ASSERT_TRUE(base.ok) << base.error;
+    const JsonValue document = parseBytes(demo);
+    const JsonValue& state = *findJsonMember(document, "state");
+    const JsonValue& sounds = *findJsonMember(state, "sounds");
+    const JsonValue& voices = *findJsonMember(state, "voices");
+    ASSERT_GE(sounds.members.size(), 2u);
+    ASSERT_GE(voices.members.size(), 2u);
+
+    const std::string r = "\xEF\xBF\xBD";
+    struct Rename {
+        std::string id, raw, fresh;
+    };
+    const Rename renames[] = {
+        {sounds.members[0].key, "s-\xFFk", "s-" + r + "k"}, {sounds.members[1].key, "s-\xFEk", "s-" + r + "k-2"},
+        {voices.members[0].key, "v-\xFF", "v-" + r},        {voices.members[1].key, "v-\xFE", "v-" + r + "-2"},
+    };
+    std::string text = textOf(demo);
+    Project& expected = *base.project;
+    for (const Rename& n : renames) {
+        text = renamedInText(text, n.id, n.raw);
+        for (Sound& sound : expected.part.sounds)
+            if (n.id == sound.id) copyToField(sound.id, n.fresh);
+        for (Track& track : expected.part.tracks)
+            if (n.id == track.id) copyToField(track.id, n.fresh);
+    }
+
+    // Edited as a whole, the notes still match the grid beside them.
+    JsonValue edited = parsedJson(text);
+    JsonValue& audition = *findJsonMember(edited, "audition");
+    findJsonMember(*findJsonMember(*findJsonMember(audition, "ext"), "com.tavimorra.steps/1"), "notes")->text =
+        notesFingerprint(*findJsonMember(audition, "notes"));
+
+    Opened o = openBytes(jsonBytes(edited));
+    ASSERT_TRUE(o.ok) << o.error;
+    testing::expectSameProject(*o.project, expected);
+    for (const Rename& n : renames) {
+        if (n.fresh.ends_with("-2")) {
+            const char* section = n.fresh.starts_with("s-") ? "/state/sounds/" : "/state/voices/";
+            EXPECT_TRUE(std::any_of(o.diagnostics.begin(), o.diagnostics.end(), [&](const Diagnostic& said) {
+                return said.code == "id-repeated" && said.pointer == section + n.fresh &&
+                       said.message == "Two keys read the same once repaired; read and saved as \"" + n.fresh + "\"";
+            })) << n.fresh << ": " << joinDiagnosticMessages(o.diagnostics);
+        }
+    }
+    expectSteadySave(o);
+}
+
+// A note at minus infinity is saved as null: it sorts where a note without a time does, with
+// the kept notes after every timed one, so the file reads back in the same order and under the
+// same fingerprint.
+TEST_F(ProjectLoad, NotesAtMinusInfinityKeepTheirPlace) {
+    JsonValue document = parseBytes(plainDemo());
+    JsonValue& audition = *findJsonMember(document, "audition");
+    JsonValue& notes = *findJsonMember(audition, "notes");
+    ASSERT_FALSE(notes.items.empty());
+    const std::string voice = jsonStringOr(notes.items[0], "voice", "");
+    for (const char* marker : {"@minus-inf", "@minus-infinity"}) {
+        JsonValue note = makeJsonObject();
+        setJsonMember(note, "at", makeJsonStringCopy(marker));
+        setJsonMember(note, "voice", makeJsonStringCopy(voice));
+        setJsonMember(note, "vel", makeJsonNumber(1));
+        notes.items.insert(notes.items.begin(), std::move(note));
+    }
+    std::string text = toPrettyJson(document);
+    for (const auto& [marker, raw] : {std::pair{"\"@minus-inf\"", "-inf"}, std::pair{"\"@minus-infinity\"", "-Infinity"}})
+        text.replace(text.find(marker), std::string_view(marker).size(), raw);
+    // The grid beside the notes stands for them as edited, so the open keeps it.
+    const JsonValue& steps = *findJsonMember(*findJsonMember(audition, "ext"), "com.tavimorra.steps/1");
+    const std::string recorded = jsonStringOr(steps, "notes", "");
+    const JsonValue edited = parsedJson(text);
+    text.replace(text.find(recorded), recorded.size(),
+                 notesFingerprint(*findJsonMember(*findJsonMember(edited, "audition"), "notes")));
+
+    Opened o = openBytes(bytesOf(text));
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(findDiagnostic(o.diagnostics, "audition-notes-edited"), nullptr) << joinDiagnosticMessages(o.diagnostics);
+    const JsonValue saved = parseBytes(serialiseProjectPackage(*o.project, o.pool));
+    const JsonValue& savedAudition = *findJsonMember(saved, "audition");
+    const JsonValue& savedNotes = *findJsonMember(savedAudition, "notes");
+    ASSERT_GE(savedNotes.items.size(), 2u);
+    const std::size_t n = savedNotes.items.size();
+    EXPECT_EQ(writeJson(savedNotes.items[n - 2]), R"({"at":null,"voice":")" + voice + R"(","vel":1})");
+    EXPECT_EQ(writeJson(savedNotes.items[n - 1]), R"({"at":null,"voice":")" + voice + R"(","vel":1})");
+    const JsonValue& savedSteps = *findJsonMember(*findJsonMember(savedAudition, "ext"), "com.tavimorra.steps/1");
+    EXPECT_EQ(jsonStringOr(savedSteps, "notes", ""), notesFingerprint(savedNotes));
+    expectSteadySave(o);
 }
 
 // What a failed open must leave exactly as it was: the project, the samples and the extras.
