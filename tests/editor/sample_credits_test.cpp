@@ -176,8 +176,7 @@ TEST(CreditsWindow, TheStripCreditsTheCollectionsInUse) {
   h.wait(2).then([](testing::EditorHarness& e) { e.host().project.slots[1].src = 4; });
   // Over the first link, long enough for its tooltip.
   bool hinted = false;
-  h.wait(2).pointAt(140, 905);
-  for (int i = 0; i < 40; ++i) h.wait(1).then([&hinted](testing::EditorHarness&) { hinted |= tooltipShowing(); });
+  h.wait(2).pointAt(140, 905).pause(0.8).then([&hinted](testing::EditorHarness&) { hinted = tooltipShowing(); });
   h.shoot("sample_credits");
 
   // "hit level"'s box, opened at 1024 x 600 by a right-click on its fader.
@@ -200,17 +199,20 @@ TEST(CreditsWindow, TheStripCreditsTheCollectionsInUse) {
     return link ? testing::centreOf(*link) : ImVec2(-100, -100);
   };
   bool boxOpen = true, hintedOverTyping = false, hintedAfter = false;
-  h.wait(3).pointAt(onLink);
-  for (int i = 0; i < 60; ++i)
+  int waited = 0;
+  // Past the tooltip's delay, then a few frames to look.
+  h.wait(3).pointAt(onLink).pause(0.8);
+  for (int i = 0; i < 3; ++i)
     h.wait(1).then([&](testing::EditorHarness&) {
       boxOpen &= entryBoxShowing();
       hintedOverTyping |= tooltipShowing();
     });
   h.shoot("sample_credits_box_open_1024x600");
   // Once the box is closed the link explains itself again.
-  h.chord(SDL_SCANCODE_ESCAPE, 0);
-  for (int i = 0; i < 60; ++i)
-    h.wait(1).then([&hintedAfter](testing::EditorHarness&) { hintedAfter |= tooltipShowing(); });
+  h.chord(SDL_SCANCODE_ESCAPE, 0).until([&](testing::EditorHarness&) {
+    hintedAfter = tooltipShowing();
+    return hintedAfter || ++waited > 180;
+  });
   EXPECT_EQ(h.run(), 0);
   EXPECT_TRUE(h.finished());
   ui::setTextProbe({});
