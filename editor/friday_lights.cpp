@@ -195,7 +195,6 @@ void drawFridayToggle(tm::FridayJam& jam, const ui::Rect& r) {
   style.kind = ui::ButtonKind::Accent;
   style.disabled = jam.anytime == 0 && jam.fridayNow == 0;
   style.tooltip = "Friday Night mode - chip jam + disco lights (Fridays 20:00-23:59)";
-  style.tooltipWhenDisabled = true;  // says when it comes on
   bool on = jam.enabled != 0;
   if (ui::toggleButton("friday", r, "FRI", &on, style)) publish(jam.enabled, static_cast<std::uint8_t>(on ? 1 : 0));
 }

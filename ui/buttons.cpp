@@ -1,7 +1,5 @@
 #include "ui/buttons.h"
 
-#include <imgui_internal.h>
-
 #include <algorithm>
 
 #include "ui/colour.h"
@@ -32,20 +30,10 @@ float buttonHeight(const ButtonStyle& style) { return (style.compact ? kCompactH
 
 TextRole labelRole(const ButtonStyle& style) { return style.compact ? TextRole::Small : TextRole::Body; }
 
-// A disabled button takes no input; it only explains itself on hover when
-// its style says its tooltip is worth reading then.
-void explainDisabled(const char* id, const Rect& box, const char* tooltip) {
-  ImGui::ItemAdd(ImRect(box.x, box.y, box.x + box.w, box.y + box.h), ImGui::GetID(id), nullptr,
-                 ImGuiItemFlags_NoNav);
-  hint(tooltip);
-}
-
 // Runs the shared press-and-release behaviour over a placed box.
 ButtonState behave(const char* id, const Rect& box, const char* tooltip, const ButtonStyle& style) {
-  if (style.disabled) {
-    if (style.tooltipWhenDisabled && tooltip != nullptr) explainDisabled(id, box, tooltip);
-    return {};
-  }
+  // A disabled button takes no input and says nothing, its tooltip included.
+  if (style.disabled) return {};
   InteractSpec spec;
   spec.kind = InteractKind::Box;
   spec.rect = box;

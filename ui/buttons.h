@@ -20,11 +20,8 @@ struct ButtonStyle {
   SizeSpec width{};
   Align align = Align::Start;  // horizontal; buttons are always centred vertically
   bool compact = false;        // 18 px high and small text instead of 24 px
-  bool disabled = false;       // drawn faded, takes no input
+  bool disabled = false;       // drawn faded, takes no input, shows no tooltip
   const char* tooltip = nullptr;
-  // The tooltip shows while disabled too: for a tooltip that says why the
-  // button is disabled or when it comes on. Others say nothing then.
-  bool tooltipWhenDisabled = false;
 };
 
 // Pointer state a button face is painted for.

@@ -59,21 +59,29 @@ std::uint32_t statusColour(StatusTone tone) {
   return tone == StatusTone::Warning ? kWarning : tone == StatusTone::Error ? kError : kDimText;
 }
 
+// The status's tooltip over r: `head` (the line's whole text, where what it
+// shows is cut or shortened) above the detail, one finding a line. A long
+// list of findings is cut to the window's height, but the head and the
+// first finding always show.
+void statusTooltip(const char* id, const Rect& r, std::string_view head, std::string_view detail) {
+  if (head.empty() && detail.empty()) return;
+  const Interaction in = interactBox(id, r, ImGuiMouseCursor_Arrow, nullptr);
+  if (!in.hovered || in.held) return;
+  std::string tooltip(head);
+  if (!head.empty() && !detail.empty()) tooltip += '\n';
+  tooltip += detail;
+  const std::size_t headLines = head.empty() ? 0 : 1 + static_cast<std::size_t>(std::ranges::count(head, '\n'));
+  hint(tooltip, headLines + 1);
+}
+
 // One text of the status line with its tooltip: `whole` when the text shown
 // is cut or shortened, then the detail.
 void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::string_view whole,
                     std::string_view detail, StatusTone tone, Align align) {
   if (text.empty() || r.w <= 0.0f || r.h <= 0.0f) return;
   drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, statusColour(tone), align);
-  std::string tooltip;
-  if (fitText(text, TextRole::Small, r.w).cut || text != whole) {
-    tooltip = whole;
-    if (!detail.empty()) (tooltip += '\n') += detail;
-  } else {
-    tooltip = detail;
-  }
-  if (tooltip.empty()) return;
-  interactBox(id, r, ImGuiMouseCursor_Arrow, tooltip.c_str());
+  const bool told = !fitText(text, TextRole::Small, r.w).cut && text == whole;
+  statusTooltip(id, r, told ? std::string_view() : whole, detail);
 }
 
 // Where the status's text does not fit its line: its short form, on one
@@ -84,8 +92,6 @@ void drawShortStatus(const char* id, const Rect& r, const HeaderStatus& status) 
   const std::uint32_t colour = statusColour(status.tone);
   const std::string_view text = status.shortText;
   const TextFit one = fitText(text, TextRole::Small, r.w);
-  std::string tooltip(status.text);
-  if (!status.detail.empty()) (tooltip += '\n') += status.detail;
   if (!one.cut) {
     drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, Align::End);
   } else {
@@ -100,7 +106,7 @@ void drawShortStatus(const char* id, const Rect& r, const HeaderStatus& status) 
     drawText(dl, Rect{r.x, middle - line, r.w, line}, first, TextRole::Small, colour, Align::End);
     drawText(dl, Rect{r.x, middle, r.w, line}, second, TextRole::Small, colour, Align::End);
   }
-  interactBox(id, r, ImGuiMouseCursor_Arrow, tooltip.c_str());
+  statusTooltip(id, r, status.text, status.detail);
 }
 
 float statusTextWidth(std::string_view text) {

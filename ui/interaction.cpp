@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/number_entry.h"
 #include "ui/ui_context.h"
 
 namespace tavi::ui {
@@ -142,10 +141,8 @@ Interaction interact(const char* id, const InteractSpec& spec) {
   storage->SetBool(slotKey(itemId, SlotLatch), out.held ? latch : false);
 
   if (out.hovered || out.held) ImGui::SetMouseCursor(cursorFor(spec));
-  // A tooltip would sit over the box or field being typed in (the pointer
-  // rests where it opened the box); none is shown while one takes the keys.
-  const bool typing = numberEntryShown() || io.WantTextInput;
-  if (spec.tooltip != nullptr && out.hovered && !out.held && !typing) hint(spec.tooltip);
+  // hint keeps it away while a box or field takes the keys.
+  if (spec.tooltip != nullptr && out.hovered && !out.held) hint(spec.tooltip);
   return out;
 }
 

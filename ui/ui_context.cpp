@@ -100,21 +100,4 @@ void applyStyle(UiContext* ui) {
   style.FontSizeBase = kBaseFontSize;
 }
 
-void hint(std::string_view text) {
-  if (text.empty() || !ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return;
-  float s = currentScale();
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8 * s, 5 * s));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4 * s);
-  if (ImGui::BeginTooltip()) {
-    {
-      RoleFont font(TextRole::Body);
-      ImGui::PushTextWrapPos(320 * s);
-      ImGui::TextUnformatted(text.data(), text.data() + text.size());
-      ImGui::PopTextWrapPos();
-    }
-    ImGui::EndTooltip();
-  }
-  ImGui::PopStyleVar(2);
-}
-
 }  // namespace tavi::ui

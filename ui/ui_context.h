@@ -11,6 +11,7 @@
 #include "ui/file_dialog.h"
 #include "ui/state_store.h"
 #include "ui/text_style.h"
+#include "ui/tooltip.h"  // hint, which every toolkit widget reaches through here
 
 namespace tavi::ui {
 
@@ -81,8 +82,5 @@ void popScale();
 
 // Replaces the current ImGui style by the theme at the context's scale.
 void applyStyle(UiContext* ui);
-
-// Shows wrapped body text as a tooltip while the last item is hovered.
-void hint(std::string_view text);
 
 }  // namespace tavi::ui

@@ -101,7 +101,7 @@ TEST(FridayLights, TheSwitchWakesAtEightOnFridayAndTheLightsStopAtMidnight) {
   EXPECT_EQ(l.jam.fridayNow, 0);
   fri.click();
   EXPECT_EQ(l.jam.enabled, 0) << "the switch is disabled before 20:00";
-  EXPECT_TRUE(fri.explains()) << "dim, it still tells when it lights up";
+  EXPECT_FALSE(fri.explains()) << "dim, it is disabled and says nothing";
 
   l.now = localTime(5, 20, 0);
   l.frames(13);
@@ -109,6 +109,7 @@ TEST(FridayLights, TheSwitchWakesAtEightOnFridayAndTheLightsStopAtMidnight) {
   l.frame();
   EXPECT_EQ(l.clockReads, 2);
   EXPECT_EQ(l.jam.fridayNow, 1);
+  EXPECT_TRUE(fri.explains()) << "lit, it tells what it is";
   fri.click();
   EXPECT_EQ(l.jam.enabled, 1);
 

@@ -3,6 +3,7 @@
 // belong to kits rather than projects, the status line without sound and
 // the manual.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,12 +12,14 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "documents/project_writer.h"
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/full_page.h"
 #include "tests/editor/window_screens.h"
 #include "ui/link_button.h"
 #include "ui/text.h"
@@ -300,6 +303,27 @@ TEST(HeaderWindow, WithoutSoundTheHeaderSaysSoAtEveryWidth) {
   ui::setTextProbe({});
 }
 
+// The project's text with its first `count` track gains, pans, step velocities, levels and room mixes far
+// out of range: one warning each when it is opened.
+std::string outOfRange(const std::string& text, int count) {
+  const std::regex member(R"re("(gain|pan|velocity|level|space_mix)": [-0-9.eE+]+)re");
+  std::string out;
+  std::size_t last = 0;
+  int changed = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), member); it != std::sregex_iterator() && changed < count;
+       ++it, ++changed) {
+    out.append(text, last, static_cast<std::size_t>(it->position()) - last);
+    out += "\"" + (*it)[1].str() + "\": 1000000";
+    last = static_cast<std::size_t>(it->position() + it->length());
+  }
+  return out.append(text, last);
+}
+
+const ImGuiWindow* shownTooltip() {
+  const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+  return w != nullptr && w->Active ? w : nullptr;
+}
+
 // What one frame of the header drew: its texts, the kit box and the kit.
 struct HeaderFrame {
   std::vector<RowText> texts;
@@ -346,6 +370,12 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       std::string status, shortText;
       std::vector<std::string> lines;  // the status's texts at the first row's end
     } warned;
+    struct {
+      std::string status, detail, logged;
+      std::optional<ui::Rect> line, tooltip;  // the status's first line, its tooltip
+      float content = 0;                      // the tooltip's lines with its padding
+      int waited = 0;
+    } many;
     // A double-click's second press is no click: with no time for one, every
     // click on an arrow counts, however quickly they come.
     h.wait(2).then([](EditorHarness&) { ImGui::GetIO().MouseDoubleClickTime = 0.0f; });
@@ -409,9 +439,59 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
         texts.clear();
       });
       h.shoot("header_warnings_1366x768_150");
+      // Forty-five warnings: the status's tooltip lists as many as the window has room for, the first
+      // of them always, and counts the rest; none of it runs off the window.
+      h.then([&](EditorHarness& e) {
+        const std::string plain = (folder.path() / "many warnings.project.tavi").string();
+        std::string error;
+        ASSERT_TRUE(tm::writeProjectFile(plain, e.host().project, e.host().pool, &error)) << error;
+        tm::testing::writeFileBytes(
+            plain, tm::testing::bytesOf(outOfRange(tm::testing::textOf(tm::testing::readFileBytes(plain)), 45)));
+        e.view().openProject(plain);
+      });
+      h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
+        many.status = e.view().statusText();
+        many.detail = e.view().statusDetail();
+        for (const RowText& t : texts)
+          if (t.box.y < 60 * scale && t.shown.rfind("45 warnings", 0) == 0) many.line = t.box;
+      });
+      h.pointAt([&many](EditorHarness&) { return many.line ? testing::centreOf(*many.line) : ImVec2(-100, -100); });
+      h.pause(0.8).until([&many](EditorHarness&) { return shownTooltip() != nullptr || ++many.waited > 120; });
+      // What the tooltip says, read from ImGui's log of the next frame's text.
+      h.then([](EditorHarness&) {
+         ImGui::LogToBuffer();
+         ImGui::GetCurrentContext()->LogWindow = nullptr;  // on past the end of this window, into the next frame
+       }).then([&many](EditorHarness&) {
+        many.logged = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        if (const ImGuiWindow* w = shownTooltip()) {
+          many.tooltip = ui::Rect{w->Pos.x, w->Pos.y, w->Size.x, w->Size.y};
+          many.content = w->ContentSize.y + 2 * w->WindowPadding.y;
+        }
+      });
+      h.shoot("header_many_warnings_1366x768_150");
     }
     EXPECT_EQ(h.run(4000), 0);
     ASSERT_TRUE(h.finished());
+    if (scale != 1.0f) {
+      EXPECT_EQ(many.status.rfind("Opened many warnings.project.tavi: 45 warnings: ", 0), 0u) << many.status;
+      ASSERT_TRUE(many.line.has_value()) << "the status's short form at the first row's end";
+      ASSERT_TRUE(many.tooltip.has_value()) << "the status's tooltip";
+      EXPECT_TRUE(testing::inside(*many.tooltip, ui::Rect{0, 0, 1366, 768})) << "the tooltip lies inside the window";
+      EXPECT_LE(many.content, many.tooltip->h + 0.5f) << "lines cut off at the tooltip's foot";
+      // Every warning the tooltip shows, then how many more there are: all 45 told, the first among those shown.
+      const std::string firstWarning = many.detail.substr(0, many.detail.find('\n'));
+      EXPECT_NE(many.logged.find(firstWarning), std::string::npos) << many.logged;
+      std::size_t shown = 0;
+      std::istringstream lines(many.logged);
+      for (std::string line; std::getline(lines, line);)
+        shown += line.find_first_not_of(' ') != std::string::npos &&
+                 line.compare(line.find_first_not_of(' '), 14, "Out of range (") == 0;
+      std::smatch more;
+      ASSERT_TRUE(std::regex_search(many.logged, more, std::regex(R"(\.\.\. and ([0-9]+) more)"))) << many.logged;
+      EXPECT_GT(shown, 1u);
+      EXPECT_EQ(shown + std::stoul(more[1].str()), 45u) << many.logged;
+    }
     if (scale != 1.0f) {
       EXPECT_EQ(warned.status.rfind("Opened loud voices.project.tavi: 6 warnings: ", 0), 0u) << warned.status;
       EXPECT_EQ(warned.shortText.rfind("6 warnings: ", 0), 0u) << warned.shortText;

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/editor/bench/bench_window.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/editor/window_screens.h"
 #include "tests/ui/headless_ui.h"
 #include "ui/link_button.h"
 #include "ui/text.h"
@@ -144,16 +149,79 @@ TEST_F(CreditsStrip, UserImportsAloneDrawNothing) {
   EXPECT_EQ(drawn, 0) << "not even the label";
 }
 
+bool tooltipShowing() {
+  const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+  return w != nullptr && w->Active;
+}
+
+bool entryBoxShowing() {
+  const ImGuiWindow* w = ImGui::FindWindowByName("##tavi.numberEntry");
+  return w != nullptr && w->WasActive;
+}
+
+// The drum's "hit level" fader in the bench's drawer, while it is listed.
+const SlotFader* hitLevelFader(testing::EditorHarness& e) {
+  for (const SlotFader& f : testing::page(e).drawer.faders)
+    if (f.param >= 0 && f.label != nullptr && std::string_view(f.label) == "hit level") return &f;
+  return nullptr;
+}
+
+// The collections in use are credited, each link explaining itself; while a
+// type-a-value box takes the keys, the link keeps its tooltip to itself, so
+// nothing covers the value being typed.
 TEST(CreditsWindow, TheStripCreditsTheCollectionsInUse) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   testing::EditorHarness h({});
   // A second collection in use beside the first.
   h.wait(2).then([](testing::EditorHarness& e) { e.host().project.slots[1].src = 4; });
   // Over the first link, long enough for its tooltip.
-  h.wait(2).pointAt(140, 905).wait(40).shoot("sample_credits");
+  bool hinted = false;
+  h.wait(2).pointAt(140, 905).pause(0.8).then([&hinted](testing::EditorHarness&) { hinted = tooltipShowing(); });
+  h.shoot("sample_credits");
+
+  // "hit level"'s box, opened at 1024 x 600 by a right-click on its fader.
+  std::optional<ui::Rect> link;
+  ui::setTextProbe([&link](const ui::Rect& box, std::string_view shown) {
+    if (shown.rfind(tm::sampleCredits[1].collection, 0) == 0) link = box;
+  });
+  testing::resizeWindow(h, 1024, 600);
+  h.wait(3).then([](testing::EditorHarness& e) {
+    const SlotFader* fader = hitLevelFader(e);
+    ASSERT_NE(fader, nullptr) << "the drum lists hit level in its drawer";
+    PageScroll& scroll = e.view().pageScroll();
+    scroll.offset = std::clamp(scroll.offset + fader->rect.y - scroll.region.y - 4, 0.0f, scroll.range);
+  }).wait(2);
+  h.click([](testing::EditorHarness& e) {
+    const SlotFader* fader = hitLevelFader(e);
+    return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
+  }, SDL_BUTTON_RIGHT);
+  const auto onLink = [&link](testing::EditorHarness&) {
+    return link ? testing::centreOf(*link) : ImVec2(-100, -100);
+  };
+  bool boxOpen = true, hintedOverTyping = false, hintedAfter = false;
+  int waited = 0;
+  // Past the tooltip's delay, then a few frames to look.
+  h.wait(3).pointAt(onLink).pause(0.8);
+  for (int i = 0; i < 3; ++i)
+    h.wait(1).then([&](testing::EditorHarness&) {
+      boxOpen &= entryBoxShowing();
+      hintedOverTyping |= tooltipShowing();
+    });
+  h.shoot("sample_credits_box_open_1024x600");
+  // Once the box is closed the link explains itself again.
+  h.chord(SDL_SCANCODE_ESCAPE, 0).until([&](testing::EditorHarness&) {
+    hintedAfter = tooltipShowing();
+    return hintedAfter || ++waited > 180;
+  });
   EXPECT_EQ(h.run(), 0);
   EXPECT_TRUE(h.finished());
+  ui::setTextProbe({});
   EXPECT_EQ(usedCreditSources(h.host().project), (std::vector<int>{1, 4}));
+  EXPECT_TRUE(hinted) << "the link's tooltip";
+  ASSERT_TRUE(link.has_value()) << "the first credit's link at 1024 x 600";
+  EXPECT_TRUE(boxOpen) << "the box stays open while the pointer rests on the link";
+  EXPECT_FALSE(hintedOverTyping) << "a tooltip while the box takes the keys";
+  EXPECT_TRUE(hintedAfter) << "the link's tooltip once the box is closed";
 }
 
 TEST(CreditsWindow, ANarrowWindowShowsTheShortForm) {

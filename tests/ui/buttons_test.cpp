@@ -52,16 +52,12 @@ TEST(Button, ReleaseDraggedOffDoesNotCount) {
   EXPECT_EQ(rig.clicks, 0);
 }
 
-TEST(Button, DisabledNeverClicksAndShowsItsTooltipOnlyWhereItExplains) {
-  struct Case {
-    bool explains;  // the tooltip says why it is off or when it comes on
-    bool shown;
-  } cases[] = {{false, false}, {true, true}};
-  for (const Case& c : cases) {
+TEST(Button, DisabledNeverClicksAndShowsNoTooltip) {
+  for (const bool toggle : {false, true}) {
     ButtonRig rig;
+    rig.toggle = toggle;
     rig.style.disabled = true;
     rig.style.tooltip = "Start playback";
-    rig.style.tooltipWhenDisabled = c.explains;
     WidgetScript s([&] { rig.draw(); });
     s.click(140, 112);
     bool everShown = false;
@@ -69,8 +65,9 @@ TEST(Button, DisabledNeverClicksAndShowsItsTooltipOnlyWhereItExplains) {
       s.step();
       everShown |= rig.tooltip;
     }
-    EXPECT_EQ(rig.clicks, 0) << c.explains;
-    EXPECT_EQ(everShown, c.shown) << c.explains;
+    EXPECT_EQ(rig.clicks, 0) << toggle;
+    EXPECT_FALSE(rig.toggled) << toggle;
+    EXPECT_FALSE(everShown) << toggle;
   }
 }
 
