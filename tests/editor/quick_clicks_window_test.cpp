@@ -9,7 +9,6 @@
 #include <sched.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,9 +32,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // The clicks, and the time they are made in: a quick hand, far faster than
-// the window draws on one core.
+// the window draws on one core. The clicks must all be made within half a
+// second; the schedule leaves the clicking thread some slack for that.
 constexpr int kClicks = 40;
-constexpr auto kClickSpan = 480ms;
+constexpr auto kClickSpan = 400ms;
+constexpr auto kMostClickSpan = 500ms;
 // A laptop's screen, where the software renderer draws about 20 frames a second.
 constexpr int kWindowWidth = 1366;
 constexpr int kWindowHeight = 768;
@@ -126,6 +127,7 @@ class Passthrough final : public ui::View {
     std::vector<ImVec2> clicks;
     Groove expected = grooveOf(program_.host->project);
     const int tracks = part.numTracks;
+    // What the rows leave of the clicks, shared among the tracks, rounded up.
     const int cellsPerTrack = tracks > 0 ? (kClicks - tracks + tracks - 1) / tracks : 0;
     for (int t = 0; t < tracks && static_cast<int>(clicks.size()) < kClicks; ++t) {
       clicks.push_back(testing::centreOf(page.trackRowRect(t)));
@@ -228,8 +230,10 @@ void clickThrough(Shared& shared, Outcome& out) {
     into = shared.groove;
     rendered = shared.renderedFrames;
   };
-  Groove before{};
-  read(before, out.renderedBefore);
+  {
+    std::lock_guard hold(shared.lock);
+    out.renderedBefore = shared.renderedFrames;
+  }
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < kClicks; ++i) {
     std::this_thread::sleep_until(start + kClickSpan * i / (kClicks - 1));
@@ -331,7 +335,7 @@ TEST(QuickClicksWindow, FortyClicksInHalfASecondAreAllInTheProjectAtOnceAndALate
               "%d built for input alone (%.2f ms each)\n",
               kClicks, ms(out.clickSpan), out.lag ? ms(*out.lag) : -1.0, out.renderedAfter - out.renderedBefore,
               out.inputFrames, out.inputFrames > 0 ? ms(out.inputBuild) / out.inputFrames : 0.0);
-  EXPECT_LE(out.clickSpan, 500ms) << "the clicks themselves were slow; the test proves nothing";
+  EXPECT_LE(out.clickSpan, kMostClickSpan) << "the clicks themselves were slow; the test proves less";
   EXPECT_EQ(describe(out.afterClicks), describe(out.expected)) << "two seconds after the last click";
   EXPECT_EQ(describe(out.afterMove), describe(out.afterClicks)) << "a pointer move five seconds later changed the groove";
 }
