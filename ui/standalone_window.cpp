@@ -147,10 +147,13 @@ int StandaloneWindow::run() {
 // Dear ImGui hands a frame one change of each button, so quick clicks wait
 // in its queue for frames; where frames are slow (a software renderer) they
 // would be acted on long after they were made. Frames that only take input
-// work the queue off now, and the next drawn frame shows what they did.
+// work the queue off now, and the next drawn frame shows what they did. A
+// file dialog one of them asks for starts after it, as after a drawn frame.
 void StandaloneWindow::takeQueuedInput() {
-  for (int n = 0; n < kMostInputFramesPerPass && running_ && host_.inputQueued(); ++n)
+  for (int n = 0; n < kMostInputFramesPerPass && running_ && host_.inputQueued(); ++n) {
     if (!host_.inputFrame(view_, this, options_.framed)) return;
+    host_.pumpFileDialog();
+  }
 }
 
 bool StandaloneWindow::needsFrame() {

@@ -37,6 +37,17 @@ using namespace std::chrono_literals;
 constexpr int kClicks = 40;
 constexpr auto kClickSpan = 400ms;
 constexpr auto kMostClickSpan = 500ms;
+// How soon after the last click every click must be in the project, and
+// when the bare move comes that must change nothing. The sanitizer build
+// builds the editor's frames about fifteen times slower, the work of the
+// clicks with them: it gets more time for that work, which without the
+// clicks being taken at once would not come at all until the move.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto kTakenWithin = 4s;
+#else
+constexpr auto kTakenWithin = 2s;
+#endif
+constexpr auto kMoveAfter = kTakenWithin + 3s;
 // A laptop's screen, where the software renderer draws about 20 frames a second.
 constexpr int kWindowWidth = 1366;
 constexpr int kWindowHeight = 768;
@@ -199,8 +210,8 @@ struct Outcome {
 };
 
 // Waits for the plan, lets the window come to rest, makes the clicks through
-// XTest, then reads the groove two seconds after the last one and again after
-// a bare pointer move five seconds after it.
+// XTest, then reads the groove when the clicks must all be in and again after
+// a bare pointer move some seconds later.
 void clickThrough(Shared& shared, Outcome& out) {
   std::vector<ImVec2> clicks;
   unsigned long xWindow = 0;
@@ -244,7 +255,7 @@ void clickThrough(Shared& shared, Outcome& out) {
   }
   const Clock::time_point last = Clock::now();
   out.clickSpan = last - start;
-  std::this_thread::sleep_until(last + 2s);
+  std::this_thread::sleep_until(last + kTakenWithin);
   read(out.afterClicks, out.renderedAfter);
   {
     std::lock_guard hold(shared.lock);
@@ -253,7 +264,7 @@ void clickThrough(Shared& shared, Outcome& out) {
     out.inputBuild = shared.inputBuild;
   }
   // A bare move, well after the clicks, over the page and off the last target.
-  std::this_thread::sleep_until(last + 5s);
+  std::this_thread::sleep_until(last + kMoveAfter);
   pointer.warpTo(xWindow, kWindowWidth / 2, kWindowHeight / 2);
   std::this_thread::sleep_for(50ms);
   pointer.warpTo(xWindow, kWindowWidth / 3, kWindowHeight / 3);
@@ -336,8 +347,9 @@ TEST(QuickClicksWindow, FortyClicksInHalfASecondAreAllInTheProjectAtOnceAndALate
               kClicks, ms(out.clickSpan), out.lag ? ms(*out.lag) : -1.0, out.renderedAfter - out.renderedBefore,
               out.inputFrames, out.inputFrames > 0 ? ms(out.inputBuild) / out.inputFrames : 0.0);
   EXPECT_LE(out.clickSpan, kMostClickSpan) << "the clicks themselves were slow; the test proves less";
-  EXPECT_EQ(describe(out.afterClicks), describe(out.expected)) << "two seconds after the last click";
-  EXPECT_EQ(describe(out.afterMove), describe(out.afterClicks)) << "a pointer move five seconds later changed the groove";
+  EXPECT_EQ(describe(out.afterClicks), describe(out.expected)) << ms(kTakenWithin) << " ms after the last click";
+  EXPECT_EQ(describe(out.afterMove), describe(out.afterClicks))
+      << "a pointer move " << ms(kMoveAfter) << " ms after the last click changed the groove";
 }
 
 }  // namespace
