@@ -33,6 +33,12 @@ constexpr std::uint64_t kIdleTickMs = 33;
 // After any input the window keeps drawing this long, so that what follows
 // from it without more input shows: a popup settling, a tooltip after its delay.
 constexpr std::uint64_t kAwakeAfterInputMs = 1000;
+// Frames built for input alone after a drawn one, at most, while input waits
+// in Dear ImGui's queue. A click takes two of them; building one costs a
+// small part of drawing one, so a burst of clicks is taken in the time of a
+// frame or two. The bound keeps one pass from spinning on input that never
+// runs out; the next pass draws and goes on with it.
+constexpr int kMostInputFramesPerPass = 64;
 
 // Without a display SDL falls back to drivers that draw nowhere; a window
 // nobody can see is no window, unless someone asked for such a driver.
@@ -125,6 +131,7 @@ int StandaloneWindow::run() {
     applyPendingScale();
     if (needsFrame()) {
       host_.drawFrame(view_, this, options_.framed, 1);
+      takeQueuedInput();
       waiting = false;
       continue;
     }
@@ -135,6 +142,18 @@ int StandaloneWindow::run() {
   }
   teardown();
   return 0;
+}
+
+// Dear ImGui hands a frame one change of each button, so quick clicks wait
+// in its queue for frames; where frames are slow (a software renderer) they
+// would be acted on long after they were made. Frames that only take input
+// work the queue off now, and the next drawn frame shows what they did. A
+// file dialog one of them asks for starts after it, as after a drawn frame.
+void StandaloneWindow::takeQueuedInput() {
+  for (int n = 0; n < kMostInputFramesPerPass && running_ && host_.inputQueued(); ++n) {
+    if (!host_.inputFrame(view_, this, options_.framed)) return;
+    host_.pumpFileDialog();
+  }
 }
 
 bool StandaloneWindow::needsFrame() {

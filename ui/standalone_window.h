@@ -28,7 +28,8 @@ struct StandaloneOptions {
 
 // The program's top-level window: borderless, with the view drawing its own
 // caption, resizable from its edges, drawing the view once per loop pass
-// while anything moves and waiting for input otherwise, until it is closed.
+// while anything moves or input waits to be taken and waiting for input
+// otherwise, until it is closed.
 class StandaloneWindow final : public WindowControls {
  public:
   StandaloneWindow(View* view, StandaloneOptions options);
@@ -62,8 +63,11 @@ class StandaloneWindow final : public WindowControls {
   void teardown();
   void handleEvent(const SDL_Event& event);
   void applyPendingScale();
-  // Whether the next pass draws: input came lately, or the toolkit or the view asks.
+  // Whether the next pass draws: input came lately or still waits to be
+  // taken, or the toolkit or the view asks.
   bool needsFrame();
+  // Builds frames without drawing them while Dear ImGui holds queued input.
+  void takeQueuedInput();
   void maximise();
   void restore();
   void setScale(float displayScale);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,12 @@ namespace tavi::ui {
 namespace {
 
 constexpr Rect kButton{100, 100, 120, 60};
+// A second button, far enough from the first that clicks alternating between
+// the two are never double-clicks.
+constexpr Rect kFarButton{60, 300, 160, 60};
+// Clicks of a burst pushed all at once: one change of each button per frame
+// would take twice as many frames.
+constexpr int kBurstClicks = 40;
 constexpr Rect kDropZone{300, 200, 200, 150};
 constexpr Rect kMarker{560, 60, 40, 40};
 constexpr std::string_view kWavTypes[] = {".wav"};
@@ -130,7 +137,8 @@ class ScriptedDialogs : public sdl::FileDialogRunner {
 // frame records what the view saw.
 class ScriptedView : public View {
  public:
-  enum class Step { Start, PointOnButton, Release, AwaitClick, Chord, ChordUp, AwaitChord, PointOnZone, AwaitDrop,
+  enum class Step { Start, PointOnButton, Release, AwaitClick, Burst, AwaitBurst, Chord, ChordUp, AwaitChord,
+                    PointOnZone, AwaitDrop,
                     Request, AwaitAnswer, CaptionDoubleClick, AwaitFullScreen, AwaitWindowed, Mark, Screenshot,
                     Rescale, AwaitScale };
 
@@ -143,7 +151,15 @@ class ScriptedView : public View {
 
     InteractSpec spec;
     spec.rect = kButton;
-    if (interact("test.button", spec).clicked) clicked = true;
+    const Interaction near = interact("test.button", spec);
+    clicks += near.clicked ? 1 : 0;
+    doubleClicks += near.doubleClicked ? 1 : 0;
+    spec.rect = kFarButton;
+    farClicks += interact("test.far", spec).clicked ? 1 : 0;
+    if (step == Step::AwaitBurst) {
+      const ImGuiContext& g = *ImGui::GetCurrentContext();
+      if (g.FrameCountRendered == g.FrameCount - 1) ++framesDrawnForBurst;
+    }
     if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S)) ++chords;
     DropResult drop = dropZone(kDropZone, kWavTypes);
     if (drop.dropped) dropped = drop.paths;
@@ -166,7 +182,8 @@ class ScriptedView : public View {
   int frameNumber = -1;
   FrameInfo first, last;
   bool reentrantFrameRefused = false;
-  bool clicked = false;
+  int clicks = 0, farClicks = 0, doubleClicks = 0;
+  int framesDrawnForBurst = 0;  // drawn while the burst was being taken
   int chords = 0;
   std::vector<std::string> dropped;
   int requestFrame = -1, answerFrame = -1;
@@ -189,6 +206,9 @@ class ScriptedView : public View {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         event.button.windowID = id;
+        break;
+      case SDL_MOUSEMOTION:
+        event.motion.windowID = id;
         break;
       default:
         event.drop.windowID = id;
@@ -213,6 +233,16 @@ class ScriptedView : public View {
     e.button.x = static_cast<Sint32>(r.x + r.w / 2);
     e.button.y = static_cast<Sint32>(r.y + r.h / 2);
     push(e);
+  }
+  // A move onto r's centre, then a press and release there, all queued at once.
+  void quickClick(const Rect& r) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<Sint32>(r.x + r.w / 2);
+    e.motion.y = static_cast<Sint32>(r.y + r.h / 2);
+    push(e);
+    button(true, r);
+    button(false, r);
   }
   void warpTo(const Rect& r) {
     SDL_WarpMouseInWindow(window_->window(), static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
@@ -254,7 +284,17 @@ class ScriptedView : public View {
         step = Step::AwaitClick;
         break;
       case Step::AwaitClick:
-        if (clicked) step = Step::Chord;
+        if (clicks > 0) step = Step::Burst;
+        break;
+      case Step::Burst:
+        // Clicks made far faster than frames come, alternating between the
+        // buttons, then a second click on the same spot: a double-click.
+        for (int i = 0; i < kBurstClicks; ++i) quickClick(i % 2 == 0 ? kFarButton : kButton);
+        quickClick(kButton);
+        step = Step::AwaitBurst;
+        break;
+      case Step::AwaitBurst:
+        if (doubleClicks > 0) step = Step::Chord;
         break;
       case Step::Chord:
         key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
@@ -378,7 +418,12 @@ TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
   EXPECT_GT(view.last.time, 0.0);
   EXPECT_TRUE(view.reentrantFrameRefused);
 
-  EXPECT_TRUE(view.clicked);
+  // One click, then the burst: every click taken, the double-click kept one,
+  // and all in a frame or two of drawing rather than one frame per change.
+  EXPECT_EQ(view.clicks, 1 + kBurstClicks / 2);
+  EXPECT_EQ(view.farClicks, kBurstClicks / 2);
+  EXPECT_EQ(view.doubleClicks, 1);
+  EXPECT_LE(view.framesDrawnForBurst, 4) << "the burst was taken one button change per drawn frame";
   EXPECT_EQ(view.chords, 1) << "one chord before the dialog, none while it was open";
   EXPECT_EQ(view.dropped, std::vector<std::string>{"/samples/KICK.WAV"});
 

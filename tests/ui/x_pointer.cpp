@@ -5,16 +5,13 @@
 #include <X11/extensions/XTest.h>
 
 namespace tavi::ui::testing {
-namespace {
 
-::Window x11Window(SDL_Window* window) {
+unsigned long xWindowOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   return info.info.x11.window;
 }
-
-}  // namespace
 
 XPointer::XPointer() {
   ::Display* display = XOpenDisplay(nullptr);
@@ -28,8 +25,10 @@ XPointer::~XPointer() {
   if (display_ != nullptr) XCloseDisplay(static_cast<::Display*>(display_));
 }
 
-void XPointer::warpTo(SDL_Window* window, int x, int y) {
-  const ::Window target = x11Window(window);
+void XPointer::warpTo(SDL_Window* window, int x, int y) { warpTo(xWindowOf(window), x, y); }
+
+void XPointer::warpTo(unsigned long xWindow, int x, int y) {
+  const ::Window target = xWindow;
   if (display_ == nullptr || target == 0) return;
   ::Display* display = static_cast<::Display*>(display_);
   XWarpPointer(display, None, target, 0, 0, 0, 0, x, y);

@@ -21,6 +21,8 @@ class XPointer {
   bool usable() const { return usable_; }
   /// Warps the pointer to (x, y) in the window's own pixels.
   void warpTo(SDL_Window* window, int x, int y);
+  /// The same for the X window itself, for a thread other than the window's.
+  void warpTo(unsigned long xWindow, int x, int y);
   /// Presses or releases a button (1 left, 3 right; 4 and 5 the wheel up and
   /// down, a notch a press) where the pointer is.
   void button(int button, bool down);
@@ -29,6 +31,9 @@ class XPointer {
   void* display_ = nullptr;  // the Xlib Display, kept out of this header
   bool usable_ = false;
 };
+
+/// The X window behind an SDL window; 0 when it is not on an X server.
+unsigned long xWindowOf(SDL_Window* window);
 
 /// Whether SDL has seen the pointer at (x, y) in the window, from the motion
 /// events the X server sent it.

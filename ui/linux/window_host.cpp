@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
 
@@ -56,6 +57,13 @@ std::optional<ImVec2> pointerFromMotion(SDL_Window* window) {
 std::uint32_t buttonBit(const SDL_Event& event) {
   return event.button.button >= 1 && event.button.button <= 32 ? 1u << (event.button.button - 1) : 0u;
 }
+
+// Marks a frame as under way until the scope ends, however it ends.
+struct FrameFlag {
+  bool& flag;
+  explicit FrameFlag(bool& f) : flag(f) { flag = true; }
+  ~FrameFlag() { flag = false; }
+};
 
 unsigned long x11Window(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -165,14 +173,9 @@ void WindowHost::deliverDrop() {
   dropBatch_.clear();
 }
 
-bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval) {
-  if (context_ == nullptr || !device_ || inFrame_) return false;
-  struct FrameFlag {
-    bool& flag;
-    explicit FrameFlag(bool& f) : flag(f) { flag = true; }
-    ~FrameFlag() { flag = false; }
-  } guard(inFrame_);
-  ContextScope scope(context_);
+bool WindowHost::canBuildFrame() const { return context_ != nullptr && device_ && !inFrame_; }
+
+void WindowHost::buildFrame(View* view, WindowControls* window, bool framed) {
   dialogAnswered_ = false;  // this frame takes the answer
 
   const std::int64_t now = steadyNs();
@@ -205,12 +208,35 @@ bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, st
   frame.scale = context_->displayScale;
   frame.window = window;
   drawRoot(view, frame, framed);
+}
 
+bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval) {
+  if (!canBuildFrame()) return false;
+  FrameFlag guard(inFrame_);
+  ContextScope scope(context_);
+  buildFrame(view, window, framed);
   ImGui::Render();
   device_.clear();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   device_.present(syncInterval);
   return true;
+}
+
+bool WindowHost::inputFrame(View* view, WindowControls* window, bool framed) {
+  if (!canBuildFrame()) return false;
+  FrameFlag guard(inFrame_);
+  ContextScope scope(context_);
+  buildFrame(view, window, framed);
+  // Textures the frame asked for stay queued in the atlas for the next
+  // rendered frame.
+  ImGui::EndFrame();
+  return true;
+}
+
+bool WindowHost::inputQueued() const {
+  if (context_ == nullptr) return false;
+  ContextScope scope(context_);
+  return !ImGui::GetCurrentContext()->InputEventsQueue.empty();
 }
 
 bool WindowHost::drawFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval) {
@@ -245,7 +271,7 @@ bool WindowHost::wantsFrame() const {
   const double now = ImGui::GetTime();
   for (const auto& [id, startedAt] : context_->flashTimes)
     if (now - startedAt < kLongestFlashSeconds) return true;
-  return ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput;
+  return ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput || inputQueued();
 }
 
 double WindowHost::clock() const {

@@ -48,15 +48,24 @@ class WindowHost {
   // renderFrame, then moves the file dialog along: starts one the frame
   // asked for, or delivers the answer of the one that is open.
   bool drawFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval);
+  // A frame built for its input alone: the view runs and acts on what Dear
+  // ImGui hands this frame, but nothing is rendered or presented, so it
+  // costs a fraction of a drawn one. False, with nothing built, where
+  // renderFrame would draw nothing.
+  bool inputFrame(View* view, WindowControls* window, bool framed);
+  // Whether Dear ImGui holds input that no frame has taken yet. It hands a
+  // frame one change of each button or key (so that a quick press and
+  // release still make a click), and quick input waits there for frames.
+  bool inputQueued() const;
   // Starts a requested dialog or collects the running one's answer.
   void pumpFileDialog();
 
   // Replaces how file dialogs are shown (a helper program by default).
   void useFileDialogs(std::unique_ptr<FileDialogRunner> runner);
   bool dialogOpen() const { return dialogKey_.has_value(); }
-  // Whether the toolkit needs the next frame without input: a file dialog
-  // waiting, running or just answered, a flash fading, an item held or a
-  // text field showing its caret.
+  // Whether the toolkit needs the next frame without new input: input still
+  // queued for frames, a file dialog waiting, running or just answered, a
+  // flash fading, an item held or a text field showing its caret.
   bool wantsFrame() const;
   // Seconds on the frames' clock (FrameInfo::time) at this moment.
   double clock() const;
@@ -66,6 +75,12 @@ class WindowHost {
 
  private:
   void deliverDrop();
+  // Whether a frame can be built now: a context and a device, and no frame
+  // under way.
+  bool canBuildFrame() const;
+  // Everything of a frame up to the view's draw lists: the clock, the back
+  // ends' new frame, the root window with the view. Inside the context's scope.
+  void buildFrame(View* view, WindowControls* window, bool framed);
 
   SDL_Window* window_ = nullptr;
   GlDevice device_;
