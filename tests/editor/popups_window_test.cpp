@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -511,16 +513,63 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
     wheelAfter = currentSoundParam(e, "exc1_level");
   });
 
-  // ---- The HIT preset menu at the least window at both scales: its columns
-  // stand one under another, every row whole; the wheel takes it to its last
-  // preset, which is chosen.
-  const PopupScreen leastScreens[] = {{480, 360}, {720, 540}};
-  for (const PopupScreen screen : leastScreens) {
-    const float scale = screen.width == 480 ? 1.0f : 1.5f;
-    const std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height) + (scale > 1.0f ? "_scale150" : "");
+  // ---- At the least window at both scales (one change of scale each):
+  // the HIT preset menu, its columns one under another with every row whole,
+  // the wheel taking it to its last preset, which is chosen; then "Delete
+  // kit" and "Unsaved changes", each opened at 1024 x 600 and the window then
+  // made that small: centred on it again, both buttons on it, Keep pressed at
+  // 100 % and the destructive button at 150 %. Discard closes the program, so
+  // it comes last.
+  const auto dialogButton = [&texts](const char* label) -> std::optional<ui::Rect> {
+    const ImGuiWindow* modal = newestModal();
+    if (modal == nullptr) return std::nullopt;
+    for (auto t = texts.rbegin(); t != texts.rend(); ++t)
+      if (t->shown == label && inside(t->box, popupRect(modal), 0.5f)) return t->box;
+    return std::nullopt;
+  };
+  const auto dialogOnWindow = [&texts, dialogButton](EditorHarness& h, const char* accept, const std::string& where) {
+    h.then([&texts](EditorHarness&) { texts.clear(); }).wait(2).then([dialogButton, accept, where](EditorHarness&) {
+      const ImGuiWindow* modal = newestModal();
+      ASSERT_NE(modal, nullptr) << where << ": the dialog is open";
+      const ui::Rect shown = popupRect(modal);
+      EXPECT_TRUE(inside(shown, popupDisplay(), 0.5f)) << where << ": the dialog lies on the window";
+      EXPECT_NEAR(shown.x + shown.w * 0.5f, popupDisplay().w * 0.5f, 1.0f) << where << ": centred";
+      for (const char* label : {accept, "Keep"}) {
+        const std::optional<ui::Rect> b = dialogButton(label);
+        EXPECT_TRUE(b && inside(*b, popupDisplay(), 0.5f)) << where << ": " << label << " lies on the window";
+      }
+    });
+  };
+  const auto pressDialogButton = [&texts, dialogButton](EditorHarness& h, const char* label) {
+    h.then([&texts](EditorHarness&) { texts.clear(); }).wait(1).click([dialogButton, label](EditorHarness&) {
+      const std::optional<ui::Rect> b = dialogButton(label);
+      return b ? testing::centreOf(*b) : ImVec2(-100, -100);
+    });
+  };
+  struct Least {
+    float scale;
+    int width, height;
+  };
+  const Least leastScreens[] = {{1.0f, 480, 360}, {1.5f, 720, 540}};
+  const std::filesystem::path kitFile = scratch.path() / "kits" / "popup_test.kit.tavi";
+  bool kitKept = false, kitDeleted = false, discardPressed = false, stayedOpen = false;
+  h.then([kitFile](EditorHarness& e) {
+    tm::setKitName(e.view().project().part, "Popup Test Kit");
+    std::filesystem::create_directories(kitFile.parent_path());
+    std::string error;
+    ASSERT_TRUE(tm::saveKitFile(kitFile.string(), e.view().project().part, &error)) << error;
+  });
+  for (const Least least : leastScreens) {
+    const bool last = least.scale != 1.0f;
+    char size[64];
+    std::snprintf(size, sizeof size, "%d x %d at %.1f", least.width, least.height, static_cast<double>(least.scale));
+    const std::string name = size;
+    const std::string shot = std::to_string(least.width) + "x" + std::to_string(least.height);
+    h.then([least](EditorHarness& e) { e.lastFrame.window->requestScale(least.scale); }).wait(3);
+
+    // The HIT preset menu.
     auto lastPreset = std::make_shared<std::string>();
-    h.then([scale](EditorHarness& e) { e.lastFrame.window->requestScale(scale); }).wait(3);
-    testing::resizeWindow(h, screen.width, screen.height);
+    testing::resizeWindow(h, least.width, least.height);
     h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, hitBrowser(e).frame); }).wait(2);
     h.click([](EditorHarness& e) {
       const ui::Rect f = hitBrowser(e).frame;
@@ -562,62 +611,14 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
           << name << ": the pointer is on the last preset, " << *lastPreset;
       e.takeCommands();
     });
-    h.shoot("popups_hit_presets_" + name);
+    h.shoot("popups_hit_presets_" + shot);
     h.click([](EditorHarness&) { return ImGui::GetIO().MousePos; });
     h.wait(2).then([name](EditorHarness& e) {
       EXPECT_FALSE(e.takeCommands().empty()) << name << ": the last preset was applied";
       EXPECT_EQ(newestPopup(), nullptr) << name;
     });
-  }
 
-  // ---- "Delete kit" and "Unsaved changes", opened at 1024 x 600 and the
-  // window then made as small as the program allows: centred on it again,
-  // both buttons on it, and the destructive one pressed.
-  const auto dialogButton = [&texts](const char* label) -> std::optional<ui::Rect> {
-    const ImGuiWindow* modal = newestModal();
-    if (modal == nullptr) return std::nullopt;
-    for (auto t = texts.rbegin(); t != texts.rend(); ++t)
-      if (t->shown == label && inside(t->box, popupRect(modal), 0.5f)) return t->box;
-    return std::nullopt;
-  };
-  const auto dialogOnWindow = [&texts, dialogButton](EditorHarness& h, const char* accept, const std::string& where) {
-    h.then([&texts](EditorHarness&) { texts.clear(); }).wait(2).then([dialogButton, accept, where](EditorHarness&) {
-      const ImGuiWindow* modal = newestModal();
-      ASSERT_NE(modal, nullptr) << where << ": the dialog is open";
-      const ui::Rect shown = popupRect(modal);
-      EXPECT_TRUE(inside(shown, popupDisplay(), 0.5f)) << where << ": the dialog lies on the window";
-      EXPECT_NEAR(shown.x + shown.w * 0.5f, popupDisplay().w * 0.5f, 1.0f) << where << ": centred";
-      for (const char* label : {accept, "Keep"}) {
-        const std::optional<ui::Rect> b = dialogButton(label);
-        EXPECT_TRUE(b && inside(*b, popupDisplay(), 0.5f)) << where << ": " << label << " lies on the window";
-      }
-    });
-  };
-  const auto pressDialogButton = [&texts, dialogButton](EditorHarness& h, const char* label) {
-    h.then([&texts](EditorHarness&) { texts.clear(); }).wait(1).click([dialogButton, label](EditorHarness&) {
-      const std::optional<ui::Rect> b = dialogButton(label);
-      return b ? testing::centreOf(*b) : ImVec2(-100, -100);
-    });
-  };
-  struct Shrink {
-    float scale;
-    int width, height;
-  };
-  const Shrink shrinks[] = {{1.0f, 480, 360}, {1.5f, 720, 540}};
-  const std::filesystem::path kitFile = scratch.path() / "kits" / "popup_test.kit.tavi";
-  bool kitKept = false, kitDeleted = false;
-  h.then([kitFile](EditorHarness& e) {
-    tm::setKitName(e.view().project().part, "Popup Test Kit");
-    std::filesystem::create_directories(kitFile.parent_path());
-    std::string error;
-    ASSERT_TRUE(tm::saveKitFile(kitFile.string(), e.view().project().part, &error)) << error;
-  });
-  for (const Shrink shrink : shrinks) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Delete kit, 1024 x 600 to %d x %d at %.1f", shrink.width, shrink.height,
-                  static_cast<double>(shrink.scale));
-    const std::string where = name;
-    h.then([shrink](EditorHarness& e) { e.lastFrame.window->requestScale(shrink.scale); }).wait(3);
+    // "Delete kit", over the kit library, for the kit written above.
     testing::resizeWindow(h, 1024, 600);
     h.wait(3).then([](EditorHarness& e) { e.view().kitBrowser().openBrowser(); }).wait(4);
     h.click([](EditorHarness&) {
@@ -626,36 +627,27 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
       return ImVec2(std::floor(c.x + 35 * s), std::floor(c.y + c.h - 13 * s));
     });
     h.until([](EditorHarness&) { return EditorHarness::openModal() == "kits.delete"; });
-    testing::resizeWindow(h, shrink.width, shrink.height);
+    testing::resizeWindow(h, least.width, least.height);
     h.wait(3);
-    dialogOnWindow(h, "Delete", where);
-    h.shoot("popups_delete_kit_" + std::to_string(shrink.width) + "x" + std::to_string(shrink.height));
-    const bool last = shrink.scale != 1.0f;
+    dialogOnWindow(h, "Delete", "Delete kit, 1024 x 600 to " + name);
+    h.shoot("popups_delete_kit_" + shot);
     pressDialogButton(h, last ? "Delete" : "Keep");
     h.wait(3).then([&kitKept, &kitDeleted, kitFile, last](EditorHarness&) {
       EXPECT_EQ(newestModal(), nullptr);
       (last ? kitDeleted : kitKept) = last != std::filesystem::exists(kitFile);
     });
     escapeCloses(h, "the kit library");
-  }
 
-  // Last, as Discard closes the program: opened by the window's close.
-  bool discardPressed = false, stayedOpen = false;
-  for (const Shrink shrink : shrinks) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Unsaved changes, 1024 x 600 to %d x %d at %.1f", shrink.width, shrink.height,
-                  static_cast<double>(shrink.scale));
-    const std::string where = name;
-    h.then([shrink](EditorHarness& e) { e.lastFrame.window->requestScale(shrink.scale); }).wait(3);
+    // "Unsaved changes", asked by the window's close.
     testing::resizeWindow(h, 1024, 600);
     h.wait(3).then([](EditorHarness& e) { ASSERT_TRUE(e.view().unsaved()); });
     h.windowManagerClose();
     h.until([](EditorHarness&) { return EditorHarness::openModal() == "tavi.close.discard"; });
-    testing::resizeWindow(h, shrink.width, shrink.height);
+    testing::resizeWindow(h, least.width, least.height);
     h.wait(3);
-    dialogOnWindow(h, "Discard", where);
-    h.shoot("popups_unsaved_changes_" + std::to_string(shrink.width) + "x" + std::to_string(shrink.height));
-    if (shrink.scale == 1.0f) {
+    dialogOnWindow(h, "Discard", "Unsaved changes, 1024 x 600 to " + name);
+    h.shoot("popups_unsaved_changes_" + shot);
+    if (!last) {
       pressDialogButton(h, "Keep");
       h.wait(3).then([](EditorHarness&) { EXPECT_EQ(newestModal(), nullptr) << "Keep answers the question"; });
     } else {
