@@ -59,10 +59,10 @@ void NumberEntry::open(float anchorX, float anchorY, const Request& request) {
   ImGui::PopID();
 }
 
-void NumberEntry::draw() {
+void NumberEntry::draw(const ui::Rect& control) {
   if (openId_ < 0) return;
   ImGui::PushID(this);
-  const ui::DialogResult result = ui::numberEntry(kPopupId, value_);
+  const ui::DialogResult result = ui::numberEntry(kPopupId, value_, control);
   ImGui::PopID();
   if (result == ui::DialogResult::Open) return;
   const std::int32_t id = openId_;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ui/param.h"
+#include "ui/rect.h"
 
 namespace tavi {
 
@@ -54,7 +55,10 @@ class NumberEntry {
   /// Opens the entry at a screen point; a range narrower than 1e-6 does not open.
   void open(float anchorX, float anchorY, const Request& request);
   /// Runs the open entry; once per frame, after the owner's own drawing.
-  void draw();
+  /// `control` is where the owner drew the control the entry was opened over
+  /// in this frame (empty where it drew none): the box moves with it, and is
+  /// cancelled where it is not drawn, changed its size or left the view.
+  void draw(const ui::Rect& control);
   bool isOpen() const { return openId_ >= 0; }
   /// The id the open entry was opened for; -1 while closed.
   std::int32_t openId() const { return openId_; }

@@ -1,5 +1,7 @@
 #include "ui/menus.h"
 
+#include <imgui_internal.h>
+
 #include <cmath>
 #include <vector>
 
@@ -84,6 +86,28 @@ void drawMenuItems(std::span<const MenuItem> items, MenuChoice& choice) {
     drawMenuColumn(columns[0], choice);
     return;
   }
+  // Side by side only where the window has room for all the columns: a
+  // column cut at the window's edge could be chosen but not read. Where it
+  // has not, the columns stand one under another and the menu's rows scroll.
+  // The width side by side is measured whenever they are drawn so, and
+  // always as the menu appears (a popup is hidden in that frame).
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiID fitKey = ImGui::GetID("columnsWidth");
+  const float sideBySide = window->StateStorage.GetFloat(fitKey, 0.0f);
+  // Room for a scroll bar too: side by side, the rows may still be taller than the window.
+  const float needed = sideBySide + 2 * window->WindowPadding.x + ImGui::GetStyle().ScrollbarSize;
+  const bool stacked = !ImGui::IsWindowAppearing() && needed > popupRoom().x + 0.5f;
+  if (stacked) {
+    bool first = true;
+    for (std::span<const MenuItem> column : columns) {
+      if (column.empty()) continue;
+      if (!first) ImGui::Separator();
+      first = false;
+      drawMenuColumn(column, choice);
+    }
+    return;
+  }
+  const float left = window->DC.CursorPos.x;
   if (!ImGui::BeginTable("columns", static_cast<int>(columns.size()), ImGuiTableFlags_SizingFixedFit)) return;
   ImGui::TableNextRow();
   for (std::span<const MenuItem> column : columns) {
@@ -91,6 +115,7 @@ void drawMenuItems(std::span<const MenuItem> items, MenuChoice& choice) {
     drawMenuColumn(column, choice);
   }
   ImGui::EndTable();
+  window->StateStorage.SetFloat(fitKey, window->DC.IdealMaxPos.x - left);
 }
 
 namespace {

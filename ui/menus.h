@@ -44,7 +44,8 @@ void openMenuPopup(const char* id, const Rect& anchor);
 // menu stays where it opened, so a change of the window's size closes it,
 // with its submenus.
 MenuChoice menuPopup(const char* id, std::span<const MenuItem> items);
-// A menu body, split into side-by-side columns at column breaks.
+// A menu body, split into side-by-side columns at column breaks; where the
+// window is too narrow for them side by side, one under another.
 void drawMenuItems(std::span<const MenuItem> items, MenuChoice& choice);
 // One column of a menu body.
 void drawMenuColumn(std::span<const MenuItem> items, MenuChoice& choice);

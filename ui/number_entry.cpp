@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,8 @@ constexpr float kMonoSize = 12.0f;
 constexpr std::uint32_t kFocusGraceFrames = 3;
 // Pixels past the owner's clip rectangle an anchor may lie and still count as seen.
 constexpr float kEdgeSlack = 1.0f;
+// A control whose size changed by less than this is taken as the same one.
+constexpr float kSizeSlack = 0.5f;
 
 constexpr const char* kFieldId = "##value";
 
@@ -41,6 +44,9 @@ void openNumberEntry(const char* id, ImVec2 anchor, Param& param) {
   slot.anchorX = anchor.x;
   slot.anchorY = anchor.y;
   slot.frame = 0;
+  slot.controlX = slot.controlY = slot.controlW = slot.controlH = 0.0f;
+  slot.displayW = ImGui::GetIO().DisplaySize.x;
+  slot.displayH = ImGui::GetIO().DisplaySize.y;
   std::string text = param.format(param.value());
   std::size_t n = std::min(text.size(), sizeof slot.text - 1);
   // Labels may be UTF-8; never leave half a character at the cut.
@@ -57,7 +63,32 @@ bool numberEntryShown() {
   return slot.id != 0 && slot.drawnFrame >= ImGui::GetFrameCount() - 1;
 }
 
-DialogResult numberEntry(const char* id, Param& param) {
+namespace {
+
+// Whether the box still stands by what it was opened over, moving its anchor
+// along with a control that moved. Without a control, the window's size must
+// be the one it opened at: a resize moves things without telling the box.
+bool stillWithItsControl(NumberEntryState& slot, const Rect* control) {
+  if (control == nullptr) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    return std::fabs(display.x - slot.displayW) <= kSizeSlack && std::fabs(display.y - slot.displayH) <= kSizeSlack;
+  }
+  if (!(control->w > 0.0f || control->h > 0.0f)) return false;  // not drawn this frame
+  const bool known = slot.controlW > 0.0f || slot.controlH > 0.0f;
+  if (known && (std::fabs(control->w - slot.controlW) > kSizeSlack || std::fabs(control->h - slot.controlH) > kSizeSlack))
+    return false;
+  if (known) {
+    slot.anchorX += control->x - slot.controlX;
+    slot.anchorY += control->y - slot.controlY;
+  }
+  slot.controlX = control->x;
+  slot.controlY = control->y;
+  slot.controlW = control->w;
+  slot.controlH = control->h;
+  return true;
+}
+
+DialogResult runEntry(const char* id, Param& param, const Rect* control) {
   UiContext* ui = context();
   NumberEntryState& slot = ui->numberEntry;
   if (slot.id == 0 || slot.id != ImGui::GetID(id)) return DialogResult::Closed;
@@ -67,10 +98,11 @@ DialogResult numberEntry(const char* id, Param& param) {
   // scrolled out of the owner's view, is cancelled before it takes a key.
   const int thisFrame = ImGui::GetFrameCount();
   const bool skipped = slot.frame > 0 && slot.drawnFrame != thisFrame - 1 && slot.drawnFrame != thisFrame;
+  const bool kept = !skipped && stillWithItsControl(slot, control);
   // Handles at a view's very edge (a trim at the end) count as inside it.
   ImRect view = ImGui::GetCurrentWindow()->ClipRect;
   view.Expand(kEdgeSlack);
-  if (skipped || !view.Contains(ImVec2(slot.anchorX, slot.anchorY))) {
+  if (!kept || !view.Contains(ImVec2(slot.anchorX, slot.anchorY))) {
     slot.id = 0;
     return DialogResult::Cancelled;
   }
@@ -125,5 +157,11 @@ DialogResult numberEntry(const char* id, Param& param) {
   if (result != DialogResult::Open) slot.id = 0;
   return result;
 }
+
+}  // namespace
+
+DialogResult numberEntry(const char* id, Param& param) { return runEntry(id, param, nullptr); }
+
+DialogResult numberEntry(const char* id, Param& param, const Rect& control) { return runEntry(id, param, &control); }
 
 }  // namespace tavi::ui

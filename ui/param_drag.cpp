@@ -127,7 +127,7 @@ ParamDragResult paramDrag(const char* id, const Rect& area, Param& param, const 
     result.changed = dragBy(param, in.frameDelta.y, storage, accKey, s);
   if (in.released) param.endEdit();
   if (in.doubleClicked) openNumberEntry(id, ImVec2(box.x + box.w * 0.5f, box.y + box.h * 0.5f - 24 * s), param);
-  if (numberEntry(id, param) == DialogResult::Accepted) result.changed = true;
+  if (numberEntry(id, param, box) == DialogResult::Accepted) result.changed = true;
 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   bool lit = in.hovered || in.held;

@@ -196,10 +196,16 @@ void releaseSubmenu(ImGuiID id) {
 }
 
 void centreNextModal() {
-  ImVec2 display = ImGui::GetIO().DisplaySize;
-  float s = currentScale();
-  ImGui::SetNextWindowPos(ImVec2(0.5f * display.x, 0.45f * display.y), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(300 * s, 0.0f), ImVec2(520 * s, 0.8f * display.y));
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const ImVec2 room = popupRoom();
+  const float s = currentScale();
+  // Placed again every frame: a dialog left where it opened would lie off a
+  // window made smaller under it, its buttons out of reach. Never wider or
+  // taller than the window leaves room for.
+  ImGui::SetNextWindowPos(ImVec2(0.5f * display.x, 0.45f * display.y), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  const float widest = std::min(520 * s, room.x);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(300 * s, widest), 0.0f),
+                                      ImVec2(widest, std::min(0.8f * display.y, room.y)));
 }
 
 void headingLine(std::string_view text, TextRole role) {
@@ -216,7 +222,9 @@ void dialogHeading(std::string_view title, std::string_view body) {
   headingLine(title, TextRole::Title);
   if (body.empty()) return;
   RoleFont font(TextRole::Body);
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBodyWrap * currentScale());
+  // Wrapped within the widest dialog the window has room for.
+  const float wrap = std::min(kBodyWrap * currentScale(), popupRoom().x - 2 * ImGui::GetStyle().WindowPadding.x);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(wrap, 1.0f));
   ImGui::TextUnformatted(body.data(), body.data() + body.size());
   ImGui::PopTextWrapPos();
 }

@@ -69,7 +69,8 @@ void closePopupOnEscape();
 bool submenuHeldShut(ImGuiID id);
 // The pointer left the held submenu's row: hovering opens it again.
 void releaseSubmenu(ImGuiID id);
-// Centres the next window on the display and bounds its size.
+// Centres the next window on the display, every frame, and bounds its size
+// to the display.
 void centreNextModal();
 // One upper-cased line in the muted heading colour, as ImGui text.
 void headingLine(std::string_view text, TextRole role);

@@ -24,6 +24,10 @@ struct NumberEntryState {
   std::uint32_t frame = 0;
   std::uint32_t opening = 0;  // counts openings, so each has a field of its own
   int drawnFrame = -1;        // the ImGui frame its owner last ran it in
+  // The control the box belongs to, where its owner last drew it (w and h 0
+  // until the owner first gives it), and the window's size as it opened.
+  float controlX = 0.0f, controlY = 0.0f, controlW = 0.0f, controlH = 0.0f;
+  float displayW = 0.0f, displayH = 0.0f;
 };
 
 // The toolkit's per-window state. Owns its Dear ImGui context and hangs

@@ -226,7 +226,7 @@ void BenchPage::draw(ui::Rect& r) {
   velocity.handleInput();
   velocity.draw();
   velocity.drawPopups();
-  velocity.entry.draw();
+  velocity.entry.draw(velocity.rect);
   ImGui::PopID();
   ImGui::PopID();
 }

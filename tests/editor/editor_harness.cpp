@@ -239,10 +239,12 @@ EditorHarness& EditorHarness::pointAtMenuEntry(const std::string& label) {
       if (w != nullptr && (w->Flags & ImGuiWindowFlags_ChildMenu) == 0) popup = w;
     }
     if (popup == nullptr) return false;
-    // A menu in columns lays them out in a table, whose id its entries' ids hang from.
+    // A menu in columns lays them out in a table, whose id its entries' ids
+    // hang from; one too narrow for the window stands them one under another.
     ImGuiTable* table = nullptr;
     for (int n = 0; n < g.Tables.GetMapSize() && table == nullptr; ++n)
-      if (ImGuiTable* t = g.Tables.TryGetMapData(n); t != nullptr && t->OuterWindow == popup && t->ColumnsCount > 1)
+      if (ImGuiTable* t = g.Tables.TryGetMapData(n);
+          t != nullptr && t->OuterWindow == popup && t->ColumnsCount > 1 && t->LastFrameActive >= g.FrameCount - 1)
         table = t;
     const ImGuiID seed = table != nullptr ? table->ID : popup->ID;
     if (g.HoveredId != 0 && g.HoveredId == ImHashStr(label.c_str(), 0, seed)) return true;

@@ -29,9 +29,10 @@ struct EntryRig {
       entry.open(300, 300, request);
       opened = true;
     }
-    entry.draw();
+    entry.draw(control);
   }
   NumberEntry::Request request;
+  ui::Rect control{250, 280, 100, 40};  // what the entry is opened over
   NumberEntry entry;
   bool opened = false;
   std::vector<Commit> commits;
@@ -107,8 +108,8 @@ TEST(NumberEntry, EachOwnerHasItsOwnEntryAndOpeningOneClosesTheOther) {
   WidgetScript s([&] {
     if (frame == 0) a.open(100, 100, {.id = 1, .value = 0.5f, .minimum = 0, .maximum = 1, .label = "A", .unit = ""});
     if (frame == 3) b.open(200, 100, {.id = 2, .value = 0.5f, .minimum = 0, .maximum = 1, .label = "B", .unit = ""});
-    a.draw();
-    b.draw();
+    a.draw(ui::Rect{50, 80, 100, 40});
+    b.draw(ui::Rect{150, 80, 100, 40});
     ++frame;
   });
   s.steps(4);
@@ -116,6 +117,17 @@ TEST(NumberEntry, EachOwnerHasItsOwnEntryAndOpeningOneClosesTheOther) {
   EXPECT_TRUE(b.isOpen());
   typeAndEnter(s, "0.25");
   EXPECT_EQ(commits, std::vector<int>{2});
+}
+
+TEST(NumberEntry, AControlScrolledAwayClosesTheEntryWithoutACommit) {
+  EntryRig rig({.id = 3, .value = 0.5f, .minimum = 0, .maximum = 1, .label = "Level", .unit = ""});
+  WidgetScript s([&] { rig.draw(); });
+  s.steps(3);
+  rig.control.y = -200;  // scrolled up past the window's top
+  s.step();
+  EXPECT_FALSE(rig.entry.isOpen());
+  typeAndEnter(s, "0.25");
+  EXPECT_TRUE(rig.commits.empty()) << "a key reached a box nobody sees";
 }
 
 }  // namespace

@@ -6,21 +6,29 @@
 // same start: the Samples page's Tags menu keeps to its side and scrolls to
 // its last tag; the kit Save popup follows the kit box through resizes;
 // Escape over "Choke group" closes its submenu, then the menu; and a resize
-// closes a track menu opened at the mouse.
+// closes a track menu opened at the mouse; a type-a-value box goes with
+// its fader when the wheel scrolls the page; the HIT preset menu shows every
+// preset whole at the least window sizes; and "Delete kit" and "Unsaved
+// changes" stay on a window made smaller under them, their buttons pressed.
 #include <gtest/gtest.h>
 
 #include <imgui_internal.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "documents/kit_details.h"
+#include "documents/kit_files.h"
 #include "editor/macros_view.h"
 #include "editor/pages/samples_view.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/full_page.h"
+#include "tests/editor/library_test_support.h"
 #include "tests/editor/window_screens.h"
 #include "ui/number_entry.h"
 #include "ui/panels.h"
@@ -111,6 +119,18 @@ float currentSoundParam(EditorHarness& e, const char* id) {
   return sound.params[static_cast<std::size_t>(tm::paramIndexById(sound.machine, id))];
 }
 
+// The current track's sound, its hit's panel with the presets button.
+const HalfBrowser& hitBrowser(EditorHarness& e) { return page(e).anatomy.browsers[AnatomyView::HitLane]; }
+
+// The newest modal dialog's window, while one is open.
+const ImGuiWindow* newestModal() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (int i = g.OpenPopupStack.Size - 1; i >= 0; --i)
+    if (const ImGuiWindow* w = g.OpenPopupStack[i].Window; w != nullptr && (w->Flags & ImGuiWindowFlags_Modal) != 0)
+      return w;
+  return nullptr;
+}
+
 TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   std::vector<PopupProbeText> texts;
@@ -136,6 +156,8 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
     });
   };
 
+  // The kit library lives under the working folder: a kit is deleted there.
+  testing::ScratchFolder scratch;
   EditorHarness::Options options;
   options.frameSeconds = 0.1;
   EditorHarness h(options);
@@ -449,11 +471,204 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   });
   h.shoot("popups_track_menu_gone_480x360");
 
+  // ---- At 480 x 360, "hit level"'s box goes with its fader when the wheel
+  // scrolls the page, and is gone once the fader has left: "0.1" + Enter
+  // reaches nothing.
+  bool wheelBoxOpened = false, wheelFaderLeft = false, wheelBoxDrawn = true;
+  float wheelBefore = -1.0f, wheelAfter = -2.0f;
+  h.then([](EditorHarness& e) {
+    e.view().setCurrentTrack(0);
+    e.view().benchController().refresh();
+  }).wait(2);
+  h.then([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    ASSERT_NE(fader, nullptr);
+    scrollPageTo(e, fader->rect);
+  }).wait(2);
+  h.click([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
+  }, SDL_BUTTON_RIGHT);
+  h.wait(3).then([&](EditorHarness& e) {
+    wheelBoxOpened = entryBoxShown() != nullptr;
+    wheelBefore = currentSoundParam(e, "exc1_level");
+  });
+  h.pointAt([](EditorHarness& e) {
+    const ui::Rect region = e.view().pageScroll().region;
+    return ImVec2(std::floor(region.x + region.w * 0.5f), std::floor(region.y + region.h * 0.8f));
+  });
+  h.until([notches = 0](EditorHarness& e) mutable {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    if (fader == nullptr || fader->rect.y + fader->rect.h <= e.view().pageScroll().region.y || ++notches > 12) return true;
+    testing::pushWheelNotch(e, -1.0f);
+    return false;
+  });
+  h.wait(2).then([&](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    wheelFaderLeft = fader != nullptr && fader->rect.y + fader->rect.h <= e.view().pageScroll().region.y;
+    wheelBoxDrawn = entryBoxShown() != nullptr;
+  });
+  h.shoot("popups_hit_level_scrolled_away_480x360");
+  h.type("0.1").chord(SDL_SCANCODE_RETURN, 0).wait(3).then([&](EditorHarness& e) {
+    wheelAfter = currentSoundParam(e, "exc1_level");
+  });
+
+  // ---- At the least window at both scales (one change of scale each):
+  // the HIT preset menu, its columns one under another with every row whole,
+  // the wheel taking it to its last preset, which is chosen; then "Delete
+  // kit" and "Unsaved changes", each opened at 1024 x 600 and the window then
+  // made that small: centred on it again, both buttons on it, Keep pressed at
+  // 100 % and the destructive button at 150 %. Discard closes the program, so
+  // it comes last.
+  const auto dialogButton = [&texts](const char* label) -> std::optional<ui::Rect> {
+    const ImGuiWindow* modal = newestModal();
+    if (modal == nullptr) return std::nullopt;
+    for (auto t = texts.rbegin(); t != texts.rend(); ++t)
+      if (t->shown == label && inside(t->box, popupRect(modal), 0.5f)) return t->box;
+    return std::nullopt;
+  };
+  const auto dialogOnWindow = [&texts, dialogButton](EditorHarness& h, const char* accept, const std::string& where) {
+    h.then([&texts](EditorHarness&) { texts.clear(); }).wait(2).then([dialogButton, accept, where](EditorHarness&) {
+      const ImGuiWindow* modal = newestModal();
+      ASSERT_NE(modal, nullptr) << where << ": the dialog is open";
+      const ui::Rect shown = popupRect(modal);
+      EXPECT_TRUE(inside(shown, popupDisplay(), 0.5f)) << where << ": the dialog lies on the window";
+      EXPECT_NEAR(shown.x + shown.w * 0.5f, popupDisplay().w * 0.5f, 1.0f) << where << ": centred";
+      for (const char* label : {accept, "Keep"}) {
+        const std::optional<ui::Rect> b = dialogButton(label);
+        EXPECT_TRUE(b && inside(*b, popupDisplay(), 0.5f)) << where << ": " << label << " lies on the window";
+      }
+    });
+  };
+  const auto pressDialogButton = [&texts, dialogButton](EditorHarness& h, const char* label) {
+    h.then([&texts](EditorHarness&) { texts.clear(); }).wait(1).click([dialogButton, label](EditorHarness&) {
+      const std::optional<ui::Rect> b = dialogButton(label);
+      return b ? testing::centreOf(*b) : ImVec2(-100, -100);
+    });
+  };
+  struct Least {
+    float scale;
+    int width, height;
+  };
+  const Least leastScreens[] = {{1.0f, 480, 360}, {1.5f, 720, 540}};
+  const std::filesystem::path kitFile = scratch.path() / "kits" / "popup_test.kit.tavi";
+  bool kitKept = false, kitDeleted = false, discardPressed = false, stayedOpen = false;
+  h.then([kitFile](EditorHarness& e) {
+    tm::setKitName(e.view().project().part, "Popup Test Kit");
+    std::filesystem::create_directories(kitFile.parent_path());
+    std::string error;
+    ASSERT_TRUE(tm::saveKitFile(kitFile.string(), e.view().project().part, &error)) << error;
+  });
+  for (const Least least : leastScreens) {
+    const bool last = least.scale != 1.0f;
+    char size[64];
+    std::snprintf(size, sizeof size, "%d x %d at %.1f", least.width, least.height, static_cast<double>(least.scale));
+    const std::string name = size;
+    const std::string shot = std::to_string(least.width) + "x" + std::to_string(least.height);
+    h.then([least](EditorHarness& e) { e.lastFrame.window->requestScale(least.scale); }).wait(3);
+
+    // The HIT preset menu.
+    auto lastPreset = std::make_shared<std::string>();
+    testing::resizeWindow(h, least.width, least.height);
+    h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, hitBrowser(e).frame); }).wait(2);
+    h.click([](EditorHarness& e) {
+      const ui::Rect f = hitBrowser(e).frame;
+      const float s = ui::currentScale();
+      return ImVec2(std::floor(f.x + f.w - 14 * s), std::floor(f.y + 10 * s));
+    });
+    h.wait(4).then([name, lastPreset](EditorHarness& e) {
+      const ImGuiWindow* menu = newestPopup();
+      ASSERT_NE(menu, nullptr) << name << ": the HIT preset menu opens";
+      ASSERT_FALSE(hitBrowser(e).presets.empty());
+      *lastPreset = hitBrowser(e).presets.back().name;
+      EXPECT_TRUE(inside(popupRect(menu), popupDisplay(), 0.5f)) << name << ": the preset menu lies on the window";
+      EXPECT_LE(menu->ContentSizeIdeal.x + 2 * menu->WindowPadding.x, menu->Size.x + 0.5f)
+          << name << ": a column of presets is cut at the menu's right edge";
+      EXPECT_EQ(menu->ScrollMax.x, 0.0f) << name;
+    });
+    h.pointAt([](EditorHarness&) {
+      const ImGuiWindow* menu = newestPopup();
+      return menu == nullptr ? ImVec2(-100, -100) : testing::centreOf(popupRect(menu));
+    });
+    h.until([notches = 0](EditorHarness& e) mutable {
+      const ImGuiWindow* menu = newestPopup();
+      if (menu == nullptr || menu->Scroll.y >= menu->ScrollMax.y || ++notches > 80) return true;
+      testing::pushWheelNotch(e, -1.0f);
+      return false;
+    });
+    // The last row, at the foot of the scrolled menu: hovered, it is the last preset.
+    h.pointAt([](EditorHarness&) {
+      const ImGuiWindow* menu = newestPopup();
+      if (menu == nullptr) return ImVec2(-100, -100);
+      const float s = ui::currentScale();
+      return ImVec2(std::floor(menu->Pos.x + menu->Size.x * 0.3f), std::floor(menu->Pos.y + menu->Size.y - 12 * s));
+    });
+    h.wait(2).then([name, lastPreset](EditorHarness& e) {
+      const ImGuiWindow* menu = newestPopup();
+      ASSERT_NE(menu, nullptr) << name;
+      EXPECT_FLOAT_EQ(menu->Scroll.y, menu->ScrollMax.y) << name << ": the wheel takes the menu to its end";
+      EXPECT_EQ(ImGui::GetCurrentContext()->HoveredId, ImHashStr(lastPreset->c_str(), 0, menu->ID))
+          << name << ": the pointer is on the last preset, " << *lastPreset;
+      e.takeCommands();
+    });
+    h.shoot("popups_hit_presets_" + shot);
+    h.click([](EditorHarness&) { return ImGui::GetIO().MousePos; });
+    h.wait(2).then([name](EditorHarness& e) {
+      EXPECT_FALSE(e.takeCommands().empty()) << name << ": the last preset was applied";
+      EXPECT_EQ(newestPopup(), nullptr) << name;
+    });
+
+    // "Delete kit", over the kit library, for the kit written above.
+    testing::resizeWindow(h, 1024, 600);
+    h.wait(3).then([](EditorHarness& e) { e.view().kitBrowser().openBrowser(); }).wait(4);
+    h.click([](EditorHarness&) {
+      const ui::Rect c = testing::topPopupContent();
+      const float s = ui::currentScale();
+      return ImVec2(std::floor(c.x + 35 * s), std::floor(c.y + c.h - 13 * s));
+    });
+    h.until([](EditorHarness&) { return EditorHarness::openModal() == "kits.delete"; });
+    testing::resizeWindow(h, least.width, least.height);
+    h.wait(3);
+    dialogOnWindow(h, "Delete", "Delete kit, 1024 x 600 to " + name);
+    h.shoot("popups_delete_kit_" + shot);
+    pressDialogButton(h, last ? "Delete" : "Keep");
+    h.wait(3).then([&kitKept, &kitDeleted, kitFile, last](EditorHarness&) {
+      EXPECT_EQ(newestModal(), nullptr);
+      (last ? kitDeleted : kitKept) = last != std::filesystem::exists(kitFile);
+    });
+    escapeCloses(h, "the kit library");
+
+    // "Unsaved changes", asked by the window's close.
+    testing::resizeWindow(h, 1024, 600);
+    h.wait(3).then([](EditorHarness& e) { ASSERT_TRUE(e.view().unsaved()); });
+    h.windowManagerClose();
+    h.until([](EditorHarness&) { return EditorHarness::openModal() == "tavi.close.discard"; });
+    testing::resizeWindow(h, least.width, least.height);
+    h.wait(3);
+    dialogOnWindow(h, "Discard", "Unsaved changes, 1024 x 600 to " + name);
+    h.shoot("popups_unsaved_changes_" + shot);
+    if (!last) {
+      pressDialogButton(h, "Keep");
+      h.wait(3).then([](EditorHarness&) { EXPECT_EQ(newestModal(), nullptr) << "Keep answers the question"; });
+    } else {
+      h.then([&discardPressed](EditorHarness&) { discardPressed = true; });
+      pressDialogButton(h, "Discard");
+      h.wait(60).then([&stayedOpen](EditorHarness&) { stayedOpen = true; });
+    }
+  }
+
   EXPECT_EQ(h.run(6000), 0);
-  EXPECT_TRUE(h.finished());
+  EXPECT_TRUE(discardPressed) << "the script reached Discard";
+  EXPECT_FALSE(stayedOpen) << "Discard left the window open";
   EXPECT_EQ(cases, 13);
   EXPECT_NE(hitLevelBefore, 0.25f);
   EXPECT_EQ(hitLevelAfter, hitLevelBefore) << "typing reached a box nobody sees";
+  EXPECT_TRUE(wheelBoxOpened) << "hit level's box opens at 480 x 360";
+  EXPECT_TRUE(wheelFaderLeft) << "the wheel scrolls hit level out of the page's view";
+  EXPECT_FALSE(wheelBoxDrawn) << "the box stays drawn after its fader left";
+  EXPECT_EQ(wheelAfter, wheelBefore) << "0.1 reached hit level scrolled out of sight";
+  EXPECT_TRUE(kitKept) << "Keep leaves the kit's file";
+  EXPECT_TRUE(kitDeleted) << "Delete removes the kit's file at 720 x 540";
   ui::setTextProbe({});
 }
 

@@ -80,25 +80,50 @@ TEST(MenuPopup, DisabledActionsAndSubmenusCannotBeChosen) {
 }
 
 TEST(MenuPopup, ColumnBreaksMakeSideBySideColumns) {
+  // Five columns of long names need about 900 px side by side: a window of
+  // 480 shows them one under another, every row whole and the last one
+  // reached with the wheel and chosen.
   struct Case {
     int breaks;
-    bool table;
-  } cases[] = {{0, false}, {2, true}};
+    float displayW;
+    bool sideBySide;
+  } cases[] = {{0, 960, false}, {2, 960, true}, {4, 1366, true}, {4, 480, false}};
   for (const Case& c : cases) {
     MenuRig rig;
+    rig.at = ImVec2(20, 40);
     rig.items = {entry(MenuItemKind::Heading, "File"), MenuItem("Open", 1, false, true, "")};
     for (int b = 0; b < c.breaks; ++b) {
       rig.items.push_back(entry(MenuItemKind::ColumnBreak));
-      rig.items.push_back(MenuItem("Item " + std::to_string(b), 2 + b, false, true, ""));
+      for (int r = 0; r < 6; ++r)
+        rig.items.push_back(MenuItem("A preset with a long name " + std::to_string(b * 10 + r), 100 + b * 10 + r, false, true, ""));
     }
+    rig.open = false;
     WidgetScript s([&] { rig.draw(); });
-    s.steps(2);
+    ImGui::GetIO().DisplaySize = ImVec2(c.displayW, 360);  // before it opens: a resize closes it
+    rig.open = true;
+    s.steps(3);
+    ASSERT_TRUE(rig.isOpen);
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiTable* table = g.Tables.GetAliveCount() > 0 ? g.Tables.TryGetMapData(0) : nullptr;
-    EXPECT_EQ(table != nullptr, c.table) << c.breaks;
-    if (table != nullptr) {
+    const bool tableDrawn = table != nullptr && table->LastFrameActive == ImGui::GetFrameCount();  // in the last frame
+    EXPECT_EQ(tableDrawn, c.sideBySide) << c.breaks << " breaks at " << c.displayW;
+    if (tableDrawn) {
       EXPECT_EQ(table->ColumnsCount, c.breaks + 1);
     }
+    EXPECT_LE(rig.window.Max.x, c.displayW) << c.breaks << " breaks at " << c.displayW << ": cut at the right";
+    if (c.breaks == 0 || c.sideBySide) continue;
+    ImGuiWindow* menu = g.OpenPopupStack.back().Window;
+    EXPECT_GT(menu->ScrollMax.y, 0.0f) << "its rows scroll";
+    EXPECT_LE(menu->ContentSizeIdeal.x + 2 * menu->WindowPadding.x, rig.window.GetWidth() + 0.5f) << "every row is whole";
+    s.moveTo(rig.window.GetCenter().x, rig.window.GetCenter().y);
+    for (int i = 0; i < 30 && menu->Scroll.y < menu->ScrollMax.y; ++i) {
+      s.h.wheel(-1.0f);
+      s.step();
+    }
+    ASSERT_FLOAT_EQ(menu->Scroll.y, menu->ScrollMax.y);
+    s.click(rig.window.GetCenter().x, rig.window.Max.y - 8 - 5);
+    EXPECT_TRUE(rig.choice.chosen);
+    EXPECT_EQ(rig.choice.command, 100u + (c.breaks - 1) * 10 + 5) << "the last row is chosen";
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -100,33 +102,87 @@ TEST(NumberEntry, EscapeOrAClickElsewhereCancelsWithoutAChange) {
   }
 }
 
+// The box's window while it is drawn.
+const ImGuiWindow* shownBox() {
+  const ImGuiWindow* w = ImGui::FindWindowByName("##tavi.numberEntry");
+  return w != nullptr && w->WasActive ? w : nullptr;
+}
+
 TEST(NumberEntry, ABoxNoLongerSeenIsCancelledAndTakesNoKey) {
-  // After the focus arrived, the owner stops drawing the box for a frame, or
-  // draws it under a clip rectangle its anchor (300, 300) has left; then
-  // "0.75" and Enter are typed.
-  enum class Unseen { Skipped, Clipped };
-  for (Unseen unseen : {Unseen::Skipped, Unseen::Clipped}) {
-    const char* what = unseen == Unseen::Skipped ? "skipped" : "clipped";
+  // A box opened at (300, 300) over a control at (250, 280, 100, 40), drawn
+  // in a view from y 200 down; after the focus arrived, something happens to
+  // what it was opened over, then "0.75" and Enter are typed.
+  enum class Unseen { Skipped, Clipped, ScrolledOut, ControlResized, ControlNotDrawn, WindowResized };
+  struct Case {
+    Unseen unseen;
+    const char* what;
+    bool withControl;
+  } cases[] = {
+      {Unseen::Skipped, "its owner skipped a frame", false},
+      {Unseen::Clipped, "its anchor left the clip rectangle", false},
+      {Unseen::ScrolledOut, "its control scrolled out of the view", true},
+      {Unseen::ControlResized, "its control was laid out at another size", true},
+      {Unseen::ControlNotDrawn, "its control was not drawn", true},
+      {Unseen::WindowResized, "the window was resized under a box without a control", false},
+  };
+  for (const Case& c : cases) {
     EntryRig rig;
+    Rect control{250, 280, 100, 40};
     int frame = 0;
     WidgetScript s([&] {
       ++frame;
-      if (frame <= 3) return rig.draw();
-      if (unseen == Unseen::Skipped && frame == 4) return;
-      if (unseen == Unseen::Clipped) ImGui::PushClipRect(ImVec2(0, 0), ImVec2(400, 250), false);
-      rig.draw();
-      if (unseen == Unseen::Clipped) ImGui::PopClipRect();
+      if (frame == 4) {
+        if (c.unseen == Unseen::Skipped) return;
+        if (c.unseen == Unseen::ScrolledOut) control.y -= 120;  // its anchor now at y 180, above the view
+        if (c.unseen == Unseen::ControlResized) control.w = 140;
+        if (c.unseen == Unseen::ControlNotDrawn) control = Rect{};
+        if (c.unseen == Unseen::WindowResized) ImGui::GetIO().DisplaySize = ImVec2(480, 360);
+      }
+      const bool clipped = c.unseen == Unseen::Clipped && frame >= 4;
+      ImGui::PushClipRect(ImVec2(0, clipped ? 0 : 200), ImVec2(800, clipped ? 250 : 900), false);
+      if (rig.open) openNumberEntry("e", ImVec2(300, 300), rig.param);
+      rig.open = false;
+      rig.results.push_back(c.withControl ? numberEntry("e", rig.param, control) : numberEntry("e", rig.param));
+      ImGui::PopClipRect();
     });
     s.steps(4);
-    EXPECT_EQ(rig.results.at(2), DialogResult::Open) << what << ": seen, it was open";
+    EXPECT_EQ(rig.results.at(2), DialogResult::Open) << c.what << ": seen, it was open";
     s.type("0.75");
     s.tap(ImGuiKey_Enter);
-    EXPECT_NE(std::find(rig.results.begin(), rig.results.end(), DialogResult::Cancelled), rig.results.end()) << what;
-    EXPECT_EQ(rig.param.value(), 0.25f) << what;
-    EXPECT_TRUE(rig.param.calls.empty()) << what;
-    EXPECT_EQ(rig.last(), DialogResult::Closed) << what;
-    EXPECT_FALSE(numberEntryShown()) << what;
+    EXPECT_NE(std::find(rig.results.begin(), rig.results.end(), DialogResult::Cancelled), rig.results.end()) << c.what;
+    EXPECT_EQ(rig.param.value(), 0.25f) << c.what;
+    EXPECT_TRUE(rig.param.calls.empty()) << c.what;
+    EXPECT_EQ(rig.last(), DialogResult::Closed) << c.what;
+    EXPECT_FALSE(numberEntryShown()) << c.what;
+    EXPECT_EQ(shownBox(), nullptr) << c.what << ": the box is not drawn";
   }
+}
+
+TEST(NumberEntry, TheBoxMovesWithItsControlAndStillTakesTheValue) {
+  // The control scrolls 60 px up and 10 px left, still in view.
+  EntryRig rig;
+  Rect control{250, 280, 100, 40};
+  int frame = 0;
+  WidgetScript s([&] {
+    if (++frame == 4) {
+      control.x -= 10;
+      control.y -= 60;
+    }
+    if (rig.open) openNumberEntry("e", ImVec2(300, 300), rig.param);
+    rig.open = false;
+    rig.results.push_back(numberEntry("e", rig.param, control));
+  });
+  s.steps(2);
+  ASSERT_NE(shownBox(), nullptr);
+  const ImVec2 before = shownBox()->Pos;
+  s.steps(2);
+  ASSERT_NE(shownBox(), nullptr) << "the box follows its control";
+  EXPECT_FLOAT_EQ(shownBox()->Pos.x, before.x - 10);
+  EXPECT_FLOAT_EQ(shownBox()->Pos.y, before.y - 60);
+  clearField(s);
+  s.type("0.75");
+  s.tap(ImGuiKey_Enter);
+  EXPECT_EQ(rig.param.value(), 0.75f);
 }
 
 TEST(NumberEntry, LongTextIsCutOnACharacterBoundary) {

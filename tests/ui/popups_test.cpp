@@ -19,6 +19,7 @@ using testing::WidgetScript;
 // A confirm dialog opened in the first frame and run every frame.
 struct ConfirmRig {
   const char* cancel = "Keep";
+  const char* body = "The kit has unsaved edits.";
   ConfirmKind kind = ConfirmKind::Plain;
   bool open = true;
   std::vector<DialogResult> results;
@@ -29,7 +30,7 @@ struct ConfirmRig {
       openPopup("confirm");
       open = false;
     }
-    results.push_back(confirmDialog("confirm", "Discard changes?", "The kit has unsaved edits.", "Discard", cancel, kind));
+    results.push_back(confirmDialog("confirm", "Discard changes?", body, "Discard", cancel, kind));
     if (ImGuiWindow* w = ImGui::FindWindowByName("confirm")) cancelButton = w->Rect();
   }
   DialogResult decided() const {
@@ -99,6 +100,35 @@ TEST(ConfirmDialog, ButtonsDecideAndEnterWinsOverTheHoveredCancel) {
     t.steps(3);
     t.click(c.at.x, c.at.y);
     EXPECT_EQ(clicked.decided(), c.result);
+  }
+}
+
+TEST(ConfirmDialog, FollowsTheWindowThroughResizesWithItsButtonsOnIt) {
+  // Opened on a large window, which is then made as small as the program
+  // allows: the dialog stays centred and whole, and its accepting button,
+  // at the bottom right, takes a click.
+  struct Case {
+    float scale;
+    ImVec2 opened, shrunk;
+  } cases[] = {{1.0f, ImVec2(1024, 600), ImVec2(480, 360)}, {1.5f, ImVec2(1536, 900), ImVec2(720, 540)}};
+  for (const Case& c : cases) {
+    ConfirmRig rig;
+    rig.kind = ConfirmKind::Destructive;
+    rig.body = "The project has changes that were never saved. Discard them and close the window, or keep working on them.";
+    WidgetScript s([&] { rig.draw(); }, c.scale);
+    ImGui::GetIO().DisplaySize = c.opened;
+    s.steps(3);
+    ImGui::GetIO().DisplaySize = c.shrunk;
+    s.steps(2);
+    const ImRect w = rig.cancelButton;  // the dialog's window
+    EXPECT_GE(w.Min.x, 0.0f) << c.scale;
+    EXPECT_GE(w.Min.y, 0.0f) << c.scale;
+    EXPECT_LE(w.Max.x, c.shrunk.x) << c.scale << ": the dialog is cut at the window's right edge";
+    EXPECT_LE(w.Max.y, c.shrunk.y) << c.scale;
+    EXPECT_NEAR(w.GetCenter().x, 0.5f * c.shrunk.x, 1.0f) << c.scale << ": centred again";
+    const float k = c.scale;
+    s.click(w.Max.x - 12 * k - 42 * k, w.Max.y - 12 * k - 12 * k);
+    EXPECT_EQ(rig.decided(), DialogResult::Accepted) << c.scale << ": the accepting button is pressable";
   }
 }
 

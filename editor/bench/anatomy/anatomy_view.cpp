@@ -218,7 +218,7 @@ void AnatomyView::draw(const ui::Rect& r) {
   drive.socketRight = c.x + c.w;
   drive.draw(ui::Rect{c.x - 20 * s, centreY(c) - 20 * s, c.w + 40 * s, 40 * s});
   summaryInput();
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

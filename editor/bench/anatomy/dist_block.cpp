@@ -123,7 +123,7 @@ void DistBlock::draw(const ui::Rect& r) {
     if (pressed && onHear) onHear();
     pressed = false;
   }
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

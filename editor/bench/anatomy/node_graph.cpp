@@ -500,7 +500,7 @@ void NodeGraph::draw(const ui::Rect& r) {
   dl->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
   paint(dl);
   dl->PopClipRect();
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

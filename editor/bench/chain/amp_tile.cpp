@@ -170,7 +170,7 @@ void AmpTile::draw(const ui::Rect& r) {
     }
     stagetile::drawReadout(dl, p, text);
   }
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

@@ -179,7 +179,7 @@ void DriveTile::draw(const ui::Rect& r) {
     else if (target == 2) std::snprintf(text, sizeof text, "rate  %.0f%%", static_cast<double>(rate * 100.0f));
     if (target >= 0) stagetile::drawReadout(dl, p, text);
   }
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

@@ -164,7 +164,7 @@ void FilterTile::draw(const ui::Rect& r) {
                   qOf(flt.resonance));
     stagetile::drawReadout(dl, p, text);
   }
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

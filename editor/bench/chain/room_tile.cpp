@@ -206,7 +206,7 @@ void RoomTile::draw(const ui::Rect& r) {
       if (hovered >= 0) stagetile::drawReadout(dl, p, kRoomNames[hovered]);
     }
   }
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

@@ -154,7 +154,7 @@ void TransientTile::draw(const ui::Rect& r) {
                   static_cast<double>((hovered == 0 ? strike : body) * 100.0f));
     stagetile::drawReadout(dl, p, text);
   }
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

@@ -107,7 +107,7 @@ void SlotFader::draw(const ui::Rect& r) {
     setFromX(in.pressPos.x + in.totalDelta.x);
   // The report may have refreshed the drawer and blanked this fader.
   if (param < 0 || label == nullptr) {
-    entry.draw();
+    entry.draw(r);
     return;
   }
 
@@ -130,7 +130,7 @@ void SlotFader::draw(const ui::Rect& r) {
   }
   ui::fillRect(dl, ui::Rect{fx - 2 * s, bar.y - kThumbReach * s, 4 * s, bar.h + 2 * kThumbReach * s},
                locked ? kLockedThumb : kThumb, 2.0f);
-  entry.draw();
+  entry.draw(r);
 }
 
 }  // namespace tavi

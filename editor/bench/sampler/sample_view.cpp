@@ -338,7 +338,7 @@ void SampleView::draw(const ui::Rect& rect) {
   }
   drawPresetsMenu();
   drawChopMenu();
-  entry.draw();
+  entry.draw(rect);
   ImGui::PopID();
 }
 

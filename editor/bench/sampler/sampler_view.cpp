@@ -50,7 +50,7 @@ void drawLane(Lane& lane, const ui::Rect& r, std::size_t needed) {
     if (lane.params.size() >= needed) lane.paint(ImGui::GetWindowDrawList());
     lane.drawPresetsMenu();
   }
-  lane.entry.draw();
+  lane.entry.draw(hasRoom(r) ? r : ui::Rect{});
   ImGui::PopID();
 }
 
@@ -135,7 +135,7 @@ void SamplerView::draw(const ui::Rect& r) {
     const ClipTo clip(layout.sample);
     samplePanel.draw(layout.sample);
   } else {
-    samplePanel.entry.draw();
+    samplePanel.entry.draw(ui::Rect{});  // not drawn: an open box is cancelled
   }
   drawLane(speed, layout.speed, 1);
   if (laneMode == kToneMode) drawLane(tone, layout.middle, 3);

@@ -31,7 +31,7 @@ void drawTile(VelocityTile& tile, const ui::Rect& r) {
   tile.handleInput();
   tile.draw();
   tile.drawPopups();
-  tile.entry.draw();
+  tile.entry.draw(r);
   ImGui::PopID();
 }
 
