@@ -36,6 +36,7 @@ constexpr const char* kDocumentEntry = "instance.json";
 // What stands in the text where a case puts its raw bytes.
 constexpr const char* kHole = "\"@@hole@@\"";
 constexpr std::size_t kShownFailures = 60;
+constexpr std::string_view kStepsExtension = "/audition/ext/com.tavimorra.steps~11";
 
 // ---------------------------------------------------------------------------------------------
 // The values each member is given. Raw JSON text, spliced into the document's text: the value
@@ -223,17 +224,26 @@ void removeAt(JsonValue& root, const std::string& pointer) {
 enum class Form { Project, Kit };
 
 // The members a save works out again rather than takes from what was read: the audition's
-// notes and the fingerprint of them, its length and swing (written from the groove), and what
-// the header says of the file's writer and format (this build's own, in every file it writes).
-bool workedOutAgain(Form form, const std::string& pointer) {
-    static const char* const kProject[] = {"/audition/notes", "/audition/ext/com.tavimorra.steps~11/notes",
-                                           "/audition/length", "/audition/swing",
-                                           "/spec",            "/formatVersion",
-                                           "/pluginVersion",   "/scope"};
-    for (const char* prefix : kProject)
+// notes and the fingerprint of them, its length, swing and meter, the voices' names and the
+// extensions its notes use (written from the groove and the kit), the audition's and the
+// document's own header (this build's, in every file it writes), and the order of the voices
+// and samples (their place, which the save numbers again) but for the order the case changed.
+bool workedOutAgain(const std::string& pointer, const std::string& changed) {
+    static const char* const kWorkedOut[] = {
+        "/audition/notes",      "/audition/ext/com.tavimorra.steps~11/notes",
+        "/audition/length",     "/audition/swing",
+        "/audition/meter",      "/audition/voices",
+        "/audition/extensions", "/audition/kind",
+        "/audition/spec",       "/audition/plugin",
+        "/audition/formatVersion", "/spec",
+        "/formatVersion",       "/pluginVersion",
+        "/scope"};
+    for (const char* prefix : kWorkedOut)
         if (pointer == prefix || pointer.starts_with(std::string(prefix) + "/")) return true;
-    // A kit is saved from the part it was loaded into: a fresh document of the kit kind.
-    return form == Form::Kit && (pointer == "/documentId" || pointer == "/id");
+    const std::vector<std::string> keys = pointerKeys(pointer);
+    if (pointer.starts_with("/audition/tempo/") && pointer.ends_with("/at")) return true;
+    return keys.size() == 4 && keys[0] == "state" && (keys[1] == "voices" || keys[1] == "samples") &&
+           keys[3] == "order" && pointer != changed;
 }
 
 // Members that one reader takes alike: a sound's parameters, a step's locks, the steps of a
@@ -337,8 +347,8 @@ constexpr std::string_view kKitDrops = "a save of the kit will not keep it";
 // Checks one opened copy against its first save and gathers what was lost or misnamed.
 class Comparison {
 public:
-    Comparison(Form form, const Diagnostics& said, std::vector<std::string>& faults)
-        : form_(form), said_(said), faults_(faults) {}
+    Comparison(Form form, std::string changed, const Diagnostics& said, std::vector<std::string>& faults)
+        : form_(form), changed_(std::move(changed)), said_(said), faults_(faults) {}
 
     void run(JsonValue expected, const JsonValue& saved) {
         repairTexts(expected, "");
@@ -349,8 +359,14 @@ public:
 
 private:
     Form form_;
+    std::string changed_;  // the pointer the case gave another value or key
     const Diagnostics& said_;
     std::vector<std::string>& faults_;
+
+    bool notesPlaced() const {
+        return std::any_of(said_.begin(), said_.end(),
+                           [](const Diagnostic& d) { return d.code == "audition-notes-edited"; });
+    }
 
     bool toldAt(const std::string& pointer, const std::function<bool(const Diagnostic&)>& which) const {
         return std::any_of(said_.begin(), said_.end(),
@@ -429,7 +445,10 @@ private:
                 markTold(expected, d.pointer);
                 continue;
             }
-            bool same = inSave != nullptr && sameValue(*value, *inSave);
+            // A member at 0 or false may be left out: that is what its absence reads as.
+            const bool nothing = (value->kind == JsonKind::Number && value->number == 0.0) ||
+                                 (value->kind == JsonKind::Bool && !value->boolean);
+            bool same = inSave != nullptr ? sameValue(*value, *inSave) : nothing;
             // A float field's end is spelled shorter in words than in the save.
             if (!same && inSave != nullptr && value->kind == JsonKind::Number && inSave->kind == JsonKind::Number)
                 same = static_cast<float>(value->number) == static_cast<float>(inSave->number);
@@ -440,7 +459,10 @@ private:
     }
 
     void compare(const JsonValue* read, const JsonValue* saved, const std::string& pointer) {
-        if (workedOutAgain(form_, pointer)) return;
+        if (workedOutAgain(pointer, changed_)) return;
+        // Notes edited since their step grid was saved are placed on the grid: the grid is
+        // written again from them, as the open says.
+        if (pointer.starts_with(kStepsExtension) && notesPlaced()) return;
         if (isSkipped(*read) || isTold(*read)) return;
         if (saved != nullptr && read->kind == JsonKind::Object && saved->kind == JsonKind::Object) {
             for (const JsonMember& m : read->members)
@@ -544,8 +566,8 @@ Round kitRound(const Bytes& file, const testing::TempFolder& folder) {
 }
 
 // Opens the case, saves it, opens and saves the save; every fault on one line of `faults`.
-void checkCase(const Fixture& fixture, const Bytes& file, const std::function<Round(const Bytes&)>& round,
-               std::vector<std::string>& faults) {
+void checkCase(const Fixture& fixture, const std::string& changed, const Bytes& file,
+               const std::function<Round(const Bytes&)>& round, std::vector<std::string>& faults) {
     const Round first = round(file);
     if (!first.ok) {
         if (first.error.empty()) faults.push_back("refused without a reason");
@@ -566,7 +588,7 @@ void checkCase(const Fixture& fixture, const Bytes& file, const std::function<Ro
         faults.push_back(!read ? "opened text no JSON reader takes" : "the save does not parse");
         return;
     }
-    Comparison(fixture.form, first.said, faults).run(*read, *saved);
+    Comparison(fixture.form, changed, first.said, faults).run(*read, *saved);
 }
 
 // Every case of one fixture; the faults, one line a case, the first ones printed.
@@ -576,15 +598,21 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
     ASSERT_GT(targets.values.size(), 100u) << "the fixture is not rich";
     std::vector<std::string> failures;
     std::size_t cases = 0;
+    // Set, every line of every failing case is printed: a summary to sort by cause.
+    const bool everyFault = std::getenv("TAVI_EVERY_MEMBER_ALL") != nullptr;
     const auto run = [&](const std::string& pointer, bool key, const Mutation& mutation) {
         const std::optional<std::string> text = spliced(fixture.document, pointer, key, mutation.raw);
         if (!text) return;
         ++cases;
         std::vector<std::string> faults;
-        checkCase(fixture, fileWith(fixture, *text), round, faults);
+        checkCase(fixture, pointer, fileWith(fixture, *text), round, faults);
         if (faults.empty()) return;
         std::string line = (key ? "key " : "") + pointer + " <- " + mutation.name + ": " + faults.front();
-        if (faults.size() > 1) line += " (and " + std::to_string(faults.size() - 1) + " more)";
+        if (faults.size() > 1 && everyFault) {
+            for (std::size_t f = 1; f < faults.size(); ++f) line += "\n    and " + faults[f];
+        } else if (faults.size() > 1) {
+            line += " (and " + std::to_string(faults.size() - 1) + " more)";
+        }
         failures.push_back(std::move(line));
     };
     for (const std::string& pointer : targets.values) {
@@ -604,7 +632,7 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
     }
 
     if (failures.empty()) return;
-    const bool all = std::getenv("TAVI_EVERY_MEMBER_ALL") != nullptr;
+    const bool all = everyFault;
     std::string shownLines;
     for (std::size_t i = 0; i < failures.size() && (all || i < kShownFailures); ++i) shownLines += failures[i] + "\n";
     ADD_FAILURE() << failures.size() << " of " << cases << " cases lost or misnamed something"
