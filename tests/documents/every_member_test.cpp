@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,8 +38,8 @@ constexpr std::size_t kShownFailures = 60;
 constexpr std::string_view kStepsExtension = "/audition/ext/com.tavimorra.steps~11";
 
 // ---------------------------------------------------------------------------------------------
-// The values each member is given. Raw JSON text, spliced into the document's text: the value
-// model holds no NUL-less spelling of "-0", "1e0" or broken bytes.
+// The values each member is given, as raw JSON text spliced into the document's text: the value
+// model cannot hold broken bytes, nor the spelling of "-0", "1e0" or "01".
 
 struct Mutation {
     const char* name;
@@ -238,12 +237,14 @@ bool workedOutAgain(const std::string& pointer, const std::string& changed) {
         "/audition/formatVersion", "/spec",
         "/formatVersion",       "/pluginVersion",
         "/scope"};
-    for (const char* prefix : kWorkedOut)
-        if (pointer == prefix || pointer.starts_with(std::string(prefix) + "/")) return true;
-    const std::vector<std::string> keys = pointerKeys(pointer);
+    const auto within = [&](std::string_view prefix) {
+        return pointer.starts_with(prefix) && (pointer.size() == prefix.size() || pointer[prefix.size()] == '/');
+    };
+    if (std::any_of(std::begin(kWorkedOut), std::end(kWorkedOut), within)) return true;
     if (pointer.starts_with("/audition/tempo/") && pointer.ends_with("/at")) return true;
-    return keys.size() == 4 && keys[0] == "state" && (keys[1] == "voices" || keys[1] == "samples") &&
-           keys[3] == "order" && pointer != changed;
+    if (!pointer.ends_with("/order") || pointer == changed) return false;
+    const std::vector<std::string> keys = pointerKeys(pointer);
+    return keys.size() == 4 && keys[0] == "state" && (keys[1] == "voices" || keys[1] == "samples");
 }
 
 // Members that one reader takes alike: a sound's parameters, a step's locks, the steps of a
@@ -291,28 +292,37 @@ void collectTargets(const JsonValue& value, const std::string& pointer, bool mem
     }
 }
 
-// The document's text with the case's raw bytes where the value, or the key, at `pointer` was.
-std::optional<std::string> spliced(const JsonValue& document, const std::string& pointer, bool key,
-                                   const std::string& raw) {
+// The document's text with a hole where the value, or the key, at `pointer` is; the key's own
+// text beside it, for the key cases that keep it.
+struct Holed {
+    std::string text;
+    std::string key;  // escaped, without its quotes
+};
+
+std::optional<Holed> holed(const JsonValue& document, const std::string& pointer, bool key) {
     JsonValue copy = document;
     Place place = placeAt(copy, pointer);
-    if (place.value == nullptr) return std::nullopt;
-    std::string replacement = raw;
+    if (place.value == nullptr || (key && place.parent->kind != JsonKind::Object)) return std::nullopt;
+    Holed out;
     if (key) {
-        if (place.parent->kind != JsonKind::Object) return std::nullopt;
         for (JsonMember& m : place.parent->members)
             if (&m.value == place.value) m.key = "@@hole@@";
-        // "$" in a key mutation stands for the key it replaces.
         const std::string escaped = writeJsonString(place.key);
-        const std::size_t dollar = replacement.find('$');
-        if (dollar != std::string::npos) replacement.replace(dollar, 1, escaped.substr(1, escaped.size() - 2));
+        out.key = escaped.substr(1, escaped.size() - 2);
     } else {
         *place.value = makeJsonStringCopy("@@hole@@");
     }
-    std::string text = toPrettyJson(copy);
-    const std::size_t at = text.find(kHole);
-    if (at == std::string::npos) return std::nullopt;
-    text.replace(at, std::string(kHole).size(), replacement);
+    out.text = toPrettyJson(copy);
+    return out;
+}
+
+// The case's raw bytes in the hole; "$" in a key case stands for the key it replaces.
+std::string filled(const Holed& holed, const std::string& raw) {
+    std::string replacement = raw;
+    if (const std::size_t dollar = replacement.find('$'); dollar != std::string::npos)
+        replacement.replace(dollar, 1, holed.key);
+    std::string text = holed.text;
+    text.replace(text.find(kHole), std::string_view(kHole).size(), replacement);
     return text;
 }
 
@@ -410,12 +420,18 @@ private:
         }
     }
 
+    // Ids are named whole, or before a ":" (a macro's destination).
+    static void renameText(std::string& text, const std::string& from, const std::string& to) {
+        if (text == from) text = to;
+        else if (text.starts_with(from + ":")) text = to + text.substr(from.size());
+    }
+
     static void renameReferences(JsonValue& value, const std::string& from, const std::string& to) {
-        if (value.kind == JsonKind::String) {
-            if (value.text == from) value.text = to;
-            else if (value.text.starts_with(from + ":")) value.text = to + value.text.substr(from.size());
+        if (value.kind == JsonKind::String) renameText(value.text, from, to);
+        for (JsonMember& m : value.members) {
+            renameText(m.key, from, to);
+            renameReferences(m.value, from, to);
         }
-        for (JsonMember& m : value.members) renameReferences(m.value, from, to);
         for (JsonValue& item : value.items) renameReferences(item, from, to);
     }
 
@@ -459,6 +475,7 @@ private:
     }
 
     void compare(const JsonValue* read, const JsonValue* saved, const std::string& pointer) {
+        if (saved != nullptr && sameValue(*read, *saved)) return;
         if (workedOutAgain(pointer, changed_)) return;
         // Notes edited since their step grid was saved are placed on the grid: the grid is
         // written again from them, as the open says.
@@ -582,13 +599,13 @@ void checkCase(const Fixture& fixture, const std::string& changed, const Bytes& 
     if (!second.ok) faults.push_back("the save does not open again: " + second.error);
     else if (second.saved != first.saved) faults.push_back("the second save differs from the first");
 
-    const std::optional<JsonValue> read = parseText(textOf(documentBytesOf(file)));
+    std::optional<JsonValue> read = parseText(textOf(documentBytesOf(file)));
     const std::optional<JsonValue> saved = parseText(text);
     if (!read || !saved) {
         faults.push_back(!read ? "opened text no JSON reader takes" : "the save does not parse");
         return;
     }
-    Comparison(fixture.form, changed, first.said, faults).run(*read, *saved);
+    Comparison(fixture.form, changed, first.said, faults).run(std::move(*read), *saved);
 }
 
 // Every case of one fixture; the faults, one line a case, the first ones printed.
@@ -600,35 +617,52 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
     std::size_t cases = 0;
     // Set, every line of every failing case is printed: a summary to sort by cause.
     const bool everyFault = std::getenv("TAVI_EVERY_MEMBER_ALL") != nullptr;
-    const auto run = [&](const std::string& pointer, bool key, const Mutation& mutation) {
-        const std::optional<std::string> text = spliced(fixture.document, pointer, key, mutation.raw);
-        if (!text) return;
-        ++cases;
-        std::vector<std::string> faults;
-        checkCase(fixture, pointer, fileWith(fixture, *text), round, faults);
-        if (faults.empty()) return;
-        std::string line = (key ? "key " : "") + pointer + " <- " + mutation.name + ": " + faults.front();
-        if (faults.size() > 1 && everyFault) {
-            for (std::size_t f = 1; f < faults.size(); ++f) line += "\n    and " + faults[f];
-        } else if (faults.size() > 1) {
-            line += " (and " + std::to_string(faults.size() - 1) + " more)";
+    // Without TAVI_EVERY_MEMBER_FULL each member takes every third kind, the kinds turning from
+    // one member to the next, so every kind reaches every record: the full walk takes minutes
+    // in the sanitizer build.
+    const std::size_t stride = std::getenv("TAVI_EVERY_MEMBER_FULL") != nullptr ? 1 : 3;
+    std::size_t turn = 0;
+    const auto run = [&](const std::string& pointer, bool key, const std::vector<const Mutation*>& mutations) {
+        const std::optional<Holed> hole = holed(fixture.document, pointer, key);
+        if (!hole) return;
+        for (std::size_t m = turn++ % stride; m < mutations.size(); m += stride) {
+            const Mutation& mutation = *mutations[m];
+            ++cases;
+            std::vector<std::string> faults;
+            checkCase(fixture, pointer, fileWith(fixture, filled(*hole, mutation.raw)), round, faults);
+            if (faults.empty()) continue;
+            std::string line = (key ? "key " : "") + pointer + " <- " + mutation.name + ": " + faults.front();
+            if (faults.size() > 1 && everyFault) {
+                for (std::size_t f = 1; f < faults.size(); ++f) line += "\n    and " + faults[f];
+            } else if (faults.size() > 1) {
+                line += " (and " + std::to_string(faults.size() - 1) + " more)";
+            }
+            failures.push_back(std::move(line));
         }
-        failures.push_back(std::move(line));
     };
+    const auto pointersTo = [](const std::vector<Mutation>& all, bool fieldKey) {
+        std::vector<const Mutation*> out;
+        for (const Mutation& mutation : all)
+            if (!fieldKey || mutation.forFields) out.push_back(&mutation);
+        return out;
+    };
+    const std::vector<const Mutation*> values = pointersTo(valueMutations(), false);
+    const std::vector<const Mutation*> containers = pointersTo(containerMutations(), false);
+    const std::vector<const Mutation*> idKeys = pointersTo(keyMutations(), false);
+    const std::vector<const Mutation*> fieldKeys = pointersTo(keyMutations(), true);
     for (const std::string& pointer : targets.values) {
         // A record or a list is given the other kinds; what is inside it has its own cases.
         const JsonValue* original = valueAt(fixture.document, pointer);
         const bool nested = (original->kind == JsonKind::Object && !original->members.empty()) ||
                             (original->kind == JsonKind::Array && !original->items.empty());
-        for (const Mutation& mutation : nested ? containerMutations() : valueMutations()) run(pointer, false, mutation);
+        run(pointer, false, nested ? containers : values);
     }
     for (const std::string& pointer : targets.keys) {
         // A field's key changed is an unknown member beside a missing one, whatever the text; an
         // id's key is also renamed, or fitted, and every reference to it follows.
         const std::vector<std::string> keys = pointerKeys(pointer);
         const bool id = keys.size() >= 2 && isIdContainer(keys[keys.size() - 2]);
-        for (const Mutation& mutation : keyMutations())
-            if (id || mutation.forFields) run(pointer, true, mutation);
+        run(pointer, true, id ? idKeys : fieldKeys);
     }
 
     if (failures.empty()) return;
@@ -683,9 +717,14 @@ TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
         JsonValue* sounds = placeAt(document, "/state/sounds").value;
         JsonValue* voices = placeAt(document, "/state/voices").value;
         ASSERT_TRUE(sounds && voices && !sounds->members.empty() && !voices->members.empty());
-        JsonValue keptSound = sounds->members.back().value;
-        setJsonMember(keptSound, "machine", makeJsonStringCopy("fm"));
+        // A sound of a machine this build lacks, with a few parameters of its own.
+        JsonValue keptSound = makeJsonObject();
         setJsonMember(keptSound, "name", makeJsonStringCopy("Later machine"));
+        setJsonMember(keptSound, "machine", makeJsonStringCopy("fm"));
+        JsonValue params = makeJsonObject();
+        setJsonMember(params, "ratio", makeJsonNumber(1.5));
+        setJsonMember(params, "wave", makeJsonStringCopy("saw"));
+        setJsonMember(keptSound, "params", std::move(params));
         setJsonMember(*sounds, "s-later", std::move(keptSound));
         JsonValue keptVoice = voices->members.back().value;
         setJsonMember(keptVoice, "sound", makeJsonStringCopy("s-later"));
