@@ -35,6 +35,15 @@ constexpr const char* kDocumentEntry = "instance.json";
 // What stands in the text where a case puts its raw bytes.
 constexpr const char* kHole = "\"@@hole@@\"";
 constexpr std::size_t kShownFailures = 60;
+// Under the sanitizers every case costs some fifteen times what it does without them, and the
+// whole walk would take minutes: there each member takes every sixth kind, the kinds turning
+// from one member to the next, so that every kind still reaches every record.
+// TAVI_EVERY_MEMBER_FULL=1 walks them all there too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kStride = 6;
+#else
+constexpr std::size_t kStride = 1;
+#endif
 constexpr std::string_view kStepsExtension = "/audition/ext/com.tavimorra.steps~11";
 
 // ---------------------------------------------------------------------------------------------
@@ -617,10 +626,7 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
     std::size_t cases = 0;
     // Set, every line of every failing case is printed: a summary to sort by cause.
     const bool everyFault = std::getenv("TAVI_EVERY_MEMBER_ALL") != nullptr;
-    // Without TAVI_EVERY_MEMBER_FULL each member takes every third kind, the kinds turning from
-    // one member to the next, so every kind reaches every record: the full walk takes minutes
-    // in the sanitizer build.
-    const std::size_t stride = std::getenv("TAVI_EVERY_MEMBER_FULL") != nullptr ? 1 : 3;
+    const std::size_t stride = std::getenv("TAVI_EVERY_MEMBER_FULL") != nullptr ? 1 : kStride;
     std::size_t turn = 0;
     const auto run = [&](const std::string& pointer, bool key, const std::vector<const Mutation*>& mutations) {
         const std::optional<Holed> hole = holed(fixture.document, pointer, key);
