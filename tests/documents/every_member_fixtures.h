@@ -59,7 +59,9 @@ inline std::unique_ptr<Project> richProject(SamplePool& pool) {
     copyToField(own.tags[1], "short");
     own.tagCount = 2;
     own.sliceCount = 3;
-    own.slices[0] = 0.0f, own.slices[1] = 0.25f, own.slices[2] = 0.625f;
+    own.slices[0] = 0.0f;
+    own.slices[1] = 0.25f;
+    own.slices[2] = 0.625f;
     EXPECT_TRUE(loadSlotFromWavBytes(pool, 1, testWav(3, 256)));
     project.slotCount = 2;
 
@@ -68,8 +70,10 @@ inline std::unique_ptr<Project> richProject(SamplePool& pool) {
     setParam(sampler, "slot", 1);
     sampler.layers.zoneCount = 2;
     sampler.layers.mode = 2;
-    sampler.layers.slot[0] = 0, sampler.layers.slot[1] = 1;
-    sampler.layers.velMax[0] = 63, sampler.layers.velMax[1] = 127;
+    sampler.layers.slot[0] = 0;
+    sampler.layers.slot[1] = 1;
+    sampler.layers.velMax[0] = 63;
+    sampler.layers.velMax[1] = 127;
     sampler.velDestCount = 2;
     sampler.velDests[0] = {static_cast<std::uint8_t>(paramOf(MachineKind::Sample, "flt_cutoff")), 0.5f};
     sampler.velDests[1] = {static_cast<std::uint8_t>(paramOf(MachineKind::Sample, "space_mix")), -0.25f};
@@ -114,7 +118,9 @@ inline std::unique_ptr<Project> richProject(SamplePool& pool) {
     locked.velCurve = 20;
     locked.randCount = 1;
     locked.rands[0] = {sampleParam("flt_cutoff"), 0.5f};
-    locked.randVel = 0.25f, locked.randTime = 0.125f, locked.randPan = 0.5f;
+    locked.randVel = 0.25f;
+    locked.randTime = 0.125f;
+    locked.randPan = 0.5f;
     locked.panLocked = 1;
     locked.panValue = -0.5f;
     Step& slid = first.steps[4];

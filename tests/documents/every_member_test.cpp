@@ -477,6 +477,11 @@ private:
             // A float field's end is spelled shorter in words than in the save.
             if (!same && inSave != nullptr && value->kind == JsonKind::Number && inSave->kind == JsonKind::Number)
                 same = static_cast<float>(value->number) == static_cast<float>(inSave->number);
+            // A sample slot told by its number is saved as the id of the sample in it.
+            if (!same && inSave != nullptr && value->kind == JsonKind::Number && inSave->kind == JsonKind::String) {
+                const JsonValue* order = valueAt(saved, childPointer("/state/samples", inSave->text) + "/order");
+                same = order != nullptr && order->kind == JsonKind::Number && order->number == value->number;
+            }
             if (!same)
                 faults_.push_back(d.pointer + ": says \"saved as " + *words + "\", the save holds " + shown(inSave));
             markTold(expected, d.pointer);
