@@ -90,7 +90,8 @@ const std::vector<Mutation>& containerMutations() {
     return all;
 }
 
-// Keys are texts: the kinds of text, and a key this build does not know.
+// Keys are texts: the kinds of text, a key this build does not know, and the key of the member
+// beside it ("%"), so that one object holds a key twice.
 const std::vector<Mutation>& keyMutations() {
     static const std::vector<Mutation> all = {
         {"key with NUL", "\"$\\u0000x\""},
@@ -98,6 +99,7 @@ const std::vector<Mutation>& keyMutations() {
         {"over-long key", "\"$" + std::string(40, 'k') + "\"", false},
         {"unknown key", "\"zz-unknown\"", false},
         {"empty key", "\"\"", false},
+        {"repeated key", "\"%\"", false},
     };
     return all;
 }
@@ -305,8 +307,14 @@ void collectTargets(const JsonValue& value, const std::string& pointer, bool mem
 // text beside it, for the key cases that keep it.
 struct Holed {
     std::string text;
-    std::string key;  // escaped, without its quotes
+    std::string key;      // escaped, without its quotes
+    std::string sibling;  // the key of the member before it (after it, for the first), so
 };
+
+std::string escapedKey(const std::string& key) {
+    const std::string escaped = writeJsonString(key);
+    return escaped.substr(1, escaped.size() - 2);
+}
 
 std::optional<Holed> holed(const JsonValue& document, const std::string& pointer, bool key) {
     JsonValue copy = document;
@@ -314,10 +322,13 @@ std::optional<Holed> holed(const JsonValue& document, const std::string& pointer
     if (place.value == nullptr || (key && place.parent->kind != JsonKind::Object)) return std::nullopt;
     Holed out;
     if (key) {
-        for (JsonMember& m : place.parent->members)
-            if (&m.value == place.value) m.key = "@@hole@@";
-        const std::string escaped = writeJsonString(place.key);
-        out.key = escaped.substr(1, escaped.size() - 2);
+        std::vector<JsonMember>& members = place.parent->members;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (&members[i].value != place.value) continue;
+            members[i].key = "@@hole@@";
+            if (members.size() > 1) out.sibling = escapedKey(members[i > 0 ? i - 1 : 1].key);
+        }
+        out.key = escapedKey(place.key);
     } else {
         *place.value = makeJsonStringCopy("@@hole@@");
     }
@@ -325,11 +336,16 @@ std::optional<Holed> holed(const JsonValue& document, const std::string& pointer
     return out;
 }
 
-// The case's raw bytes in the hole; "$" in a key case stands for the key it replaces.
-std::string filled(const Holed& holed, const std::string& raw) {
+// The case's raw bytes in the hole; in a key case "$" stands for the key it replaces and "%" for
+// its sibling's.
+std::optional<std::string> filled(const Holed& holed, const std::string& raw) {
     std::string replacement = raw;
     if (const std::size_t dollar = replacement.find('$'); dollar != std::string::npos)
         replacement.replace(dollar, 1, holed.key);
+    if (const std::size_t percent = replacement.find('%'); percent != std::string::npos) {
+        if (holed.sibling.empty()) return std::nullopt;
+        replacement.replace(percent, 1, holed.sibling);
+    }
     std::string text = holed.text;
     text.replace(text.find(kHole), std::string_view(kHole).size(), replacement);
     return text;
@@ -419,11 +435,15 @@ private:
             Place parent = placeAt(expected, parentPointer);
             const JsonValue* savedParent = valueAt(saved, parentPointer);
             if (parent.value == nullptr || parent.value->kind != JsonKind::Object || savedParent == nullptr) continue;
+            std::set<std::string> seen;
             for (JsonMember& m : parent.value->members) {
-                if (m.key == fresh || findJsonMember(*savedParent, m.key) != nullptr) continue;
+                // A key the object already held, or one the save holds no more, took the fresh one.
+                const bool repeated = !seen.insert(m.key).second;
+                if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
                 const std::string old = m.key;
                 m.key = fresh;
-                renameReferences(expected, old, fresh);
+                // References name the first of two repeated keys.
+                if (!repeated) renameReferences(expected, old, fresh);
                 break;
             }
         }
@@ -638,9 +658,11 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
         if (!hole) return;
         for (std::size_t m = turn++ % stride; m < mutations.size(); m += stride) {
             const Mutation& mutation = *mutations[m];
+            const std::optional<std::string> text = filled(*hole, mutation.raw);
+            if (!text) continue;
             ++cases;
             std::vector<std::string> faults;
-            checkCase(fixture, pointer, fileWith(fixture, filled(*hole, mutation.raw)), round, faults);
+            checkCase(fixture, pointer, fileWith(fixture, *text), round, faults);
             if (faults.empty()) continue;
             std::string line = (key ? "key " : "") + pointer + " <- " + mutation.name + ": " + faults.front();
             if (faults.size() > 1 && everyFault) {
