@@ -1,6 +1,7 @@
 #include "documents/kit_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "clip/fixed_text.h"
+#include "clip/told_values.h"
 #include "documents/builtin_kits.h"
 #include "documents/file_io.h"
 #include "documents/legacy_reader.h"
@@ -88,6 +90,99 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, D
   return true;
 }
 
+// The document a kit save writes for the part: its kit and track settings, never a groove.
+JsonValue kitDocument(const Part& part) {
+  std::unique_ptr<Project> project = makeProjectRecord();
+  project->part = part;
+  for (Track& track : project->part.tracks) track.steps.fill(Step{});
+  assignUniqueIds(project->part);
+  return writeProjectState(*project, {}, StateKind::Kit, kKitPluginVersion, "");
+}
+
+constexpr std::string_view kNotKept = "a save of the kit will not keep it";
+
+// Members of an opened kit that its save writes of its own: the groove, which the load hands
+// to the part and a kit file never carries, and the build that wrote the file.
+bool keptByNoKit(const std::string& pointer) {
+  return pointer == "/audition" || pointer.starts_with("/audition/") || pointer == "/pluginVersion";
+}
+
+// The number a written value spells: the save writes a float by its own shortest text.
+double writtenNumber(const JsonValue& value) {
+  double number = value.number;
+  if (!value.numberText.empty())
+    std::from_chars(value.numberText.data(), value.numberText.data() + value.numberText.size(), number);
+  return number;
+}
+
+bool sameKitValue(const JsonValue& read, const JsonValue& written) {
+  if (read.kind != written.kind) return false;
+  switch (read.kind) {
+    case JsonKind::Number:
+      return read.number == writtenNumber(written) || (std::isnan(read.number) && std::isnan(written.number));
+    case JsonKind::Bool:
+      return read.boolean == written.boolean;
+    case JsonKind::String:
+      return read.text == written.text;
+    case JsonKind::Array:
+      return read.items.size() == written.items.size() &&
+             std::equal(read.items.begin(), read.items.end(), written.items.begin(), sameKitValue);
+    case JsonKind::Object:
+      return read.members.size() == written.members.size() &&
+             std::all_of(read.members.begin(), read.members.end(), [&](const JsonMember& m) {
+               const JsonValue* other = findJsonMember(written, m.key);
+               return other != nullptr && sameKitValue(m.value, *other);
+             });
+    case JsonKind::Null:
+      return true;
+  }
+  return false;
+}
+
+// Says at `pointer` that the kit's save will not keep what the file held there: on the load's
+// own word about the member when there is one, else on a word of its own. The word that the
+// text was mended to UTF-8 is about what the save does keep.
+void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue& read, const JsonValue* written) {
+  Diagnostic* word = nullptr;
+  for (Diagnostic& d : said) {
+    if (d.pointer != pointer || d.message.find("U+FFFD") != std::string::npos) continue;
+    // A word that names the value the save writes already tells it, where the save holds one.
+    if (written != nullptr && d.message.find("saved as") != std::string::npos) return;
+    if (word == nullptr) word = &d;
+  }
+  if (word != nullptr) {
+    // What a project's save would write of the member, a kit's does not.
+    for (const std::string_view from : {"read and saved as", "played and saved as"})
+      if (const std::size_t at = word->message.find(from); at != std::string::npos)
+        word->message.replace(at, from.size(), std::string(from.substr(0, from.find(" and "))) + " as");
+    word->message += "; " + std::string(kNotKept);
+  }
+  else if (written == nullptr)
+    addWarning(&said, "kit-not-kept", pointer, "Not used by this build; " + std::string(kNotKept));
+  else
+    addWarning(&said, "kit-not-kept", pointer,
+               "Read as " + valueAsRead(read) + ", used as " + valueAsRead(*written) + "; " + std::string(kNotKept));
+}
+
+// Walks the opened kit beside what its save writes: every member the save lacks or holds
+// otherwise is told once, where it differs.
+void tellWhatTheSaveDrops(const JsonValue& read, const JsonValue* written, const std::string& pointer,
+                          Diagnostics& said) {
+  if (keptByNoKit(pointer)) return;
+  if (written != nullptr && read.kind == JsonKind::Object && written->kind == JsonKind::Object) {
+    for (const JsonMember& m : read.members)
+      tellWhatTheSaveDrops(m.value, findJsonMember(*written, m.key), childPointer(pointer, m.key), said);
+    return;
+  }
+  if (written != nullptr && read.kind == JsonKind::Array && written->kind == JsonKind::Array) {
+    for (std::size_t i = 0; i < read.items.size(); ++i)
+      tellWhatTheSaveDrops(read.items[i], i < written->items.size() ? &written->items[i] : nullptr,
+                           pointer + "/" + std::to_string(i), said);
+    return;
+  }
+  if (written == nullptr || !sameKitValue(read, *written)) tellNotKept(said, pointer, read, written);
+}
+
 bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnostics* diagnostics) {
   std::string text;
   if (!readWholeText(path, text)) {
@@ -113,17 +208,18 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
   const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics)
                                : readLegacyJson(text, *part, error, diagnostics);
   if (loaded) bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);
+  // A kit is loaded into the part and saved from it, so its file keeps nothing the part does
+  // not hold: the load says what that leaves out.
+  if (loaded && instance && diagnostics != nullptr) {
+    const JsonValue written = kitDocument(*part);
+    tellWhatTheSaveDrops(document, &written, "", *diagnostics);
+  }
   if (loaded && out != nullptr) *out = *part;
   return loaded;
 }
 
 bool writeKitFile(const std::string& path, const Part& part, std::string* error) {
-  std::unique_ptr<Project> project = makeProjectRecord();
-  project->part = part;
-  // A kit file never carries a groove.
-  for (Track& track : project->part.tracks) track.steps.fill(Step{});
-  assignUniqueIds(project->part);
-  const std::string text = toPrettyJson(writeProjectState(*project, {}, StateKind::Kit, kKitPluginVersion, ""));
+  const std::string text = toPrettyJson(kitDocument(part));
 
   // Written beside the kit and renamed over it once complete, so a failed
   // save leaves the old kit whole; the temporary name ends in no kit suffix,

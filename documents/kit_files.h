@@ -17,7 +17,10 @@ namespace tavi::tm {
 bool loadKitRef(const std::string& ref, Part* out, std::string* error, Diagnostics* diagnostics = nullptr);
 
 /// Reads a kit file into the part. What it could not use is appended to
-/// `diagnostics` when given; a kit load keeps none of it.
+/// `diagnostics` when given: a kit is saved from the part it was loaded into, so
+/// every member the file held that the part does not hold as read (unknown
+/// members, values replaced, cut or dropped) is told there as one a save of the
+/// kit will not keep. The groove is loaded but never saved with a kit.
 bool loadKitFile(const std::string& path, Part* out, std::string* error, Diagnostics* diagnostics = nullptr);
 
 /// Writes the part's kit and track settings, without its groove, as a kit file.

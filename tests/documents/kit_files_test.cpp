@@ -12,6 +12,8 @@
 #include "documents/project_state.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
+#include "storage/json_parser.h"
+#include "storage/json_writer.h"
 #include "kit_test_support.h"
 #include "tests/storage/strict_json.h"
 
@@ -185,6 +187,58 @@ TEST(KitFiles, TextThatIsNotUtf8AndIdsThatDoNotFitLoadAndSaveAsJson) {
   EXPECT_EQ(codes, (std::vector<std::string>{"not-utf8 /meta/name", "id-does-not-fit /state/voices/v-a-voice-with-a-long-l"}));
 
   EXPECT_EQ(tm::testing::StrictJson::check(savedKitText(part, folder / "saved.kit.tavi")), "");
+}
+
+// A kit is saved from the part it was loaded into, so its file keeps only what the part holds:
+// the load names each member the next save of the kit will not keep.
+TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
+  const auto folder = freshFolder("not-kept");
+  const tm::Part kit = tm::buildFactoryKit(0);
+  const auto path = folder / "edited.kit.tavi";
+  tm::JsonValue document;
+  {
+    const std::string text = savedKitText(kit, path);
+    tm::JsonParser parser(text);
+    std::string message;
+    ASSERT_TRUE(tm::parseJsonDocument(parser, document, message)) << message;
+  }
+  const std::string sound = kit.sounds[static_cast<std::size_t>(kit.tracks[0].soundIndex)].id;
+  const std::string voice = kit.tracks[0].id;
+  tm::JsonValue* sounds = tm::findJsonMember(*tm::findJsonMember(document, "state"), "sounds");
+  tm::JsonValue* voices = tm::findJsonMember(*tm::findJsonMember(document, "state"), "voices");
+  tm::JsonValue& kick = *tm::findJsonMember(*sounds, sound);
+  tm::setJsonMember(document, "future", tm::makeJsonStringCopy("later"));
+  tm::setJsonMember(kick, "wobble", tm::makeJsonNumber(1));
+  tm::setJsonMember(kick, "name", tm::makeJsonStringCopy(std::string("Kick\0 F", 7)));
+  tm::setJsonMember(*tm::findJsonMember(kick, "params"), "fm_fb", tm::makeJsonNumber(0.5));
+  tm::setJsonMember(*tm::findJsonMember(*voices, voice), "lfos", tm::makeJsonStringCopy("slow"));
+  writeFile(path, tm::toPrettyJson(document));
+
+  tm::Part part{};
+  std::string error;
+  tm::Diagnostics said;
+  ASSERT_TRUE(tm::loadKitFile(path.string(), &part, &error, &said)) << error;
+  std::vector<std::string> told;
+  for (const tm::Diagnostic& d : said) told.push_back(d.code + " " + d.pointer + " " + d.message);
+  const std::string soundAt = "/state/sounds/" + sound, voiceAt = "/state/voices/" + voice;
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "unknown-param " + soundAt + "/params/fm_fb " +
+                          "Unknown parameter, not applied; a save of the kit will not keep it",
+                      "kit-not-kept " + soundAt + "/name " +
+                          "Read as \"Kick\\u0000 F\", used as \"Kick\"; a save of the kit will not keep it",
+                      "kit-not-kept " + soundAt + "/wobble Not used by this build; a save of the kit will not keep it",
+                      "kit-not-kept " + voiceAt + "/lfos Not used by this build; a save of the kit will not keep it",
+                      "kit-not-kept /future Not used by this build; a save of the kit will not keep it",
+                  }));
+
+  // What the load named is gone from the save, and the saved kit loads without a word.
+  const auto saved = folder / "saved.kit.tavi";
+  const std::string text = savedKitText(part, saved);
+  for (const char* gone : {"future", "wobble", "fm_fb", "slow", "\\u0000"})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+  tm::Diagnostics again;
+  ASSERT_TRUE(tm::loadKitFile(saved.string(), &part, &error, &again)) << error;
+  EXPECT_TRUE(again.empty()) << again.front().pointer << ": " << again.front().message;
 }
 
 TEST(KitFiles, SaveFailuresLeaveNoHalfWrittenKit) {
