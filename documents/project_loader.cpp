@@ -19,6 +19,7 @@
 #include "documents/project_state.h"
 #include "documents/project_writer.h"
 #include "documents/slot_audio.h"
+#include "documents/told_rewrites.h"
 #include "documents/unreadable_samples.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_sample_source.h"
@@ -286,6 +287,8 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
     pool.openedKitLoads = project.part.kitLoads;
     pool.openedDocument = std::move(package.document);
     pool.keptEntries = std::move(package.otherEntries);
+    Package scratch;
+    tellRewrites(pool.openedDocument, projectSaveDocument(project, pool, scratch), sink, firstFinding);
     return true;
 }
 

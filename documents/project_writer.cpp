@@ -69,11 +69,24 @@ bool parseIndex(const std::string& text, std::size_t& index) {
 // The file's bytes, or nothing (reported on standard error) when no package can be built.
 std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project, const SamplePool& pool,
                                                           Diagnostics& diagnostics) {
+    Package package;
+    package.document = projectSaveDocument(project, pool, package);
+    package.otherEntries = pool.keptEntries;
+    for (const ZipStoredEntry& entry : pool.keptStoredEntries) keepStoredEntry(package, entry);
+
+    std::optional<std::vector<std::uint8_t>> bytes = writePackage(package, &diagnostics);
+    if (!bytes)
+        std::fprintf(stderr, "tavimorra: cannot write the project: %s\n", joinDiagnosticMessages(diagnostics).c_str());
+    return bytes;
+}
+
+}  // namespace
+
+JsonValue projectSaveDocument(const Project& project, const SamplePool& pool, Package& package) {
     auto copy = std::make_unique<Project>(project);
     assignUniqueIds(copy->part);
     assignUniqueSampleIds(*copy);
 
-    Package package;
     const std::vector<std::string> refs = sampleReferences(*copy, pool, package);
     JsonValue document = projectDocument(*copy, refs);
     if (copy->seed == 0) {
@@ -86,17 +99,8 @@ std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project
     restoreKeptMembers(document, pool.preservedFields, pool.keptNotes, withKit);
     restoreKeptValues(document, pool.keptValues, withKit);
     adoptPreviousNumberText(document, pool.openedDocument);
-    package.document = std::move(document);
-    package.otherEntries = pool.keptEntries;
-    for (const ZipStoredEntry& entry : pool.keptStoredEntries) keepStoredEntry(package, entry);
-
-    std::optional<std::vector<std::uint8_t>> bytes = writePackage(package, &diagnostics);
-    if (!bytes)
-        std::fprintf(stderr, "tavimorra: cannot write the project: %s\n", joinDiagnosticMessages(diagnostics).c_str());
-    return bytes;
+    return document;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> serialiseProjectPackage(const Project& project, const SamplePool& pool) {
     Diagnostics diagnostics;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/package.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
@@ -18,6 +19,9 @@ inline constexpr const char* kPluginVersion = "0.0.6";
 /// The bytes of the project file; empty when no package could be built. Leaves the project and
 /// the pool's document extras as they are.
 std::vector<std::uint8_t> serialiseProjectPackage(const Project& project, const SamplePool& pool);
+
+/// The document a save of the project writes; the audio it names is added to `package`.
+JsonValue projectSaveDocument(const Project& project, const SamplePool& pool, Package& package);
 
 /// Saves the project to `path`. On failure the file there is left as it was and `error` (when
 /// given) says why.

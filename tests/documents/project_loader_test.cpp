@@ -1,4 +1,5 @@
 #include "documents/project_loader.h"
+#include "documents/kept_document.h"
 
 #include <gtest/gtest.h>
 
@@ -787,6 +788,49 @@ TEST_F(ProjectLoad, NotesAtMinusInfinityKeepTheirPlace) {
     const JsonValue& savedSteps = *findJsonMember(*findJsonMember(savedAudition, "ext"), "com.tavimorra.steps/1");
     EXPECT_EQ(jsonStringOr(savedSteps, "notes", ""), notesFingerprint(savedNotes));
     expectSteadySave(o);
+}
+
+// Rewrites no reader sees whole are told at their member with what the save holds there: an
+// order that names no place the entry plays in, and a number JSON has no spelling for.
+TEST_F(ProjectLoad, OrdersAndNumbersThatAreNotFiniteAreToldAsSaved) {
+    const JsonValue demo = parseBytes(plainDemo());
+    const JsonValue& state = *findJsonMember(demo, "state");
+    const std::string voice = findJsonMember(state, "voices")->members.front().key;
+    const std::string sample = findJsonMember(state, "samples")->members.front().key;
+    struct Case {
+        std::string pointer, raw, code, message;  // message without what the save holds
+    };
+    const Case cases[] = {
+        {"/state/voices/" + voice + "/order", "2.5", "order-renumbered", "Not the place it plays in (2.5); played and saved as "},
+        {"/state/voices/" + voice + "/order", "\"x\"", "order-renumbered", "Not the place it plays in (\"x\"); played and saved as "},
+        {"/state/samples/" + sample + "/order", "-1", "order-renumbered", "Not the place it plays in (-1); played and saved as "},
+        {"/state/later", "-inf", "not-finite", "Not a finite number (-inf); saved as "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointer + " <- " + c.raw);
+        JsonValue document = demo;
+        const std::size_t slash = c.pointer.rfind('/');
+        JsonValue* parent = valueAtPointer(document, c.pointer.substr(0, slash));
+        ASSERT_NE(parent, nullptr);
+        setJsonMember(*parent, c.pointer.substr(slash + 1), makeJsonStringCopy("@raw"));
+        std::string text = toPrettyJson(document);
+        text.replace(text.find("\"@raw\""), 6, c.raw);
+
+        Opened o = openBytes(bytesOf(text));
+        ASSERT_TRUE(o.ok) << o.error;
+        const JsonValue saved = parseBytes(serialiseProjectPackage(*o.project, o.pool));
+        const JsonValue* held = valueAtPointer(saved, c.pointer);
+        ASSERT_NE(held, nullptr);
+        // Entries the change moved past are renumbered too, each told at its own order.
+        const auto d = std::find_if(o.diagnostics.begin(), o.diagnostics.end(),
+                                    [&](const Diagnostic& x) { return x.pointer == c.pointer && x.code == c.code; });
+        ASSERT_NE(d, o.diagnostics.end()) << joinDiagnosticMessages(o.diagnostics);
+        EXPECT_EQ(d->message, c.message + writeJson(*held));
+        const Bytes first = serialiseProjectPackage(*o.project, o.pool);
+        Opened again = openBytes(first);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(textOf(serialiseProjectPackage(*again.project, again.pool)), textOf(first));
+    }
 }
 
 // What a failed open must leave exactly as it was: the project, the samples and the extras.

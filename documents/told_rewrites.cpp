@@ -1,0 +1,71 @@
+#include "documents/told_rewrites.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "clip/told_values.h"
+#include "documents/kept_document.h"
+#include "storage/json_writer.h"
+
+namespace tavi::tm {
+namespace {
+
+struct Rewrites {
+    const JsonValue& written;
+    const std::set<std::string, std::less<>>& told;  // pointers a finding speaks of
+    Diagnostics* sink;
+
+    // JSON text of what the save holds at `pointer`: "none" where it holds no member.
+    std::string savedAt(const std::string& pointer) const {
+        const JsonValue* saved = valueAtPointer(written, pointer);
+        if (saved == nullptr) return "none";
+        if (saved->kind == JsonKind::Number && !std::isfinite(saved->number)) return "null";
+        return writeJson(*saved);
+    }
+
+    void nonFinite(const JsonValue& value, const std::string& pointer) const {
+        if (value.kind == JsonKind::Number && !std::isfinite(value.number)) {
+            addWarning(sink, "not-finite", pointer,
+                       "Not a finite number (" + valueAsRead(value) + "); saved as " + savedAt(pointer));
+            return;
+        }
+        for (const JsonMember& m : value.members) nonFinite(m.value, childPointer(pointer, m.key));
+        for (std::size_t i = 0; i < value.items.size(); ++i) nonFinite(value.items[i], pointer + "/" + std::to_string(i));
+    }
+
+    // Voices are ordered by the tracks they load into and samples by their slots; an order that
+    // names another place (a fraction, a gap, a repeat, another kind) is saved as the place.
+    void orders(const JsonValue& document, const char* section) const {
+        const JsonValue* state = findJsonMember(document, "state");
+        const JsonValue* entries = state != nullptr ? findJsonMember(*state, section) : nullptr;
+        if (entries == nullptr || entries->kind != JsonKind::Object) return;
+        const std::string sectionPointer = childPointer("/state", section);
+        for (const JsonMember& entry : entries->members) {
+            const JsonValue* order = entry.value.kind == JsonKind::Object ? findJsonMember(entry.value, "order") : nullptr;
+            const std::string pointer = childPointer(childPointer(sectionPointer, entry.key), "order");
+            if (order == nullptr || told.contains(pointer)) continue;
+            if (order->kind == JsonKind::Number && !std::isfinite(order->number)) continue;  // told as not finite
+            const JsonValue* saved = valueAtPointer(written, pointer);
+            if (saved == nullptr || saved->kind != JsonKind::Number) continue;
+            if (order->kind == JsonKind::Number && order->number == saved->number) continue;
+            addWarning(sink, "order-renumbered", pointer,
+                       "Not the place it plays in (" + valueAsRead(*order) + "); played and saved as " +
+                           writeJson(*saved));
+        }
+    }
+};
+
+}  // namespace
+
+void tellRewrites(const JsonValue& document, const JsonValue& written, Diagnostics* sink, std::size_t firstFinding) {
+    if (sink == nullptr) return;
+    std::set<std::string, std::less<>> told;
+    for (std::size_t i = firstFinding; i < sink->size(); ++i) told.insert((*sink)[i].pointer);
+    const Rewrites rewrites{written, told, sink};
+    rewrites.nonFinite(document, "");
+    rewrites.orders(document, "voices");
+    rewrites.orders(document, "samples");
+}
+
+}  // namespace tavi::tm
