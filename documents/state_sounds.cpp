@@ -171,7 +171,8 @@ void readLayers(const JsonValue& layers, Sound& sound, std::span<const SampleSlo
     }
     if (keptAsRead) return;
     for (const auto& [z, slot] : numbered) {
-        tellNumberForName(sink, indexPointer(base + "/zones", z) + "/sample", *findJsonMember(zones->items[z], "sample"),
+        tellNumberForName(sink, indexPointer(base + "/zones", z) + "/sample",
+                          *findJsonMember(zones->items[z], "sample"),
                           writeJson(savedSample(static_cast<std::size_t>(slot), slots)));
     }
 }

@@ -597,8 +597,9 @@ TEST(AuditionReaderTest, ALockGivenByNumberForAChoiceIsTold) {
         "1":{"locks":{"exc1_type":1e6}}}}}})",
                                      findings);
     EXPECT_EQ(describe(findings),
-              std::vector<std::string>{"number-for-name /audition/ext/com.tavimorra.steps~11/voices/v-1/steps/0/locks/"
-                                       "exc1_type: A number where a name is written (1e0); played and saved as \"click\""});
+              std::vector<std::string>{
+                  "number-for-name /audition/ext/com.tavimorra.steps~11/voices/v-1/steps/0/locks/exc1_type: "
+                  "A number where a name is written (1e0); played and saved as \"click\""});
     EXPECT_EQ(project.part.tracks[1].steps[0].locks[0].value, 1.0f);
 }
 
