@@ -97,7 +97,9 @@ void readLocks(const std::vector<JsonMember>& locks, Step& step, const Sound& so
         const int param = paramIndexOf(sound, m.key);
         float value = 0.0f;
         if (param >= 0 && readParamValue(sound, param, m.value, slots, value)) {
+            const bool room = step.lockCount < kListCapacity;
             appendLock(step, param, value);
+            if (room) tellParamNumberAsName(sound, param, m.value, value, slots, sink, childPointer(pointer, m.key));
         } else {
             addWarning(sink, "unknown-param", childPointer(pointer, m.key), message);
         }

@@ -6,9 +6,11 @@
 #include <cstddef>
 
 #include "clip/fixed_text.h"
+#include "clip/told_values.h"
 #include "engine/dsp/core/param_info.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_number_text.h"
+#include "storage/json_writer.h"
 
 namespace tavi::tm {
 
@@ -114,6 +116,15 @@ JsonValue writeParamValue(const Sound& sound, int param, float value,
         }
     }
     return makeJsonFloat(value);
+}
+
+void tellParamNumberAsName(const Sound& sound, int param, const JsonValue& read, float taken,
+                           std::span<const SampleSlot> slots, Diagnostics* sink, const std::string& pointer) {
+    if (read.kind != JsonKind::Number) return;
+    const ParamInfo info = paramInfoAt(sound.machine, param);
+    if (!(taken >= info.minValue && taken <= info.maxValue)) return;
+    const JsonValue saved = writeParamValue(sound, param, taken, slots);
+    if (saved.kind == JsonKind::String) tellNumberForName(sink, pointer, read, writeJson(saved));
 }
 
 std::uint8_t stepRateFromToken(std::string_view text) {

@@ -7,6 +7,7 @@
 #include "engine/model/project.h"
 #include "engine/model/sample_slot.h"
 #include "engine/model/sound.h"
+#include "storage/diagnostics.h"
 #include "storage/json_value.h"
 
 namespace tavi::tm {
@@ -28,6 +29,12 @@ bool readParamValue(const Sound& sound, int param, const JsonValue& value,
 /// Returns the document value of the float: a choice token, a slot id or a number.
 JsonValue writeParamValue(const Sound& sound, int param, float value,
                           std::span<const SampleSlot> slots);
+
+/// Tells, at `pointer`, a number `read` for the parameter and taken as `taken` when the save
+/// writes it as a name: a choice's token or a slot's id. A number outside the parameter's range
+/// is left to the open's range pass, which tells where it moves and what it saves as.
+void tellParamNumberAsName(const Sound& sound, int param, const JsonValue& read, float taken,
+                           std::span<const SampleSlot> slots, Diagnostics* sink, const std::string& pointer);
 
 /// Returns kNoSampleRef, kSlotIndexRef or kScaledSlotRef for the parameter of this sound.
 int paramSampleRefKind(const Sound& sound, int param);

@@ -40,6 +40,12 @@ void tellMoved(Diagnostics* sink, const std::string& pointer, std::string_view w
                std::string(why) + " (" + std::string(asRead) + ")" + std::string(kSavedAs) + std::string(played));
 }
 
+void tellNumberForName(Diagnostics* sink, const std::string& pointer, const JsonValue& asRead, std::string_view saved) {
+    addWarning(sink, "number-for-name", pointer,
+               "A number where a name is written (" + valueAsRead(asRead) + ")" + std::string(kSavedAs) +
+                   std::string(saved));
+}
+
 ToldSave toldSaveOf(const Diagnostic& finding) {
     ToldSave told;
     const std::size_t at = finding.message.rfind(kSavedAs);

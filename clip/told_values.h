@@ -34,6 +34,10 @@ struct ToldSave {
     std::optional<JsonValue> value;  // the value it names; none where its words name no value
 };
 
+/// Says that a number stands where the file writes a name (a choice's token, a sample's id), read
+/// as `asRead`, and that it plays, and saves, as the name `saved`: JSON text, in quotes.
+void tellNumberForName(Diagnostics* sink, const std::string& pointer, const JsonValue& asRead, std::string_view saved);
+
 /// The save that a finding of `tellMoved` (or of the same words) promises; `told` is false for
 /// every other finding. Saves are made to keep these promises, so the words decide.
 ToldSave toldSaveOf(const Diagnostic& finding);

@@ -23,9 +23,10 @@ int trackById(const Part& part, std::string_view id) {
     return found;
 }
 
-// Resolves one destination; false for every way it can fail, which the caller reports alike.
-bool readDest(const JsonValue& dest, const Part& part, std::span<const SampleSlot> slots,
-              Macro& macro) {
+// Resolves one destination; false for every way it can fail, which the caller reports alike. A
+// target given by number that the save writes as a name is told at `pointer`.
+bool readDest(const JsonValue& dest, const Part& part, std::span<const SampleSlot> slots, Macro& macro,
+              Diagnostics* sink, const std::string& pointer) {
     if (dest.kind != JsonKind::Object) return false;
     const int t = trackById(part, jsonStringOr(dest, "voice", ""));
     if (t < 0) return false;
@@ -38,6 +39,7 @@ bool readDest(const JsonValue& dest, const Part& part, std::span<const SampleSlo
     if (target == nullptr || !readCheckedParamValue(*sound, param, *target, slots, value)) return false;
     if (macro.destCount >= kListCapacity) return false;
     macro.dests[macro.destCount++] = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(param), value};
+    tellParamNumberAsName(*sound, param, *target, value, slots, sink, pointer + "/target");
     return true;
 }
 
@@ -49,7 +51,7 @@ void readMacroObject(const JsonValue& object, const std::string& key, const Part
     if (dests == nullptr) return;
     const std::string base = pointer + "/dests";
     for (const JsonMember& m : dests->members) {
-        if (!readDest(m.value, part, slots, macro))
+        if (!readDest(m.value, part, slots, macro, sink, childPointer(base, m.key)))
             addWarning(sink, "unknown-macro-dest", childPointer(base, m.key),
                        "No such voice and param in this kit; kept but not applied");
     }

@@ -10,6 +10,7 @@
 #include "documents/text_field.h"
 #include "documents/told_cuts.h"
 #include "engine/machine_kind_names.h"
+#include "storage/json_writer.h"
 
 namespace tavi::tm {
 namespace {
@@ -35,11 +36,13 @@ bool readMachine(const JsonValue& value, MachineKind& kind, Diagnostics* sink,
 }
 
 // Parameters take two passes: whether a value may name a sample depends on other parameters
-// of the same sound (a stage's type), which may come later in the object.
+// of the same sound (a stage's type), which may come later in the object. For the same reason a
+// number that the save writes as a name is told only once every parameter is read.
 void readParams(const JsonValue& params, Sound& sound, std::span<const SampleSlot> slots,
                 Diagnostics* sink, const std::string& pointer) {
     const std::string base = pointer + "/params";
     std::vector<std::pair<const JsonMember*, int>> deferred;
+    std::array<const JsonMember*, kSoundParamCount> taken{};  // the member each parameter took last
     for (const JsonMember& m : params.members) {
         const int index = paramIndexOf(sound.machine, m.key);
         if (index < 0) {
@@ -48,18 +51,27 @@ void readParams(const JsonValue& params, Sound& sound, std::span<const SampleSlo
             continue;
         }
         float value = 0.0f;
-        if (readCheckedParamValue(sound, index, m.value, slots, value))
+        if (readCheckedParamValue(sound, index, m.value, slots, value)) {
             sound.params[static_cast<std::size_t>(index)] = value;
-        else
+            taken[static_cast<std::size_t>(index)] = &m;
+        } else {
             deferred.emplace_back(&m, index);
+        }
     }
     for (const auto& [member, index] : deferred) {
         float value = 0.0f;
-        if (readCheckedParamValue(sound, index, member->value, slots, value))
+        if (readCheckedParamValue(sound, index, member->value, slots, value)) {
             sound.params[static_cast<std::size_t>(index)] = value;
-        else
+            taken[static_cast<std::size_t>(index)] = member;
+        } else {
             addWarning(sink, "unknown-value", childPointer(base, member->key),
                        "Not a value this parameter takes; kept, default used");
+        }
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (taken[i] != nullptr)
+            tellParamNumberAsName(sound, static_cast<int>(i), taken[i]->value, sound.params[i], slots, sink,
+                                  childPointer(base, taken[i]->key));
     }
 }
 
@@ -96,11 +108,17 @@ int zoneSlot(const JsonValue& zone, std::span<const SampleSlot> slots) {
 }
 
 // The zone's "sample" as the save writes it: the slot's id, or its number when it has none.
-std::string savedSampleText(int slot, std::span<const SampleSlot> slots) {
-    const auto index = static_cast<std::size_t>(slot);
-    if (index < slots.size() && !fieldText(slots[index].id).empty())
-        return valueAsRead(makeJsonStringCopy(fieldText(slots[index].id)));
-    return std::to_string(slot);
+JsonValue savedSample(std::size_t slot, std::span<const SampleSlot> slots) {
+    if (slot < slots.size() && !fieldText(slots[slot].id).empty()) return makeJsonStringCopy(fieldText(slots[slot].id));
+    return makeJsonNumber(static_cast<double>(slot));
+}
+
+// A zone whose sample is a slot number that is not whole plays the slot of its whole part, told.
+void tellFractionalZoneSample(const JsonValue& sample, int slot, std::span<const SampleSlot> slots, Diagnostics* sink,
+                              const std::string& pointer) {
+    if (sample.kind == JsonKind::Number && sample.number != static_cast<double>(slot))
+        tellMoved(sink, pointer, "Not a whole number", valueAsRead(sample),
+                  writeJson(savedSample(static_cast<std::size_t>(slot), slots)));
 }
 
 std::uint8_t readLayerMode(const JsonValue& layers, Diagnostics* sink, const std::string& pointer) {
@@ -120,26 +138,42 @@ void readLayers(const JsonValue& layers, Sound& sound, std::span<const SampleSlo
     sound.layers.mode = readLayerMode(layers, sink, base);
     const JsonValue* zones = readKindMember(layers, "zones", JsonKind::Array, "no zones", sink, base);
     if (zones == nullptr) return;
+    // A list holding a zone kept as read is saved as read, slot numbers and all; only a list the
+    // save writes afresh names a slot number's sample by its id, and tells that.
+    bool keptAsRead = false;
+    std::vector<std::pair<std::size_t, int>> numbered;  // zones naming, by number, a slot that has an id
     for (std::size_t z = 0; z < zones->items.size(); ++z) {
         const JsonValue& zone = zones->items[z];
         const std::string at = indexPointer(base + "/zones", z);
         // The zones end at the first item that is no zone, or when the sound holds all it can.
         if (zone.kind != JsonKind::Object || sound.layers.zoneCount >= kLayerZones) {
             tellNotTaken(sink, at, zone, "the zones before it");
+            keptAsRead = true;
             break;
         }
         const int slot = zoneSlot(zone, slots);
         if (slot < 0 || slot >= static_cast<int>(kSampleSlotCount)) {
             addWarning(sink, "unknown-sample", at, "The zone names no sample in the pool; kept but not played");
+            keptAsRead = true;
             continue;
         }
-        if (const JsonValue* sample = findJsonMember(zone, "sample");
-            sample->kind == JsonKind::Number && sample->number != static_cast<double>(slot))
-            tellMoved(sink, at + "/sample", "Not a whole number", valueAsRead(*sample), savedSampleText(slot, slots));
+        const JsonValue& sample = *findJsonMember(zone, "sample");
+        tellFractionalZoneSample(sample, slot, slots, sink, at + "/sample");
+        if (sample.kind == JsonKind::Number && sample.number == static_cast<double>(slot) &&
+            savedSample(static_cast<std::size_t>(slot), slots).kind == JsonKind::String)
+            numbered.emplace_back(z, slot);
+        if (const JsonValue* top = findJsonMember(zone, "velMax"); top != nullptr && top->kind != JsonKind::Number)
+            keptAsRead = true;  // told as kept by the read below
         const long top = readWholeMember(zone, "velMax", {0, kTopVelocity, kTopVelocity}, sink, at);
         const std::size_t n = sound.layers.zoneCount++;
         sound.layers.slot[n] = static_cast<std::uint8_t>(slot);
         sound.layers.velMax[n] = static_cast<std::uint8_t>(top);
+    }
+    if (keptAsRead) return;
+    for (const auto& [z, slot] : numbered) {
+        tellNumberForName(sink, indexPointer(base + "/zones", z) + "/sample",
+                          *findJsonMember(zones->items[z], "sample"),
+                          writeJson(savedSample(static_cast<std::size_t>(slot), slots)));
     }
 }
 
@@ -150,12 +184,8 @@ JsonValue writeLayers(const LayerSet& layers, std::span<const SampleSlot> slots)
     setJsonMember(out, "mode", makeJsonStringCopy(mode));
     JsonValue zones = makeJsonArray();
     for (std::size_t z = 0; z < std::min<std::size_t>(layers.zoneCount, kLayerZones); ++z) {
-        const std::uint8_t slot = layers.slot[z];
         JsonValue zone = makeJsonObject();
-        if (slot < slots.size() && !fieldText(slots[slot].id).empty())
-            setJsonMember(zone, "sample", makeJsonStringCopy(fieldText(slots[slot].id)));
-        else
-            setJsonMember(zone, "sample", makeJsonNumber(slot));
+        setJsonMember(zone, "sample", savedSample(layers.slot[z], slots));
         setJsonMember(zone, "velMax", makeJsonNumber(layers.velMax[z]));
         zones.items.push_back(std::move(zone));
     }

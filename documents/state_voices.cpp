@@ -54,9 +54,9 @@ std::uint8_t tokenMember(const JsonValue& object, std::string_view key, const st
 
 std::string divisionText(std::uint8_t index) { return "\"" + std::string(kDivisionTokens[index]) + "\""; }
 
-// A division member, told when it is not what the record takes. A number moved to a whole
-// index within the table is played and saved so, but only a synced entry saves its division:
-// an unsynced one keeps what the file held, as read.
+// A division member, told when it is not what the record takes. A number is an index into the
+// table, moved to a whole one within it, and is played and saved as that index's token, but only
+// a synced entry saves its division: an unsynced one keeps what the file held, as read.
 std::uint8_t divisionMember(const JsonValue& object, std::string_view key, std::uint8_t fallback, bool synced,
                             Diagnostics* sink, const std::string& objectPointer) {
     const JsonValue* value = findJsonMember(object, key);
@@ -72,7 +72,10 @@ std::uint8_t divisionMember(const JsonValue& object, std::string_view key, std::
         tellNotTaken(sink, pointer, *value, divisionText(index));
         return index;
     }
-    if (static_cast<double>(index) == value->number) return index;
+    if (static_cast<double>(index) == value->number) {
+        if (synced) tellNumberForName(sink, pointer, *value, divisionText(index));
+        return index;
+    }
     if (!synced) {
         tellNotTaken(sink, pointer, *value, divisionText(index));
     } else {

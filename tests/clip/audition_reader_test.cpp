@@ -589,6 +589,20 @@ TEST(AuditionReaderTest, UnreadableKeysVoicesAndParamsAreReported) {
     EXPECT_EQ(locked.rands[0].depth, 0.25f);
 }
 
+// A lock's number where the save writes a choice's token is told; one past the choice's end is
+// left to the open's range pass, and a plain number is no name at all.
+TEST(AuditionReaderTest, ALockGivenByNumberForAChoiceIsTold) {
+    Diagnostics findings;
+    const Project project = readGrid(R"({"voices":{"v-1":{"steps":{"0":{"locks":{"exc1_type":1e0,"res_tune":80}},
+        "1":{"locks":{"exc1_type":1e6}}}}}})",
+                                     findings);
+    EXPECT_EQ(describe(findings),
+              std::vector<std::string>{
+                  "number-for-name /audition/ext/com.tavimorra.steps~11/voices/v-1/steps/0/locks/exc1_type: "
+                  "A number where a name is written (1e0); played and saved as \"click\""});
+    EXPECT_EQ(project.part.tracks[1].steps[0].locks[0].value, 1.0f);
+}
+
 TEST(AuditionReaderTest, LaterKeysForOneStepWin) {
     Diagnostics findings;
     const Project project =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/kept_document.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_writer.h"
 #include "tests/documents/state_test_support.h"
@@ -135,6 +136,57 @@ TEST(StateSounds, ValuesReplacedOrMovedAreTold) {
     EXPECT_EQ(full.sound.layers.zoneCount, 8);
     ASSERT_EQ(full.diagnostics.size(), 1u);
     EXPECT_EQ(full.diagnostics[0].pointer, "/state/sounds/snd/layers/zones/8");
+}
+
+// A number where the file writes a name (a choice's token, a division, a sample's id) is taken
+// as an index and saved as that name, told at its member with the number as the file spelled it.
+// A number past the choice's range is left to the open's range pass, and a zone list holding a
+// zone kept as read is saved as read, so neither is told here.
+TEST(StateSounds, NumbersSavedAsNamesAreTold) {
+    const struct {
+        const char* label;
+        std::initializer_list<std::string> path;
+        const char* value;
+        const char* pointer;
+        const char* asRead;
+        const char* saved;  // the warning's "saved as", and what the save holds; null for no warning
+    } cases[] = {
+        {"choice", {"state", "sounds", "kick", "params", "exc1_type"}, "1e0", "/state/sounds/kick/params/exc1_type",
+         "1e0", R"("click")"},
+        {"slot", {"state", "sounds", "smp", "params", "slot"}, "-0", "/state/sounds/smp/params/slot", "-0",
+         R"("hat")"},
+        {"division", {"state", "voices", "v1", "lfos", "lfo1"},
+         R"({"dest": "res_tune", "sync": true, "division": 1e0})", "/state/voices/v1/lfos/lfo1/division", "1e0",
+         R"("1-16t")"},
+        {"zone sample", {"state", "sounds", "kick", "layers", "zones"}, R"([{"sample": 0, "velMax": 90}])",
+         "/state/sounds/kick/layers/zones/0/sample", "0", R"("hat")"},
+        {"macro target", {"state", "macros", "macro1", "dests", "v1:exc1_type"},
+         R"({"voice": "v1", "param": "exc1_type", "target": 01})", "/state/macros/macro1/dests/v1:exc1_type/target",
+         "01", R"("click")"},
+        {"choice past its end", {"state", "sounds", "kick", "params", "exc1_type"}, "1e6", "", "", nullptr},
+        {"zone list kept as read", {"state", "sounds", "kick", "layers", "zones"},
+         R"([{"sample": 0}, {"sample": 70}])", "", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        JsonValue document = testing::baseDocument();
+        testing::setAt(document, c.path, parsedJson(c.value));
+        const testing::StateRead read = testing::readState(document);
+        ASSERT_TRUE(read.ok) << c.label;
+        const Diagnostic* told = testing::findCode(read.diagnostics, "number-for-name");
+        if (c.saved == nullptr) {
+            EXPECT_EQ(told, nullptr) << c.label << ": " << told->message;
+            continue;
+        }
+        ASSERT_NE(told, nullptr) << c.label;
+        EXPECT_EQ(told->pointer, c.pointer) << c.label;
+        EXPECT_EQ(told->message,
+                  std::string("A number where a name is written (") + c.asRead + "); played and saved as " + c.saved)
+            << c.label;
+        const JsonValue saved = writeProjectState(*read.project, read.refs, StateKind::Project, "0.0.6", "");
+        const JsonValue* at = valueAtPointer(saved, c.pointer);
+        ASSERT_NE(at, nullptr) << c.label;
+        EXPECT_EQ(writeJson(*at), c.saved) << c.label;
+    }
 }
 
 TEST(StateSounds, SectionLoadsEightAndAFailedMachineFreesItsRecord) {

@@ -85,6 +85,8 @@ TEST(StateVoices, MembersAreStoredAsWrittenAndOtherKindsTold) {
     EXPECT_EQ(describe(read.diagnostics),
               (std::vector<std::string>{
                   "wrong-type /state/voices/v/chromatic: Not a value this member takes (1); kept, false used",
+                  "number-for-name /state/voices/v/modEnvs/env2/attackDivision: A number where a name is written (0); "
+                  "played and saved as \"1-32\"",
                   "wrong-type /state/voices/v/breathe/reso: Not a value this member takes (\"x\"); kept, none used",
                   "unknown-param /state/voices/v/breathe/nope: Not a param of this voice's sound; kept but not applied"}));
 
@@ -108,7 +110,7 @@ TEST(StateVoices, MembersAreStoredAsWrittenAndOtherKindsTold) {
 }
 
 // A division the record takes otherwise is told: a synced entry plays and saves the index it
-// was moved to, an unsynced one saves what the file held.
+// was moved to, or a whole index's token, an unsynced one saves what the file held.
 TEST(StateVoices, DivisionsNotTakenAsWrittenAreTold) {
     const VoiceRead read = readVoice(R"({"sound": "s",
         "lfos": {"lfo1": {"dest": "tune", "sync": true, "division": 12},
@@ -129,7 +131,9 @@ TEST(StateVoices, DivisionsNotTakenAsWrittenAreTold) {
                   "wrong-type /state/voices/v/modEnvs/env1/attackDivision: Not a value this member takes (\"1-8D\"); "
                   "kept, \"1-16\" used",
                   "out-of-range /state/voices/v/modEnvs/env1/decayDivision: Not a whole number (2.5); played and saved "
-                  "as \"1-16d\""}));
+                  "as \"1-16d\"",
+                  "number-for-name /state/voices/v/modEnvs/env2/attackDivision: A number where a name is written (0); "
+                  "played and saved as \"1-32\""}));
 }
 
 TEST(StateVoices, VoiceWithoutSoundResolvesAgainstTheDrum) {
