@@ -221,11 +221,13 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
   std::vector<std::string> told;
   for (const tm::Diagnostic& d : said) told.push_back(d.code + " " + d.pointer + " " + d.message);
   const std::string soundAt = "/state/sounds/" + sound, voiceAt = "/state/voices/" + voice;
+  // The name cut at its NUL is told once, by the words that say the save keeps "Kick".
   EXPECT_EQ(told, (std::vector<std::string>{
+                      "text-does-not-fit " + soundAt + "/name " +
+                          "The name \"Kick\\u0000 F\" does not fit (47 bytes at most, no NUL); read and saved as "
+                          "\"Kick\"",
                       "unknown-param " + soundAt + "/params/fm_fb " +
                           "Unknown parameter, not applied; a save of the kit will not keep it",
-                      "kit-not-kept " + soundAt + "/name " +
-                          "Read as \"Kick\\u0000 F\", used as \"Kick\"; a save of the kit will not keep it",
                       "kit-not-kept " + soundAt + "/wobble Not used by this build; a save of the kit will not keep it",
                       "kit-not-kept " + voiceAt + "/lfos Not used by this build; a save of the kit will not keep it",
                       "kit-not-kept /future Not used by this build; a save of the kit will not keep it",
