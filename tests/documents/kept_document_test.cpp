@@ -720,6 +720,17 @@ std::vector<Case> handEditedCases() {
          {"/seed", "/audition/seed"},
          {},
          {}},
+        {"the audition's extensions given as a list",
+         [](JsonValue& d) {
+             edit(d, "/audition/ext") = testing::parseBytes(bytesOf(R"([1, "a"])"));
+             return plainOf(d);
+         },
+         {{"wrong-type", "/audition/ext",
+           "Not a value this member takes ([1,\"a\"]); kept, and the notes are placed on the grid"}},
+         [](const Project& p) { EXPECT_EQ(p.part.grooveEdited, 1); },
+         {"/audition/ext"},
+         {},
+         {}},
     };
 }
 
@@ -972,6 +983,15 @@ TEST_F(KeptOnSave, AKeptValueGivesWayToWhatTheUserSets) {
     EXPECT_EQ(canonical(at(documentOf(first.save()), "/state/sounds/s-kick/params/res_tune")), "61");
     first.project->part.sounds[0].params[tune] = opened;
     EXPECT_EQ(canonical(at(documentOf(first.save()), "/state/sounds/s-kick/params/res_tune")), "\"loud\"");
+
+    // Extensions of another kind stand for the groove the notes gave; an edited groove writes its grid.
+    JsonValue noGrid = demo();
+    edit(noGrid, "/audition/ext") = makeJsonStringCopy("x");
+    Opened placed(plain(noGrid));
+    ASSERT_TRUE(placed.ok) << placed.error;
+    EXPECT_EQ(canonical(at(documentOf(placed.save()), "/audition/ext")), "\"x\"");
+    placed.project->part.tracks[0].steps[1].on ^= 1;
+    EXPECT_NE(at(documentOf(placed.save()), kSteps), nullptr);
 }
 
 // A retrig rate the open cannot use plays its repeats on the step itself: the notes the file
