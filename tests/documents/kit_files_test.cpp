@@ -212,6 +212,10 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
   tm::setJsonMember(kick, "name", tm::makeJsonStringCopy(std::string("Kick\0 F", 7)));
   tm::setJsonMember(*tm::findJsonMember(kick, "params"), "fm_fb", tm::makeJsonNumber(0.5));
   tm::setJsonMember(*tm::findJsonMember(*voices, voice), "lfos", tm::makeJsonStringCopy("slow"));
+  // A version that rounds to the one a kit's save leaves unwritten.
+  tm::JsonValue version = tm::makeJsonObject();
+  tm::setJsonMember(version, "version", tm::makeJsonNumber(0.6));
+  tm::setJsonMember(*tm::findJsonMember(document, "state"), "kit", std::move(version));
   writeFile(path, tm::toPrettyJson(document));
 
   tm::Part part{};
@@ -228,8 +232,11 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
                           "\"Kick\"",
                       "unknown-param " + soundAt + "/params/fm_fb " +
                           "Unknown parameter, not applied; a save of the kit will not keep it",
+                      "out-of-range /state/kit/version Not a whole number (0.6); played as 1; a save of the kit will "
+                      "not keep it",
                       "kit-not-kept " + soundAt + "/wobble Not used by this build; a save of the kit will not keep it",
                       "kit-not-kept " + voiceAt + "/lfos Not used by this build; a save of the kit will not keep it",
+                      "kit-not-kept /state/kit Read with its members as told; a save of the kit will not keep it",
                       "kit-not-kept /future Not used by this build; a save of the kit will not keep it",
                   }));
 
