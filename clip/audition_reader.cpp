@@ -344,6 +344,12 @@ void readAudition(const JsonValue& audition, Project& project, Diagnostics* sink
     const std::string extensionId = stepsExtensionId();
     const JsonValue* ext = findJsonMember(audition, "ext");
     const JsonValue* steps = ext != nullptr ? findJsonMember(*ext, extensionId) : nullptr;
+    // Extensions of another kind hold no grid: the notes are the groove, and the value stays for
+    // as long as the groove is the one they gave.
+    if (ext != nullptr && ext->kind != JsonKind::Object) {
+        addWarning(sink, "wrong-type", childPointer(pointer, "ext"),
+                   "Not a value this member takes (" + valueAsRead(*ext) + "); kept, and the notes are placed on the grid");
+    }
     const std::span<const SampleSlot> slots = slotsInUse(project);
     if (steps != nullptr && steps->kind == JsonKind::Object) {
         const JsonValue* notes = findJsonMember(audition, "notes");

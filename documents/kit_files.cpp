@@ -139,24 +139,38 @@ bool sameKitValue(const JsonValue& read, const JsonValue& written) {
   return false;
 }
 
+// The load's word about a member, turned to say that the kit's save does not keep it: what a
+// project's save would write of the member, a kit's does not.
+void sayNotKept(Diagnostic& word) {
+  for (const std::string_view from : {"read and saved as", "played and saved as"})
+    if (const std::size_t at = word.message.find(from); at != std::string::npos)
+      word.message.replace(at, from.size(), std::string(from.substr(0, from.find(" and "))) + " as");
+  word.message += "; " + std::string(kNotKept);
+}
+
 // Says at `pointer` that the kit's save will not keep what the file held there: on the load's
 // own word about the member when there is one, else on a word of its own. The word that the
 // text was mended to UTF-8 is about what the save does keep.
 void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue& read, const JsonValue* written) {
   Diagnostic* word = nullptr;
+  bool toldWithin = false;
   for (Diagnostic& d : said) {
-    if (d.pointer != pointer || d.message.find("U+FFFD") != std::string::npos) continue;
+    if (d.message.find("U+FFFD") != std::string::npos) continue;
+    // An object the save leaves out takes with it what the load said it saves of its members.
+    if (written == nullptr && d.pointer.starts_with(pointer + "/") && d.message.find("saved as") != std::string::npos &&
+        d.message.find(kNotKept) == std::string::npos) {
+      sayNotKept(d);
+      toldWithin = true;
+    }
+    if (d.pointer != pointer) continue;
     // A word that names the value the save writes already tells it, where the save holds one.
     if (written != nullptr && d.message.find("saved as") != std::string::npos) return;
     if (word == nullptr) word = &d;
   }
-  if (word != nullptr) {
-    // What a project's save would write of the member, a kit's does not.
-    for (const std::string_view from : {"read and saved as", "played and saved as"})
-      if (const std::size_t at = word->message.find(from); at != std::string::npos)
-        word->message.replace(at, from.size(), std::string(from.substr(0, from.find(" and "))) + " as");
-    word->message += "; " + std::string(kNotKept);
-  }
+  if (word != nullptr)
+    sayNotKept(*word);
+  else if (written == nullptr && toldWithin)
+    addWarning(&said, "kit-not-kept", pointer, "Read with its members as told; " + std::string(kNotKept));
   else if (written == nullptr)
     addWarning(&said, "kit-not-kept", pointer, "Not used by this build; " + std::string(kNotKept));
   else

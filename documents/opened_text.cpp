@@ -64,7 +64,9 @@ bool isEncodedSurrogate(std::string_view text, std::size_t at) {
 
 using Renames = std::map<std::string, std::string, std::less<>>;
 
-bool fitsField(std::string_view id) { return id.size() <= kLongestId && id.find('\0') == std::string_view::npos; }
+bool fitsField(std::string_view id) {
+    return !id.empty() && id.size() <= kLongestId && id.find('\0') == std::string_view::npos;
+}
 
 // `base` cut, at a character's end, so that `suffix` fits after it.
 std::string withSuffix(std::string_view base, std::string_view suffix) {
@@ -156,7 +158,7 @@ void fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink)
     }
 }
 
-// Gives each key of the section that its record would cut a fresh id, and tells it.
+// Gives each key of the section that its record would cut, and an empty one, a fresh id, and tells it.
 Renames renameSection(JsonValue& section, std::string_view fallback, const std::string& pointer, Diagnostics* sink) {
     Renames renames;
     std::set<std::string> taken;
@@ -166,16 +168,21 @@ Renames renameSection(JsonValue& section, std::string_view fallback, const std::
         if (fitsField(m.key)) continue;
         const std::string fresh = freshId(m.key, fallback, taken);
         taken.insert(fresh);
-        addWarning(sink, "id-does-not-fit", childPointer(pointer, fresh),
-                   "The id " + shownId(m.key) + " does not fit (" + std::to_string(kLongestId) +
-                       " bytes at most, no NUL); read and saved as " + shownId(fresh));
+        if (m.key.empty())
+            addWarning(sink, "id-empty", childPointer(pointer, fresh), "An empty id; read and saved as " + shownId(fresh));
+        else
+            addWarning(sink, "id-does-not-fit", childPointer(pointer, fresh),
+                       "The id " + shownId(m.key) + " does not fit (" + std::to_string(kLongestId) +
+                           " bytes at most, no NUL); read and saved as " + shownId(fresh));
         renames.emplace(m.key, fresh);
     }
     return renames;
 }
 
 // What of a subtree names an id: member keys (and keys of the form id:param), string values.
-enum Names : unsigned { kKeys = 1, kValues = 2 };
+// An empty text names nothing but where a place says it does: an empty id is followed there and
+// in keys.
+enum Names : unsigned { kKeys = 1, kValues = 2, kEmptyValues = 4 };
 
 // The key with the id it names renamed: the whole key when it is an id, else the longest id it
 // starts with followed by ':' (ids may hold ':' themselves). Nothing when it names none.
@@ -190,7 +197,8 @@ std::optional<std::string> renamedKey(std::string_view key, const Renames& renam
 }
 
 void renameIn(JsonValue& value, const Renames& renames, unsigned names) {
-    if ((names & kValues) != 0 && value.kind == JsonKind::String) {
+    if ((names & kValues) != 0 && value.kind == JsonKind::String &&
+        (!value.text.empty() || (names & kEmptyValues) != 0)) {
         if (const auto found = renames.find(value.text); found != renames.end()) value.text = found->second;
     }
     for (JsonValue& item : value.items) renameIn(item, renames, names);
@@ -219,7 +227,7 @@ struct IdSection {
 // by their voices; voices by the macros' destinations, the audition's notes, lanes and grid.
 constexpr IdSection kIdSections[] = {
     {"samples", "sample", {{true, "samples", kKeys}, {false, "assets", kKeys}, {true, "sounds", kValues}, {false, "audition", kValues}}},
-    {"sounds", "sound", {{true, "sounds", kKeys}, {true, "voices", kValues}, {}, {}}},
+    {"sounds", "sound", {{true, "sounds", kKeys}, {true, "voices", kValues | kEmptyValues}, {}, {}}},
     {"voices", "voice", {{true, "voices", kKeys}, {true, "macros", kKeys | kValues}, {false, "audition", kKeys | kValues}, {}}},
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -411,8 +412,44 @@ bool loadInstanceProject(std::span<const std::uint8_t> bytes, Project& project, 
     return loadInstancePackage(std::move(*package), bytes, {}, project, pool, replacedSeed, sink, error);
 }
 
+namespace {
+
+bool sameNotePlace(const JsonValue& a, const JsonValue& b) {
+    constexpr double kSameTime = 1e-6;  // beats
+    const JsonValue* atA = a.kind == JsonKind::Object ? findJsonMember(a, "at") : nullptr;
+    const JsonValue* atB = b.kind == JsonKind::Object ? findJsonMember(b, "at") : nullptr;
+    return atA != nullptr && atB != nullptr && atA->kind == JsonKind::Number && atB->kind == JsonKind::Number &&
+           std::fabs(atA->number - atB->number) <= kSameTime && jsonStringOr(a, "voice", "") == jsonStringOr(b, "voice", "");
+}
+
+// The groove's notes are not matched by their place in the list: a note read is matched with the
+// first rewritten note of its voice at its time, so that a note the grid no longer makes (its
+// retrig rate changed, say) lends none of its members to the note that now stands in its place.
+// A read note with no match is kept whole with the kept notes.
+void collectUnknownNoteFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,
+                              const std::vector<std::string>& path) {
+    std::vector<bool> taken(rewritten.items.size(), false);
+    for (const JsonValue& note : read.items) {
+        for (std::size_t j = 0; j < rewritten.items.size(); ++j) {
+            if (taken[j] || !sameNotePlace(note, rewritten.items[j])) continue;
+            taken[j] = true;
+            std::vector<std::string> inner = path;
+            inner.push_back(std::to_string(j));
+            collectUnknownFields(out, note, rewritten.items[j], inner);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 void collectUnknownFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,
                           const std::vector<std::string>& path) {
+    if (path.size() == 2 && path[0] == "audition" && path[1] == "notes") {
+        if (read.kind == JsonKind::Array && rewritten.kind == JsonKind::Array)
+            collectUnknownNoteFields(out, read, rewritten, path);
+        return;
+    }
     if (read.kind == JsonKind::Object && rewritten.kind == JsonKind::Object) {
         for (std::size_t m = 0; m < read.members.size(); ++m) {
             const JsonMember& member = read.members[m];

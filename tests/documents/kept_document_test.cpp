@@ -720,6 +720,17 @@ std::vector<Case> handEditedCases() {
          {"/seed", "/audition/seed"},
          {},
          {}},
+        {"the audition's extensions given as a list",
+         [](JsonValue& d) {
+             edit(d, "/audition/ext") = testing::parseBytes(bytesOf(R"([1, "a"])"));
+             return plainOf(d);
+         },
+         {{"wrong-type", "/audition/ext",
+           "Not a value this member takes ([1,\"a\"]); kept, and the notes are placed on the grid"}},
+         [](const Project& p) { EXPECT_EQ(p.part.grooveEdited, 1); },
+         {"/audition/ext"},
+         {},
+         {}},
     };
 }
 
@@ -972,6 +983,50 @@ TEST_F(KeptOnSave, AKeptValueGivesWayToWhatTheUserSets) {
     EXPECT_EQ(canonical(at(documentOf(first.save()), "/state/sounds/s-kick/params/res_tune")), "61");
     first.project->part.sounds[0].params[tune] = opened;
     EXPECT_EQ(canonical(at(documentOf(first.save()), "/state/sounds/s-kick/params/res_tune")), "\"loud\"");
+
+    // Extensions of another kind stand for the groove the notes gave; an edited groove writes its grid.
+    JsonValue noGrid = demo();
+    edit(noGrid, "/audition/ext") = makeJsonStringCopy("x");
+    Opened placed(plain(noGrid));
+    ASSERT_TRUE(placed.ok) << placed.error;
+    EXPECT_EQ(canonical(at(documentOf(placed.save()), "/audition/ext")), "\"x\"");
+    placed.project->part.tracks[0].steps[1].on ^= 1;
+    EXPECT_NE(at(documentOf(placed.save()), kSteps), nullptr);
+}
+
+// A retrig rate the open cannot use plays its repeats on the step itself: the notes the file
+// held for the old repeats are kept whole, and none of their members goes to the note of
+// another voice that a rewrite now puts at their place in the list.
+TEST_F(KeptOnSave, RepeatsThatMoveLendNothingToOtherVoicesNotes) {
+    auto project = std::make_unique<Project>(buildDemoProject());
+    SamplePool pool;
+    loadFactorySamples(*project, pool);
+    Track& track = project->part.tracks[0];
+    Step& step = track.steps[0];
+    step.on = 1;
+    step.retrigCount = 3;
+    step.rateTicks = 12;
+    step.locks[0] = StepLock{0, 0.25f};
+    step.lockCount = 1;
+    std::string text = textOf(documentBytesOf(serialiseProjectPackage(*project, pool)));
+    const std::string rate = "\"rate\": 12";
+    const std::size_t found = text.find(rate);
+    ASSERT_NE(found, std::string::npos);
+    text.replace(found, rate.size(), "\"rate\": \"x\"");
+    const JsonValue read = testing::parseBytes(bytesOf(text));
+
+    Opened first(bytesOf(text));
+    ASSERT_TRUE(first.ok) << first.error;
+    const std::string voice = track.id;
+    EXPECT_TRUE(said(first.diagnostics, {"wrong-type", std::string(kSteps) + "/voices/" + voice + "/steps/0/retrig/rate",
+                                         "Not a value this member takes (\"x\"); kept, 0 used"}));
+    const JsonValue written = documentOf(expectFixedPoint(first));
+    for (int t = 1; t < project->part.numTracks; ++t) {
+        const std::string other = project->part.tracks[static_cast<std::size_t>(t)].id;
+        const std::vector<const JsonValue*> before = notesOf(read, other), after = notesOf(written, other);
+        ASSERT_EQ(after.size(), before.size()) << other;
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(canonical(after[i]), canonical(before[i])) << other;
+    }
 }
 
 // What the opened file kept of its kit goes with the kit: a kit loaded over it leaves the kept

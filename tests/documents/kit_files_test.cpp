@@ -212,6 +212,10 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
   tm::setJsonMember(kick, "name", tm::makeJsonStringCopy(std::string("Kick\0 F", 7)));
   tm::setJsonMember(*tm::findJsonMember(kick, "params"), "fm_fb", tm::makeJsonNumber(0.5));
   tm::setJsonMember(*tm::findJsonMember(*voices, voice), "lfos", tm::makeJsonStringCopy("slow"));
+  // A version that rounds to the one a kit's save leaves unwritten.
+  tm::JsonValue version = tm::makeJsonObject();
+  tm::setJsonMember(version, "version", tm::makeJsonNumber(0.6));
+  tm::setJsonMember(*tm::findJsonMember(document, "state"), "kit", std::move(version));
   writeFile(path, tm::toPrettyJson(document));
 
   tm::Part part{};
@@ -221,13 +225,18 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
   std::vector<std::string> told;
   for (const tm::Diagnostic& d : said) told.push_back(d.code + " " + d.pointer + " " + d.message);
   const std::string soundAt = "/state/sounds/" + sound, voiceAt = "/state/voices/" + voice;
+  // The name cut at its NUL is told once, by the words that say the save keeps "Kick".
   EXPECT_EQ(told, (std::vector<std::string>{
+                      "text-does-not-fit " + soundAt + "/name " +
+                          "The name \"Kick\\u0000 F\" does not fit (47 bytes at most, no NUL); read and saved as "
+                          "\"Kick\"",
                       "unknown-param " + soundAt + "/params/fm_fb " +
                           "Unknown parameter, not applied; a save of the kit will not keep it",
-                      "kit-not-kept " + soundAt + "/name " +
-                          "Read as \"Kick\\u0000 F\", used as \"Kick\"; a save of the kit will not keep it",
+                      "out-of-range /state/kit/version Not a whole number (0.6); played as 1; a save of the kit will "
+                      "not keep it",
                       "kit-not-kept " + soundAt + "/wobble Not used by this build; a save of the kit will not keep it",
                       "kit-not-kept " + voiceAt + "/lfos Not used by this build; a save of the kit will not keep it",
+                      "kit-not-kept /state/kit Read with its members as told; a save of the kit will not keep it",
                       "kit-not-kept /future Not used by this build; a save of the kit will not keep it",
                   }));
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "clip/notes_fingerprint.h"
 #include "storage/json_writer.h"
@@ -123,6 +124,40 @@ TEST(OpenedText, IdsThatWouldBeCutTakeFreshOnesAndEveryReferenceFollows) {
     EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/v-a-voice-with-a-long-l"));
     EXPECT_EQ(said_[1].message, "The id \"\\u0000x\" does not fit (23 bytes at most, no NUL); read and saved as \"sample\"");
 
+    expectLeftAsItIs(document);
+}
+
+// An empty id takes a fresh one too. Keys follow it; an empty text names it only as a voice's
+// sound, since elsewhere (a name, a whole-clip swing, a note of no voice) it names nothing.
+TEST(OpenedText, EmptyIdsTakeFreshOnesAndOnlyTheKeysAndSoundsThatNameThemFollow) {
+    JsonValue document = parsedJson(R"({
+      "state": {
+        "samples": {"": {"name": ""}, "sample": {}},
+        "sounds": {"": {"name": "", "params": {"slot": ""}}},
+        "voices": {"": {"sound": ""}},
+        "macros": {"macro1": {"dests": {":level": {"voice": "", "param": "level"}}}}
+      },
+      "assets": {"": "factory:acoustic/a"},
+      "audition": {"voices": {"": "Kick"}, "swing": [{"bar": 0, "voice": "", "amount": 0.5}],
+                   "notes": [{"at": 0, "voice": "", "vel": 1}]}
+    })");
+    Diagnostics said_;
+    fitOpenedText(document, &said_);
+
+    EXPECT_EQ(at(document, {"state", "samples"}), R"({"sample-2":{"name":""},"sample":{}})");
+    EXPECT_EQ(at(document, {"assets"}), R"({"sample-2":"factory:acoustic/a"})");
+    EXPECT_EQ(at(document, {"state", "sounds"}), R"({"sound":{"name":"","params":{"slot":""}}})");
+    EXPECT_EQ(at(document, {"state", "voices"}), R"({"voice":{"sound":"sound"}})");
+    EXPECT_EQ(at(document, {"state", "macros"}), R"({"macro1":{"dests":{":level":{"voice":"","param":"level"}}}})");
+    EXPECT_EQ(at(document, {"audition"}), R"({"voices":{"voice":"Kick"},"swing":[{"bar":0,"voice":"","amount":0.5}],)"
+                                          R"("notes":[{"at":0,"voice":"","vel":1}]})");
+    std::vector<std::string> told;
+    for (const Diagnostic& d : said_) told.push_back(d.code + " " + d.pointer + " " + d.message);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "id-empty /state/samples/sample-2 An empty id; read and saved as \"sample-2\"",
+                        "id-empty /state/sounds/sound An empty id; read and saved as \"sound\"",
+                        "id-empty /state/voices/voice An empty id; read and saved as \"voice\"",
+                    }));
     expectLeftAsItIs(document);
 }
 
