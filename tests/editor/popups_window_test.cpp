@@ -69,6 +69,20 @@ ImGuiWindow* newestPopup() {
 
 ui::Rect popupRect(const ImGuiWindow* w) { return ui::Rect{w->Pos.x, w->Pos.y, w->Size.x, w->Size.y}; }
 
+// Rests the pointer on the newest menu and turns the wheel until it shows its last row.
+void wheelNewestMenuToItsEnd(EditorHarness& h, int mostNotches) {
+  h.pointAt([](EditorHarness&) {
+    const ImGuiWindow* menu = newestPopup();
+    return menu == nullptr ? ImVec2(-100, -100) : testing::centreOf(popupRect(menu));
+  });
+  h.until([notches = 0, mostNotches](EditorHarness& e) mutable {
+    const ImGuiWindow* menu = newestPopup();
+    if (menu == nullptr || menu->Scroll.y >= menu->ScrollMax.y || ++notches > mostNotches) return true;
+    testing::pushWheelNotch(e, -1.0f);
+    return false;
+  });
+}
+
 // The type-a-value box, while it is drawn.
 const ImGuiWindow* entryBoxShown() {
   const ImGuiWindow* w = ImGui::FindWindowByName("##tavi.numberEntry");
@@ -384,16 +398,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
         EXPECT_GT(menu->ScrollMax.y, 0.0f) << name << ": its rows need more than its side, and scroll";
       }
     });
-    h.pointAt([](EditorHarness&) {
-      const ImGuiWindow* menu = newestPopup();
-      return menu == nullptr ? ImVec2(-100, -100) : testing::centreOf(popupRect(menu));
-    });
-    h.until([notches = 0](EditorHarness& e) mutable {
-      const ImGuiWindow* menu = newestPopup();
-      if (menu == nullptr || menu->Scroll.y >= menu->ScrollMax.y || ++notches > 40) return true;
-      testing::pushWheelNotch(e, -1.0f);
-      return false;
-    });
+    wheelNewestMenuToItsEnd(h, 40);
     h.wait(2).then([name](EditorHarness&) {
       const ImGuiWindow* menu = newestPopup();
       ASSERT_NE(menu, nullptr) << name << ": the wheel keeps the menu open";
@@ -586,16 +591,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
           << name << ": a column of presets is cut at the menu's right edge";
       EXPECT_EQ(menu->ScrollMax.x, 0.0f) << name;
     });
-    h.pointAt([](EditorHarness&) {
-      const ImGuiWindow* menu = newestPopup();
-      return menu == nullptr ? ImVec2(-100, -100) : testing::centreOf(popupRect(menu));
-    });
-    h.until([notches = 0](EditorHarness& e) mutable {
-      const ImGuiWindow* menu = newestPopup();
-      if (menu == nullptr || menu->Scroll.y >= menu->ScrollMax.y || ++notches > 80) return true;
-      testing::pushWheelNotch(e, -1.0f);
-      return false;
-    });
+    wheelNewestMenuToItsEnd(h, 80);
     // The last row, at the foot of the scrolled menu: hovered, it is the last preset.
     h.pointAt([](EditorHarness&) {
       const ImGuiWindow* menu = newestPopup();
