@@ -126,6 +126,19 @@ const SlotFader* drawerFader(EditorHarness& e, std::string_view label) {
   return nullptr;
 }
 
+// Scrolls the page to hit level's fader and right-clicks it, which opens its type-a-value box.
+void rightClickHitLevel(EditorHarness& h) {
+  h.then([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    ASSERT_NE(fader, nullptr) << "the drum lists hit level in its drawer";
+    scrollPageTo(e, fader->rect);
+  }).wait(2);
+  h.click([](EditorHarness& e) {
+    const SlotFader* fader = drawerFader(e, "hit level");
+    return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
+  }, SDL_BUTTON_RIGHT);
+}
+
 // A parameter of the current track's sound, by id.
 float currentSoundParam(EditorHarness& e, const char* id) {
   const tm::Part& part = e.host().project.part;
@@ -279,15 +292,8 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   float hitLevelBefore = -1.0f, hitLevelAfter = -2.0f;
   h.then([](EditorHarness& e) { e.lastFrame.window->requestScale(1.0f); }).wait(3);
   testing::resizeWindow(h, 1024, 600);
-  h.wait(3).then([](EditorHarness& e) {
-    const SlotFader* fader = drawerFader(e, "hit level");
-    ASSERT_NE(fader, nullptr) << "the drum lists hit level in its drawer";
-    scrollPageTo(e, fader->rect);
-  }).wait(2);
-  h.click([](EditorHarness& e) {
-    const SlotFader* fader = drawerFader(e, "hit level");
-    return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
-  }, SDL_BUTTON_RIGHT);
+  h.wait(3);
+  rightClickHitLevel(h);
   h.wait(3).then([&](EditorHarness& e) {
     EXPECT_NE(entryBoxShown(), nullptr) << "hit level's box opens at 1024 x 600";
     hitLevelBefore = currentSoundParam(e, "exc1_level");
@@ -485,15 +491,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
     e.view().setCurrentTrack(0);
     e.view().benchController().refresh();
   }).wait(2);
-  h.then([](EditorHarness& e) {
-    const SlotFader* fader = drawerFader(e, "hit level");
-    ASSERT_NE(fader, nullptr);
-    scrollPageTo(e, fader->rect);
-  }).wait(2);
-  h.click([](EditorHarness& e) {
-    const SlotFader* fader = drawerFader(e, "hit level");
-    return fader != nullptr ? testing::centreOf(fader->rect) : ImVec2(-100, -100);
-  }, SDL_BUTTON_RIGHT);
+  rightClickHitLevel(h);
   h.wait(3).then([&](EditorHarness& e) {
     wheelBoxOpened = entryBoxShown() != nullptr;
     wheelBefore = currentSoundParam(e, "exc1_level");
