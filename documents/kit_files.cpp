@@ -10,15 +10,19 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "clip/clip.h"
+#include "clip/clip_document.h"
 #include "clip/fixed_text.h"
 #include "clip/told_values.h"
 #include "documents/builtin_kits.h"
 #include "documents/file_io.h"
+#include "documents/kept_document.h"
 #include "documents/legacy_reader.h"
 #include "documents/opened_ranges.h"
 #include "documents/opened_text.h"
@@ -72,8 +76,39 @@ std::string withoutKept(std::string message) {
   return message;
 }
 
-// A state document the product wrote: read into a fresh project, of which the part is kept.
-bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, Diagnostics* sink) {
+// Whether the clip's swing entries set the swing of the voice `id`, as the groove reads them.
+bool clipSwingsVoice(const Clip& clip, std::string_view id) {
+  return std::any_of(clip.swing.begin(), clip.swing.end(),
+                     [&](const SwingEntry& e) { return !e.keptRaw && e.bar == 0 && e.voice == id; });
+}
+
+// A groove given as plain notes takes every voice's swing over, and gives back only the swings its
+// entries name. A kit's save keeps its voices but never its groove, so a voice the groove says
+// nothing of keeps the swing the kit gives it: the kit plays, and saves, as its voices are written.
+void keepSwingTheGrooveDoesNotSet(const JsonValue& document, Project& project) {
+  const JsonValue* audition = findJsonMember(document, "audition");
+  if (audition == nullptr) return;
+  const std::optional<Clip> clip = readClip(*audition, nullptr);
+  JsonValue withoutGroove = document;
+  std::erase_if(withoutGroove.members, [](const JsonMember& m) { return m.key == "audition"; });
+  std::unique_ptr<Project> voicesOnly = makeProjectRecord();
+  std::vector<std::string> refs;
+  if (!readInstanceDocument(withoutGroove, *voicesOnly, refs, nullptr)) return;
+  Part& part = project.part;
+  const int tracks = std::min<int>(part.numTracks, static_cast<int>(part.tracks.size()));
+  for (std::size_t t = 0; t < static_cast<std::size_t>(tracks); ++t) {
+    Track& track = part.tracks[t];
+    const Track& asWritten = voicesOnly->part.tracks[t];
+    if (track.swing < 0.0f && asWritten.swing >= 0.0f && std::string_view(track.id) == asWritten.id &&
+        !(clip && clipSwingsVoice(*clip, track.id)))
+      track.swing = asWritten.swing;
+  }
+}
+
+// A state document the product wrote: read into a fresh project, of which the part is kept. When
+// `used` is given it receives what a project's save of that load would write: the members this
+// build reads and writes, which a kit's save may still leave out.
+bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, Diagnostics* sink, JsonValue* used) {
   std::unique_ptr<Project> project = makeProjectRecord();
   std::vector<std::string> sampleRefs;
   Diagnostics diagnostics;
@@ -81,6 +116,8 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, D
     setError(error, diagnostics.empty() ? "not a Tavimorra kit" : diagnostics.front().message);
     return false;
   }
+  keepSwingTheGrooveDoesNotSet(document, *project);
+  if (used != nullptr) *used = writeProjectState(*project, sampleRefs, StateKind::Project, kKitPluginVersion, "");
   out = project->part;
   if (sink != nullptr)
     for (Diagnostic& d : diagnostics) {
@@ -139,19 +176,31 @@ bool sameKitValue(const JsonValue& read, const JsonValue& written) {
   return false;
 }
 
-// The load's word about a member, turned to say that the kit's save does not keep it: what a
-// project's save would write of the member, a kit's does not.
-void sayNotKept(Diagnostic& word) {
+constexpr std::string_view kSavedAsWords = "saved as ";
+
+// The load's word about a member, made to say only how it is read or played: what a project's
+// save writes of the member, a kit's does not. A word that says nothing but the save loses it.
+void sayPlayedOnly(Diagnostic& word) {
   for (const std::string_view from : {"read and saved as", "played and saved as"})
-    if (const std::size_t at = word.message.find(from); at != std::string::npos)
+    if (const std::size_t at = word.message.find(from); at != std::string::npos) {
       word.message.replace(at, from.size(), std::string(from.substr(0, from.find(" and "))) + " as");
+      return;
+    }
+  const std::size_t at = word.message.rfind("; " + std::string(kSavedAsWords));
+  if (at != std::string::npos) word.message.erase(at);
+}
+
+// The load's word about a member, turned to say that the kit's save does not keep it.
+void sayNotKept(Diagnostic& word) {
+  sayPlayedOnly(word);
   word.message += "; " + std::string(kNotKept);
 }
 
 // Says at `pointer` that the kit's save will not keep what the file held there: on the load's
 // own word about the member when there is one, else on a word of its own. The word that the
 // text was mended to UTF-8 is about what the save does keep.
-void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue& read, const JsonValue* written) {
+void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue& read, const JsonValue* written,
+                 const JsonValue& used) {
   Diagnostic* word = nullptr;
   bool toldWithin = false;
   for (Diagnostic& d : said) {
@@ -171,6 +220,8 @@ void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue&
     sayNotKept(*word);
   else if (written == nullptr && toldWithin)
     addWarning(&said, "kit-not-kept", pointer, "Read with its members as told; " + std::string(kNotKept));
+  else if (written == nullptr && valueAtPointer(used, pointer) != nullptr)
+    addWarning(&said, "kit-not-kept", pointer, "Used when the kit loads; " + std::string(kNotKept));
   else if (written == nullptr)
     addWarning(&said, "kit-not-kept", pointer, "Not used by this build; " + std::string(kNotKept));
   else
@@ -179,22 +230,68 @@ void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue&
 }
 
 // Walks the opened kit beside what its save writes: every member the save lacks or holds
-// otherwise is told once, where it differs.
+// otherwise is told once, where it differs. `used` is what a project's save of the load writes.
 void tellWhatTheSaveDrops(const JsonValue& read, const JsonValue* written, const std::string& pointer,
-                          Diagnostics& said) {
+                          const JsonValue& used, Diagnostics& said) {
   if (keptByNoKit(pointer)) return;
   if (written != nullptr && read.kind == JsonKind::Object && written->kind == JsonKind::Object) {
     for (const JsonMember& m : read.members)
-      tellWhatTheSaveDrops(m.value, findJsonMember(*written, m.key), childPointer(pointer, m.key), said);
+      tellWhatTheSaveDrops(m.value, findJsonMember(*written, m.key), childPointer(pointer, m.key), used, said);
     return;
   }
   if (written != nullptr && read.kind == JsonKind::Array && written->kind == JsonKind::Array) {
     for (std::size_t i = 0; i < read.items.size(); ++i)
       tellWhatTheSaveDrops(read.items[i], i < written->items.size() ? &written->items[i] : nullptr,
-                           pointer + "/" + std::to_string(i), said);
+                           pointer + "/" + std::to_string(i), used, said);
     return;
   }
-  if (written == nullptr || !sameKitValue(read, *written)) tellNotKept(said, pointer, read, written);
+  if (written == nullptr || !sameKitValue(read, *written)) tellNotKept(said, pointer, read, written, used);
+}
+
+// The value a word names after "saved as", or nothing where its words name none ("no group").
+std::optional<JsonValue> savedValueNamed(const std::string& message, std::size_t at) {
+  const std::string words = message.substr(at + kSavedAsWords.size());
+  JsonParser parser(words);
+  JsonValue value;
+  std::string failure;
+  if (!parseJsonDocument(parser, value, failure)) return std::nullopt;
+  return value;
+}
+
+// The last token of a pointer, unescaped: the key of the member it names.
+std::string lastKeyOf(const std::string& pointer) {
+  std::string key = pointer.substr(pointer.rfind('/') + 1);
+  for (std::size_t at = key.find('~'); at != std::string::npos && at + 1 < key.size(); at = key.find('~', at + 1))
+    key.replace(at, 2, key[at + 1] == '1' ? "/" : "~");
+  return key;
+}
+
+// Whether the kit's save holds what a word of the load says is saved at its member: the value it
+// names, the key it gives (a renamed id), or no member where its words name no value.
+bool kitSaveHolds(const Diagnostic& word, std::size_t at, const JsonValue* written) {
+  const std::optional<JsonValue> named = savedValueNamed(word.message, at);
+  if (!named) return written == nullptr;
+  if (written == nullptr) return false;
+  if (named->kind == JsonKind::String && named->text == lastKeyOf(word.pointer)) return true;
+  return sameKitValue(*written, *named) || sameKitValue(*named, *written);
+}
+
+// The load's words say what a project's save writes. Where a kit's save writes something else, a
+// word that names the save is made to say what the kit's save holds, or that it will not keep it.
+void tellWhatTheKitSaveHolds(Diagnostics& said, const JsonValue& written) {
+  for (Diagnostic& word : said) {
+    const std::size_t at = word.message.rfind(kSavedAsWords);
+    if (at == std::string::npos || keptByNoKit(word.pointer) || word.message.find(kNotKept) != std::string::npos)
+      continue;
+    const JsonValue* holds = valueAtPointer(written, word.pointer);
+    if (kitSaveHolds(word, at, holds)) continue;
+    if (holds == nullptr) {
+      sayNotKept(word);
+    } else {
+      sayPlayedOnly(word);
+      word.message += "; a save of the kit writes " + valueAsRead(*holds);
+    }
+  }
 }
 
 bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnostics* diagnostics) {
@@ -219,14 +316,16 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
   }
   const bool instance = parsed && isInstanceKind(document);
   if (instance) fitOpenedText(document, diagnostics);
-  const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics)
+  JsonValue used;
+  const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics, diagnostics ? &used : nullptr)
                                : readLegacyJson(text, *part, error, diagnostics);
   if (loaded) bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);
   // A kit is loaded into the part and saved from it, so its file keeps nothing the part does
   // not hold: the load says what that leaves out.
   if (loaded && instance && diagnostics != nullptr) {
     const JsonValue written = kitDocument(*part);
-    tellWhatTheSaveDrops(document, &written, "", *diagnostics);
+    tellWhatTheSaveDrops(document, &written, "", used, *diagnostics);
+    tellWhatTheKitSaveHolds(*diagnostics, written);
   }
   if (loaded && out != nullptr) *out = *part;
   return loaded;

@@ -32,6 +32,7 @@
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 #include "storage/out_of_memory.h"
+#include "storage/zip_name.h"
 #include "storage/zip_reader.h"
 
 namespace tavi::tm {
@@ -131,13 +132,19 @@ bool loadSlotAudio(const Project& project, const std::vector<std::string>& refs,
         unreadable.slot = static_cast<std::uint8_t>(i);
         unreadable.reference = refs[i];
         unreadable.reason = source.reason;
-        if (source.keep != nullptr && source.keep->located) {
+        if (source.keep != nullptr) {
             std::shared_ptr<const ZipStoredEntry>& entry = kept[source.keep];
             if (!entry) entry = std::make_shared<const ZipStoredEntry>(storedEntryOf(archive.bytes.data(), *source.keep));
             unreadable.entry = entry;
         }
     }
     return true;
+}
+
+// Whether an entry no slot names that the open could not read can be written back as the archive
+// stored it: its bytes were found, and its name is one an archive may hold.
+bool keepableAsStored(const ZipRecord& record) {
+    return (record.located || record.headerSpan > 0) && isSafeZipName(record.name);
 }
 
 // Keeps an entry the open could not read exactly as the archive stored it, and says so where the
@@ -175,7 +182,7 @@ void keepOpenedAssets(std::vector<ZipEntry>&& assets, const std::vector<std::str
     if (archive.records != nullptr) {
         for (const ZipRecord& record : *archive.records) {
             const std::string_view name = record.name;
-            if (!record.located || !name.starts_with(kAssetEntryPrefix)) continue;
+            if (!keepableAsStored(record) || !name.starts_with(kAssetEntryPrefix)) continue;
             const std::string_view hash = name.substr(kAssetEntryPrefix.size());
             if (!isSha256Name(hash) || tied.contains(hash) || whole.contains(hash)) continue;
             keepAsStored(record, archive.bytes, pool, sink);
@@ -237,7 +244,7 @@ void keepDamagedEntries(const ZipReadResult& archive, std::span<const std::uint8
                         Diagnostics* sink) {
     for (const ZipRecord& record : archive.records) {
         const std::string_view name = record.name;
-        if (record.skipped.empty() || !record.located || name == kDocumentEntry ||
+        if (record.skipped.empty() || !keepableAsStored(record) || name == kDocumentEntry ||
             (name.starts_with(kAssetEntryPrefix) && isSha256Name(name.substr(kAssetEntryPrefix.size()))))
             continue;
         keepAsStored(record, bytes, pool, sink);

@@ -1,5 +1,6 @@
 #include "storage/zip_reader.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -106,6 +107,23 @@ std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const Centra
     return {};
 }
 
+// Gives each record whose data could not be found the bytes from its header up to the next header
+// the directory names (or the directory itself), where those bytes are no other entry's: written
+// back whole, they fail to read as they did. Such spans are claimed like data, so the bytes kept
+// for the records never add up to more than the archive.
+void spanUnlocatedRecords(std::vector<ZipRecord>& records, std::vector<std::uint64_t> headers,
+                          std::uint64_t directoryOffset, ClaimedRanges& claimed) {
+    headers.push_back(directoryOffset);
+    std::sort(headers.begin(), headers.end());
+    for (ZipRecord& record : records) {
+        if (record.located || record.headerOffset >= directoryOffset) continue;
+        const ByteRange span{record.headerOffset, *std::upper_bound(headers.begin(), headers.end(), record.headerOffset)};
+        if (claimed.overlaps(span)) continue;
+        claimed.add(span);
+        record.headerSpan = span.end - span.begin;
+    }
+}
+
 // Why an entry is skipped: the warning's code and the reason, or no code when it was read.
 struct Skip {
     const char* code = nullptr;
@@ -157,6 +175,8 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     result.records.reserve(entryCount);
     std::unordered_set<std::string> seen;
     ClaimedRanges claimed;
+    std::vector<std::uint64_t> headers;  // where the directory puts every entry's header
+    headers.reserve(entryCount);
     std::uint64_t total = 0;
     std::uint64_t q = directoryOffset;
     for (std::uint32_t i = 0; i < entryCount; ++i) {
@@ -187,12 +207,16 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         if (size > limits.maxEntryBytes || total > limits.maxTotalBytes)
             return readFailed(diagnostics, kTooLarge, pointer, "The archive unpacks to more than allowed");
 
+        headers.push_back(localOffset);
         if (!r.name.empty() && r.name.back() == '/') continue;
         ZipRecord& record = result.records.emplace_back();
         record.name = r.name;
         record.method = r.method;
         record.crc = r.crc;
         record.size = size;
+        record.flags = r.flags;
+        record.compressedSize = compressedSize;
+        record.headerOffset = localOffset;
         ZipEntry entry;
         Skip skip = readEntry(bytes, n, r, seen, claimed, record, entry.data);
         if (skip.code != nullptr) {
@@ -204,6 +228,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         entry.deflate = r.method == zip_method::Deflated;
         result.entries.push_back(std::move(entry));
     }
+    spanUnlocatedRecords(result.records, std::move(headers), directoryOffset, claimed);
     result.ok = true;
     return result;
 }
@@ -216,8 +241,14 @@ const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::strin
 
 ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record) {
     ZipStoredEntry entry{record.name, record.method, record.crc, record.size, {}};
-    if (record.located)
+    if (record.located) {
         entry.stored.assign(bytes + record.dataOffset, bytes + record.dataOffset + record.dataLength);
+        return entry;
+    }
+    entry.withHeader = true;
+    entry.flags = record.flags;
+    entry.compressedSize = record.compressedSize;
+    entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);
     return entry;
 }
 

@@ -17,9 +17,15 @@ struct ZipRecord {
     std::uint16_t method = 0;
     std::uint32_t crc = 0;
     std::uint32_t size = 0;         ///< the unpacked size the directory gives
+    std::uint16_t flags = 0;
+    std::uint32_t compressedSize = 0;  ///< the stored size the directory gives
     std::uint64_t dataOffset = 0;   ///< where its stored bytes begin, when `located`
     std::uint64_t dataLength = 0;
     bool located = false;           ///< its stored bytes lie whole in the archive, shared with no other entry
+    /// When not located: where the directory puts its header, and how many bytes from there to the
+    /// next entry or the directory are its own (shared with no other entry); 0 when none are.
+    std::uint64_t headerOffset = 0;
+    std::uint64_t headerSpan = 0;
     std::string skipped;            ///< why its entry was skipped ("Checksum mismatch"); empty when read
 };
 
@@ -45,8 +51,8 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics
 /// The first record of that name, or null.
 const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name);
 
-/// The entry of a located record as it lies in the archive `bytes` it was read from; without
-/// stored bytes when the record was not located.
+/// The entry of a record as it lies in the archive `bytes` it was read from: a located record's
+/// stored bytes, or else the bytes from its header on that are its own (perhaps none).
 ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record);
 
 }  // namespace tavi::tm

@@ -1,5 +1,6 @@
 #include "storage/zip_writer.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -24,9 +25,10 @@ ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::stri
 
 // The fields a local header and a central record share, from "version needed" to the extra length.
 void appendCommonFields(std::vector<std::uint8_t>& out, std::uint16_t method, std::uint32_t crc,
-                        std::uint32_t payloadSize, std::uint32_t size, std::uint16_t nameLength) {
+                        std::uint32_t payloadSize, std::uint32_t size, std::uint16_t nameLength,
+                        std::uint16_t flags = kFlagUtf8) {
     appendU16LE(out, kVersion);
-    appendU16LE(out, kFlagUtf8);
+    appendU16LE(out, flags);
     appendU16LE(out, method);
     appendU16LE(out, 0);  // time
     appendU16LE(out, kDosDate);
@@ -45,29 +47,25 @@ public:
     // Adds one entry whose payload is what the archive stores; false after an Error.
     bool add(const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
              const std::vector<std::uint8_t>& payload) {
-        std::string pointer = "/" + name;
-        if (!isSafeZipName(name)) return fail("zip-unsafe-name", std::move(pointer), "Unsafe entry name");
-        if (!names_.insert(name).second) return fail("zip-duplicate-name", std::move(pointer), "Two entries share a name");
+        if (!admit(name, size, payload.size())) return false;
         const std::uint64_t offset = archive_.size();
-        if (size >= kZip64Threshold || offset >= kZip64Threshold || offset + payload.size() >= kZip64Threshold)
-            return fail("zip-too-large", std::move(pointer), "Too large for a zip without Zip64");
-
         const auto nameLength = std::uint16_t(name.size());
         appendU32LE(archive_, zip_signature::LocalHeader);
         appendCommonFields(archive_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength);
         archive_.insert(archive_.end(), name.begin(), name.end());
         archive_.insert(archive_.end(), payload.begin(), payload.end());
+        addCentralRecord(name, kFlagUtf8, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), offset);
+        return true;
+    }
 
-        appendU32LE(directory_, zip_signature::CentralRecord);
-        appendU16LE(directory_, kVersion);  // made by
-        appendCommonFields(directory_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength);
-        appendU16LE(directory_, 0);  // comment length
-        appendU16LE(directory_, 0);  // disk number
-        appendU16LE(directory_, 0);  // internal attributes
-        appendU32LE(directory_, 0);  // external attributes
-        appendU32LE(directory_, std::uint32_t(offset));
-        directory_.insert(directory_.end(), name.begin(), name.end());
-        ++count_;
+    // Adds an entry kept with the bytes from where its header should be, written as they were in
+    // place of a fresh header; one with no such bytes points at the directory, where no header is.
+    bool addWithHeader(const ZipStoredEntry& entry) {
+        if (!admit(entry.name, entry.size, entry.stored.size())) return false;
+        const std::uint64_t offset = archive_.size();
+        archive_.insert(archive_.end(), entry.stored.begin(), entry.stored.end());
+        if (entry.stored.empty()) atDirectory_.push_back(directory_.size() + kCentralOffsetField);
+        addCentralRecord(entry.name, entry.flags, entry.method, entry.crc, entry.compressedSize, entry.size, offset);
         return true;
     }
 
@@ -77,6 +75,11 @@ public:
             return {};
         }
         const auto directoryOffset = std::uint32_t(archive_.size());
+        for (const std::size_t field : atDirectory_) {
+            std::vector<std::uint8_t> offset;
+            appendU32LE(offset, directoryOffset);
+            std::copy(offset.begin(), offset.end(), directory_.begin() + std::ptrdiff_t(field));
+        }
         archive_.insert(archive_.end(), directory_.begin(), directory_.end());
         appendU32LE(archive_, zip_signature::EndRecord);
         appendU16LE(archive_, 0);  // this disk
@@ -90,6 +93,34 @@ public:
     }
 
 private:
+    // Where a central record holds its local header's offset.
+    static constexpr std::size_t kCentralOffsetField = 42;
+
+    // Whether an entry of that name and sizes may follow the ones written; false after an Error.
+    bool admit(const std::string& name, std::uint64_t size, std::uint64_t stored) {
+        std::string pointer = "/" + name;
+        if (!isSafeZipName(name)) return fail("zip-unsafe-name", std::move(pointer), "Unsafe entry name");
+        if (!names_.insert(name).second) return fail("zip-duplicate-name", std::move(pointer), "Two entries share a name");
+        const std::uint64_t offset = archive_.size();
+        if (size >= kZip64Threshold || offset >= kZip64Threshold || offset + stored >= kZip64Threshold)
+            return fail("zip-too-large", std::move(pointer), "Too large for a zip without Zip64");
+        return true;
+    }
+
+    void addCentralRecord(const std::string& name, std::uint16_t flags, std::uint16_t method, std::uint32_t crc,
+                          std::uint32_t storedSize, std::uint32_t size, std::uint64_t offset) {
+        appendU32LE(directory_, zip_signature::CentralRecord);
+        appendU16LE(directory_, kVersion);  // made by
+        appendCommonFields(directory_, method, crc, storedSize, size, std::uint16_t(name.size()), flags);
+        appendU16LE(directory_, 0);  // comment length
+        appendU16LE(directory_, 0);  // disk number
+        appendU16LE(directory_, 0);  // internal attributes
+        appendU32LE(directory_, 0);  // external attributes
+        appendU32LE(directory_, std::uint32_t(offset));
+        directory_.insert(directory_.end(), name.begin(), name.end());
+        ++count_;
+    }
+
     bool fail(const char* code, std::string pointer, const char* message) {
         addError(diagnostics_, code, std::move(pointer), message);
         return false;
@@ -99,6 +130,7 @@ private:
     std::vector<std::uint8_t> archive_;
     std::vector<std::uint8_t> directory_;
     std::unordered_set<std::string> names_;
+    std::vector<std::size_t> atDirectory_;  // offset fields of records that point at the directory
     std::size_t count_ = 0;
 };
 
@@ -124,7 +156,11 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
             return {};
     }
     for (const ZipStoredEntry& entry : storedEntries)
-        if (!archive.add(entry.name, entry.method, entry.crc, entry.size, entry.stored)) return {};
+        if (!entry.withHeader && !archive.add(entry.name, entry.method, entry.crc, entry.size, entry.stored)) return {};
+    // Entries kept from their header on come last: one whose data ran past its archive may claim
+    // more than its bytes, and must not reach over an entry whose bytes were found.
+    for (const ZipStoredEntry& entry : storedEntries)
+        if (entry.withHeader && !archive.addWithHeader(entry)) return {};
     return archive.finish();
 }
 

@@ -20,7 +20,8 @@ struct ZipWriteResult {
 ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagnostics);
 
 /// As above, with the stored entries after the others, each written exactly as it was read: its
-/// method, checksum, unpacked size and stored bytes as they are, right or wrong.
+/// method, checksum, unpacked size and stored bytes as they are, right or wrong. Those kept with
+/// the bytes from their header on come last, in their order.
 ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<ZipStoredEntry>& storedEntries,
                         Diagnostics* diagnostics);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "documents/builtin_kits.h"
+#include "documents/kept_document.h"
 #include "documents/project_state.h"
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
@@ -248,6 +249,70 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
   tm::Diagnostics again;
   ASSERT_TRUE(tm::loadKitFile(saved.string(), &part, &error, &again)) << error;
   EXPECT_TRUE(again.empty()) << again.front().pointer << ": " << again.front().message;
+}
+
+// What a load says the save writes is what the kit's save holds, or it says that the save will
+// not keep it; and a member this build uses is never told as unused. A kit's samples name its
+// slots but a kit's save keeps slot numbers only; a groove of plain notes takes the voices' swing
+// over, but a kit's save keeps the voices and not the groove, so a voice the groove does not swing
+// keeps its own.
+TEST(KitFiles, TheLoadSaysWhatTheKitSaveHolds) {
+  const auto folder = freshFolder("kit-save-holds");
+  const std::string head =
+      R"({"kind": "instance", "spec": "1.0", "plugin": "tavimorra", "formatVersion": 1, "meta": {"name": "K"}, )";
+  const std::string bass =
+      R"("state": {"sounds": {"s-bass": {"name": "Bass", "machine": "drum"}}, "voices": {"v-bass": {"order": 0, "sound": "s-bass", "swing": 60}}}, )";
+  const std::string notesOnly = R"("audition": {"kind": "clip", "notes": []}})";
+  const std::string swungByTheGroove =
+      R"("audition": {"kind": "clip", "extensions": ["com.orvandell.voices/1"], "notes": [], "swing": [{"bar": 0, "grid": "1/16", "amount": 0.525, "voice": "v-bass"}]}})";
+  const std::string spec = "spec-missing /audition/spec No spec version, read as 1.0";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> told;
+    const char* pointer;  // a member of the kit's save
+    const char* saved;    // its value there, as compact JSON
+    float swing;          // track 0's swing once loaded
+  };
+  const Case cases[] = {
+      {"samples",
+       head + R"("state": {"sounds": {"s-a": {"name": "A", "machine": "sample", "params": {"slot": 0}}}, "voices": {"v-a": {"order": 0, "sound": "s-a"}}, "samples": {"smp-a": {"order": 0, "name": "a.wav"}}}})",
+       {"missing-asset /assets/smp-a The sample has no audio in the document; it plays silent",
+        "number-for-name /state/sounds/s-a/params/slot A number where a name is written (0); played as \"smp-a\"; a "
+        "save of the kit writes 0",
+        "kit-not-kept /state/samples Used when the kit loads; a save of the kit will not keep it"},
+       "/state/sounds/s-a/params/slot", "0", -1.0f},
+      {"a groove of no notes", head + bass + notesOnly, {spec}, "/state/voices/v-bass/swing", "60", 60.0f},
+      {"declared and of no notes", head + R"("extensions": ["com.orvandell.audition/1"], )" + bass + notesOnly,
+       {spec, "kit-not-kept /extensions Used when the kit loads; a save of the kit will not keep it"},
+       "/state/voices/v-bass/swing", "60", 60.0f},
+      {"a groove that swings the voice", head + bass + swungByTheGroove,
+       {spec, "kit-not-kept /state/voices/v-bass/swing Read as 60, used as 55; a save of the kit will not keep it"},
+       "/state/voices/v-bass/swing", "55", 55.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = folder / "kit.kit.tavi";
+    writeFile(path, c.text);
+    tm::Part part{};
+    std::string error;
+    tm::Diagnostics said;
+    ASSERT_TRUE(tm::loadKitFile(path.string(), &part, &error, &said)) << error;
+    std::vector<std::string> told;
+    for (const tm::Diagnostic& d : said) told.push_back(d.code + " " + d.pointer + " " + d.message);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(part.tracks[0].swing, c.swing);
+
+    const std::string text = savedKitText(part, folder / "saved.kit.tavi");
+    tm::JsonParser parser(text);
+    tm::JsonValue saved;
+    std::string message;
+    ASSERT_TRUE(tm::parseJsonDocument(parser, saved, message)) << message;
+    const tm::JsonValue* at = tm::valueAtPointer(saved, c.pointer);
+    ASSERT_NE(at, nullptr) << text;
+    EXPECT_EQ(tm::writeJson(*at), c.saved);
+    EXPECT_EQ(tm::findJsonMember(*tm::findJsonMember(saved, "state"), "samples"), nullptr);
+  }
 }
 
 TEST(KitFiles, SaveFailuresLeaveNoHalfWrittenKit) {

@@ -181,26 +181,31 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
 }
 
 // An entry whose bytes lie whole in the archive is located, read or not; written back as it was
-// stored, it reads (or fails to read) exactly as it did. One whose bytes cannot be found is not.
-TEST(ZipReader, LocatedEntriesWriteBackExactlyAsTheyWereStored) {
+// stored, it reads (or fails to read) exactly as it did. One whose data cannot be found keeps the
+// bytes from where its header should be to the next entry, and written back fails as it did; one
+// that has no bytes of its own (it shares another's) points at no header once written back.
+TEST(ZipReader, EntriesWriteBackExactlyAsTheyWereStored) {
     struct Case {
         const char* what;
         bool deflated;
         std::function<void(Archive&)> damage;
         bool located;
+        const char* againSkipped;  // why it is skipped once written back; null: as it was first
     };
     const Case cases[] = {
-        {"intact, stored", false, [](Archive&) {}, true},
-        {"intact, deflated", true, [](Archive&) {}, true},
-        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, true},
-        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, true},
-        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, true},
-        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, true},
-        {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, false},
+        {"intact, stored", false, [](Archive&) {}, true, nullptr},
+        {"intact, deflated", true, [](Archive&) {}, true, nullptr},
+        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, true, nullptr},
+        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, true, nullptr},
+        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, true, nullptr},
+        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, true, nullptr},
+        {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, false, nullptr},
         {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
-         false},
+         false, nullptr},
+        {"encrypted", true, [](Archive& a) { a.put16(a.central(1) + 8, 0x0801); }, false, nullptr},
+        {"unknown method", false, [](Archive& a) { a.put16(a.central(1) + 10, 12); }, false, nullptr},
         {"shares the first entry's bytes", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.local(0))); },
-         false},
+         false, "The entry's header is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,12 +224,9 @@ TEST(ZipReader, LocatedEntriesWriteBackExactlyAsTheyWereStored) {
         EXPECT_EQ(findZipRecord(o.result.records, "middle"), &record);
         EXPECT_EQ(findZipRecord(o.result.records, "absent"), nullptr);
         const ZipStoredEntry stored = storedEntryOf(a.bytes.data(), record);
-        if (!c.located) {
-            EXPECT_TRUE(stored.stored.empty());
-            continue;
-        }
-        EXPECT_EQ(stored.stored, Bytes(a.bytes.begin() + std::ptrdiff_t(a.data(1)),
-                                       a.bytes.begin() + std::ptrdiff_t(a.data(1) + record.dataLength)));
+        const std::size_t from = c.located ? a.data(1) : a.local(1);
+        const std::size_t to = c.located ? from + record.dataLength : c.againSkipped ? from : a.local(2);
+        EXPECT_EQ(stored.stored, Bytes(a.bytes.begin() + std::ptrdiff_t(from), a.bytes.begin() + std::ptrdiff_t(to)));
 
         // Written back after a fresh entry: the same fields and bytes, and the same outcome.
         const ZipWriteResult again = writeZip({entry("fresh", bytesOf("new"), true)}, {stored}, nullptr);
@@ -233,10 +235,10 @@ TEST(ZipReader, LocatedEntriesWriteBackExactlyAsTheyWereStored) {
         const ReadOutcome o2 = read(b.bytes);
         ASSERT_TRUE(o2.result.ok);
         ASSERT_EQ(o2.result.records.size(), 2u);
-        EXPECT_EQ(o2.result.records[1].skipped, record.skipped);
+        EXPECT_EQ(o2.result.records[1].skipped, c.againSkipped ? c.againSkipped : record.skipped);
         const ZipStoredEntry back = storedEntryOf(b.bytes.data(), o2.result.records[1]);
-        EXPECT_TRUE(std::tie(back.name, back.method, back.crc, back.size, back.stored) ==
-                    std::tie(stored.name, stored.method, stored.crc, stored.size, stored.stored));
+        EXPECT_TRUE(std::tie(back.name, back.method, back.crc, back.size, back.stored, back.withHeader) ==
+                    std::tie(stored.name, stored.method, stored.crc, stored.size, stored.stored, stored.withHeader));
         EXPECT_EQ(o2.result.entries.size(), record.skipped.empty() ? 2u : 1u);
     }
 }
