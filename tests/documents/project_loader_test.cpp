@@ -444,11 +444,15 @@ struct ThreeSlots {
             EXPECT_TRUE(loadSlotFromWavBytes(pool, static_cast<std::int32_t>(i), *audio[i]));
         }
     }
-    // The package with the middle slot naming `name` and that entry holding `data`.
-    Bytes package(const std::string& name, const Bytes& data, bool deflate) const {
+    // The package with the middle slot naming `name` and that entry holding `data`; with `twice`,
+    // the first slot names it too.
+    Bytes package(const std::string& name, const Bytes& data, bool deflate, bool twice = false) const {
         std::string document = textOf(firstEntryOf(serialiseProjectPackage(*project, pool)));
-        const std::string from = assetHash(middle);
-        document.replace(document.find(from), from.size(), name);
+        for (const Bytes* audio : {&middle, twice ? &first : nullptr}) {
+            if (audio == nullptr) continue;
+            const std::string from = assetHash(*audio);
+            document.replace(document.find(from), from.size(), name);
+        }
         return zipOf({{"instance.json", bytesOf(document), true},
                       {"assets/" + assetHash(first), first, false},
                       {"assets/" + name, data, deflate},
@@ -464,13 +468,36 @@ void expectSameStoredEntry(const ZipStoredEntry& a, const ZipStoredEntry& b) {
     EXPECT_TRUE(a.stored == b.stored) << a.stored.size() << " stored bytes against " << b.stored.size();
 }
 
+// What an open says of the assets and of the slots that name them, in order.
+std::vector<std::string> toldOfAssets(const Diagnostics& diagnostics) {
+    std::vector<std::string> told;
+    for (const Diagnostic& d : diagnostics)
+        if (d.pointer.starts_with("/assets/")) told.push_back(d.code + " " + d.pointer + " " + d.message);
+    return told;
+}
+
+// Damages an entry where the archive's directory says it lies.
+void damageLocalHeader(Bytes& zip, const std::string& entry) {
+    zip[readU32LE(zip.data(), testing::centralRecordOf(zip, entry) + 42)] ^= 0xFF;
+}
+void damageData(Bytes& zip, const std::string& entry) {
+    const std::size_t local = readU32LE(zip.data(), testing::centralRecordOf(zip, entry) + 42);
+    zip[local + 30 + readU16LE(zip.data(), local + 26) + readU16LE(zip.data(), local + 28)] ^= 0x06;
+}
+void setSize(Bytes& zip, const std::string& entry, std::size_t field, std::uint32_t size) {
+    const std::size_t at = testing::centralRecordOf(zip, entry) + field;
+    for (std::size_t i = 0; i < 4; ++i) zip[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
+}
+
 // An asset that cannot be used leaves its slot silent and is said, slot by slot; the other slots
 // load. Saves keep the entry exactly as the archive stored it, and the slot's reference to it,
-// until the slot is cleared or given other audio: the file is never worse than it was opened.
+// until the slot is cleared or given other audio: the file is never worse than it was opened, and
+// opened again it says the same, whatever part of the entry was damaged.
 TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChanges) {
     ThreeSlots three;
     const Bytes silence = testing::eightBitWav(20000);
     const Bytes notAudio = bytesOf("RIFF but not a wave at all");
+    constexpr std::size_t kStoredSize = 20, kSize = 24;  // of a central record
     struct Case {
         const char* what;
         std::string name;  // the hash the document names
@@ -486,6 +513,13 @@ TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChange
          "damaged"},
         {"stream cut", assetHash(silence), silence, true,
          [](Bytes& zip, const std::string& entry) { testing::cutStoredBytes(zip, entry, 3); }, "asset-damaged",
+         "damaged"},
+        {"local header", assetHash(three.middle), three.middle, false, damageLocalHeader, "asset-damaged", "damaged"},
+        {"compressed data", assetHash(silence), silence, true, damageData, "asset-damaged", "damaged"},
+        {"unpacked size", assetHash(three.middle), three.middle, false,
+         [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kSize, 17); }, "asset-damaged", "damaged"},
+        {"stored size past the archive", assetHash(silence), silence, true,
+         [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kStoredSize, 0x7FFFFFF0); }, "asset-damaged",
          "damaged"},
         {"not a WAV", assetHash(notAudio), notAudio, false, none, "asset-unreadable", "not a readable WAV file"},
         {"data not its name", assetHash(three.middle), testWav(9), false, none, "asset-corrupt",
@@ -528,10 +562,21 @@ TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChange
             EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const ZipEntry& e) {
                 return e.name == "assets/" + assetHash(*whole) && e.data == *whole;
             }));
-        // Opened again, the file says the same.
+        // Opened again, the file says the same, and so does the file of two slots naming the entry.
         Opened again = openBytes(saved);
         ASSERT_TRUE(again.ok) << again.error;
         EXPECT_EQ(unreadableSamplesText(*again.project, again.pool), told);
+        EXPECT_EQ(toldOfAssets(again.diagnostics), toldOfAssets(o.diagnostics));
+        Bytes twice = three.package(c.name, c.data, c.deflate, true);
+        c.damage(twice, entry);
+        Opened both = openBytes(twice);
+        ASSERT_TRUE(both.ok) << both.error;
+        Opened bothAgain = openBytes(serialiseProjectPackage(*both.project, both.pool));
+        ASSERT_TRUE(bothAgain.ok) << bothAgain.error;
+        EXPECT_EQ(toldOfAssets(bothAgain.diagnostics), toldOfAssets(both.diagnostics));
+        EXPECT_EQ(unreadableSamplesText(*bothAgain.project, bothAgain.pool),
+                  "2 samples could not be read: slot 0 'a.wav', " + std::string(c.reason) + "; slot 1 'bad.wav', " +
+                      c.reason);
 
         // Cleared, the slot no longer holds it; put back as it was (an undo), it does again.
         const SampleSlot kept = o.project->slots[1];
