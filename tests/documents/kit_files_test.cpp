@@ -32,6 +32,17 @@ std::string savedKitText(const tm::Part& kit, const std::filesystem::path& path)
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Loads the kit file into `part` and gives back what the load said, one line a word: code,
+// pointer and message.
+std::vector<std::string> loadTelling(const std::filesystem::path& path, tm::Part& part) {
+  std::string error;
+  tm::Diagnostics said;
+  EXPECT_TRUE(tm::loadKitFile(path.string(), &part, &error, &said)) << error;
+  std::vector<std::string> told;
+  for (const tm::Diagnostic& d : said) told.push_back(d.code + " " + d.pointer + " " + d.message);
+  return told;
+}
+
 TEST(KitFiles, EveryBuiltinKitSurvivesASaveAndALoad) {
   const auto folder = freshFolder("round-trip");
   for (int k = 0; k < tm::factoryKitCount(); ++k) {
@@ -220,11 +231,7 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
   writeFile(path, tm::toPrettyJson(document));
 
   tm::Part part{};
-  std::string error;
-  tm::Diagnostics said;
-  ASSERT_TRUE(tm::loadKitFile(path.string(), &part, &error, &said)) << error;
-  std::vector<std::string> told;
-  for (const tm::Diagnostic& d : said) told.push_back(d.code + " " + d.pointer + " " + d.message);
+  const std::vector<std::string> told = loadTelling(path, part);
   const std::string soundAt = "/state/sounds/" + sound, voiceAt = "/state/voices/" + voice;
   // The name cut at its NUL is told once, by the words that say the save keeps "Kick".
   EXPECT_EQ(told, (std::vector<std::string>{
@@ -246,9 +253,7 @@ TEST(KitFiles, TheLoadTellsWhatASaveOfTheKitWillNotKeep) {
   const std::string text = savedKitText(part, saved);
   for (const char* gone : {"future", "wobble", "fm_fb", "slow", "\\u0000"})
     EXPECT_EQ(text.find(gone), std::string::npos) << gone;
-  tm::Diagnostics again;
-  ASSERT_TRUE(tm::loadKitFile(saved.string(), &part, &error, &again)) << error;
-  EXPECT_TRUE(again.empty()) << again.front().pointer << ": " << again.front().message;
+  EXPECT_EQ(loadTelling(saved, part), std::vector<std::string>{});
 }
 
 // What a load says the save writes is what the kit's save holds, or it says that the save will
@@ -295,12 +300,7 @@ TEST(KitFiles, TheLoadSaysWhatTheKitSaveHolds) {
     const auto path = folder / "kit.kit.tavi";
     writeFile(path, c.text);
     tm::Part part{};
-    std::string error;
-    tm::Diagnostics said;
-    ASSERT_TRUE(tm::loadKitFile(path.string(), &part, &error, &said)) << error;
-    std::vector<std::string> told;
-    for (const tm::Diagnostic& d : said) told.push_back(d.code + " " + d.pointer + " " + d.message);
-    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(loadTelling(path, part), c.told);
     EXPECT_EQ(part.tracks[0].swing, c.swing);
 
     const std::string text = savedKitText(part, folder / "saved.kit.tavi");
