@@ -84,27 +84,74 @@ void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::s
   statusTooltip(id, r, told ? std::string_view() : whole, detail);
 }
 
+// The end of the last whole word of text that fits `width` on one line; 0
+// when not even the first fits.
+std::size_t wordsThatFit(std::string_view text, float width) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = std::min(text.find(' ', end + 1), text.size());
+    if (fitText(text.substr(0, next), TextRole::Small, width).cut) break;
+    end = next;
+  }
+  return end;
+}
+
+std::string_view trimLeft(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// The short form's two lines in `width`. Its head (the part up to its first
+// colon, a count of warnings and errors) is never cut: it breaks only
+// between words, and what follows it takes the room left, the second line
+// cut with an ellipsis where need be.
+struct ShortLines {
+  std::string_view first, second;
+  bool whole = false;  // the head alone, never cut
+};
+ShortLines shortLines(std::string_view text, float width) {
+  const std::size_t colon = text.find(':');
+  const std::size_t head = colon == std::string_view::npos ? 0 : colon + 1;
+  std::size_t end = wordsThatFit(text, width);
+  if (end < head) {
+    // The head is too wide for a line: it takes both, broken between the
+    // words where its wider line is narrowest, and the rest waits in the
+    // tooltip. Lines wider still show whole (see drawShortStatus).
+    const std::string_view whole = text.substr(0, head);
+    ShortLines best{whole, {}, true};
+    float bestWidth = measureText(whole, TextRole::Small).x;
+    for (std::size_t at = whole.find(' '); at != std::string_view::npos; at = whole.find(' ', at + 1)) {
+      const ShortLines split{whole.substr(0, at), trimLeft(whole.substr(at)), true};
+      const float w = std::max(measureText(split.first, TextRole::Small).x, measureText(split.second, TextRole::Small).x);
+      if (w < bestWidth) best = split, bestWidth = w;
+    }
+    return best;
+  }
+  if (end == 0) end = fitText(text, TextRole::Small, width).length;
+  return {text.substr(0, end), trimLeft(text.substr(end))};
+}
+
 // Where the status's text does not fit its line: its short form, on one
-// line if it fits there, else broken after the last word that fits the first
-// line, the rest (cut if need be) on a second; the whole text and its detail
-// in the tooltip.
+// line if it fits there, else over two (see shortLines); the whole text and
+// its detail in the tooltip.
 void drawShortStatus(const char* id, const Rect& r, const HeaderStatus& status) {
   const std::uint32_t colour = statusColour(status.tone);
   const std::string_view text = status.shortText;
-  const TextFit one = fitText(text, TextRole::Small, r.w);
-  if (!one.cut) {
+  if (!fitText(text, TextRole::Small, r.w).cut) {
     drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, Align::End);
   } else {
-    std::size_t end = text.rfind(' ', one.length);
-    if (end == std::string_view::npos || end == 0) end = one.length;
-    const std::string_view first = text.substr(0, end);
-    std::string_view second = text.substr(end);
-    while (!second.empty() && second.front() == ' ') second.remove_prefix(1);
+    const ShortLines lines = shortLines(text, r.w);
     const float line = measureText(text, TextRole::Small).y;
     const float middle = r.y + r.h * 0.5f;
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    drawText(dl, Rect{r.x, middle - line, r.w, line}, first, TextRole::Small, colour, Align::End);
-    drawText(dl, Rect{r.x, middle, r.w, line}, second, TextRole::Small, colour, Align::End);
+    // A head too wide even for two lines shows whole past the lines' start
+    // rather than cut: the counts are what the line is for.
+    const auto drawLine = [&](std::string_view shown, float y) {
+      const float w = lines.whole ? std::max(r.w, measureText(shown, TextRole::Small).x) : r.w;
+      drawText(dl, Rect{r.x + r.w - w, y, w, line}, shown, TextRole::Small, colour, Align::End);
+    };
+    drawLine(lines.first, middle - line);
+    drawLine(lines.second, middle);
   }
   statusTooltip(id, r, status.text, status.detail);
 }

@@ -371,6 +371,10 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       std::vector<std::string> lines;  // the status's texts at the first row's end
     } warned;
     struct {
+      std::string shortText;
+      std::vector<std::string> lines;  // the status's texts at the first row's end, but the audio's
+    } counted;
+    struct {
       std::string status, detail, logged;
       std::optional<ui::Rect> line, tooltip;  // the status's first line, its tooltip
       float content = 0;                      // the tooltip's lines with its padding
@@ -471,8 +475,40 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       });
       h.shoot("header_many_warnings_1366x768_150");
     }
+    // At the least size, last, an open with an error and nine warnings: the status's short form keeps its count
+    // whole.
+    if (scale != 1.0f) testing::resizeWindow(h, sizes.back().width, sizes.back().height).wait(4);
+    h.then([&](EditorHarness& e) {
+      const std::string plain = (folder.path() / "odd voices.project.tavi").string();
+      std::string error;
+      ASSERT_TRUE(tm::writeProjectFile(plain, e.host().project, e.host().pool, &error)) << error;
+      const std::string text = outOfRange(tm::testing::textOf(tm::testing::readFileBytes(plain)), 9);
+      const std::string odd = std::regex_replace(text, std::regex(R"("machine": "[a-z]+")"), R"("machine": "zither")",
+                                                 std::regex_constants::format_first_only);
+      ASSERT_NE(odd, text);
+      tm::testing::writeFileBytes(plain, tm::testing::bytesOf(odd));
+      e.view().openProject(plain);
+    });
+    h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
+      counted.shortText = e.view().statusShortText();
+      for (const RowText& t : texts)
+        if (t.box.y < 60 * scale && t.box.x > ImGui::GetIO().DisplaySize.x * 0.5f && t.shown.rfind("No sound", 0) != 0)
+          counted.lines.push_back(t.shown);
+    });
+    h.shoot(std::string("header_counts_") + sizes.back().name);
     EXPECT_EQ(h.run(4000), 0);
     ASSERT_TRUE(h.finished());
+    {
+      // The count first, whole, over one line or two; only what follows it may be cut.
+      const std::string count = "1 error and 9 warnings:";
+      EXPECT_EQ(counted.shortText.rfind(count + " ", 0), 0u) << counted.shortText;
+      std::string shown;
+      for (const std::string& line : counted.lines) shown += (shown.empty() ? "" : " ") + line;
+      EXPECT_EQ(shown.substr(0, count.size()), count) << shown;
+      ASSERT_FALSE(counted.lines.empty());
+      EXPECT_LE(counted.lines.size(), 2u) << shown;
+      EXPECT_EQ(counted.lines.front().find("\xE2\x80\xA6"), std::string::npos) << counted.lines.front();
+    }
     if (scale != 1.0f) {
       EXPECT_EQ(many.status.rfind("Opened many warnings.project.tavi: 45 warnings: ", 0), 0u) << many.status;
       ASSERT_TRUE(many.line.has_value()) << "the status's short form at the first row's end";

@@ -2,7 +2,8 @@
 // mouse's are: the program on one core under the software renderer, at a
 // laptop's screen size, with the groove stopped. Every click is acted on
 // while the user is still there, and none waits for the next touch of the
-// mouse.
+// mouse. In the same start, quick drags of five kinds of control: each ends
+// where the hand let go, however soon after its last move.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -19,10 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "editor/bench/chain/chain_stage.h"
 #include "engine/factory/factory_sample_source.h"
+#include "engine/param_catalogue.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/editor/bench/bench_window.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/ui/window_grab.h"
+#include "ui/text.h"
 #include "tests/ui/x_pointer.h"
 
 namespace tavi {
@@ -94,6 +100,10 @@ struct Shared {
   Clock::duration inputBuild{};  // the editor's time in them
   bool shoot = false, shot = false;
   bool stop = false;
+  // Work the clicking thread hands to the interface thread, run in its next
+  // frame; the frames after it are drawn too, so what it changed is laid out.
+  std::function<void(Program&, SDL_Window*)> task;
+  bool taskDone = false;
 };
 
 // The program's editor in its window with nothing of a test's in the loop:
@@ -118,10 +128,16 @@ class Passthrough final : public ui::View {
     lastBuild_ = Clock::now() - start;
     if (++frames_ == kPlanFrame) plan(frame);
     publish();
+    runTask();
   }
   // A slow start could leave the window resting before the page has settled:
-  // until the plan is made the test keeps it drawing, then the editor alone decides.
-  bool wantsFrame() override { return frames_ < kPlanFrame || program_.view->wantsFrame(); }
+  // until the plan is made the test keeps it drawing, then the editor alone
+  // decides, but for a task of the test's and the frames that show it.
+  bool wantsFrame() override {
+    if (frames_ < kPlanFrame || framesForTask_ > 0 || program_.view->wantsFrame()) return true;
+    std::lock_guard hold(shared_.lock);
+    return shared_.task != nullptr && !shared_.taskDone;
+  }
   void idle(double time) override {
     program_.view->idle(time);
     publish();
@@ -188,15 +204,240 @@ class Passthrough final : public ui::View {
     if (closing_) window_->close();
   }
 
+  void runTask() {
+    if (framesForTask_ > 0) --framesForTask_;
+    std::function<void(Program&, SDL_Window*)> task;
+    {
+      std::lock_guard hold(shared_.lock);
+      if (shared_.task == nullptr || shared_.taskDone) return;
+      task = shared_.task;
+    }
+    task(program_, window_->window());
+    framesForTask_ = kFramesAfterTask;
+    std::lock_guard hold(shared_.lock);
+    shared_.taskDone = true;
+    shared_.changed.notify_all();
+  }
+
+  static constexpr int kFramesAfterTask = 4;
   Program& program_;
   Shared& shared_;
   ui::StandaloneWindow* window_ = nullptr;
+  int framesForTask_ = 0;
   int frames_ = 0;
   int rendered_ = 0;
   int inputFrames_ = 0;
   Clock::duration inputBuild_{}, lastBuild_{};
   bool closing_ = false;
 };
+
+// [SECTION] Quick drags
+
+// The moves of a drag: a hand's pace, and how soon it lets go after the last
+// one; the slower release of the drag every quick one is held against.
+constexpr int kDragMoves = 6;
+constexpr auto kMoveEvery = 20ms;
+constexpr auto kQuickRelease = 3ms;
+constexpr auto kRestingRelease = 250ms;
+// Longer than the time in which edits of one kind join one undo step, so
+// that an undo takes back one drag alone.
+constexpr auto kApartFromEdits = 600ms;
+
+// What the drags can change, read from the project: the tempo, the macros
+// and every parameter of the current track's sound.
+struct Reading {
+  float bpm = 0.0f;
+  std::array<float, tm::kMacrosPerPart> macros{};
+  std::array<float, tm::kSoundParamCount> sound{};
+  bool operator==(const Reading&) const = default;
+};
+
+Reading readProject(Program& program) {
+  const tm::Part& part = program.host->project.part;
+  Reading r;
+  r.bpm = part.bpm;
+  for (std::size_t i = 0; i < r.macros.size(); ++i) r.macros[i] = part.macros[i].value;
+  const int track = program.view->currentTrack();
+  r.sound = part.sounds[static_cast<std::size_t>(part.tracks[static_cast<std::size_t>(track)].soundIndex)].params;
+  return r;
+}
+
+// What differs between two readings, by name, for the failure message.
+std::string differences(const Reading& a, const Reading& b) {
+  std::string out;
+  const auto add = [&out](const std::string& what, float x, float y) {
+    if (x != y) out += what + " " + std::to_string(x) + " / " + std::to_string(y) + "; ";
+  };
+  add("bpm", a.bpm, b.bpm);
+  for (std::size_t i = 0; i < a.macros.size(); ++i) add("macro " + std::to_string(i + 1), a.macros[i], b.macros[i]);
+  for (std::size_t i = 0; i < a.sound.size(); ++i) add("param " + std::to_string(i), a.sound[i], b.sound[i]);
+  return out;
+}
+
+// Where a drag presses and how far it goes, in the window's pixels, with
+// equal moves; a problem when the control is not to be found.
+struct DragPath {
+  ImVec2 press{-1, -1};
+  ImVec2 travel{};
+  std::string problem;
+};
+
+// One control to drag: set up and scrolled to, then found, on the interface thread.
+struct DragTarget {
+  const char* name;
+  std::function<void(Program&)> setUp;
+  std::function<DragPath(Program&)> path;
+};
+
+// Scrolls the bench page so that r (as last drawn) lies near the region's top.
+void scrollTo(Program& program, const ui::Rect& r) {
+  PageScroll& scroll = program.view->pageScroll();
+  scroll.offset = std::clamp(scroll.offset + r.y - scroll.region.y - 8, 0.0f, scroll.range);
+}
+
+const SlotFader* faderLabelled(Program& program, std::string_view label) {
+  for (const SlotFader& f : program.view->benchPage().drawer.faders)
+    if (f.param >= 0 && f.label != nullptr && label == f.label) return &f;
+  return nullptr;
+}
+
+const NodeGraph& hitGraph(Program& program) { return program.view->benchPage().anatomy.graphs[0]; }
+
+// The controls the drags take: a drawer fader, a macro's fader, the header's
+// tempo field, a handle of the hit's graph and a handle of the amp tile.
+std::vector<DragTarget> dragTargets(const ui::Rect* tempoLabel) {
+  const float s = 1.0f;  // the test runs at 100 %
+  std::vector<DragTarget> targets;
+  targets.push_back({"hit level fader",
+                     [](Program& p) {
+                       if (const SlotFader* f = faderLabelled(p, "hit level")) scrollTo(p, f->rect);
+                     },
+                     [s](Program& p) {
+                       DragPath path;
+                       const SlotFader* f = faderLabelled(p, "hit level");
+                       if (f == nullptr) return DragPath{{}, {}, "no hit level fader in the drawer"};
+                       path.press = testing::pixel(ImVec2(f->rect.x + f->rect.w * 0.75f, f->rect.y + f->rect.h * 0.5f));
+                       path.travel = ImVec2(std::floor(-f->rect.w * 0.3f / kDragMoves) * kDragMoves, 0);
+                       (void)s;
+                       return path;
+                     }});
+  targets.push_back({"macro fader",
+                     [](Program& p) { scrollTo(p, p.view->macrosView().cardRects[1]); },
+                     [s](Program& p) {
+                       const ui::Rect c = p.view->macrosView().cardRects[1];
+                       DragPath path;
+                       path.press = testing::pixel(ImVec2(c.x + c.w * 0.75f, c.y + 20 * s));
+                       path.travel = ImVec2(std::floor(-c.w * 0.4f / kDragMoves) * kDragMoves, 0);
+                       return path;
+                     }});
+  targets.push_back({"tempo field", [](Program&) {},
+                     [tempoLabel](Program&) {
+                       if (tempoLabel->w <= 0) return DragPath{{}, {}, "no BPM label in the header"};
+                       return DragPath{testing::centreOf(*tempoLabel), ImVec2(0, -48), {}};
+                     }});
+  targets.push_back({"hit graph handle",
+                     [](Program& p) { scrollTo(p, hitGraph(p).rect); },
+                     [](Program& p) {
+                       const NodeGraph& g = hitGraph(p);
+                       const int i = testing::handleOfKind(g.handles, NodeGraph::HandleKind::Length);
+                       const std::optional<ImVec2> at = i >= 0 ? g.handlePoint(i) : std::nullopt;
+                       if (!at) return DragPath{{}, {}, "no length handle on the hit's graph"};
+                       return DragPath{testing::pixel(*at), ImVec2(36, 0), {}};
+                     }});
+  targets.push_back({"amp tile handle",
+                     [](Program& p) {
+                       BenchPage& page = p.view->benchPage();
+                       if (!page.chain.present[tm::chainstage::Amp]) page.chain.onAddStage(tm::chainstage::Amp);
+                       scrollTo(p, page.chain.rect);
+                     },
+                     [](Program& p) {
+                       const BenchPage& page = p.view->benchPage();
+                       if (!page.chain.present[tm::chainstage::Amp]) return DragPath{{}, {}, "no amp tile"};
+                       return DragPath{testing::pixel(page.chain.amp.handleAt(0)), ImVec2(24, 0), {}};
+                     }});
+  return targets;
+}
+
+// Runs work on the interface thread in its next frame and waits for it.
+bool onInterface(Shared& shared, std::function<void(Program&, SDL_Window*)> work) {
+  std::unique_lock hold(shared.lock);
+  shared.task = std::move(work);
+  shared.taskDone = false;
+  const bool done = shared.changed.wait_for(hold, 20s, [&] { return shared.taskDone || shared.stop; });
+  shared.task = nullptr;
+  return done && shared.taskDone;
+}
+
+// One drag through XTest: the pointer to the press point, the button down,
+// the equal moves a hand's pace apart, the release `release` after the last.
+void xDrag(ui::testing::XPointer& pointer, unsigned long xWindow, const DragPath& path, Clock::duration release) {
+  const auto at = [&](int k) {
+    return ImVec2(path.press.x + path.travel.x * static_cast<float>(k) / kDragMoves,
+                  path.press.y + path.travel.y * static_cast<float>(k) / kDragMoves);
+  };
+  pointer.moveTo(xWindow, static_cast<int>(path.press.x), static_cast<int>(path.press.y));
+  std::this_thread::sleep_for(150ms);
+  pointer.button(1, true);
+  for (int k = 1; k <= kDragMoves; ++k) {
+    std::this_thread::sleep_for(kMoveEvery);
+    const ImVec2 p = at(k);
+    pointer.moveTo(xWindow, static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  std::this_thread::sleep_for(release);
+  pointer.button(1, false);
+  // The program takes the release and goes back to rest before it is read.
+  std::this_thread::sleep_for(kApartFromEdits);
+}
+
+// What one control's drags left in the project.
+struct DragOutcome {
+  std::string name, problem;
+  Reading before, quick, resting;
+};
+
+// For each control: a quick drag, undone, then the same drag released after
+// a rest, which lands where the hand stopped. The quick one must land there too.
+std::vector<DragOutcome> dragThrough(Shared& shared, ui::testing::XPointer& pointer, unsigned long xWindow,
+                                     const ui::Rect* tempoLabel) {
+  std::vector<DragOutcome> outcomes;
+  for (const DragTarget& target : dragTargets(tempoLabel)) {
+    DragOutcome out;
+    out.name = target.name;
+    DragPath path;
+    // No step selected, so that the drags edit the sound rather than a step's
+    // locks; set up twice, so that what the first made is laid out for the second.
+    const auto setUp = [&](Program& p, SDL_Window*) {
+      p.view->setCurrentStep(-1);
+      target.setUp(p);
+    };
+    const bool ready = onInterface(shared, setUp) && onInterface(shared, setUp) &&
+                       onInterface(shared, [&](Program& p, SDL_Window*) {
+                         path = target.path(p);
+                         out.before = readProject(p);
+                       });
+    // Apart from the set-up's edits, so that the undo takes back the drag alone.
+    std::this_thread::sleep_for(kApartFromEdits);
+    if (!ready) {
+      out.problem = "the interface thread did not answer";
+    } else if (!path.problem.empty()) {
+      out.problem = path.problem;
+    } else {
+      xDrag(pointer, xWindow, path, kQuickRelease);
+      onInterface(shared, [&](Program& p, SDL_Window*) {
+        out.quick = readProject(p);
+        p.view->undo();
+      });
+      std::this_thread::sleep_for(kApartFromEdits);
+      xDrag(pointer, xWindow, path, kRestingRelease);
+      onInterface(shared, [&](Program& p, SDL_Window*) { out.resting = readProject(p); });
+    }
+    outcomes.push_back(std::move(out));
+  }
+  onInterface(shared, [](Program&, SDL_Window* window) {
+    ui::testing::saveScreenshot(ui::testing::grabWindow(window), "quick_drags");
+  });
+  return outcomes;
+}
 
 // What the clicking thread found.
 struct Outcome {
@@ -207,12 +448,13 @@ struct Outcome {
   int renderedBefore = 0, renderedAfter = 0;
   int inputFrames = 0;
   Clock::duration inputBuild{};
+  std::vector<DragOutcome> drags;
 };
 
 // Waits for the plan, lets the window come to rest, makes the clicks through
 // XTest, then reads the groove when the clicks must all be in and again after
 // a bare pointer move some seconds later.
-void clickThrough(Shared& shared, Outcome& out) {
+void clickThrough(Shared& shared, Outcome& out, const ui::Rect* tempoLabel) {
   std::vector<ImVec2> clicks;
   unsigned long xWindow = 0;
   {
@@ -271,9 +513,12 @@ void clickThrough(Shared& shared, Outcome& out) {
   std::this_thread::sleep_for(1s);
   int ignored = 0;
   read(out.afterMove, ignored);
-  std::unique_lock hold(shared.lock);
-  shared.shoot = true;
-  shared.changed.wait_for(hold, 10s, [&] { return shared.shot; });
+  {
+    std::unique_lock hold(shared.lock);
+    shared.shoot = true;
+    shared.changed.wait_for(hold, 10s, [&] { return shared.shot; });
+  }
+  out.drags = dragThrough(shared, pointer, xWindow, tempoLabel);
 }
 
 // Keeps the calling thread, and every thread it starts from now on, on its
@@ -302,14 +547,19 @@ class OnOneCore {
   bool pinned_ = false;
 };
 
-TEST(QuickClicksWindow, FortyClicksInHalfASecondAreAllInTheProjectAtOnceAndALaterMoveChangesNothing) {
+TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuickDragsEndAtTheRelease) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   Shared shared;
   Outcome out;
+  // The tempo field's label, as the header last drew it (interface thread only).
+  ui::Rect tempoLabel{};
+  ui::setTextProbe([&tempoLabel](const ui::Rect& box, std::string_view shown) {
+    if (shown == "BPM" && box.y < 120) tempoLabel = box;
+  });
   // Started before the program is held to one core, so the clicks come from
   // outside its share of the machine, as a user's do.
   std::thread clicker([&] {
-    clickThrough(shared, out);
+    clickThrough(shared, out, &tempoLabel);
     std::lock_guard hold(shared.lock);
     shared.stop = true;
   });
@@ -338,6 +588,7 @@ TEST(QuickClicksWindow, FortyClicksInHalfASecondAreAllInTheProjectAtOnceAndALate
     shared.changed.notify_all();
   }
   clicker.join();
+  ui::setTextProbe({});
 
   EXPECT_EQ(exitCode, 0);
   ASSERT_EQ(out.problem, "");
@@ -350,6 +601,15 @@ TEST(QuickClicksWindow, FortyClicksInHalfASecondAreAllInTheProjectAtOnceAndALate
   EXPECT_EQ(describe(out.afterClicks), describe(out.expected)) << ms(kTakenWithin) << " ms after the last click";
   EXPECT_EQ(describe(out.afterMove), describe(out.afterClicks))
       << "a pointer move " << ms(kMoveAfter) << " ms after the last click changed the groove";
+
+  // Each quick drag lands where the same drag released after a rest does, and moved something.
+  ASSERT_EQ(out.drags.size(), 5u);
+  for (const DragOutcome& d : out.drags) {
+    SCOPED_TRACE(d.name);
+    ASSERT_EQ(d.problem, "");
+    EXPECT_NE(d.resting, d.before) << "the drag changed nothing";
+    EXPECT_EQ(d.quick, d.resting) << "quick / resting release: " << differences(d.quick, d.resting);
+  }
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ constexpr Rect kFarButton{60, 300, 160, 60};
 // Clicks of a burst pushed all at once: one change of each button per frame
 // would take twice as many frames.
 constexpr int kBurstClicks = 40;
+// How far the drags on the near button go, staying on it.
+constexpr float kDragMove = 40.0f;
 constexpr Rect kDropZone{300, 200, 200, 150};
 constexpr Rect kMarker{560, 60, 40, 40};
 constexpr std::string_view kWavTypes[] = {".wav"};
@@ -137,7 +139,8 @@ class ScriptedDialogs : public sdl::FileDialogRunner {
 // frame records what the view saw.
 class ScriptedView : public View {
  public:
-  enum class Step { Start, PointOnButton, Release, AwaitClick, Burst, AwaitBurst, Chord, ChordUp, AwaitChord,
+  enum class Step { Start, PointOnButton, Release, AwaitClick, Burst, AwaitBurst, QuickDrag, AwaitQuickDrag,
+                    HeldDrag, LateRelease, AwaitLateRelease, Chord, ChordUp, AwaitChord,
                     PointOnZone, AwaitDrop,
                     Request, AwaitAnswer, CaptionDoubleClick, AwaitFullScreen, AwaitWindowed, Mark, Screenshot,
                     Rescale, AwaitScale };
@@ -152,6 +155,8 @@ class ScriptedView : public View {
     InteractSpec spec;
     spec.rect = kButton;
     const Interaction near = interact("test.button", spec);
+    if (near.released && step >= Step::QuickDrag && step <= Step::AwaitLateRelease)
+      releases.push_back(Release{ImGui::GetIO().MousePos, ImGui::GetIO().MouseDelta, near.totalDelta});
     clicks += near.clicked ? 1 : 0;
     doubleClicks += near.doubleClicked ? 1 : 0;
     spec.rect = kFarButton;
@@ -179,6 +184,11 @@ class ScriptedView : public View {
     advance(frame);
   }
 
+  // What the release frame of a drag on the near button saw.
+  struct Release {
+    ImVec2 mouse, mouseDelta, totalDelta;
+  };
+  std::vector<Release> releases;
   int frameNumber = -1;
   FrameInfo first, last;
   bool reentrantFrameRefused = false;
@@ -234,13 +244,16 @@ class ScriptedView : public View {
     e.button.y = static_cast<Sint32>(r.y + r.h / 2);
     push(e);
   }
-  // A move onto r's centre, then a press and release there, all queued at once.
-  void quickClick(const Rect& r) {
+  void motion(float x, float y) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
-    e.motion.x = static_cast<Sint32>(r.x + r.w / 2);
-    e.motion.y = static_cast<Sint32>(r.y + r.h / 2);
+    e.motion.x = static_cast<Sint32>(x);
+    e.motion.y = static_cast<Sint32>(y);
     push(e);
+  }
+  // A move onto r's centre, then a press and release there, all queued at once.
+  void quickClick(const Rect& r) {
+    motion(r.x + r.w / 2, r.y + r.h / 2);
     button(true, r);
     button(false, r);
   }
@@ -294,7 +307,36 @@ class ScriptedView : public View {
         step = Step::AwaitBurst;
         break;
       case Step::AwaitBurst:
-        if (doubleClicks > 0) step = Step::Chord;
+        if (doubleClicks > 0) step = Step::QuickDrag;
+        break;
+      case Step::QuickDrag:
+        // A drag quicker than a frame: press, two moves and the release at
+        // once, the release at the second move's point.
+        motion(kButton.x + kButton.w / 2, kButton.y + kButton.h / 2);
+        button(true, kButton);
+        motion(kButton.x + kButton.w / 2 + kDragMove / 2, kButton.y + kButton.h / 2);
+        motion(kButton.x + kButton.w / 2 + kDragMove, kButton.y + kButton.h / 2);
+        button(false, Rect{kButton.x + kDragMove, kButton.y, kButton.w, kButton.h});
+        step = Step::AwaitQuickDrag;
+        break;
+      case Step::AwaitQuickDrag:
+        if (!releases.empty()) step = Step::HeldDrag;
+        break;
+      case Step::HeldDrag:
+        motion(kButton.x + kButton.w / 2, kButton.y + kButton.h / 2);
+        button(true, kButton);
+        motion(kButton.x + kButton.w / 2 + kDragMove / 2, kButton.y + kButton.h / 2);
+        step = Step::LateRelease;
+        break;
+      case Step::LateRelease:
+        // The last move and the release in one batch, after frames of holding.
+        if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) break;
+        motion(kButton.x + kButton.w / 2 + kDragMove, kButton.y + kButton.h / 2);
+        button(false, Rect{kButton.x + kDragMove, kButton.y, kButton.w, kButton.h});
+        step = Step::AwaitLateRelease;
+        break;
+      case Step::AwaitLateRelease:
+        if (releases.size() > 1) step = Step::Chord;
         break;
       case Step::Chord:
         key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
@@ -424,6 +466,15 @@ TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
   EXPECT_EQ(view.farClicks, kBurstClicks / 2);
   EXPECT_EQ(view.doubleClicks, 1);
   EXPECT_LE(view.framesDrawnForBurst, 4) << "the burst was taken one button change per drawn frame";
+  // Both drags end where the pointer was let go, with the last move in the
+  // release frame's movement: a drag quicker than a frame, and a last move
+  // that comes with the release after frames of holding.
+  ASSERT_EQ(view.releases.size(), 2u);
+  for (const ScriptedView::Release& r : view.releases) {
+    EXPECT_FLOAT_EQ(r.mouse.x, kButton.x + kButton.w / 2 + kDragMove);
+    EXPECT_FLOAT_EQ(r.totalDelta.x, kDragMove);
+  }
+  EXPECT_FLOAT_EQ(view.releases[1].mouseDelta.x, kDragMove / 2) << "the last move is the release frame's";
   EXPECT_EQ(view.chords, 1) << "one chord before the dialog, none while it was open";
   EXPECT_EQ(view.dropped, std::vector<std::string>{"/samples/KICK.WAV"});
 

@@ -35,6 +35,16 @@ void XPointer::warpTo(unsigned long xWindow, int x, int y) {
   XSync(display, False);
 }
 
+void XPointer::moveTo(unsigned long xWindow, int x, int y) {
+  if (!usable_ || xWindow == 0) return;
+  ::Display* display = static_cast<::Display*>(display_);
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display, xWindow, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+  XSync(display, False);
+}
+
 void XPointer::button(int button, bool down) {
   if (!usable_) return;
   ::Display* display = static_cast<::Display*>(display_);

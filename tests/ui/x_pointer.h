@@ -23,6 +23,9 @@ class XPointer {
   void warpTo(SDL_Window* window, int x, int y);
   /// The same for the X window itself, for a thread other than the window's.
   void warpTo(unsigned long xWindow, int x, int y);
+  /// Moves the pointer to (x, y) in the X window's pixels as a mouse moves
+  /// it: XTest's device motion.
+  void moveTo(unsigned long xWindow, int x, int y);
   /// Presses or releases a button (1 left, 3 right; 4 and 5 the wheel up and
   /// down, a notch a press) where the pointer is.
   void button(int button, bool down);
