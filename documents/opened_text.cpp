@@ -252,10 +252,19 @@ void renameKeys(JsonValue* object, const Renames& renames, bool withParam = fals
     }
 }
 
+// The parameters whose value may be a sample's id: the sampler's and the granular player's slot,
+// and the knob of each drum stage that picks a slot once the stage plays a sample.
+bool mayNameSample(std::string_view param) {
+    static constexpr std::string_view kSampleParams[] = {"slot", "exc1_aux1", "exc2_aux1", "res_aux1"};
+    return std::find(std::begin(kSampleParams), std::end(kSampleParams), param) != std::end(kSampleParams);
+}
+
 // Parameter values by parameter id (a sound's params, a step's locks, a note's set): a text
-// there is a choice's token or a sample's id, and tokens fit every record.
-void renameParamValues(JsonValue* values, const Renames& renames) {
-    eachValue(values, [&](JsonValue& value) { renameText(&value, renames); });
+// there is a choice's token or, for a parameter that picks one, a sample's id.
+void renameSampleValues(JsonValue* values, const Renames& renames) {
+    if (values == nullptr || values->kind != JsonKind::Object) return;
+    for (JsonMember& m : values->members)
+        if (mayNameSample(m.key)) renameText(&m.value, renames);
 }
 
 // The grid of the steps extension, when the audition holds it.
@@ -270,17 +279,21 @@ void followSampleRenames(JsonValue& document, JsonValue& state, const Renames& r
     renameKeys(memberOf(&state, "samples"), renames);
     renameKeys(memberOf(&document, "assets"), renames);
     eachValue(memberOf(&state, "sounds"), [&](JsonValue& sound) {
-        renameParamValues(memberOf(&sound, "params"), renames);
+        renameSampleValues(memberOf(&sound, "params"), renames);
         eachValue(memberOf(memberOf(&sound, "layers"), "zones"),
                   [&](JsonValue& zone) { renameText(memberOf(&zone, "sample"), renames); });
     });
     eachValue(memberOf(&state, "macros"), [&](JsonValue& macro) {
-        eachValue(memberOf(&macro, "dests"), [&](JsonValue& dest) { renameText(memberOf(&dest, "target"), renames); });
+        eachValue(memberOf(&macro, "dests"), [&](JsonValue& dest) {
+            const JsonValue* param = memberOf(&dest, "param");
+            if (param != nullptr && param->kind == JsonKind::String && mayNameSample(param->text))
+                renameText(memberOf(&dest, "target"), renames);
+        });
     });
     JsonValue* audition = memberOf(&document, "audition");
-    eachValue(memberOf(audition, "notes"), [&](JsonValue& note) { renameParamValues(memberOf(&note, "set"), renames); });
+    eachValue(memberOf(audition, "notes"), [&](JsonValue& note) { renameSampleValues(memberOf(&note, "set"), renames); });
     eachValue(memberOf(stepsGrid(document), "voices"), [&](JsonValue& voice) {
-        eachValue(memberOf(&voice, "steps"), [&](JsonValue& step) { renameParamValues(memberOf(&step, "locks"), renames); });
+        eachValue(memberOf(&voice, "steps"), [&](JsonValue& step) { renameSampleValues(memberOf(&step, "locks"), renames); });
     });
 }
 
