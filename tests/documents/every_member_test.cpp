@@ -59,6 +59,7 @@ struct Mutation {
 const std::vector<Mutation>& valueMutations() {
     static const std::vector<Mutation> all = {
         {"string", "\"x\""},
+        {"empty text", "\"\""},
         {"array", "[1, \"a\"]"},
         {"object", "{\"a\": 1}"},
         {"null", "null"},
