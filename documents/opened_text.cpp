@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -73,15 +75,33 @@ std::string withSuffix(std::string_view base, std::string_view suffix) {
     return std::string(base.substr(0, utf8PrefixLength(base, kLongestId - suffix.size()))).append(suffix);
 }
 
-// The id up to its NUL and cut to fit, or `fallback` when nothing is left; "-2", "-3" and on
-// while another id of the section has it.
-std::string freshId(std::string_view id, std::string_view fallback, const std::set<std::string>& taken) {
-    std::string_view base = id.substr(0, id.find('\0'));
-    if (base.empty()) base = fallback;
-    std::string fresh = withSuffix(base, "");
-    for (int n = 2; taken.contains(fresh); ++n) fresh = withSuffix(base, "-" + std::to_string(n));
-    return fresh;
-}
+// Fresh ids of one object: an id that is taken keeps its text; one that is not takes its own
+// text up to a NUL, cut to fit (or the fallback when nothing is left), then "-2", "-3" and on
+// until it is free. Each base remembers where its search stopped: every suffix below that was
+// taken then and still is, so ids sharing one base cost a lookup or two each, not one per id
+// before them.
+class FreshIds {
+public:
+    bool taken(const std::string& id) const { return taken_.contains(id); }
+    void take(std::string id) { taken_.insert(std::move(id)); }
+
+    std::string next(std::string_view id, std::string_view fallback) {
+        std::string_view base = id.substr(0, id.find('\0'));
+        if (base.empty()) base = fallback;
+        std::string fresh = withSuffix(base, "");
+        if (!taken(fresh)) return take(fresh), fresh;
+        // Bases alike up to the room the shortest suffix leaves are cut alike for every suffix.
+        int& n = next_.try_emplace(withSuffix(base, "-2"), 2).first->second;
+        for (; taken(fresh = withSuffix(base, "-" + std::to_string(n))); ++n) {}
+        ++n;
+        take(fresh);
+        return fresh;
+    }
+
+private:
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int> next_;
+};
 
 // The id as a message shows it: quoted and escaped, and cut when long.
 std::string shownId(std::string_view id) {
@@ -112,17 +132,20 @@ Renames separateRepairedKeys(JsonValue& object, std::string_view fallback, const
         return renames;
     std::vector<std::string> repaired;
     std::vector<bool> broken;
-    std::set<std::string> taken;
+    FreshIds ids;
     for (const JsonMember& m : object.members) {
         std::string text = m.key;
         broken.push_back(makeValidUtf8(text));
-        if (!broken.back()) taken.insert(text);
+        if (!broken.back()) ids.take(text);
         repaired.push_back(std::move(text));
     }
     for (std::size_t i = 0; i < object.members.size(); ++i) {
-        if (!broken[i] || taken.insert(repaired[i]).second) continue;
-        std::string fresh = freshId(repaired[i], fallback, taken);
-        taken.insert(fresh);
+        if (!broken[i]) continue;
+        if (!ids.taken(repaired[i])) {
+            ids.take(repaired[i]);
+            continue;
+        }
+        std::string fresh = ids.next(repaired[i], fallback);
         addWarning(sink, "id-repeated", childPointer(pointer, fresh),
                    "Two keys read the same once repaired; read and saved as " + shownId(fresh));
         JsonMember& m = object.members[i];
@@ -161,13 +184,12 @@ void fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink)
 // Gives each key of the section that its record would cut, and an empty one, a fresh id, and tells it.
 Renames renameSection(JsonValue& section, std::string_view fallback, const std::string& pointer, Diagnostics* sink) {
     Renames renames;
-    std::set<std::string> taken;
+    FreshIds ids;
     for (const JsonMember& m : section.members)
-        if (fitsField(m.key)) taken.insert(m.key);
+        if (fitsField(m.key)) ids.take(m.key);
     for (const JsonMember& m : section.members) {
-        if (fitsField(m.key)) continue;
-        const std::string fresh = freshId(m.key, fallback, taken);
-        taken.insert(fresh);
+        if (fitsField(m.key) || renames.contains(m.key)) continue;
+        const std::string fresh = ids.next(m.key, fallback);
         if (m.key.empty())
             addWarning(sink, "id-empty", childPointer(pointer, fresh), "An empty id; read and saved as " + shownId(fresh));
         else
@@ -179,77 +201,164 @@ Renames renameSection(JsonValue& section, std::string_view fallback, const std::
     return renames;
 }
 
-// What of a subtree names an id: member keys (and keys of the form id:param), string values.
-// An empty text names nothing but where a place says it does: an empty id is followed there and
-// in keys.
-enum Names : unsigned { kKeys = 1, kValues = 2, kEmptyValues = 4 };
+// ---------------------------------------------------------------------------------------------
+// References
 
 // The key with the id it names renamed: the whole key when it is an id, else the longest id it
-// starts with followed by ':' (ids may hold ':' themselves). Nothing when it names none.
+// starts with followed by ':' (ids may hold ':' themselves, and may be empty). Nothing when it
+// names none.
 std::optional<std::string> renamedKey(std::string_view key, const Renames& renames) {
     if (const auto found = renames.find(key); found != renames.end()) return found->second;
-    for (std::size_t colon = key.rfind(':'); colon != std::string_view::npos && colon > 0;
-         colon = key.rfind(':', colon - 1)) {
+    for (std::size_t colon = key.rfind(':'); colon != std::string_view::npos;
+         colon = colon > 0 ? key.rfind(':', colon - 1) : std::string_view::npos) {
         if (const auto found = renames.find(key.substr(0, colon)); found != renames.end())
             return found->second + std::string(key.substr(colon));
     }
     return std::nullopt;
 }
 
-void renameIn(JsonValue& value, const Renames& renames, unsigned names) {
-    if ((names & kValues) != 0 && value.kind == JsonKind::String &&
-        (!value.text.empty() || (names & kEmptyValues) != 0)) {
-        if (const auto found = renames.find(value.text); found != renames.end()) value.text = found->second;
-    }
-    for (JsonValue& item : value.items) renameIn(item, renames, names);
-    for (JsonMember& m : value.members) {
-        if ((names & kKeys) != 0) {
+// The member of an object, or nothing (also for a value that is no object).
+JsonValue* memberOf(JsonValue* object, std::string_view key) {
+    return object != nullptr ? findJsonMember(*object, key) : nullptr;
+}
+
+// The values of an object's members, or of an array's items; nothing for another value.
+template <typename Visit>
+void eachValue(JsonValue* container, Visit visit) {
+    if (container == nullptr) return;
+    if (container->kind == JsonKind::Object)
+        for (JsonMember& m : container->members) visit(m.value);
+    if (container->kind == JsonKind::Array)
+        for (JsonValue& item : container->items) visit(item);
+}
+
+// A text that names an id, renamed with it. Where a text stands for a name, an empty one names
+// the empty id as any other names its own.
+void renameText(JsonValue* text, const Renames& renames) {
+    if (text == nullptr || text->kind != JsonKind::String) return;
+    if (const auto found = renames.find(text->text); found != renames.end()) text->text = found->second;
+}
+
+// The keys of an object that are ids, renamed with them; or, `withParam`, keys that name an id
+// whole or before a ":" (a macro destination's voice:param).
+void renameKeys(JsonValue* object, const Renames& renames, bool withParam = false) {
+    if (object == nullptr || object->kind != JsonKind::Object) return;
+    for (JsonMember& m : object->members) {
+        if (withParam) {
             if (std::optional<std::string> renamed = renamedKey(m.key, renames)) m.key = std::move(*renamed);
+        } else if (const auto found = renames.find(m.key); found != renames.end()) {
+            m.key = found->second;
         }
-        renameIn(m.value, renames, names);
     }
 }
 
-// One place an id is named: a member of the document root, or of its "state".
-struct IdPlace {
-    bool inState;
-    std::string_view key;
-    unsigned names;
-};
+// The parameters whose value may be a sample's id: the sampler's and the granular player's slot,
+// and the knob of each drum stage that picks a slot once the stage plays a sample.
+bool mayNameSample(std::string_view param) {
+    static constexpr std::string_view kSampleParams[] = {"slot", "exc1_aux1", "exc2_aux1", "res_aux1"};
+    return std::find(std::begin(kSampleParams), std::end(kSampleParams), param) != std::end(kSampleParams);
+}
 
-struct IdSection {
-    std::string_view key;       // of "state"
-    std::string_view fallback;  // the id of one whose id is nothing but a NUL and after
-    IdPlace places[4];
-};
+// Parameter values by parameter id (a sound's params, a step's locks, a note's set): a text
+// there is a choice's token or, for a parameter that picks one, a sample's id.
+void renameSampleValues(JsonValue* values, const Renames& renames) {
+    if (values == nullptr || values->kind != JsonKind::Object) return;
+    for (JsonMember& m : values->members)
+        if (mayNameSample(m.key)) renameText(&m.value, renames);
+}
 
-// Samples are named by pool keys, "assets" keys, sound parameters, zones and step locks; sounds
-// by their voices; voices by the macros' destinations, the audition's notes, lanes and grid.
-constexpr IdSection kIdSections[] = {
-    {"samples", "sample", {{true, "samples", kKeys}, {false, "assets", kKeys}, {true, "sounds", kValues}, {false, "audition", kValues}}},
-    {"sounds", "sound", {{true, "sounds", kKeys}, {true, "voices", kValues | kEmptyValues}, {}, {}}},
-    {"voices", "voice", {{true, "voices", kKeys}, {true, "macros", kKeys | kValues}, {false, "audition", kKeys | kValues}, {}}},
-};
+// The grid of the steps extension, when the audition holds it.
+JsonValue* stepsGrid(JsonValue& document) {
+    JsonValue* steps = memberOf(memberOf(memberOf(&document, "audition"), "ext"), stepsExtensionId());
+    return steps != nullptr && steps->kind == JsonKind::Object ? steps : nullptr;
+}
+
+// Samples are named by the pool's and the assets' keys, by sound parameters, zones, macro targets,
+// step locks and notes' sets.
+void followSampleRenames(JsonValue& document, JsonValue& state, const Renames& renames) {
+    renameKeys(memberOf(&state, "samples"), renames);
+    renameKeys(memberOf(&document, "assets"), renames);
+    eachValue(memberOf(&state, "sounds"), [&](JsonValue& sound) {
+        renameSampleValues(memberOf(&sound, "params"), renames);
+        eachValue(memberOf(memberOf(&sound, "layers"), "zones"),
+                  [&](JsonValue& zone) { renameText(memberOf(&zone, "sample"), renames); });
+    });
+    eachValue(memberOf(&state, "macros"), [&](JsonValue& macro) {
+        eachValue(memberOf(&macro, "dests"), [&](JsonValue& dest) {
+            const JsonValue* param = memberOf(&dest, "param");
+            if (param != nullptr && param->kind == JsonKind::String && mayNameSample(param->text))
+                renameText(memberOf(&dest, "target"), renames);
+        });
+    });
+    JsonValue* audition = memberOf(&document, "audition");
+    eachValue(memberOf(audition, "notes"), [&](JsonValue& note) { renameSampleValues(memberOf(&note, "set"), renames); });
+    eachValue(memberOf(stepsGrid(document), "voices"), [&](JsonValue& voice) {
+        eachValue(memberOf(&voice, "steps"), [&](JsonValue& step) { renameSampleValues(memberOf(&step, "locks"), renames); });
+    });
+}
+
+// Sounds are named by the voices that play them.
+void followSoundRenames(JsonValue& state, const Renames& renames) {
+    renameKeys(memberOf(&state, "sounds"), renames);
+    eachValue(memberOf(&state, "voices"), [&](JsonValue& voice) { renameText(memberOf(&voice, "sound"), renames); });
+}
+
+// A note, swing entry or lane that names a voice; an empty "voice" is a note of no voice or an
+// entry of the whole clip, and names none.
+void renameNamedVoice(JsonValue& entry, const Renames& renames) {
+    JsonValue* voice = memberOf(&entry, "voice");
+    if (voice != nullptr && voice->kind == JsonKind::String && !voice->text.empty()) renameText(voice, renames);
+}
+
+// Voices are named by macro destinations (their "voice" and their keys, id:param), the
+// audition's names, notes, swing entries and lanes, and the keys of the steps grid.
+// A voice whose id was empty has its grid under the key "", and its notes, written from that
+// grid, name no voice: when the grid still stands for the notes, those notes follow the grid,
+// so the save, which writes them from the grid again, holds each once. A note of no voice that
+// carries a pitch is a note of its own and stays one.
+void followVoiceRenames(JsonValue& document, JsonValue& state, const Renames& renames, bool gridStandsForNotes) {
+    renameKeys(memberOf(&state, "voices"), renames);
+    eachValue(memberOf(&state, "macros"), [&](JsonValue& macro) {
+        JsonValue* dests = memberOf(&macro, "dests");
+        renameKeys(dests, renames, true);
+        eachValue(dests, [&](JsonValue& dest) { renameText(memberOf(&dest, "voice"), renames); });
+    });
+    JsonValue* audition = memberOf(&document, "audition");
+    renameKeys(memberOf(audition, "voices"), renames);
+    JsonValue* grid = memberOf(stepsGrid(document), "voices");
+    const auto emptyId = renames.find(std::string_view());
+    const bool gridOfEmptyId = emptyId != renames.end() && gridStandsForNotes && memberOf(grid, "") != nullptr;
+    eachValue(memberOf(audition, "notes"), [&](JsonValue& note) {
+        renameNamedVoice(note, renames);
+        if (!gridOfEmptyId || note.kind != JsonKind::Object || memberOf(&note, "pitch") != nullptr ||
+            memberOf(&note, "at") == nullptr)
+            return;
+        if (JsonValue* voice = memberOf(&note, "voice"); voice == nullptr || (voice->kind == JsonKind::String && voice->text.empty()))
+            setJsonMember(note, "voice", makeJsonStringCopy(emptyId->second));
+    });
+    eachValue(memberOf(audition, "swing"), [&](JsonValue& entry) { renameNamedVoice(entry, renames); });
+    eachValue(memberOf(audition, "lanes"), [&](JsonValue& lane) { renameNamedVoice(lane, renames); });
+    renameKeys(grid, renames);
+}
 
 // Renames ids of one section (and tells why), given the section, the id of one left with
 // nothing, the section's pointer and the sink; returns each id as it was and as it now is.
 using RenameSection = Renames (*)(JsonValue&, std::string_view, const std::string&, Diagnostics*);
 
-// Gives ids of each section fresh ones by `rename`, and every place that names them follows.
-void renameIds(JsonValue& document, RenameSection rename, Diagnostics* sink) {
+// Gives ids of each section fresh ones by `rename`, and every reference to them follows.
+void renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNotes, Diagnostics* sink) {
     JsonValue* state = findJsonMember(document, "state");
     if (state == nullptr || state->kind != JsonKind::Object) return;
-    for (const IdSection& section : kIdSections) {
-        JsonValue* members = findJsonMember(*state, section.key);
-        if (members == nullptr || members->kind != JsonKind::Object) continue;
-        const Renames renames = rename(*members, section.fallback, childPointer("/state", section.key), sink);
-        if (renames.empty()) continue;
-        for (const IdPlace& place : section.places) {
-            if (place.key.empty()) continue;
-            JsonValue* subtree = findJsonMember(place.inState ? *state : document, place.key);
-            if (subtree != nullptr) renameIn(*subtree, renames, place.names);
-        }
-    }
+    const auto renamed = [&](std::string_view key, std::string_view fallback) {
+        JsonValue* members = findJsonMember(*state, key);
+        if (members == nullptr || members->kind != JsonKind::Object) return Renames();
+        return rename(*members, fallback, childPointer("/state", key), sink);
+    };
+    if (const Renames samples = renamed("samples", "sample"); !samples.empty())
+        followSampleRenames(document, *state, samples);
+    if (const Renames sounds = renamed("sounds", "sound"); !sounds.empty()) followSoundRenames(*state, sounds);
+    if (const Renames voices = renamed("voices", "voice"); !voices.empty())
+        followVoiceRenames(document, *state, voices, gridStandsForNotes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,9 +406,9 @@ void fitOpenedText(JsonValue& document, Diagnostics* sink) {
     JsonValue* recorded = matchingStepsFingerprint(document);
     // Ids that read the same once repaired are told apart first, while every reference still
     // says which of them it names.
-    renameIds(document, separateRepairedKeys, sink);
+    renameIds(document, separateRepairedKeys, recorded != nullptr, sink);
     fitOpenedStrings(document, sink);
-    renameIds(document, renameSection, sink);
+    renameIds(document, renameSection, recorded != nullptr, sink);
     if (recorded != nullptr) {
         const JsonValue* notes = findJsonMember(*findJsonMember(document, "audition"), "notes");
         recorded->text = notesFingerprint(notes != nullptr ? *notes : makeJsonArray());

@@ -59,6 +59,7 @@ struct Mutation {
 const std::vector<Mutation>& valueMutations() {
     static const std::vector<Mutation> all = {
         {"string", "\"x\""},
+        {"empty text", "\"\""},
         {"array", "[1, \"a\"]"},
         {"object", "{\"a\": 1}"},
         {"null", "null"},
@@ -233,25 +234,34 @@ void removeAt(JsonValue& root, const std::string& pointer) {
 
 enum class Form { Project, Kit };
 
-// The members a save works out again rather than takes from what was read: the audition's
-// notes and the fingerprint of them, its length, swing and meter, the voices' names and the
-// extensions its notes use (written from the groove and the kit), the audition's and the
-// document's own header (this build's, in every file it writes), and the order of the voices
-// and samples (their place, which the save numbers again) but for the order the case changed.
+// The members a save works out again rather than takes from what was read: the fingerprint of
+// the notes, and the extensions the notes use (written from the groove and the kit), the
+// audition's and the document's own header (this build's, in every file it writes), and the
+// order of the voices and samples (their place, which the save numbers again) but for the order
+// the case changed. A case that edits the groove (the audition, or a voice's rate, length or
+// swing, which place its notes) has its notes, swing, meter, length and voices' names worked out
+// again from the grid; every other case is saved with the groove as read.
+bool changesGroove(const std::string& changed) {
+    if (changed.starts_with("/audition")) return true;
+    const std::vector<std::string> keys = pointerKeys(changed);
+    return keys.size() >= 3 && keys[0] == "state" && keys[1] == "voices";
+}
+
 bool workedOutAgain(const std::string& pointer, const std::string& changed) {
     static const char* const kWorkedOut[] = {
-        "/audition/notes",      "/audition/ext/com.tavimorra.steps~11/notes",
-        "/audition/length",     "/audition/swing",
-        "/audition/meter",      "/audition/voices",
+        "/audition/ext/com.tavimorra.steps~11/notes",
         "/audition/extensions", "/audition/kind",
         "/audition/spec",       "/audition/plugin",
         "/audition/formatVersion", "/spec",
         "/formatVersion",       "/pluginVersion",
         "/scope"};
+    static const char* const kGroove[] = {"/audition/notes", "/audition/length", "/audition/swing", "/audition/meter",
+                                          "/audition/voices"};
     const auto within = [&](std::string_view prefix) {
         return pointer.starts_with(prefix) && (pointer.size() == prefix.size() || pointer[prefix.size()] == '/');
     };
     if (std::any_of(std::begin(kWorkedOut), std::end(kWorkedOut), within)) return true;
+    if (changesGroove(changed) && std::any_of(std::begin(kGroove), std::end(kGroove), within)) return true;
     if (pointer.starts_with("/audition/tempo/") && pointer.ends_with("/at")) return true;
     if (!pointer.ends_with("/order") || pointer == changed) return false;
     const std::vector<std::string> keys = pointerKeys(pointer);
@@ -508,9 +518,52 @@ private:
         }
     }
 
+    // What the audition says of the kit is written from the kit as loaded: a voice's name there is
+    // its sound's name, and a swing entry for a voice comes with the voice (one kept but not
+    // loaded keeps its own "swing" in the state, where the open reads it).
+    bool grooveOfTheKit(const std::string& pointer, const JsonValue* read) const {
+        if (pointer.starts_with("/audition/voices/")) return changed_.starts_with("/state/sounds/");
+        if (!pointer.starts_with("/audition/swing/") || read == nullptr) return false;
+        const std::string voice = jsonStringOr(*read, "voice", "");
+        const std::string at = childPointer("/state/voices", voice);
+        return !voice.empty() && std::any_of(said_.begin(), said_.end(), [&](const Diagnostic& d) {
+            return (d.pointer == at || d.pointer.starts_with(at + "/")) && d.message.find("not loaded") != std::string::npos;
+        });
+    }
+
+    // Notes are matched by voice and time, as the open pairs them with the groove's: each note
+    // read is saved once, and no note is saved that was not read.
+    void compareNotes(const JsonValue& read, const JsonValue& saved, const std::string& pointer) {
+        const auto key = [](const JsonValue& note) {
+            const JsonValue* at = findJsonMember(note, "at");
+            return std::make_pair(jsonStringOr(note, "voice", ""),
+                                  at != nullptr && at->kind == JsonKind::Number ? writeJson(*at) : shown(at));
+        };
+        std::vector<bool> taken(saved.items.size(), false);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < read.items.size(); ++i) {
+            const JsonValue& note = read.items[i];
+            if (isSkipped(note)) continue;
+            ++count;
+            const std::string p = pointer + "/" + std::to_string(i);
+            std::size_t match = saved.items.size();
+            for (std::size_t k = 0; k < saved.items.size() && match == saved.items.size(); ++k)
+                if (!taken[k] && (sameValue(note, saved.items[k]) || key(note) == key(saved.items[k]))) match = k;
+            if (match == saved.items.size()) {
+                faults_.push_back(p + ": the note " + shown(&note) + " is not saved");
+                continue;
+            }
+            taken[match] = true;
+            compare(&note, &saved.items[match], p);
+        }
+        if (count != saved.items.size())
+            faults_.push_back(pointer + ": " + std::to_string(count) + " notes read, " +
+                              std::to_string(saved.items.size()) + " saved");
+    }
+
     void compare(const JsonValue* read, const JsonValue* saved, const std::string& pointer) {
         if (saved != nullptr && sameValue(*read, *saved)) return;
-        if (workedOutAgain(pointer, changed_)) return;
+        if (workedOutAgain(pointer, changed_) || grooveOfTheKit(pointer, read)) return;
         // Notes edited since their step grid was saved are placed on the grid: the grid is
         // written again from them, as the open says.
         if (pointer.starts_with(kStepsExtension) && notesPlaced()) return;
@@ -518,6 +571,11 @@ private:
         if (saved != nullptr && read->kind == JsonKind::Object && saved->kind == JsonKind::Object) {
             for (const JsonMember& m : read->members)
                 compare(&m.value, findJsonMember(*saved, m.key), childPointer(pointer, m.key));
+            return;
+        }
+        if (saved != nullptr && read->kind == JsonKind::Array && saved->kind == JsonKind::Array &&
+            pointer == "/audition/notes") {
+            compareNotes(*read, *saved, pointer);
             return;
         }
         if (saved != nullptr && read->kind == JsonKind::Array && saved->kind == JsonKind::Array) {

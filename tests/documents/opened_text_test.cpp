@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "clip/notes_fingerprint.h"
+#include "documents/kept_document.h"
+#include "storage/json_parser.h"
 #include "storage/json_writer.h"
+#include "tests/documents/every_member_fixtures.h"
+#include "tests/documents/opened_records.h"
 #include "tests/storage/json_test_support.h"
 
 namespace tavi::tm {
@@ -127,30 +131,41 @@ TEST(OpenedText, IdsThatWouldBeCutTakeFreshOnesAndEveryReferenceFollows) {
     expectLeftAsItIs(document);
 }
 
-// An empty id takes a fresh one too. Keys follow it; an empty text names it only as a voice's
-// sound, since elsewhere (a name, a whole-clip swing, a note of no voice) it names nothing.
-TEST(OpenedText, EmptyIdsTakeFreshOnesAndOnlyTheKeysAndSoundsThatNameThemFollow) {
+// An empty id takes a fresh one too, and exactly the places that name an id follow it, an empty
+// text there naming the empty id: a slot, a zone, a voice's sound, a macro destination and its
+// key, a macro's target for a slot. An empty text anywhere else names nothing (a name, an unknown
+// member, a choice, an LFO's dest, a whole-clip swing or lane, a note of no voice) and stays.
+TEST(OpenedText, EmptyIdsTakeFreshOnesAndExactlyTheirReferencesFollow) {
     JsonValue document = parsedJson(R"({
       "state": {
         "samples": {"": {"name": ""}, "sample": {}},
-        "sounds": {"": {"name": "", "params": {"slot": ""}}},
-        "voices": {"": {"sound": ""}},
-        "macros": {"macro1": {"dests": {":level": {"voice": "", "param": "level"}}}}
+        "sounds": {"": {"name": "", "comment": "", "params": {"slot": "", "wave": ""},
+                        "layers": {"zones": [{"sample": ""}, {"sample": "sample"}]}}},
+        "voices": {"": {"sound": "", "comment": "", "lfos": {"lfo1": {"dest": ""}}}},
+        "macros": {"macro1": {"name": "", "dests": {":level": {"voice": "", "param": "level", "target": ""},
+                                                            ":slot": {"voice": "", "param": "slot", "target": ""}}}}
       },
       "assets": {"": "factory:acoustic/a"},
       "audition": {"voices": {"": "Kick"}, "swing": [{"bar": 0, "voice": "", "amount": 0.5}],
-                   "notes": [{"at": 0, "voice": "", "vel": 1}]}
+                   "lanes": [{"target": "level", "voice": ""}],
+                   "notes": [{"at": 0, "voice": "", "vel": 1}, {"at": 1, "vel": 1, "sound": ""}]}
     })");
     Diagnostics said_;
     fitOpenedText(document, &said_);
 
     EXPECT_EQ(at(document, {"state", "samples"}), R"({"sample-2":{"name":""},"sample":{}})");
     EXPECT_EQ(at(document, {"assets"}), R"({"sample-2":"factory:acoustic/a"})");
-    EXPECT_EQ(at(document, {"state", "sounds"}), R"({"sound":{"name":"","params":{"slot":""}}})");
-    EXPECT_EQ(at(document, {"state", "voices"}), R"({"voice":{"sound":"sound"}})");
-    EXPECT_EQ(at(document, {"state", "macros"}), R"({"macro1":{"dests":{":level":{"voice":"","param":"level"}}}})");
+    EXPECT_EQ(at(document, {"state", "sounds"}),
+              R"({"sound":{"name":"","comment":"","params":{"slot":"sample-2","wave":""},)"
+              R"("layers":{"zones":[{"sample":"sample-2"},{"sample":"sample"}]}}})");
+    EXPECT_EQ(at(document, {"state", "voices"}),
+              R"({"voice":{"sound":"sound","comment":"","lfos":{"lfo1":{"dest":""}}}})");
+    EXPECT_EQ(at(document, {"state", "macros"}),
+              R"({"macro1":{"name":"","dests":{"voice:level":{"voice":"voice","param":"level","target":""},)"
+              R"("voice:slot":{"voice":"voice","param":"slot","target":"sample-2"}}}})");
     EXPECT_EQ(at(document, {"audition"}), R"({"voices":{"voice":"Kick"},"swing":[{"bar":0,"voice":"","amount":0.5}],)"
-                                          R"("notes":[{"at":0,"voice":"","vel":1}]})");
+                                          R"("lanes":[{"target":"level","voice":""}],)"
+                                          R"("notes":[{"at":0,"voice":"","vel":1},{"at":1,"vel":1,"sound":""}]})");
     std::vector<std::string> told;
     for (const Diagnostic& d : said_) told.push_back(d.code + " " + d.pointer + " " + d.message);
     EXPECT_EQ(told, (std::vector<std::string>{
@@ -159,6 +174,34 @@ TEST(OpenedText, EmptyIdsTakeFreshOnesAndOnlyTheKeysAndSoundsThatNameThemFollow)
                         "id-empty /state/voices/voice An empty id; read and saved as \"voice\"",
                     }));
     expectLeftAsItIs(document);
+}
+
+// A voice whose id is empty keeps its steps under the grid's key "", and the notes written from
+// them name no voice. While the grid stands for the notes, the key and those notes take the
+// voice's fresh id together (a note of no voice with a pitch is one of its own and stays so);
+// once the notes were edited they are the groove, and a note of no voice names none.
+TEST(OpenedText, TheGridOfAnEmptyVoiceIdTakesItsNotesAlongWhileItStandsForThem) {
+    constexpr const char* kText = R"({
+      "state": {"voices": {"": {}, "v-b": {}}},
+      "audition": {"notes": [{"at": 0, "voice": "", "vel": 1}, {"at": 0.25, "vel": 1}, {"at": 0.5, "voice": "v-b"},
+                             {"at": 1, "pitch": 60}, {"at": 2, "voice": "", "pitch": 62}],
+                   "ext": {"com.tavimorra.steps/1": {"notes": "", "voices": {"": {"steps": {"0": {}}}, "v-b": {}}}}}
+    })";
+    for (const bool matching : {true, false}) {
+        JsonValue document = parsedJson(kText);
+        JsonValue& audition = *findJsonMember(document, "audition");
+        JsonValue& recorded = *findJsonMember(*findJsonMember(*findJsonMember(audition, "ext"), "com.tavimorra.steps/1"), "notes");
+        recorded.text = matching ? notesFingerprint(*findJsonMember(audition, "notes")) : "0000000000000000";
+        fitOpenedText(document, nullptr);
+        EXPECT_EQ(at(document, {"audition", "notes"}),
+                  matching ? R"([{"at":0,"voice":"voice","vel":1},{"at":0.25,"vel":1,"voice":"voice"},{"at":0.5,"voice":"v-b"},)"
+                             R"({"at":1,"pitch":60},{"at":2,"voice":"","pitch":62}])"
+                           : R"([{"at":0,"voice":"","vel":1},{"at":0.25,"vel":1},{"at":0.5,"voice":"v-b"},)"
+                             R"({"at":1,"pitch":60},{"at":2,"voice":"","pitch":62}])")
+            << matching;
+        EXPECT_EQ(at(audition, {"ext", "com.tavimorra.steps/1", "voices"}), R"({"voice":{"steps":{"0":{}}},"v-b":{}})");
+        EXPECT_EQ(recorded.text == notesFingerprint(*findJsonMember(audition, "notes")), matching);
+    }
 }
 
 TEST(OpenedText, AGridThatNoLongerMatchedItsNotesIsNotMadeToMatch) {
@@ -260,6 +303,180 @@ TEST(OpenedText, AnIdThatStartsWithAnotherIsRenamedAsItself) {
                   "\"}}");
     EXPECT_EQ(at(document, {"audition", "notes", "0", "voice"}), "\"" + second + "\"");
     EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/" + second));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Empty ids through a whole open, save and open again
+
+using testing::Bytes;
+
+// Every key and text that is `from`, and every key that starts with it and ":", made `to`, as a
+// program that gave the id another text would write it.
+void renameThroughout(JsonValue& value, const std::string& from, const std::string& to) {
+    if (value.kind == JsonKind::String && value.text == from) value.text = to;
+    for (JsonMember& m : value.members) {
+        if (m.key == from) m.key = to;
+        else if (m.key.starts_with(from + ":")) m.key = to + m.key.substr(from.size());
+        renameThroughout(m.value, from, to);
+    }
+    for (JsonValue& item : value.items) renameThroughout(item, from, to);
+}
+
+// The rich project's package with its document edited; the grid still stands for the notes, or
+// no longer does.
+Bytes richPackageWith(const std::function<void(JsonValue&)>& edit, bool gridMatches = true) {
+    SamplePool pool;
+    const std::unique_ptr<Project> project = testing::richProject(pool);
+    const Bytes written = serialiseProjectPackage(*project, pool);
+    std::vector<ZipEntry> entries = readZip(written.data(), written.size(), nullptr, kProjectZipLimits).entries;
+    for (ZipEntry& entry : entries) {
+        if (entry.name != "instance.json") continue;
+        JsonValue document = testing::parseBytes(entry.data);
+        edit(document);
+        JsonValue& audition = *findJsonMember(document, "audition");
+        valueAtPointer(audition, "/ext/com.tavimorra.steps~11/notes")->text =
+            gridMatches ? notesFingerprint(*findJsonMember(audition, "notes")) : "0000000000000000";
+        entry.data = testing::bytesOf(toPrettyJson(document));
+    }
+    return testing::zipOf(entries);
+}
+
+testing::OpenedRecords opened(const Bytes& file) {
+    testing::OpenedRecords o;
+    o.ok = loadProjectBytes(file, *o.project, o.pool, &o.error, &o.diagnostics);
+    return o;
+}
+
+JsonValue savedDocument(const Bytes& package) {
+    const ZipReadResult archive = readZip(package.data(), package.size(), nullptr, kProjectZipLimits);
+    for (const ZipEntry& entry : archive.entries)
+        if (entry.name == "instance.json") return testing::parseBytes(entry.data);
+    return JsonValue();
+}
+
+std::vector<std::string> toldLines(const Diagnostics& diagnostics) {
+    std::vector<std::string> told;
+    for (const Diagnostic& d : diagnostics) told.push_back(d.code + " " + d.pointer + " " + d.message);
+    return told;
+}
+
+// Every sound that plays a sample from a slot finds audio there, by its slot and by its zones.
+void expectEverySlotPlays(const testing::OpenedRecords& o) {
+    const Part& part = o.project->part;
+    const auto hasAudio = [&](std::size_t slot) {
+        return slot < o.pool.samples.size() && o.pool.samples[slot] != nullptr && o.pool.samples[slot]->frames > 0;
+    };
+    for (int t = 0; t < part.numTracks; ++t) {
+        const Sound& sound = part.sounds[static_cast<std::size_t>(part.tracks[static_cast<std::size_t>(t)].soundIndex)];
+        if (sound.machine != MachineKind::Sample && sound.machine != MachineKind::Granular) continue;
+        EXPECT_TRUE(hasAudio(static_cast<std::size_t>(sound.params[0]))) << sound.id;
+        for (int z = 0; z < sound.layers.zoneCount; ++z)
+            EXPECT_TRUE(hasAudio(sound.layers.slot[static_cast<std::size_t>(z)])) << sound.id << " zone " << z;
+    }
+}
+
+std::size_t notesOf(const JsonValue& document, const std::string& voice) {
+    const JsonValue* notes = valueAtPointer(document, "/audition/notes");
+    return notes == nullptr ? 0
+                            : static_cast<std::size_t>(std::count_if(notes->items.begin(), notes->items.end(),
+                                                                     [&](const JsonValue& note) {
+                                                                         return jsonStringOr(note, "voice", "") == voice;
+                                                                     }));
+}
+
+// A sample, a voice and a sound whose ids are empty, each named from every place that can name
+// it: the id takes a fresh one, each of its references follows, the texts that are no reference
+// stay, the sound plays what it played, and the save opens again to the same project and save.
+TEST(OpenedText, AnEmptyIdTakesItsReferencesThroughASaveAndAnotherOpen) {
+    useEmbeddedFactorySamples();
+    struct Case {
+        const char* name;
+        std::function<void(JsonValue&)> edit;
+        std::vector<std::string> told;  // what the open says, beside the values the rich project holds out of range
+        std::vector<std::pair<std::string, std::string>> saved;  // pointer and value in the save
+        std::function<void(const testing::OpenedRecords&)> plays;
+    };
+    const Case cases[] = {
+        {"a sample two slots and a zone name",
+         [](JsonValue& d) { renameThroughout(d, "smp-my-hit", ""); },
+         {"id-empty /state/samples/sample An empty id; read and saved as \"sample\""},
+         {{"/state/sounds/s-layered/params/slot", "\"sample\""},
+          {"/state/sounds/s-grains/params/slot", "\"sample\""},
+          {"/state/sounds/s-layered/layers/zones/1/sample", "\"sample\""},
+          {"/state/samples/sample/name", "\"My hit.wav\""}},
+         expectEverySlotPlays},
+        {"a voice with notes, a grid and a macro destination",
+         [](JsonValue& d) { renameThroughout(d, "v-layered", ""); },
+         {"id-empty /state/voices/voice An empty id; read and saved as \"voice\""},
+         {{"/state/macros/macro1/dests/voice:flt_cutoff", R"({"voice":"voice","param":"flt_cutoff","target":20})"},
+          {"/audition/ext/com.tavimorra.steps~11/voices/voice/steps/4/note", "62"}},
+         [](const testing::OpenedRecords& o) {
+             const Part& part = o.project->part;
+             EXPECT_EQ(std::string(part.tracks[0].id), "voice");
+             EXPECT_TRUE(part.tracks[0].steps[0].on && part.tracks[0].steps[4].on);
+             EXPECT_EQ(part.macros[0].destCount, 2);
+             EXPECT_EQ(part.macros[0].dests[0].track, 0);
+         }},
+        {"a sound beside empty texts that name nothing",
+         [](JsonValue& d) {
+             renameThroughout(d, "s-layered", "");
+             JsonValue& voice = *valueAtPointer(d, "/state/voices/v-layered");
+             setJsonMember(voice, "comment", makeJsonStringCopy(""));
+             valueAtPointer(voice, "/lfos/lfo2/dest")->text = "";
+         },
+         {"id-empty /state/sounds/sound An empty id; read and saved as \"sound\"",
+          "unknown-param /state/voices/v-layered/lfos/lfo2/dest Not a param of this voice's sound; kept but not applied"},
+         {{"/state/voices/v-layered/sound", "\"sound\""},
+          {"/state/voices/v-layered/comment", "\"\""},
+          {"/state/voices/v-layered/lfos/lfo2/dest", "\"\""}},
+         [](const testing::OpenedRecords& o) {
+             EXPECT_EQ(std::string(o.project->part.sounds[0].id), "sound");
+             EXPECT_EQ(o.project->part.tracks[0].soundIndex, 0);
+             expectEverySlotPlays(o);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::OpenedRecords first = opened(richPackageWith(c.edit));
+        ASSERT_TRUE(first.ok) << first.error;
+        std::vector<std::string> told = toldLines(first.diagnostics);
+        std::erase_if(told, [](const std::string& line) { return line.find(" Out of range (") != std::string::npos; });
+        EXPECT_EQ(told, c.told);
+        c.plays(first);
+
+        const Bytes save = serialiseProjectPackage(*first.project, first.pool);
+        const JsonValue document = savedDocument(save);
+        for (const auto& [pointer, value] : c.saved) {
+            const JsonValue* there = valueAtPointer(document, pointer);
+            EXPECT_EQ(there != nullptr ? writeJson(*there) : "(absent)", value) << pointer;
+        }
+        EXPECT_EQ(notesOf(document, ""), 0u);
+        EXPECT_EQ(valueAtPointer(document, "/audition/notes")->items.size(), 6u);
+
+        const testing::OpenedRecords again = opened(save);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_FALSE(std::any_of(again.diagnostics.begin(), again.diagnostics.end(),
+                                 [](const Diagnostic& d) { return d.code.starts_with("id-"); }));
+        c.plays(again);
+        EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), save);
+    }
+}
+
+// Once the notes were edited they are the groove: notes of no voice name none, are kept and not
+// played, and the save holds each of them once, beside the renamed voice's.
+TEST(OpenedText, NotesOfNoVoiceStayNotesOfNoVoiceOnceEdited) {
+    useEmbeddedFactorySamples();
+    const testing::OpenedRecords first =
+        opened(richPackageWith([](JsonValue& d) { renameThroughout(d, "v-layered", ""); }, false));
+    ASSERT_TRUE(first.ok) << first.error;
+    const Bytes save = serialiseProjectPackage(*first.project, first.pool);
+    const JsonValue saved = savedDocument(save);
+    EXPECT_EQ(notesOf(saved, ""), 4u);
+    EXPECT_EQ(notesOf(saved, "voice"), 0u);
+    EXPECT_EQ(valueAtPointer(saved, "/audition/notes")->items.size(), 6u);
+    const testing::OpenedRecords again = opened(save);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), save);
 }
 
 }  // namespace
