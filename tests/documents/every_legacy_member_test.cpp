@@ -233,6 +233,20 @@ std::string savedPart(const Project& project) {
     return writeLegacyProject(*kept);
 }
 
+// The number the last warning at the member says it plays and saves as; none where its words
+// name no number.
+std::optional<JsonValue> toldNumber(const Diagnostics& said, const std::string& pointer) {
+    constexpr std::string_view kSavedAs = "; played and saved as ";
+    std::optional<JsonValue> told;
+    for (const Diagnostic& d : said) {
+        if (d.pointer != pointer) continue;
+        const std::size_t at = d.message.rfind(kSavedAs);
+        told = at == std::string::npos ? std::nullopt : parseText(d.message.substr(at + kSavedAs.size()));
+        if (told && told->kind != JsonKind::Number) told.reset();
+    }
+    return told;
+}
+
 std::string opened(const Bytes& bytes, Project& project, SamplePool& pool, Diagnostics* said, bool& ok) {
     std::string error;
     ok = loadProjectBytes(bytes, project, pool, &error, said);
@@ -276,13 +290,17 @@ TEST(EveryLegacyMember, IsReadToldOrRefusedAndItsSaveOpensAgain) {
                 if (error.empty()) faults.push_back(where + "refused without a reason");
                 continue;
             }
+            const std::optional<JsonValue> written = parseText(writeLegacyProject(*project));
+            const JsonValue* at = written ? valueAtPointer(*written, pointer) : nullptr;
             if (kind.raw != nullptr && !toldNear(said, pointer)) {
                 const std::optional<JsonValue> given = parseText(kind.raw);
-                const std::optional<JsonValue> written = parseText(writeLegacyProject(*project));
-                const JsonValue* at = written ? valueAtPointer(*written, pointer) : nullptr;
                 if (!given || !readAsGiven(*given, at, lastKey(pointer)))
                     faults.push_back(where + "replaced without a word");
             }
+            // A number the words name is what the record plays.
+            if (const std::optional<JsonValue> told = toldNumber(said, pointer);
+                told && !readAsGiven(*told, at, lastKey(pointer)))
+                faults.push_back(where + "the record does not hold what the words say");
             // The save opens again, to the project the open took.
             const Bytes saved = serialiseProjectPackage(*project, pool);
             SamplePool reopenedPool;
