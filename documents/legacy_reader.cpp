@@ -411,7 +411,8 @@ bool readLegacyProject(const std::string& text, Project& project, std::string* e
   project.partCount = 1;
   if (project.part.numTracks == 0) {
     const std::string pointer = patterns.empty() ? "/patterns" : "/patterns/0/numTracks";
-    const std::string why = "The project has no track in use (" + noTrackReason(root) + "); there is nothing this build can load";
+    const std::string why =
+        "The project has no track in use (" + noTrackReason(root) + "); there is nothing this build can load";
     addError(sink, "no-tracks", pointer, why);
     if (error != nullptr) *error = why;
     return false;
@@ -439,7 +440,8 @@ bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error,
     return false;
   readLegacyPatternBody(pattern, part, sink, pointer);
   if (kit != nullptr && kit->kind == JsonKind::Object) {
-    if (const JsonValue* macros = findJsonMember(*kit, "macros")) readLegacyMacros(*macros, part, sink, kitPointer + "/macros");
+    if (const JsonValue* macros = findJsonMember(*kit, "macros"))
+      readLegacyMacros(*macros, part, sink, kitPointer + "/macros");
   }
 
   const int assigned = assignUniqueIds(part);
@@ -546,7 +548,8 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, D
     }
     return false;
   }
-  if (named != nullptr && named->kind != JsonKind::String) tellReplaced(sink, pointer + "/machine", *named, quoted(machine));
+  if (named != nullptr && named->kind != JsonKind::String)
+    tellReplaced(sink, pointer + "/machine", *named, quoted(machine));
 
   resetSound(sound, kind);
   sound.layers = LayerSet{};
@@ -555,8 +558,9 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, D
   readText(value, "name", sound.name, sink, pointer);
 
   const JsonValue* params = findJsonMember(value, "params");
-  if (params != nullptr && params->kind != JsonKind::Object) tellReplaced(sink, pointer + "/params", *params, kDefaults);
-  if (params != nullptr && params->kind == JsonKind::Object) {
+  if (params != nullptr && params->kind != JsonKind::Object) {
+    tellReplaced(sink, pointer + "/params", *params, kDefaults);
+  } else if (params != nullptr) {
     for (const JsonMember& member : params->members) {
       const int index = paramIndex(kind, member.key);
       if (index < 0) continue;

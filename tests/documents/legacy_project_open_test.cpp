@@ -114,7 +114,8 @@ TEST(LegacyProjectOpen, FailuresLeaveTheEditorAsItWas) {
          "The project has no track in use (no pattern); there is nothing this build can load"},
         {"empty object", bytesOf("{}"),
          "The document is not a project this program can read: it has neither patterns nor samples"},
-        {"archive whose project has no track", zipOf({{"project.json", bytesOf(R"({"patterns": [{"numTracks": 0}]})"), false}}),
+        {"archive whose project has no track",
+         zipOf({{"project.json", bytesOf(R"({"patterns": [{"numTracks": 0}]})"), false}}),
          "The project has no track in use (\"numTracks\" is 0); there is nothing this build can load"},
     };
     for (const Case& c : cases) {
@@ -204,7 +205,9 @@ TEST(LegacyProjectOpen, SlotsWithoutReadableAudioPlaySilent) {
 Bytes sharedSampleArchive(const Bytes& wav) {
     std::string names;
     for (std::size_t i = 0; i < tm::kSampleSlotCount; ++i) names += i == 0 ? "\"one.wav\"" : ", \"one.wav\"";
-    return zipOf({{"project.json", bytesOf("{\"patterns\": [{\"numTracks\": 1, \"tracks\": [{\"id\": \"kick\"}]}], \"samples\": [" + names + "]}"), true}, {"samples/one.wav", wav, false}});
+    const std::string project =
+        R"({"patterns": [{"numTracks": 1, "tracks": [{"id": "kick"}]}], "samples": [)" + names + "]}";
+    return zipOf({{"project.json", bytesOf(project), true}, {"samples/one.wav", wav, false}});
 }
 
 TEST(LegacyProjectOpen, SlotsNamingOneSampleAllGetItsAudio) {

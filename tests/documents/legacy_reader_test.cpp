@@ -196,7 +196,8 @@ TEST(LegacyReader, Failures) {
        "pattern 0: sound 0 (\"K\") uses unknown machine \"Drum\""},
       // No track in use: nothing would play, and the save of it would hold no voice.
       {"{}", "The project has no track in use (no pattern); there is nothing this build can load"},
-      {R"({"samples": ["kick.wav"]})", "The project has no track in use (no pattern); there is nothing this build can load"},
+      {R"({"samples": ["kick.wav"]})",
+       "The project has no track in use (no pattern); there is nothing this build can load"},
       {R"({"patterns": [{"tracks": [{"gain": 0.5, "steps": [{"i": 0}]}]}]})",
        "The project has no track in use (no \"numTracks\"); there is nothing this build can load"},
       {R"({"patterns": [{"numTracks": 0, "tracks": [{}]}]})",
@@ -436,7 +437,8 @@ TEST(LegacyReader, MadeUpIdsAreReportedOnce) {
 // Names pass from the older file into the records and on into the next save, which is JSON: text
 // that is not UTF-8 (a stray byte, a lone surrogate escape) reads with U+FFFD, told.
 TEST(LegacyReader, TextThatIsNotUtf8ReadsWithReplacementCharacters) {
-  const std::string text = pattern("\"numTracks\": 1, \"kit\": {\"name\": \"Old \xFF kit\", \"sounds\": [{\"name\": \"Kick \\ud83d\"}]}");
+  const std::string text =
+      pattern("\"numTracks\": 1, \"kit\": {\"name\": \"Old \xFF kit\", \"sounds\": [{\"name\": \"Kick \\ud83d\"}]}");
   tm::Diagnostics sink;
   bool ok = false;
   const auto project = read(text, &ok, nullptr, &sink);
