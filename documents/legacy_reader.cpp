@@ -61,7 +61,7 @@ void tellReplaced(Diagnostics* sink, const std::string& pointer, const JsonValue
   tellMoved(sink, pointer, kNotTaken, valueAsRead(value), played);
 }
 
-std::string quoted(std::string_view text) { return valueAsRead(makeJsonStringCopy(text)); }
+std::string jsonText(std::string_view text) { return valueAsRead(makeJsonStringCopy(text)); }
 
 // The elements of an array member; anything else is an empty list, told when it is there.
 const Items& itemsOf(const JsonValue& object, std::string_view key, Diagnostics* sink, const std::string& at) {
@@ -156,7 +156,7 @@ std::string readString(const JsonValue& object, std::string_view key, std::strin
   const JsonValue* value = findJsonMember(object, key);
   if (value == nullptr) return std::string(fallback);
   if (value->kind == JsonKind::String) return value->text;
-  tellReplaced(sink, childPointer(at, key), *value, quoted(fallback));
+  tellReplaced(sink, childPointer(at, key), *value, jsonText(fallback));
   return std::string(fallback);
 }
 
@@ -177,7 +177,7 @@ std::uint8_t readName(const JsonValue& object, std::string_view key, std::initia
     if (value->kind == JsonKind::String && value->text == candidate) return index;
     ++index;
   }
-  tellReplaced(sink, childPointer(at, key), *value, quoted(*names.begin()));
+  tellReplaced(sink, childPointer(at, key), *value, jsonText(*names.begin()));
   return 0;
 }
 
@@ -186,7 +186,7 @@ template <std::size_t N, std::size_t W>
 void readTags(const Items& items, std::uint8_t& count, char (&tags)[N][W], Diagnostics* sink, const std::string& at) {
   for (std::size_t i = 0; i < items.size() && count < N; ++i) {
     const JsonValue& tag = items[i];
-    if (tag.kind != JsonKind::String) tellReplaced(sink, at + "/" + std::to_string(i), tag, quoted(""));
+    if (tag.kind != JsonKind::String) tellReplaced(sink, at + "/" + std::to_string(i), tag, jsonText(""));
     copyBounded(tags[count++], tag.kind == JsonKind::String ? tag.text.c_str() : "", static_cast<std::uint32_t>(W));
   }
 }
@@ -236,7 +236,7 @@ void readParamList(const Items& items, std::uint8_t& count, std::array<Entry, N>
 // A foreign destination still switches the modulator on, aimed at parameter 0.
 std::uint8_t destOf(const JsonValue& object, MachineKind kind, Diagnostics* sink, const std::string& at) {
   const char* first = paramInfoAt(kind, 0).id;
-  const int param = readParam(object, "dest", kind, quoted(first != nullptr ? first : ""), sink, at);
+  const int param = readParam(object, "dest", kind, jsonText(first != nullptr ? first : ""), sink, at);
   return static_cast<std::uint8_t>(param < 0 ? 0 : param);
 }
 
@@ -549,7 +549,7 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, D
     return false;
   }
   if (named != nullptr && named->kind != JsonKind::String)
-    tellReplaced(sink, pointer + "/machine", *named, quoted(machine));
+    tellReplaced(sink, pointer + "/machine", *named, jsonText(machine));
 
   resetSound(sound, kind);
   sound.layers = LayerSet{};
