@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -38,61 +39,156 @@ constexpr int kLastDivision = 9;
 constexpr int kMaxLength = static_cast<int>(kStepsPerTrack);
 constexpr int kLastStep = static_cast<int>(kStepsPerTrack) - 1;
 constexpr int kLastTrack = static_cast<int>(kTracksPerPart) - 1;
+constexpr float kSliceStart = 0.0f;  // slice positions are fractions of the sample's length
+constexpr float kSliceEnd = 1.0f;
+
+// An older file changes format at its first save and keeps nothing as read, so whatever the
+// record takes in place of a value is what plays and what that save writes; each such value is
+// told at its member, in the words a current document's open uses.
+constexpr std::string_view kNotTaken = "Not a value this member takes";
+constexpr std::string_view kNotANumber = "Not a number";
+constexpr std::string_view kForeignParam = "Not a param of this voice's sound";
+// What a value replaced by nothing plays as: a list item left out, a block at its defaults.
+constexpr std::string_view kNothing = "none";
+constexpr std::string_view kDefaults = "its defaults";
 
 using Items = std::vector<JsonValue>;
 
-// The elements of an array member; anything else is an empty list.
-const Items& itemsOf(const JsonValue& object, std::string_view key) {
-  static const Items kNoItems;
-  const JsonValue* value = findJsonMember(object, key);
-  return value != nullptr && value->kind == JsonKind::Array ? value->items : kNoItems;
+const Items kNoItems;
+const JsonValue kNoMembers = makeJsonObject();
+
+void tellReplaced(Diagnostics* sink, const std::string& pointer, const JsonValue& value, std::string_view played) {
+  tellMoved(sink, pointer, kNotTaken, valueAsRead(value), played);
 }
 
-std::optional<double> numberOf(const JsonValue& object, std::string_view key) {
+std::string jsonText(std::string_view text) { return valueAsRead(makeJsonStringCopy(text)); }
+
+// The elements of an array member; anything else is an empty list, told when it is there.
+const Items& itemsOf(const JsonValue& object, std::string_view key, Diagnostics* sink, const std::string& at) {
   const JsonValue* value = findJsonMember(object, key);
-  if (value == nullptr || value->kind != JsonKind::Number) return std::nullopt;
-  return value->number;
+  if (value == nullptr) return kNoItems;
+  if (value->kind == JsonKind::Array) return value->items;
+  tellReplaced(sink, childPointer(at, key), *value, kNothing);
+  return kNoItems;
 }
 
-// A whole number truncated toward zero and clamped to lo..hi; the fallback
-// when absent, not finite or beyond the 32-bit range.
-template <typename T>
-T clampedOr(const JsonValue& object, std::string_view key, T fallback, int lo, int hi) {
-  const std::optional<double> number = numberOf(object, key);
-  if (!number) return fallback;
-  const std::optional<std::int64_t> whole = truncatedWithin(*number, std::numeric_limits<std::int32_t>::min(),
+// An element that should be an object; anything else reads as one without members, told.
+const JsonValue& objectItem(const JsonValue& item, Diagnostics* sink, const std::string& at) {
+  if (item.kind == JsonKind::Object) return item;
+  tellReplaced(sink, at, item, kDefaults);
+  return kNoMembers;
+}
+
+// The range of a whole-number field, what an absent or unreadable member gives, and whether a
+// number past an end takes that end (else the fallback). `none` names a fallback that stands
+// for no value ("no group").
+struct Whole {
+  std::int64_t lo;
+  std::int64_t hi;
+  std::int64_t fallback;
+  bool clamps = true;
+  std::string_view none = {};
+};
+
+// A whole number truncated toward zero and brought into the field's range. Absent gives the
+// fallback silently; anything else the record cannot take as written is told.
+std::int64_t readWhole(const JsonValue& object, std::string_view key, const Whole& field, Diagnostics* sink,
+                       const std::string& at) {
+  const JsonValue* value = findJsonMember(object, key);
+  if (value == nullptr) return field.fallback;
+  const auto told = [&](std::string_view why, std::int64_t to) {
+    const bool none = !field.none.empty() && to == field.fallback;
+    tellMoved(sink, childPointer(at, key), why, valueAsRead(*value), none ? field.none : std::to_string(to));
+    return to;
+  };
+  if (value->kind != JsonKind::Number || std::isnan(value->number)) return told(kNotANumber, field.fallback);
+  const double number = value->number;
+  const std::optional<std::int64_t> whole = truncatedWithin(number, std::numeric_limits<std::int32_t>::min(),
                                                             std::numeric_limits<std::int32_t>::max());
-  if (!whole) return fallback;
-  return static_cast<T>(std::clamp<std::int64_t>(*whole, lo, hi));
+  const bool within = whole && *whole >= field.lo && *whole <= field.hi;
+  std::int64_t to = field.fallback;
+  if (within) to = *whole;
+  else if (whole && field.clamps) to = std::clamp(*whole, field.lo, field.hi);
+  if (!std::isfinite(number)) return told("Not a finite number", to);
+  if (!within) return told("Out of range", to);
+  if (static_cast<double>(*whole) != number) return told("Not a whole number", to);
+  return to;
 }
 
-// A whole number truncated toward zero, when it is one and lies within lo..hi.
-std::optional<std::int64_t> wholeWithin(const JsonValue& object, std::string_view key, std::int64_t lo,
-                                        std::int64_t hi) {
-  const std::optional<double> number = numberOf(object, key);
-  return number ? truncatedWithin(*number, lo, hi) : std::nullopt;
-}
-
-// A whole number truncated toward zero; the fallback when it falls outside lo..hi.
 template <typename T>
-T withinOr(const JsonValue& object, std::string_view key, T fallback, std::int64_t lo, std::int64_t hi) {
-  const std::optional<std::int64_t> whole = wholeWithin(object, key, lo, hi);
-  return whole ? static_cast<T>(*whole) : fallback;
+T wholeOf(const JsonValue& object, std::string_view key, const Whole& field, Diagnostics* sink,
+          const std::string& at) {
+  return static_cast<T>(readWhole(object, key, field, sink, at));
 }
 
-// A whole number that fits the field's type, else the fallback.
+// Every value of the field's type, as older files stored them; the fallback past its ends.
 template <typename T>
-T wholeOr(const JsonValue& object, std::string_view key, T fallback) {
-  return withinOr<T>(object, key, fallback, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+Whole anyOf(T fallback) {
+  return {std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), fallback, false};
 }
 
-std::uint8_t flagOr(const JsonValue& object, std::string_view key, bool fallback) {
-  return jsonBoolOr(object, key, fallback) ? 1 : 0;
+// A float field's value: another kind or a NaN gives the fallback, told. A number past the
+// float range reads as the largest float of its sign, which the open then brings into the
+// field's range and tells.
+float floatOf(const JsonValue& value, float fallback, Diagnostics* sink, const std::string& pointer) {
+  if (value.kind == JsonKind::Number && !std::isnan(value.number)) return documentFloat(value.number, fallback);
+  tellMoved(sink, pointer, kNotANumber, valueAsRead(value), floatText(fallback));
+  return fallback;
+}
+
+// A float member; absent gives the fallback silently.
+float readFloat(const JsonValue& object, std::string_view key, float fallback, Diagnostics* sink,
+                const std::string& at) {
+  const JsonValue* value = findJsonMember(object, key);
+  return value != nullptr ? floatOf(*value, fallback, sink, childPointer(at, key)) : fallback;
+}
+
+std::uint8_t readFlag(const JsonValue& object, std::string_view key, Diagnostics* sink, const std::string& at) {
+  const JsonValue* value = findJsonMember(object, key);
+  if (value == nullptr) return 0;
+  if (value->kind == JsonKind::Bool) return value->boolean ? 1 : 0;
+  tellReplaced(sink, childPointer(at, key), *value, "false");
+  return 0;
+}
+
+std::string readString(const JsonValue& object, std::string_view key, std::string_view fallback, Diagnostics* sink,
+                       const std::string& at) {
+  const JsonValue* value = findJsonMember(object, key);
+  if (value == nullptr) return std::string(fallback);
+  if (value->kind == JsonKind::String) return value->text;
+  tellReplaced(sink, childPointer(at, key), *value, jsonText(fallback));
+  return std::string(fallback);
 }
 
 template <std::size_t N>
-void readText(const JsonValue& object, std::string_view key, char (&field)[N]) {
-  copyBounded(field, jsonStringOr(object, key, "").c_str(), static_cast<std::uint32_t>(N));
+void readText(const JsonValue& object, std::string_view key, char (&field)[N], Diagnostics* sink,
+              const std::string& at) {
+  copyBounded(field, readString(object, key, "", sink, at).c_str(), static_cast<std::uint32_t>(N));
+}
+
+// The position of the member's text in the list of names a file may give; the first for an
+// absent member, and for any other value, told.
+std::uint8_t readName(const JsonValue& object, std::string_view key, std::initializer_list<std::string_view> names,
+                      Diagnostics* sink, const std::string& at) {
+  const JsonValue* value = findJsonMember(object, key);
+  if (value == nullptr) return 0;
+  std::uint8_t index = 0;
+  for (const std::string_view candidate : names) {
+    if (value->kind == JsonKind::String && value->text == candidate) return index;
+    ++index;
+  }
+  tellReplaced(sink, childPointer(at, key), *value, jsonText(*names.begin()));
+  return 0;
+}
+
+// Text fields of a list of tags; an element that is no text is an empty tag that still counts.
+template <std::size_t N, std::size_t W>
+void readTags(const Items& items, std::uint8_t& count, char (&tags)[N][W], Diagnostics* sink, const std::string& at) {
+  for (std::size_t i = 0; i < items.size() && count < N; ++i) {
+    const JsonValue& tag = items[i];
+    if (tag.kind != JsonKind::String) tellReplaced(sink, at + "/" + std::to_string(i), tag, jsonText(""));
+    copyBounded(tags[count++], tag.kind == JsonKind::String ? tag.text.c_str() : "", static_cast<std::uint32_t>(W));
+  }
 }
 
 // The combined index of a parameter id of the machine, or -1 for a foreign id.
@@ -102,8 +198,17 @@ int paramIndex(MachineKind kind, const std::string& id) {
   return index >= 0 && static_cast<std::size_t>(index) < kSoundParamCount ? index : -1;
 }
 
-int paramOf(const JsonValue& object, std::string_view key, MachineKind kind) {
-  return paramIndex(kind, jsonStringOr(object, key, ""));
+// The parameter a list entry or a modulator names; -1, told, for one the machine does not have.
+// `played` is what takes its place.
+int readParam(const JsonValue& object, std::string_view key, MachineKind kind, std::string_view played,
+              Diagnostics* sink, const std::string& at) {
+  const JsonValue* value = findJsonMember(object, key);
+  const int index = value != nullptr && value->kind == JsonKind::String ? paramIndex(kind, value->text) : -1;
+  if (index < 0) {
+    const std::string asRead = value != nullptr ? valueAsRead(*value) : std::string("absent");
+    tellMoved(sink, childPointer(at, key), kForeignParam, asRead, played);
+  }
+  return index;
 }
 
 // Tracks name their parameters in the catalogue of the sound they play; a
@@ -113,80 +218,102 @@ MachineKind kindOfTrack(const Part& part, int soundIndex) {
   return part.sounds[static_cast<std::size_t>(soundIndex)].machine;
 }
 
-// Appends (param, depth) entries whose parameter the machine has, up to the list's capacity.
-void readRands(const Items& items, std::uint8_t& count, std::array<ParamRand, kListCapacity>& list,
-               MachineKind kind) {
-  for (const JsonValue& item : items) {
-    if (count >= list.size()) break;
-    const int param = paramOf(item, "param", kind);
+// Appends (param, value) entries whose parameter the machine has, up to the list's capacity.
+template <typename Entry, std::size_t N, typename Value>
+void readParamList(const Items& items, std::uint8_t& count, std::array<Entry, N>& list, MachineKind kind,
+                   std::string_view valueKey, Value Entry::*value, Diagnostics* sink, const std::string& at) {
+  for (std::size_t i = 0; i < items.size() && count < N; ++i) {
+    const std::string item = at + "/" + std::to_string(i);
+    const JsonValue& entry = objectItem(items[i], sink, item);
+    const int param = readParam(entry, "param", kind, kNothing, sink, item);
     if (param < 0) continue;
-    list[count++] = ParamRand{static_cast<std::uint8_t>(param), floatMemberOr(item, "depth", 0.0f)};
+    Entry& out = list[count++];
+    out.param = static_cast<std::uint8_t>(param);
+    out.*value = readFloat(entry, valueKey, 0.0f, sink, item);
   }
-}
-
-// The position of the name in the list of names a file may give; the first for any other text.
-std::uint8_t nameIndex(const std::string& name, std::initializer_list<std::string_view> names) {
-  std::uint8_t index = 0;
-  for (const std::string_view candidate : names) {
-    if (name == candidate) return index;
-    ++index;
-  }
-  return 0;
 }
 
 // A foreign destination still switches the modulator on, aimed at parameter 0.
-std::uint8_t destOf(const JsonValue& object, MachineKind kind) {
-  const int param = paramOf(object, "dest", kind);
+std::uint8_t destOf(const JsonValue& object, MachineKind kind, Diagnostics* sink, const std::string& at) {
+  const char* first = paramInfoAt(kind, 0).id;
+  const int param = readParam(object, "dest", kind, jsonText(first != nullptr ? first : ""), sink, at);
   return static_cast<std::uint8_t>(param < 0 ? 0 : param);
 }
 
-void readLegacyLfo(const JsonValue& value, TrackLfo& lfo, MachineKind kind) {
+void readLegacyLfo(const JsonValue& value, TrackLfo& lfo, MachineKind kind, Diagnostics* sink,
+                   const std::string& at) {
   lfo.on = 1;
-  lfo.dest = destOf(value, kind);
-  lfo.rate = floatMemberOr(value, "rate", 1.0f);
-  lfo.shape = nameIndex(jsonStringOr(value, "shape", "sine"), {"sine", "tri", "sawup", "sawdown", "square", "random"});
-  lfo.depth = floatMemberOr(value, "depth", 0.0f);
-  lfo.trig = nameIndex(jsonStringOr(value, "trig", "free"), {"free", "trig", "hold", "one", "half"});
-  lfo.sync = flagOr(value, "sync", false);
-  lfo.rateDiv = clampedOr<std::uint8_t>(value, "rateDiv", 5, 0, kLastDivision);
+  lfo.dest = destOf(value, kind, sink, at);
+  lfo.rate = readFloat(value, "rate", 1.0f, sink, at);
+  lfo.shape = readName(value, "shape", {"sine", "tri", "sawup", "sawdown", "square", "random"}, sink, at);
+  lfo.depth = readFloat(value, "depth", 0.0f, sink, at);
+  lfo.trig = readName(value, "trig", {"free", "trig", "hold", "one", "half"}, sink, at);
+  lfo.sync = readFlag(value, "sync", sink, at);
+  lfo.rateDiv = wholeOf<std::uint8_t>(value, "rateDiv", {0, kLastDivision, 5}, sink, at);
 }
 
-void readLegacyModEnv(const JsonValue& value, TrackModEnv& env, MachineKind kind) {
+void readLegacyModEnv(const JsonValue& value, TrackModEnv& env, MachineKind kind, Diagnostics* sink,
+                      const std::string& at) {
   env.on = 1;
-  env.dest = destOf(value, kind);
-  env.attack = floatMemberOr(value, "attack", 0.0f);
-  env.hold = floatMemberOr(value, "hold", 0.0f);
-  env.decay = floatMemberOr(value, "decay", 0.2f);
-  env.depth = floatMemberOr(value, "depth", 0.0f);
-  env.sync = flagOr(value, "sync", false);
-  env.atkDiv = clampedOr<std::uint8_t>(value, "atkDiv", 2, 0, kLastDivision);
-  env.decDiv = clampedOr<std::uint8_t>(value, "decDiv", 5, 0, kLastDivision);
+  env.dest = destOf(value, kind, sink, at);
+  env.attack = readFloat(value, "attack", 0.0f, sink, at);
+  env.hold = readFloat(value, "hold", 0.0f, sink, at);
+  env.decay = readFloat(value, "decay", 0.2f, sink, at);
+  env.depth = readFloat(value, "depth", 0.0f, sink, at);
+  env.sync = readFlag(value, "sync", sink, at);
+  env.atkDiv = wholeOf<std::uint8_t>(value, "atkDiv", {0, kLastDivision, 2}, sink, at);
+  env.decDiv = wholeOf<std::uint8_t>(value, "decDiv", {0, kLastDivision, 5}, sink, at);
 }
 
-void readTrack(const JsonValue& value, Part& part, Track& track) {
-  readText(value, "id", track.id);
+// The part's swing plays wherever a track's swing is negative, whatever its value; JSON holds no
+// -inf, so that one is told as what the save writes.
+float readTrackSwing(const JsonValue& value, Diagnostics* sink, const std::string& at) {
+  const JsonValue* swing = findJsonMember(value, "swing");
+  if (swing != nullptr && swing->kind == JsonKind::Number && std::isinf(swing->number) && swing->number < 0) {
+    tellMoved(sink, at + "/swing", "Not a finite number", valueAsRead(*swing), "-1");
+    return -1.0f;
+  }
+  return readFloat(value, "swing", -1.0f, sink, at);
+}
+
+void readTrack(const JsonValue& value, Part& part, Track& track, Diagnostics* sink, const std::string& at) {
+  readText(value, "id", track.id, sink, at);
   // Any index outside the kit, like a missing one, leaves the track without a sound.
-  track.soundIndex = withinOr<std::int8_t>(value, "soundIndex", -1, -1, kLastTrack);
-  track.length = clampedOr<std::uint16_t>(value, "length", 16, 0, kMaxLength);
-  track.rate = withinOr<std::uint8_t>(value, "rate", kDefaultStepRate, 0, kMaxStepRate);
-  track.chromatic = flagOr(value, "chromatic", false);
-  track.swing = floatMemberOr(value, "swing", -1.0f);
-  track.gain = floatMemberOr(value, "gain", 1.0f);
-  track.pan = floatMemberOr(value, "pan", 0.0f);
-  track.chokeGroup = withinOr<std::uint8_t>(value, "chokeGroup", kNoChokeGroup, 0, kLastLegacyChokeGroup);
+  track.soundIndex = wholeOf<std::int8_t>(value, "soundIndex", {-1, kLastTrack, -1, false, "no sound"}, sink, at);
+  track.length = wholeOf<std::uint16_t>(value, "length", {0, kMaxLength, 16}, sink, at);
+  track.rate = wholeOf<std::uint8_t>(value, "rate", {0, kMaxStepRate, kDefaultStepRate, false}, sink, at);
+  track.chromatic = readFlag(value, "chromatic", sink, at);
+  track.swing = readTrackSwing(value, sink, at);
+  track.gain = readFloat(value, "gain", 1.0f, sink, at);
+  track.pan = readFloat(value, "pan", 0.0f, sink, at);
+  // 255 is how older files wrote "no group".
+  const JsonValue* choke = findJsonMember(value, "chokeGroup");
+  const bool noGroup = choke != nullptr && choke->kind == JsonKind::Number && choke->number == kNoChokeGroup;
+  track.chokeGroup =
+      noGroup ? kNoChokeGroup
+              : wholeOf<std::uint8_t>(value, "chokeGroup",
+                                      {0, kLastLegacyChokeGroup, kNoChokeGroup, false, "no group"}, sink, at);
 
   const MachineKind kind = kindOfTrack(part, track.soundIndex);
-  const Items& lfos = itemsOf(value, "lfos");
-  for (std::size_t k = 0; k < lfos.size() && k < track.lfos.size(); ++k) readLegacyLfo(lfos[k], track.lfos[k], kind);
-  const Items& envs = itemsOf(value, "modEnvs");
-  for (std::size_t k = 0; k < envs.size() && k < track.modEnvs.size(); ++k) {
-    readLegacyModEnv(envs[k], track.modEnvs[k], kind);
+  const Items& lfos = itemsOf(value, "lfos", sink, at);
+  for (std::size_t k = 0; k < lfos.size() && k < track.lfos.size(); ++k) {
+    const std::string item = at + "/lfos/" + std::to_string(k);
+    readLegacyLfo(objectItem(lfos[k], sink, item), track.lfos[k], kind, sink, item);
   }
-  readRands(itemsOf(value, "trackRands"), track.trackRandCount, track.trackRands, kind);
+  const Items& envs = itemsOf(value, "modEnvs", sink, at);
+  for (std::size_t k = 0; k < envs.size() && k < track.modEnvs.size(); ++k) {
+    const std::string item = at + "/modEnvs/" + std::to_string(k);
+    readLegacyModEnv(objectItem(envs[k], sink, item), track.modEnvs[k], kind, sink, item);
+  }
+  readParamList(itemsOf(value, "trackRands", sink, at), track.trackRandCount, track.trackRands, kind, "depth",
+                &ParamRand::depth, sink, at + "/trackRands");
 
-  for (const JsonValue& element : itemsOf(value, "steps")) {
-    const std::optional<std::int64_t> index = wholeWithin(element, "i", 0, kLastStep);
-    if (index) readLegacyStep(element, track.steps[static_cast<std::size_t>(*index)], kind);
+  const Items& steps = itemsOf(value, "steps", sink, at);
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const std::string item = at + "/steps/" + std::to_string(s);
+    const JsonValue& element = objectItem(steps[s], sink, item);
+    const std::int64_t index = readWhole(element, "i", {0, kLastStep, -1, false, kNothing}, sink, item);
+    if (index >= 0) readLegacyStep(element, track.steps[static_cast<std::size_t>(index)], kind, sink, item);
   }
 }
 
@@ -199,32 +326,54 @@ bool anyLegacyStepOn(const Part& part) {
   return false;
 }
 
-void readLegacyLayers(const JsonValue& value, LayerSet& layers) {
-  layers.mode = nameIndex(jsonStringOr(value, "mode", "velocity"), {"velocity", "roundrobin", "velrr"});
-  for (const JsonValue& zone : itemsOf(value, "zones")) {
-    if (layers.zoneCount >= layers.slot.size()) break;
-    layers.slot[layers.zoneCount] = clampedOr<std::uint8_t>(zone, "slot", 0, 0, kLastSampleSlot);
-    layers.velMax[layers.zoneCount] = clampedOr<std::uint8_t>(zone, "velMax", 127, 0, kLastMidiValue);
+void readLegacyLayers(const JsonValue& value, LayerSet& layers, Diagnostics* sink, const std::string& at) {
+  layers.mode = readName(value, "mode", {"velocity", "roundrobin", "velrr"}, sink, at);
+  const Items& zones = itemsOf(value, "zones", sink, at);
+  for (std::size_t z = 0; z < zones.size() && layers.zoneCount < layers.slot.size(); ++z) {
+    const std::string item = at + "/zones/" + std::to_string(z);
+    const JsonValue& zone = objectItem(zones[z], sink, item);
+    layers.slot[layers.zoneCount] = wholeOf<std::uint8_t>(zone, "slot", {0, kLastSampleSlot, 0}, sink, item);
+    layers.velMax[layers.zoneCount] = wholeOf<std::uint8_t>(zone, "velMax", {0, kLastMidiValue, 127}, sink, item);
     ++layers.zoneCount;
   }
 }
 
-void readSample(const JsonValue& value, SampleSlot& slot) {
+// A slice position: a fraction of the sample's length; anything else is told and reads as the
+// nearest position it can be (0 for what is no number).
+float readSlice(const JsonValue& slice, Diagnostics* sink, const std::string& at) {
+  if (slice.kind != JsonKind::Number || std::isnan(slice.number)) {
+    tellMoved(sink, at, kNotANumber, valueAsRead(slice), floatText(kSliceStart));
+    return kSliceStart;
+  }
+  if (slice.number >= kSliceStart && slice.number <= kSliceEnd) return static_cast<float>(slice.number);
+  const float position = slice.number < kSliceStart ? kSliceStart : kSliceEnd;
+  tellMoved(sink, at, std::isfinite(slice.number) ? "Out of range" : "Not a finite number", valueAsRead(slice),
+            floatText(position));
+  return position;
+}
+
+void readSample(const JsonValue& value, SampleSlot& slot, Diagnostics* sink, const std::string& at) {
   if (value.kind == JsonKind::String) {
     copyBounded(slot.name, value.text.c_str(), sizeof slot.name);
     return;
   }
-  readText(value, "name", slot.name);
-  for (const JsonValue& tag : itemsOf(value, "tags")) {
-    if (slot.tagCount >= kTagCapacity) break;
-    copyBounded(slot.tags[slot.tagCount++], tag.kind == JsonKind::String ? tag.text.c_str() : "", kShortTextBytes);
-  }
-  for (const JsonValue& slice : itemsOf(value, "slices")) {
-    if (slot.sliceCount >= slot.slices.size()) break;
-    const float position = slice.kind == JsonKind::Number ? finiteFloat(slice.number).value_or(0.0f) : 0.0f;
-    slot.slices[slot.sliceCount++] = position;
-  }
-  slot.src = withinOr<std::uint8_t>(value, "src", 0, 0, 255);
+  const JsonValue& sample = objectItem(value, sink, at);
+  readText(sample, "name", slot.name, sink, at);
+  readTags(itemsOf(sample, "tags", sink, at), slot.tagCount, slot.tags, sink, at + "/tags");
+  const Items& slices = itemsOf(sample, "slices", sink, at);
+  for (std::size_t i = 0; i < slices.size() && slot.sliceCount < slot.slices.size(); ++i)
+    slot.slices[slot.sliceCount++] = readSlice(slices[i], sink, at + "/slices/" + std::to_string(i));
+  slot.src = wholeOf<std::uint8_t>(sample, "src", anyOf<std::uint8_t>(0), sink, at);
+}
+
+// Why a part opened with no track in use: nothing of it would play, and the save it would make
+// holds no voice, which no open takes.
+std::string noTrackReason(const JsonValue& root) {
+  const JsonValue* patterns = findJsonMember(root, "patterns");
+  if (patterns == nullptr || patterns->kind != JsonKind::Array || patterns->items.empty()) return "no pattern";
+  const JsonValue* count = findJsonMember(patterns->items[0], "numTracks");
+  if (count == nullptr) return "no \"numTracks\"";
+  return "\"numTracks\" is " + valueAsRead(*count);
 }
 
 }  // namespace
@@ -246,25 +395,32 @@ bool readLegacyProject(const std::string& text, Project& project, std::string* e
 
   project = Project{};
   initParts(&project.part, 1);
-  readText(root, "name", project.name);
-  project.version = wholeOr<std::uint16_t>(root, "version", 1);
-  readText(root, "author", project.author);
+  readText(root, "name", project.name, sink, "");
+  project.version = wholeOf<std::uint16_t>(root, "version", anyOf<std::uint16_t>(1), sink, "");
+  readText(root, "author", project.author, sink, "");
 
-  const Items& patterns = itemsOf(root, "patterns");
+  const Items& patterns = itemsOf(root, "patterns", sink, "");
   if (!patterns.empty()) {
     std::string failure;
-    if (!readLegacyPattern(patterns[0], project.part, &failure, sink, "/patterns/0")) {
+    const JsonValue& pattern = objectItem(patterns[0], sink, "/patterns/0");
+    if (!readLegacyPattern(pattern, project.part, &failure, sink, "/patterns/0")) {
       if (error != nullptr) *error = "pattern 0: " + failure;
       return false;
     }
   }
   project.partCount = 1;
-
-  const Items& samples = itemsOf(root, "samples");
-  for (const JsonValue& sample : samples) {
-    if (project.slotCount >= project.slots.size()) break;
-    readSample(sample, project.slots[project.slotCount++]);
+  if (project.part.numTracks == 0) {
+    const std::string pointer = patterns.empty() ? "/patterns" : "/patterns/0/numTracks";
+    const std::string why =
+        "The project has no track in use (" + noTrackReason(root) + "); there is nothing this build can load";
+    addError(sink, "no-tracks", pointer, why);
+    if (error != nullptr) *error = why;
+    return false;
   }
+
+  const Items& samples = itemsOf(root, "samples", sink, "");
+  for (std::size_t i = 0; i < samples.size() && project.slotCount < project.slots.size(); ++i)
+    readSample(samples[i], project.slots[project.slotCount++], sink, "/samples/" + std::to_string(i));
   return true;
 }
 
@@ -277,12 +433,15 @@ bool readLegacyJson(const std::string& text, Part& part, std::string* error, Dia
 
 bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error, Diagnostics* sink,
                        const std::string& pointer) {
-  readText(pattern, "name", part.name);
+  readText(pattern, "name", part.name, sink, pointer);
   const JsonValue* kit = findJsonMember(pattern, "kit");
-  if (kit != nullptr && !readLegacyKit(*kit, part, error, sink, pointer + "/kit")) return false;
-  readLegacyPatternBody(pattern, part);
-  if (kit != nullptr) {
-    if (const JsonValue* macros = findJsonMember(*kit, "macros")) readLegacyMacros(*macros, part);
+  const std::string kitPointer = pointer + "/kit";
+  if (kit != nullptr && !readLegacyKit(objectItem(*kit, sink, kitPointer), part, error, sink, kitPointer))
+    return false;
+  readLegacyPatternBody(pattern, part, sink, pointer);
+  if (kit != nullptr && kit->kind == JsonKind::Object) {
+    if (const JsonValue* macros = findJsonMember(*kit, "macros"))
+      readLegacyMacros(*macros, part, sink, kitPointer + "/macros");
   }
 
   const int assigned = assignUniqueIds(part);
@@ -290,29 +449,25 @@ bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error,
     addInfo(sink, "ids-assigned-by-index", pointer,
             std::to_string(assigned) + " voice and sound ids were made from track order and names");
   }
-  part.muteMask = wholeOr<std::uint8_t>(pattern, "muteMask", 0);
+  part.muteMask = wholeOf<std::uint8_t>(pattern, "muteMask", anyOf<std::uint8_t>(0), sink, pointer);
   return true;
 }
 
 bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error, Diagnostics* sink,
                    const std::string& pointer) {
-  readText(kit, "name", part.kitName);
-  part.kitVersion = wholeOr<std::uint16_t>(kit, "version", 1);
-  readText(kit, "author", part.kitAuthor);
-  const JsonValue* tags = findJsonMember(kit, "tags");
-  if (tags != nullptr && tags->kind == JsonKind::Array) {
+  readText(kit, "name", part.kitName, sink, pointer);
+  part.kitVersion = wholeOf<std::uint16_t>(kit, "version", anyOf<std::uint16_t>(1), sink, pointer);
+  readText(kit, "author", part.kitAuthor, sink, pointer);
+  if (findJsonMember(kit, "tags") != nullptr) {
     part.kitTagCount = 0;
-    for (const JsonValue& tag : tags->items) {
-      if (part.kitTagCount >= kTagCapacity) break;
-      copyBounded(part.kitTags[part.kitTagCount++], tag.kind == JsonKind::String ? tag.text.c_str() : "",
-                  kShortTextBytes);
-    }
+    readTags(itemsOf(kit, "tags", sink, pointer), part.kitTagCount, part.kitTags, sink, pointer + "/tags");
   }
 
-  const Items& sounds = itemsOf(kit, "sounds");
+  const Items& sounds = itemsOf(kit, "sounds", sink, pointer);
   for (std::size_t i = 0; i < sounds.size() && i < part.sounds.size(); ++i) {
     std::string failure;
-    if (!readLegacySound(sounds[i], part.sounds[i], &failure, sink, pointer + "/sounds/" + std::to_string(i))) {
+    const std::string at = pointer + "/sounds/" + std::to_string(i);
+    if (!readLegacySound(objectItem(sounds[i], sink, at), part.sounds[i], &failure, sink, at)) {
       if (error != nullptr) *error = "sound " + std::to_string(i) + " " + failure;
       return false;
     }
@@ -320,48 +475,71 @@ bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error, Diagnos
   return true;
 }
 
-void readLegacyPatternBody(const JsonValue& pattern, Part& part) {
-  part.bpm = floatMemberOr(pattern, "bpm", 120.0f);
-  part.swing = floatMemberOr(pattern, "swing", 50.0f);
-  part.length = clampedOr<std::uint16_t>(pattern, "length", 16, 0, kMaxLength);
-  part.numTracks = clampedOr<std::uint8_t>(pattern, "numTracks", 0, 0, static_cast<int>(kTracksPerPart));
-  part.accentAmount = floatMemberOr(pattern, "accentAmount", 0.0f);
-  part.accentEvery = wholeOr<std::uint8_t>(pattern, "accentEvery", 4);
-  part.accentCurve = floatMemberOr(pattern, "accentCurve", 0.5f);
+void readLegacyPatternBody(const JsonValue& pattern, Part& part, Diagnostics* sink, const std::string& pointer) {
+  part.bpm = readFloat(pattern, "bpm", 120.0f, sink, pointer);
+  part.swing = readFloat(pattern, "swing", 50.0f, sink, pointer);
+  part.length = wholeOf<std::uint16_t>(pattern, "length", {0, kMaxLength, 16}, sink, pointer);
+  // A count at or below zero is no track in use; the read refuses it and says why.
+  const JsonValue* count = findJsonMember(pattern, "numTracks");
+  const bool none = count != nullptr && count->kind == JsonKind::Number && count->number < 1.0;
+  part.numTracks = none ? 0
+                        : wholeOf<std::uint8_t>(pattern, "numTracks", {1, static_cast<int>(kTracksPerPart), 0},
+                                                sink, pointer);
+  part.accentAmount = readFloat(pattern, "accentAmount", 0.0f, sink, pointer);
+  part.accentEvery = wholeOf<std::uint8_t>(pattern, "accentEvery", anyOf<std::uint8_t>(4), sink, pointer);
+  part.accentCurve = readFloat(pattern, "accentCurve", 0.5f, sink, pointer);
 
+  // A flag: anything but 0 and 1 plays, and saves, as the one it is nearer.
   const JsonValue* edited = findJsonMember(pattern, "grooveEdited");
   part.grooveEdited = edited != nullptr && edited->kind == JsonKind::Number && edited->number > 0.5 ? 1 : 0;
+  if (edited != nullptr && !(edited->kind == JsonKind::Number && (edited->number == 0.0 || edited->number == 1.0))) {
+    const bool number = edited->kind == JsonKind::Number && !std::isnan(edited->number);
+    const bool between = number && edited->number > 0.0 && edited->number < 1.0;
+    const std::string_view why = !number                           ? kNotANumber
+                                 : between                         ? "Not a whole number"
+                                 : std::isfinite(edited->number)   ? "Out of range"
+                                                                   : "Not a finite number";
+    tellMoved(sink, pointer + "/grooveEdited", why, valueAsRead(*edited), std::to_string(part.grooveEdited));
+  }
 
-  const Items& tracks = itemsOf(pattern, "tracks");
+  const Items& tracks = itemsOf(pattern, "tracks", sink, pointer);
   for (std::size_t t = 0; t < tracks.size() && t < part.tracks.size(); ++t) {
-    readTrack(tracks[t], part, part.tracks[t]);
+    const std::string at = pointer + "/tracks/" + std::to_string(t);
+    readTrack(objectItem(tracks[t], sink, at), part, part.tracks[t], sink, at);
   }
   if (edited == nullptr) part.grooveEdited = anyLegacyStepOn(part) ? 1 : 0;
 }
 
-void readLegacyMacros(const JsonValue& macros, Part& part) {
-  if (macros.kind != JsonKind::Array) return;
+void readLegacyMacros(const JsonValue& macros, Part& part, Diagnostics* sink, const std::string& pointer) {
+  if (macros.kind != JsonKind::Array) {
+    tellReplaced(sink, pointer, macros, kNothing);
+    return;
+  }
   for (std::size_t m = 0; m < macros.items.size() && m < part.macros.size(); ++m) {
-    const JsonValue& value = macros.items[m];
+    const std::string at = pointer + "/" + std::to_string(m);
+    const JsonValue& value = objectItem(macros.items[m], sink, at);
     Macro& macro = part.macros[m];
-    readText(value, "name", macro.name);
-    macro.value = floatMemberOr(value, "value", 0.0f);
-    for (const JsonValue& dest : itemsOf(value, "dests")) {
-      if (macro.destCount >= macro.dests.size()) break;
-      const std::optional<std::int64_t> track = wholeWithin(dest, "track", 0, kLastTrack);
-      if (!track) continue;
-      const MachineKind kind = kindOfTrack(part, part.tracks[static_cast<std::size_t>(*track)].soundIndex);
-      const int param = paramOf(dest, "param", kind);
+    readText(value, "name", macro.name, sink, at);
+    macro.value = readFloat(value, "value", 0.0f, sink, at);
+    const Items& dests = itemsOf(value, "dests", sink, at);
+    for (std::size_t d = 0; d < dests.size() && macro.destCount < macro.dests.size(); ++d) {
+      const std::string item = at + "/dests/" + std::to_string(d);
+      const JsonValue& dest = objectItem(dests[d], sink, item);
+      const std::int64_t track = readWhole(dest, "track", {0, kLastTrack, -1, false, kNothing}, sink, item);
+      if (track < 0) continue;
+      const MachineKind kind = kindOfTrack(part, part.tracks[static_cast<std::size_t>(track)].soundIndex);
+      const int param = readParam(dest, "param", kind, kNothing, sink, item);
       if (param < 0) continue;
-      macro.dests[macro.destCount++] = MacroDest{static_cast<std::uint8_t>(*track), static_cast<std::uint8_t>(param),
-                                                 floatMemberOr(dest, "target", 0.0f)};
+      macro.dests[macro.destCount++] = MacroDest{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(param),
+                                                 readFloat(dest, "target", 0.0f, sink, item)};
     }
   }
 }
 
 bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, Diagnostics* sink,
                      const std::string& pointer) {
-  const std::string machine = jsonStringOr(value, "machine", "drum");
+  const JsonValue* named = findJsonMember(value, "machine");
+  const std::string machine = named != nullptr && named->kind == JsonKind::String ? named->text : "drum";
   MachineKind kind = MachineKind::Drum;
   if (!machineKindFromName(machine.c_str(), kind) || machine.find('\0') != std::string::npos) {
     if (error != nullptr) {
@@ -370,69 +548,63 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, D
     }
     return false;
   }
+  if (named != nullptr && named->kind != JsonKind::String)
+    tellReplaced(sink, pointer + "/machine", *named, jsonText(machine));
 
   resetSound(sound, kind);
   sound.layers = LayerSet{};
   sound.velDestCount = 0;
-  readText(value, "id", sound.id);
-  readText(value, "name", sound.name);
+  readText(value, "id", sound.id, sink, pointer);
+  readText(value, "name", sound.name, sink, pointer);
 
   const JsonValue* params = findJsonMember(value, "params");
-  if (params != nullptr && params->kind == JsonKind::Object) {
+  if (params != nullptr && params->kind != JsonKind::Object) {
+    tellReplaced(sink, pointer + "/params", *params, kDefaults);
+  } else if (params != nullptr) {
     for (const JsonMember& member : params->members) {
       const int index = paramIndex(kind, member.key);
       if (index < 0) continue;
       float& slot = sound.params[static_cast<std::size_t>(index)];
-      if (member.value.kind != JsonKind::Number) {
-        // The older format keeps nothing for the next save: the default plays and is saved.
-        tellMoved(sink, childPointer(pointer + "/params", member.key), "Not a number", valueAsRead(member.value),
-                  floatText(slot));
-      } else {
-        slot = documentFloat(member.value.number, slot);
-      }
+      slot = floatOf(member.value, slot, sink, childPointer(pointer + "/params", member.key));
     }
   }
   const JsonValue* layers = findJsonMember(value, "layers");
-  if (layers != nullptr && layers->kind == JsonKind::Object) {
-    readLegacyLayers(*layers, sound.layers);
+  if (layers != nullptr) {
+    const std::string at = pointer + "/layers";
+    readLegacyLayers(objectItem(*layers, sink, at), sound.layers, sink, at);
   }
-  for (const JsonValue& route : itemsOf(value, "velDests")) {
-    if (sound.velDestCount >= sound.velDests.size()) break;
-    const int param = paramOf(route, "param", kind);
-    if (param < 0) continue;
-    sound.velDests[sound.velDestCount++] =
-        VelocityDest{static_cast<std::uint8_t>(param), floatMemberOr(route, "depth", 0.0f)};
-  }
+  readParamList(itemsOf(value, "velDests", sink, pointer), sound.velDestCount, sound.velDests, kind, "depth",
+                &VelocityDest::depth, sink, pointer + "/velDests");
   return true;
 }
 
-void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind) {
+void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind, Diagnostics* sink,
+                    const std::string& pointer) {
   step.on = 1;
-  step.muted = flagOr(value, "muted", false);
-  step.slide = flagOr(value, "slide", false);
-  step.note = clampedOr<std::uint8_t>(value, "note", 60, 0, kLastMidiValue);
-  step.velocity = clampedOr<std::uint8_t>(value, "velocity", 100, 0, kLastMidiValue);
-  step.micro = clampedOr<std::int8_t>(value, "micro", 0, kMicroEarliest, kMicroLatest);
-  step.lengthTicks = wholeOr<std::uint16_t>(value, "lengthTicks", 1);
+  step.muted = readFlag(value, "muted", sink, pointer);
+  step.slide = readFlag(value, "slide", sink, pointer);
+  step.note = wholeOf<std::uint8_t>(value, "note", {0, kLastMidiValue, 60}, sink, pointer);
+  step.velocity = wholeOf<std::uint8_t>(value, "velocity", {0, kLastMidiValue, 100}, sink, pointer);
+  step.micro = wholeOf<std::int8_t>(value, "micro", {kMicroEarliest, kMicroLatest, 0}, sink, pointer);
+  step.lengthTicks = wholeOf<std::uint16_t>(value, "lengthTicks", anyOf<std::uint16_t>(1), sink, pointer);
 
-  for (const JsonValue& lock : itemsOf(value, "locks")) {
-    if (step.lockCount >= step.locks.size()) break;
-    const int param = paramOf(lock, "param", kind);
-    if (param < 0) continue;
-    step.locks[step.lockCount++] = StepLock{static_cast<std::uint8_t>(param), floatMemberOr(lock, "value", 0.0f)};
-  }
-  readRands(itemsOf(value, "rands"), step.randCount, step.rands, kind);
+  readParamList(itemsOf(value, "locks", sink, pointer), step.lockCount, step.locks, kind, "value",
+                &StepLock::value, sink, pointer + "/locks");
+  readParamList(itemsOf(value, "rands", sink, pointer), step.randCount, step.rands, kind, "depth",
+                &ParamRand::depth, sink, pointer + "/rands");
 
-  step.randVel = floatMemberOr(value, "randVel", 0.0f);
-  step.randTime = floatMemberOr(value, "randTime", 0.0f);
-  step.randPan = floatMemberOr(value, "randPan", 0.0f);
-  step.panLocked = flagOr(value, "panLocked", false);
-  step.panValue = floatMemberOr(value, "panValue", 0.0f);
+  step.randVel = readFloat(value, "randVel", 0.0f, sink, pointer);
+  step.randTime = readFloat(value, "randTime", 0.0f, sink, pointer);
+  step.randPan = readFloat(value, "randPan", 0.0f, sink, pointer);
+  step.panLocked = readFlag(value, "panLocked", sink, pointer);
+  step.panValue = readFloat(value, "panValue", 0.0f, sink, pointer);
 
-  if (const JsonValue* retrig = findJsonMember(value, "retrig")) {
-    step.retrigCount = wholeOr<std::uint8_t>(*retrig, "count", 0);
-    step.rateTicks = wholeOr<std::uint16_t>(*retrig, "rateTicks", 0);
-    step.velCurve = wholeOr<std::int8_t>(*retrig, "velCurve", 0);
+  if (const JsonValue* found = findJsonMember(value, "retrig")) {
+    const std::string at = pointer + "/retrig";
+    const JsonValue& retrig = objectItem(*found, sink, at);
+    step.retrigCount = wholeOf<std::uint8_t>(retrig, "count", anyOf<std::uint8_t>(0), sink, at);
+    step.rateTicks = wholeOf<std::uint16_t>(retrig, "rateTicks", anyOf<std::uint16_t>(0), sink, at);
+    step.velCurve = wholeOf<std::int8_t>(retrig, "velCurve", anyOf<std::int8_t>(0), sink, at);
   }
 }
 

@@ -14,10 +14,12 @@ namespace tavi::tm {
 
 // Reader of the older JSON project and kit format: one object with the
 // project's name, its "patterns" (only the first is the part) and its
-// "samples". It fails only when the text is not JSON, the root is not an
-// object or a sound names a machine that does not exist; anything else that
-// is missing, of another kind or out of range takes its default or is
-// skipped. Failure texts are written only when the caller passes one.
+// "samples". It fails when the text is not JSON, the root is not an object,
+// a sound names a machine that does not exist or the part has no track in
+// use (nothing would play, and no save of it would open again). Anything
+// else that is missing, of another kind or out of range takes its default or
+// is skipped; every value read otherwise than written is told to the sink.
+// Failure texts are written only when the caller passes one.
 
 /// Reads a legacy document into a fresh project record.
 bool readLegacyProject(const std::string& text, Project& project, std::string* error = nullptr,
@@ -36,11 +38,14 @@ bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error,
 bool readLegacyKit(const JsonValue& kit, Part& part, std::string* error, Diagnostics* sink = nullptr,
                    const std::string& pointer = {});
 
-/// Reads the pattern's timing, tracks and steps into the part.
-void readLegacyPatternBody(const JsonValue& pattern, Part& part);
+/// Reads the pattern's timing, tracks and steps into the part; findings go to `sink` (may be null)
+/// at pointers below the pattern's `pointer`.
+void readLegacyPatternBody(const JsonValue& pattern, Part& part, Diagnostics* sink = nullptr,
+                           const std::string& pointer = {});
 
-/// Reads the kit's "macros" list; needs the tracks, whose sounds name the parameters.
-void readLegacyMacros(const JsonValue& macros, Part& part);
+/// Reads the kit's "macros" list (at `pointer`); needs the tracks, whose sounds name the parameters.
+void readLegacyMacros(const JsonValue& macros, Part& part, Diagnostics* sink = nullptr,
+                      const std::string& pointer = {});
 
 /// Reads one sound; fails, leaving it as it was, when it names an unknown machine. A parameter
 /// value that is no number plays the parameter's default and is told to `sink` (may be null).
@@ -48,6 +53,7 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, D
                      const std::string& pointer = {});
 
 /// Reads one step element into the step, switching it on; locks and randomisations append.
-void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind);
+void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind, Diagnostics* sink = nullptr,
+                    const std::string& pointer = {});
 
 }  // namespace tavi::tm

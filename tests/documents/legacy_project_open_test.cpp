@@ -18,6 +18,7 @@
 #include "engine/model/sample_table.h"
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/sample_table_builder.h"
+#include "project_compare.h"
 #include "project_file_support.h"
 #include "storage/zip_reader.h"
 
@@ -102,6 +103,20 @@ TEST(LegacyProjectOpen, FailuresLeaveTheEditorAsItWas) {
          "package is missing project.json"},
         {"archive whose project is not JSON", zipOf({{"project.json", bytesOf("{\"name\": "), false}}), ""},
         {"archive that does not read", bytesOf(std::string("PK\x03\x04", 4) + "broken"), ""},
+        // No track in use: nothing would play, and the save would hold no voice, which no open takes.
+        {"tracks without numTracks", bytesOf(R"({"patterns": [{"tracks": [{"id": "kick", "steps": [{"i": 0}]}]}]})"),
+         "The project has no track in use (no \"numTracks\"); there is nothing this build can load"},
+        {"numTracks 0", bytesOf(R"({"patterns": [{"numTracks": 0, "tracks": [{"id": "kick"}]}]})"),
+         "The project has no track in use (\"numTracks\" is 0); there is nothing this build can load"},
+        {"negative numTracks", bytesOf(R"({"patterns": [{"numTracks": -2, "tracks": [{"id": "kick"}]}]})"),
+         "The project has no track in use (\"numTracks\" is -2); there is nothing this build can load"},
+        {"samples and no pattern", bytesOf(R"({"samples": [{"name": "kick.wav"}]})"),
+         "The project has no track in use (no pattern); there is nothing this build can load"},
+        {"empty object", bytesOf("{}"),
+         "The document is not a project this program can read: it has neither patterns nor samples"},
+        {"archive whose project has no track",
+         zipOf({{"project.json", bytesOf(R"({"patterns": [{"numTracks": 0}]})"), false}}),
+         "The project has no track in use (\"numTracks\" is 0); there is nothing this build can load"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +163,8 @@ TEST(LegacyProjectOpen, EveryTruncationOfAnArchiveFailsCleanly) {
 // Slots whose audio cannot be had each give one warning and play silent; the rest load.
 TEST(LegacyProjectOpen, SlotsWithoutReadableAudioPlaySilent) {
     const Bytes archive = zipOf({{"project.json",
-                                  bytesOf(R"({"samples": ["kick.wav", "gone.wav", "", "junk.wav", "snare.wav"]})"),
+                                  bytesOf(R"({"patterns": [{"numTracks": 1, "tracks": [{"id": "kick"}]}],
+                                             "samples": ["kick.wav", "gone.wav", "", "junk.wav", "snare.wav"]})"),
                                   true},
                                  {"samples/kick.wav", testWav(1), false},
                                  {"samples/junk.wav", bytesOf("RIFF but not audio"), false},
@@ -189,7 +205,9 @@ TEST(LegacyProjectOpen, SlotsWithoutReadableAudioPlaySilent) {
 Bytes sharedSampleArchive(const Bytes& wav) {
     std::string names;
     for (std::size_t i = 0; i < tm::kSampleSlotCount; ++i) names += i == 0 ? "\"one.wav\"" : ", \"one.wav\"";
-    return zipOf({{"project.json", bytesOf("{\"samples\": [" + names + "]}"), true}, {"samples/one.wav", wav, false}});
+    const std::string project =
+        R"({"patterns": [{"numTracks": 1, "tracks": [{"id": "kick"}]}], "samples": [)" + names + "]}";
+    return zipOf({{"project.json", bytesOf(project), true}, {"samples/one.wav", wav, false}});
 }
 
 TEST(LegacyProjectOpen, SlotsNamingOneSampleAllGetItsAudio) {
@@ -302,6 +320,69 @@ TEST(LegacyProjectOpen, JsonProjectOpensWithSilentSlots) {
     Editor reopened;
     ASSERT_TRUE(reopened.open(saved, error)) << error;
     EXPECT_EQ(reopened.project->slotCount, 3);
+}
+
+// An older file changes format at its first save, so a value the open replaces is gone after it:
+// each one is told at its member with what plays and what that save writes.
+TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
+    struct Case {
+        const char* pattern;  // members of the pattern beside one track in use
+        const char* track;    // members of that track
+        std::string pointer;
+        std::string message;
+    };
+    const std::string track = "/patterns/0/tracks/0";
+    const Case cases[] = {
+        {R"("bpm": -NaN)", "", "/patterns/0/bpm", "Not a number (-NaN); played and saved as 120"},
+        {R"("bpm": -Infinity)", "", "/patterns/0/bpm", "Out of range; played and saved as 40"},
+        {"", R"("pan": -NaN)", track + "/pan", "Not a number (-NaN); played and saved as 0"},
+        {"", R"("length": 70000)", track + "/length", "Out of range (70000); played and saved as 16"},
+        {"", R"("length": 0)", track + "/length", "Out of range (0); played and saved as 1"},
+        {"", R"("chokeGroup": 1000)", track + "/chokeGroup", "Out of range (1000); played and saved as no group"},
+        {"", R"("soundIndex": 100)", track + "/soundIndex", "Out of range (100); played and saved as no sound"},
+        {"", R"("rate": 2.5)", track + "/rate", "Not a whole number (2.5); played and saved as 2"},
+        {"", R"("gain": "loud")", track + "/gain", "Not a number (\"loud\"); played and saved as 1"},
+        {"", R"("swing": -Infinity)", track + "/swing", "Not a finite number (-Infinity); played and saved as -1"},
+        {"", R"("lfos": [{"dest": "res_tune", "sync": true, "rateDiv": 1e9}])", track + "/lfos/0/rateDiv",
+         "Out of range (1e9); played and saved as 9"},
+        {"", R"("lfos": [{"dest": "res_tune", "sync": true, "rateDiv": 1e10}])", track + "/lfos/0/rateDiv",
+         "Out of range (1e10); played and saved as 5"},
+        {"", R"("steps": [{"i": 0, "note": -Infinity}])", track + "/steps/0/note",
+         "Not a finite number (-Infinity); played and saved as 60"},
+        {"", R"("steps": [{"i": 16}])", track + "/steps/0/i", "Out of range (16); played and saved as none"},
+        {R"("numTracks": 12)", "", "/patterns/0/numTracks", "Out of range (12); played and saved as 8"},
+        {R"("muteMask": 256)", "", "/patterns/0/muteMask", "Out of range (256); played and saved as 0"},
+        {R"("kit": {"sounds": [{"machine": "sample", "layers": {"zones": [{"slot": 0, "velMax": 1000}]}}]})", "",
+         "/patterns/0/kit/sounds/0/layers/zones/0/velMax", "Out of range (1000); played and saved as 127"},
+        {R"("kit": {"sounds": [{"params": {"res_tune": -NaN}}]})", "", "/patterns/0/kit/sounds/0/params/res_tune",
+         "Not a number (-NaN); played and saved as 55"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointer + " " + c.message);
+        const std::string pattern = c.pattern, members = c.track;
+        const bool counted = pattern.find("numTracks") != std::string::npos;
+        const bool played = members.find("soundIndex") != std::string::npos;
+        const std::string text = R"({"patterns": [{)" + std::string(counted ? "" : R"("numTracks": 1, )") + pattern +
+                                 (pattern.empty() ? "" : ", ") + R"("tracks": [{"id": "kick")" +
+                                 (played ? "" : R"(, "soundIndex": 0)") + (members.empty() ? "" : ", ") + members +
+                                 "}]}]}";
+        Editor editor;
+        tm::Diagnostics diagnostics;
+        std::string error;
+        ASSERT_TRUE(editor.open(bytesOf(text), error, &diagnostics)) << error;
+        std::vector<std::string> said;
+        for (const tm::Diagnostic& d : diagnostics) {
+            if (d.pointer == c.pointer) said.push_back(d.message);
+        }
+        EXPECT_EQ(said, std::vector<std::string>{c.message}) << text;
+        // What was told is what the save holds: it opens again to the same project, saying nothing.
+        const Bytes saved = tm::serialiseProjectPackage(*editor.project, editor.pool);
+        Editor reopened;
+        tm::Diagnostics again;
+        ASSERT_TRUE(reopened.open(saved, error, &again)) << error;
+        EXPECT_TRUE(again.empty()) << tm::joinDiagnosticMessages(again);
+        tm::testing::expectSameProject(*reopened.project, *editor.project);
+    }
 }
 
 }  // namespace

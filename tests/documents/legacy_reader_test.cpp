@@ -194,6 +194,18 @@ TEST(LegacyReader, Failures) {
        "pattern 0: sound 0 (\"\") uses unknown machine \"xyz\""},
       {R"({"patterns": [{"kit": {"sounds": [{"name": "K", "machine": "Drum"}]}}]})",
        "pattern 0: sound 0 (\"K\") uses unknown machine \"Drum\""},
+      // No track in use: nothing would play, and the save of it would hold no voice.
+      {"{}", "The project has no track in use (no pattern); there is nothing this build can load"},
+      {R"({"samples": ["kick.wav"]})",
+       "The project has no track in use (no pattern); there is nothing this build can load"},
+      {R"({"patterns": [{"tracks": [{"gain": 0.5, "steps": [{"i": 0}]}]}]})",
+       "The project has no track in use (no \"numTracks\"); there is nothing this build can load"},
+      {R"({"patterns": [{"numTracks": 0, "tracks": [{}]}]})",
+       "The project has no track in use (\"numTracks\" is 0); there is nothing this build can load"},
+      {R"({"patterns": [{"numTracks": -3, "tracks": [{}]}]})",
+       "The project has no track in use (\"numTracks\" is -3); there is nothing this build can load"},
+      {R"({"patterns": [{"numTracks": 1e300}]})",
+       "The project has no track in use (\"numTracks\" is 1e300); there is nothing this build can load"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -236,20 +248,20 @@ void expectCases(const std::vector<EdgeCase>& cases) {
 TEST(LegacyReader, EdgeCases) {
   const std::string sixtyBytes(60, 'k');
   const std::vector<EdgeCase> cases = {
-      {"empty object", "{}",
+      {"one track and nothing else", pattern(R"("numTracks": 1)"),
        [](const tm::Project& p) {
-         EXPECT_EQ(p.part.numTracks, 0);
+         EXPECT_EQ(p.part.numTracks, 1);
          EXPECT_EQ(p.slotCount, 0);
          EXPECT_EQ(p.version, 1);
          EXPECT_EQ(p.partCount, 1);
        }},
-      {"only the first pattern", R"({"patterns": [{"bpm": 90}, {"bpm": 100}, {"bpm": 110}]})",
+      {"only the first pattern", R"({"patterns": [{"numTracks": 1, "bpm": 90}, {"bpm": 100}, {"bpm": 110}]})",
        [](const tm::Project& p) {
          EXPECT_EQ(p.part.bpm, 90.0f);
          EXPECT_EQ(p.partCount, 1);
        }},
       {"sounds the list does not reach stay fresh",
-       pattern(R"("kit": {"sounds": [{"name": "A"}, {"machine": "va"}]})"),
+       pattern(R"("numTracks": 1, "kit": {"sounds": [{"name": "A"}, {"machine": "va"}]})"),
        [](const tm::Project& p) {
          EXPECT_EQ(p.part.sounds[0].machine, tm::MachineKind::Drum);
          EXPECT_EQ(p.part.sounds[0].params[static_cast<std::size_t>(drum("bleed"))], 1.0f);
@@ -317,7 +329,7 @@ TEST(LegacyReader, EdgeCases) {
          EXPECT_STREQ(p.part.tracks[0].id, "a");
        }},
       {"sample sources and string elements",
-       R"({"samples": [{"src": 300}, {"src": -1}, {"src": 4}, "kick.wav", 12]})",
+       R"({"patterns": [{"numTracks": 1}], "samples": [{"src": 300}, {"src": -1}, {"src": 4}, "kick.wav", 12]})",
        [](const tm::Project& p) {
          EXPECT_EQ(p.slotCount, 5);
          EXPECT_EQ(p.slots[0].src, 0);
@@ -326,13 +338,13 @@ TEST(LegacyReader, EdgeCases) {
          EXPECT_STREQ(p.slots[3].name, "kick.wav");
          EXPECT_STREQ(p.slots[4].name, "");
        }},
-      {"tracks without numTracks are read but not in use", pattern(R"("tracks": [{"gain": 0.5}])"),
+      {"tracks past numTracks are read but not in use", pattern(R"("numTracks": 1, "tracks": [{}, {"gain": 0.5}])"),
        [](const tm::Project& p) {
-         EXPECT_EQ(p.part.numTracks, 0);
-         EXPECT_EQ(p.part.tracks[0].gain, 0.5f);
-         EXPECT_STREQ(p.part.tracks[0].id, "");
+         EXPECT_EQ(p.part.numTracks, 1);
+         EXPECT_EQ(p.part.tracks[1].gain, 0.5f);
+         EXPECT_STREQ(p.part.tracks[1].id, "");
        }},
-      {"kit name of 60 bytes", pattern(R"("kit": {"name": ")" + sixtyBytes + R"("})"),
+      {"kit name of 60 bytes", pattern(R"("numTracks": 1, "kit": {"name": ")" + sixtyBytes + R"("})"),
        [sixtyBytes](const tm::Project& p) { EXPECT_EQ(std::string(p.part.kitName), sixtyBytes.substr(0, 47)); }},
   };
   expectCases(cases);
@@ -345,8 +357,6 @@ TEST(LegacyReader, OutOfRangeNumbersAreBroughtIntoRange) {
        [](const tm::Project& p) { EXPECT_EQ(p.part.numTracks, 8); }},
       {"numTracks 264 is not 8 by its low bits", pattern(R"("numTracks": 264)"),
        [](const tm::Project& p) { EXPECT_EQ(p.part.numTracks, 8); }},
-      {"numTracks beyond any integer", pattern(R"("numTracks": 1e300)"),
-       [](const tm::Project& p) { EXPECT_EQ(p.part.numTracks, 0); }},
       {"track fields", oneTrack(R"("soundIndex": 9, "chokeGroup": 300, "rate": 9, "length": 40)"),
        [](const tm::Project& p) {
          const tm::Track& t = p.part.tracks[0];
@@ -379,7 +389,7 @@ TEST(LegacyReader, OutOfRangeNumbersAreBroughtIntoRange) {
          EXPECT_EQ(p.part.tracks[0].modEnvs[0].decDiv, 9);
        }},
       {"zones",
-       pattern(R"("kit": {"sounds": [{"machine": "sample",
+       pattern(R"("numTracks": 1, "kit": {"sounds": [{"machine": "sample",
                                       "layers": {"zones": [{"slot": 100, "velMax": 300}]}}]})"),
        [](const tm::Project& p) {
          EXPECT_EQ(p.part.sounds[0].layers.slot[0], 63);
@@ -427,7 +437,8 @@ TEST(LegacyReader, MadeUpIdsAreReportedOnce) {
 // Names pass from the older file into the records and on into the next save, which is JSON: text
 // that is not UTF-8 (a stray byte, a lone surrogate escape) reads with U+FFFD, told.
 TEST(LegacyReader, TextThatIsNotUtf8ReadsWithReplacementCharacters) {
-  const std::string text = pattern("\"kit\": {\"name\": \"Old \xFF kit\", \"sounds\": [{\"name\": \"Kick \\ud83d\"}]}");
+  const std::string text =
+      pattern("\"numTracks\": 1, \"kit\": {\"name\": \"Old \xFF kit\", \"sounds\": [{\"name\": \"Kick \\ud83d\"}]}");
   tm::Diagnostics sink;
   bool ok = false;
   const auto project = read(text, &ok, nullptr, &sink);

@@ -769,6 +769,11 @@ TEST(LegacyWriter, RandomProjectsReadBackAsWritten) {
         const std::string text = tm::writeLegacyProject(*original);
         const std::unique_ptr<Project> read = tm::makeProjectRecord();
         std::string error;
+        // A part with no track in use is written, but no read takes it: it would play nothing.
+        if (original->part.numTracks == 0) {
+            EXPECT_FALSE(tm::readLegacyProject(text, *read, &error));
+            continue;
+        }
         ASSERT_TRUE(tm::readLegacyProject(text, *read, &error)) << error;
         tm::testing::expectSameProject(*read, *expectedReadBack(*original));
 

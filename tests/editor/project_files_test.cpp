@@ -157,6 +157,31 @@ TEST(ProjectFilesWindow, AFileThatIsNotAProjectChangesNothing) {
   EXPECT_TRUE(h.host().retiredPools.empty());
 }
 
+// An older project with no track in use would open to nothing and save a file no open takes:
+// the open is refused with its reason, and the editor keeps the project, samples and document
+// extras it had.
+TEST(ProjectFiles, AnOlderProjectWithNoTrackInUseIsRefusedAndTheEditorKeepsItsDocument) {
+  const tm::testing::TempFolder folder;
+  const fs::path file = folder.path() / "old.tvp";
+  std::ofstream(file) << R"({"patterns": [{"bpm": 90, "tracks": [{"id": "kick", "steps": [{"i": 0}, {"i": 4}]}]}]})";
+  EditorFixture f;
+  f.frameAt(0);
+  f.host->pool.openedDocument = tm::makeJsonObject();
+  f.host->pool.preservedFields.push_back({{"extra"}, tm::JsonValue{}, ""});
+  const tm::Project before = f.host->project;
+  const std::size_t samples = f.host->pool.samples.size();
+  f.view->openProject(file);
+  EXPECT_TRUE(sameProject(f.host->project, before));
+  EXPECT_EQ(f.host->pool.samples.size(), samples);
+  EXPECT_EQ(f.host->pool.openedDocument.kind, tm::JsonKind::Object);
+  EXPECT_EQ(f.host->pool.preservedFields.size(), 1u);
+  EXPECT_TRUE(f.host->retiredPools.empty());
+  EXPECT_TRUE(f.view->statusIsError());
+  EXPECT_EQ(f.view->statusText(),
+            "Could not open old.tvp: The project has no track in use (no \"numTracks\"); there is nothing this "
+            "build can load");
+}
+
 TEST(ProjectFilesWindow, AProjectWithoutSamplesGetsTheFactorySlotsAndOldPoolsGoLater) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const tm::testing::TempFolder folder;
