@@ -92,7 +92,8 @@ Bytes hatPackage() {
 }
 
 Bytes legacyArchive() {
-    return testing::zipOf({{"project.json", bytesOf(R"({"name": "Old", "samples": ["kick.wav", "kick.wav"]})"), true},
+    return testing::zipOf({{"project.json", bytesOf(R"({"name": "Old", "samples": ["kick.wav", "kick.wav"],
+                                                          "patterns": [{"numTracks": 1, "tracks": [{"id": "kick"}]}]})"), true},
                            {"samples/kick.wav", testWav(1), false}});
 }
 
