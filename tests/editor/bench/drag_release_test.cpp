@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "editor/bench/bench_page.h"
+#include "editor/edit_param.h"
 #include "engine/model/edit_command.h"
 #include "tests/editor/editor_fixture.h"
+#include "ui/param_drag.h"
 
 namespace tavi {
 namespace {
@@ -31,7 +33,7 @@ struct Control {
   std::function<Path(EditorView&)> path;
 };
 
-enum class Release { WithTheLastMove, AFrameLater, OneMoveShort };
+enum class Release { WithTheLastMove, AFrameLater };
 
 constexpr int kMoves = 4;
 constexpr ui::Rect kFaderRow{20, 100, 400, 16};
@@ -57,6 +59,7 @@ float lastValueSent(EditorFixture& f) {
 
 struct Dragged {
   tm::Part part;
+  tm::Part beforeLastMove;  // the drag one move short of its end
   float lastValue = 0.0f;
 };
 
@@ -64,7 +67,6 @@ struct Dragged {
 // frame each, then lets go as `release` says.
 Dragged drag(const Control& c, Release release) {
   EditorFixture f;
-  f.frameAt(0);
   f.view->setCurrentTrack(0);
   if (c.setUp) c.setUp(f);
   f.view->benchController().refresh();
@@ -76,16 +78,19 @@ Dragged drag(const Control& c, Release release) {
   frame();
   f.ui.mouseButton(true);
   frame();
-  const int moves = release == Release::OneMoveShort ? kMoves - 1 : kMoves;
-  for (int i = 1; i <= moves; ++i) {
+  Dragged out;
+  for (int i = 1; i <= kMoves; ++i) {
+    if (i == kMoves) out.beforeLastMove = f.host->project.part;
     const float t = static_cast<float>(i) / kMoves;
     f.ui.mouseTo(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
-    if (i < moves || release != Release::WithTheLastMove) frame();
+    if (i < kMoves || release == Release::AFrameLater) frame();
   }
   f.ui.mouseButton(false);
   frame();
   frame();
-  return Dragged{f.host->project.part, lastValueSent(f)};
+  out.part = f.host->project.part;
+  out.lastValue = lastValueSent(f);
+  return out;
 }
 
 bool samePart(const tm::Part& a, const tm::Part& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -109,8 +114,27 @@ int firstHit(const GrooveView& g) {
 
 void addStage(EditorFixture& f, tm::chainstage::Stage stage) { bench(*f.view).chain.onAddStage(stage); }
 
+// The header's tempo field: the project's tempo through the editor.
+constexpr ui::Rect kTempoField{20, 100, 120, 30};
+void drawTempo(EditorView& v) {
+  EditParam tempo(
+      v, makeTempoParamSpec(), [](const tm::Project& p, int) { return p.part.bpm; },
+      [](float value) {
+        tm::EditCommand c;
+        c.kind = tm::EditKind::Tempo;
+        c.value = value;
+        return c;
+      });
+  ui::paramDrag("tempo", kTempoField, tempo, ui::ParamDragStyle{});
+}
+
 const std::vector<Control>& controls() {
   static const std::vector<Control> all = {
+      {"tempo field", {}, drawTempo,
+       [](EditorView&) {
+         const ImVec2 at = centre(kTempoField);
+         return Path{at, offset(at, 0, -40)};
+       }},
       {"slot fader", {}, [](EditorView& v) { bench(v).drawer.faders[0].draw(kFaderRow); },
        [](EditorView&) {
          const float y = kFaderRow.y + kFaderRow.h / 2;
@@ -216,10 +240,9 @@ TEST(DragRelease, EveryDragEndsWhereTheButtonCameUpInTheFrameOfTheLastMoveOrAfte
     SCOPED_TRACE(c.name);
     const Dragged together = drag(c, Release::WithTheLastMove);
     const Dragged later = drag(c, Release::AFrameLater);
-    const Dragged short_ = drag(c, Release::OneMoveShort);
     EXPECT_TRUE(samePart(together.part, later.part))
         << "released with the last move: " << together.lastValue << ", a frame later: " << later.lastValue;
-    EXPECT_FALSE(samePart(later.part, short_.part)) << "the last move changed nothing; the case shows no fault";
+    EXPECT_FALSE(samePart(later.part, later.beforeLastMove)) << "the last move changed nothing: the case shows no fault";
   }
 }
 
