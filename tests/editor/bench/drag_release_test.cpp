@@ -1,11 +1,12 @@
 // Every control of the editor that follows a drag, dragged in frames without
 // a window with the bench controller wired, so that what the control reports
-// reaches the editor's project. A drag ends where the button came up: the
-// last move and the release often arrive in one frame, and that frame's
-// movement must count as much as a move of its own.
+// becomes the commands the editor applies to its project. A drag ends where
+// the button came up: the last move and the release often arrive in one
+// frame, and that frame's movement must count as much as a move of its own.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -49,18 +50,20 @@ ImVec2 offset(ImVec2 p, float dx, float dy) { return ImVec2(p.x + dx, p.y + dy);
 
 BenchPage& bench(EditorView& v) { return v.benchPage(); }
 
-// The value of the last command the drag sent, for the failure messages.
-float lastValueSent(EditorFixture& f) {
+// The commands sent since the last call: what the editor applied to its
+// project and handed on (nothing takes them without sound).
+std::vector<tm::EditCommand> drained(EditorFixture& f) {
   tm::Engine& e = f.host->engine;
-  const std::uint32_t write = e.commandWrite.load();
-  if (write == e.commandRead.load()) return -1.0f;
-  return e.commands[(write + tm::Engine::commandCapacity - 1) % tm::Engine::commandCapacity].value;
+  std::vector<tm::EditCommand> out;
+  for (std::uint32_t i = e.commandRead.load(); i != e.commandWrite.load(); i = (i + 1) % tm::Engine::commandCapacity)
+    out.push_back(e.commands[i]);
+  e.commandRead.store(e.commandWrite.load());
+  return out;
 }
 
 struct Dragged {
-  tm::Part part;
-  tm::Part beforeLastMove;  // the drag one move short of its end
-  float lastValue = 0.0f;
+  std::vector<tm::EditCommand> sent;
+  std::size_t beforeLastMove = 0;  // how many were sent before the last move
 };
 
 // Presses at the path's start and moves to its end in kMoves equal steps, one
@@ -70,6 +73,7 @@ Dragged drag(const Control& c, Release release) {
   f.view->setCurrentTrack(0);
   if (c.setUp) c.setUp(f);
   f.view->benchController().refresh();
+  drained(f);
   EditorView& view = *f.view;
   const auto frame = [&] { f.ui.frame([&] { c.draw(view); }); };
   frame();
@@ -80,7 +84,7 @@ Dragged drag(const Control& c, Release release) {
   frame();
   Dragged out;
   for (int i = 1; i <= kMoves; ++i) {
-    if (i == kMoves) out.beforeLastMove = f.host->project.part;
+    if (i == kMoves) out.sent = drained(f);
     const float t = static_cast<float>(i) / kMoves;
     f.ui.mouseTo(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
     if (i < kMoves || release == Release::AFrameLater) frame();
@@ -88,12 +92,23 @@ Dragged drag(const Control& c, Release release) {
   f.ui.mouseButton(false);
   frame();
   frame();
-  out.part = f.host->project.part;
-  out.lastValue = lastValueSent(f);
+  out.beforeLastMove = out.sent.size();
+  for (const tm::EditCommand& cmd : drained(f)) out.sent.push_back(cmd);
   return out;
 }
 
-bool samePart(const tm::Part& a, const tm::Part& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The command as text: its kind, where it applies and its value.
+std::string said(const tm::EditCommand& c) {
+  char text[96];
+  std::snprintf(text, sizeof text, "kind %u track %u step %u index %u value %g", c.kind, c.track, c.step, c.index,
+                static_cast<double>(c.value));
+  return text;
+}
+std::vector<std::string> said(const std::vector<tm::EditCommand>& sent, std::size_t from = 0) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < sent.size(); ++i) out.push_back(said(sent[i]));
+  return out;
+}
 
 // The first placed handle of `kind` on the graph, where it is drawn.
 ImVec2 handleOf(const NodeGraph& g, Kind kind) {
@@ -240,9 +255,11 @@ TEST(DragRelease, EveryDragEndsWhereTheButtonCameUpInTheFrameOfTheLastMoveOrAfte
     SCOPED_TRACE(c.name);
     const Dragged together = drag(c, Release::WithTheLastMove);
     const Dragged later = drag(c, Release::AFrameLater);
-    EXPECT_TRUE(samePart(together.part, later.part))
-        << "released with the last move: " << together.lastValue << ", a frame later: " << later.lastValue;
-    EXPECT_FALSE(samePart(later.part, later.beforeLastMove)) << "the last move changed nothing: the case shows no fault";
+    EXPECT_EQ(said(together.sent), said(later.sent));
+    // The case shows the fault only where the last move sends a value of its own.
+    ASSERT_GT(later.sent.size(), later.beforeLastMove) << "the last move sent nothing";
+    ASSERT_GT(later.beforeLastMove, 0u);
+    EXPECT_NE(later.sent.back().value, later.sent[later.beforeLastMove - 1].value);
   }
 }
 
