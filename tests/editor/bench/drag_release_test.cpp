@@ -50,17 +50,6 @@ ImVec2 offset(ImVec2 p, float dx, float dy) { return ImVec2(p.x + dx, p.y + dy);
 
 BenchPage& bench(EditorView& v) { return v.benchPage(); }
 
-// The commands sent since the last call: what the editor applied to its
-// project and handed on (nothing takes them without sound).
-std::vector<tm::EditCommand> drained(EditorFixture& f) {
-  tm::Engine& e = f.host->engine;
-  std::vector<tm::EditCommand> out;
-  for (std::uint32_t i = e.commandRead.load(); i != e.commandWrite.load(); i = (i + 1) % tm::Engine::commandCapacity)
-    out.push_back(e.commands[i]);
-  e.commandRead.store(e.commandWrite.load());
-  return out;
-}
-
 struct Dragged {
   std::vector<tm::EditCommand> sent;
   std::size_t beforeLastMove = 0;  // how many were sent before the last move
@@ -73,7 +62,7 @@ Dragged drag(const Control& c, Release release) {
   f.view->setCurrentTrack(0);
   if (c.setUp) c.setUp(f);
   f.view->benchController().refresh();
-  drained(f);
+  f.drained();
   EditorView& view = *f.view;
   const auto frame = [&] { f.ui.frame([&] { c.draw(view); }); };
   frame();
@@ -84,7 +73,7 @@ Dragged drag(const Control& c, Release release) {
   frame();
   Dragged out;
   for (int i = 1; i <= kMoves; ++i) {
-    if (i == kMoves) out.sent = drained(f);
+    if (i == kMoves) out.sent = f.drained();
     const float t = static_cast<float>(i) / kMoves;
     f.ui.mouseTo(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
     if (i < kMoves || release == Release::AFrameLater) frame();
@@ -93,7 +82,7 @@ Dragged drag(const Control& c, Release release) {
   frame();
   frame();
   out.beforeLastMove = out.sent.size();
-  for (const tm::EditCommand& cmd : drained(f)) out.sent.push_back(cmd);
+  for (const tm::EditCommand& cmd : f.drained()) out.sent.push_back(cmd);
   return out;
 }
 
