@@ -68,12 +68,15 @@ ui::Rect clipTo(const ui::Rect& r, const ui::Rect& area) {
 // The text of a fixed, zero-terminated name field.
 
 // Where the pointer sits along a bar, 0 at its left end and 1 at its right.
-float pointerFraction(const ui::Rect& bar) {
-  return std::clamp((ImGui::GetIO().MousePos.x - bar.x) / std::max(bar.w, 1.0f), 0.0f, 1.0f);
+float pointerFraction(const ui::Interaction& in, const ui::Rect& bar) {
+  return std::clamp((in.pointer.x - bar.x) / std::max(bar.w, 1.0f), 0.0f, 1.0f);
 }
 
-// A horizontal drag applies only on frames where the pointer moved.
-bool pressedOrMoved(const ui::Interaction& in) { return in.pressed || (in.held && in.frameDelta.x != 0.0f); }
+// A horizontal drag applies at the press and on frames where the pointer
+// moved, the release frame included: it can carry the last move.
+bool pressedOrMoved(const ui::Interaction& in) {
+  return in.pressed || ((in.held || in.released) && in.frameDelta.x != 0.0f);
+}
 
 ui::InteractSpec boxSpec(const ui::Rect& r, ui::DragAxis axis = ui::DragAxis::Free) {
   ui::InteractSpec spec;
@@ -152,12 +155,12 @@ void MacrosView::drawCard(const tm::Part& part, int i, const ui::Rect& strip) {
     tm::EditCommand cmd;
     cmd.kind = tm::EditKind::MacroValue;
     cmd.index = static_cast<std::uint32_t>(i);
-    cmd.value = pointerFraction(bar);
+    cmd.value = pointerFraction(fader, bar);
     submit(cmd);
   }
 
   const ui::Interaction cell = ui::interact("cell", boxSpec(card));
-  if (cell.doubleClicked && ui::contains(nameRow, ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y)) {
+  if (cell.doubleClicked && ui::contains(nameRow, cell.pointer.x, cell.pointer.y)) {
     selectedMacro = i;
     renameMacro = i;
     renameText = std::string(tm::fixedText(macro.name));
@@ -248,7 +251,7 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     const ui::Interaction target = ui::interact("target", boxSpec(clipTo(bar, area), ui::DragAxis::Horizontal));
     float targetValue = dest.target;
     if (pressedOrMoved(target)) {
-      targetValue = info.minimum + (info.maximum - info.minimum) * pointerFraction(travel);
+      targetValue = info.minimum + (info.maximum - info.minimum) * pointerFraction(target, travel);
       submit(destinationCommand(tm::EditKind::SetMacroDest, dest.track, dest.param, m, targetValue));
     }
     const ui::Interaction whole = ui::interact("row", boxSpec(shown));

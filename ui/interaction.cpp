@@ -107,6 +107,7 @@ Interaction interact(const char* id, const InteractSpec& spec) {
   out.rightClicked = out.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right, false);
   out.wheel = out.hovered ? io.MouseWheel : 0.0f;
   out.pressPos = io.MouseClickedPos[ImGuiMouseButton_Left];
+  out.pointer = io.MousePos;
 
   ImGuiStorage* storage = &window->StateStorage;
   bool active = storage->GetBool(slotKey(itemId, SlotActive), false);

@@ -40,11 +40,19 @@ struct Interaction {
   ImVec2 frameDelta{};  // movement since the previous frame, axis-filtered
   ImVec2 totalDelta{};  // movement since the press, axis-filtered
   ImVec2 pressPos{};
+  ImVec2 pointer{};    // where the pointer is this frame; on the release frame, where the button came up
   bool shift = false;  // modifiers as they were at the press
   bool alt = false;
   bool ctrl = false;
   float wheel = 0.0f;  // vertical wheel this frame while hovered; an item that acts on it takes it (ui::takeWheel)
 };
+
+// Whether a gesture has movement to apply this frame. The frame that ends it
+// counts too: the last move and the release often arrive together, and a
+// drag that skipped that frame would stop short of where the button came up.
+inline bool dragMoved(const Interaction& in) {
+  return (in.held || in.released) && (in.frameDelta.x != 0.0f || in.frameDelta.y != 0.0f);
+}
 
 // Registers an item under `id` in the current ID scope and runs its pointer
 // behaviour for this frame: left-button gestures with a drag threshold and

@@ -50,8 +50,8 @@ float verticalScrollBar(const char* id, const Rect& track, float view, float con
     if (grab < 0.0f || grab > thumb.h) grab = thumb.h / 2;  // off the thumb: it jumps under the pointer
     storage->SetFloat(grabKey, grab);
   }
-  if (in.held) {
-    const float top = ImGui::GetIO().MousePos.y - storage->GetFloat(grabKey, thumb.h / 2);
+  if (in.held || dragMoved(in)) {  // the release can bring the last move
+    const float top = in.pointer.y - storage->GetFloat(grabKey, thumb.h / 2);
     offset = std::clamp((top - track.y) / travel, 0.0f, 1.0f) * range;
   }
   const Rect shown = scrollThumb(track, view, content, offset);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "editor/editor_view.h"
 #include "engine/factory/demo_project.h"
@@ -49,6 +50,16 @@ struct EditorFixture {
     return cmd;
   }
   void edit(tm::EditCommand cmd) { view->applyEdit(cmd); }
+  /// The commands queued since the last call: what the editor applied to its
+  /// project and handed on (nothing takes them without sound).
+  std::vector<tm::EditCommand> drained() {
+    tm::Engine& e = host->engine;
+    std::vector<tm::EditCommand> out;
+    for (std::uint32_t i = e.commandRead.load(); i != e.commandWrite.load(); i = (i + 1) % tm::Engine::commandCapacity)
+      out.push_back(e.commands[i]);
+    e.commandRead.store(e.commandWrite.load());
+    return out;
+  }
 
   ui::testing::HeadlessUi ui;
   std::unique_ptr<EngineHost> host = std::make_unique<EngineHost>();

@@ -146,6 +146,25 @@ TEST(Interaction, FrameDeltasAddUpToTheTotalOnTheLockedAxis) {
   }
 }
 
+// The last move and the release often come in one frame: that frame reports
+// the move, and where the pointer was when the button came up.
+TEST(Interaction, TheReleaseFrameCarriesTheLastMoveAndThePointer) {
+  Script s(box(DragAxis::Horizontal));
+  s.moveTo(100, 100);
+  s.press();
+  EXPECT_FALSE(dragMoved(s.moveTo(100, 100)));
+  EXPECT_TRUE(dragMoved(s.moveTo(110, 104)));
+  s.ui().mouseTo(140, 90);
+  Interaction up = s.release();
+  EXPECT_TRUE(up.released);
+  EXPECT_TRUE(dragMoved(up));
+  EXPECT_EQ(up.frameDelta.x, 30.0f);
+  EXPECT_EQ(up.totalDelta.x, 40.0f);
+  EXPECT_EQ(up.pointer.x, 140.0f);
+  EXPECT_EQ(up.pointer.y, 90.0f);
+  EXPECT_FALSE(dragMoved(s.moveTo(150, 90))) << "the gesture is over";
+}
+
 TEST(Interaction, ADoubleClickIsOneClickThenOneDoubleClick) {
   Script s(box());
   s.moveTo(40, 40);

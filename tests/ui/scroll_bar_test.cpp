@@ -38,8 +38,8 @@ TEST(ScrollBar, TheThumbShowsTheViewAlongTheContent) {
 }
 
 // A region of 200 over 400 of content: the wheel over it scrolls it unless a
-// widget took the wheel this frame; the thumb drags; a press on the track
-// off the thumb brings the thumb under the pointer.
+// widget took the wheel this frame; the thumb drags, to where the button came
+// up; a press on the track off the thumb brings the thumb under the pointer.
 TEST(ScrollBar, TheWheelAndTheThumbMoveTheOffset) {
   float offset = 0.0f;
   bool widgetTakesWheel = false;
@@ -70,6 +70,13 @@ TEST(ScrollBar, TheWheelAndTheThumbMoveTheOffset) {
   // A press at the track's top centres the thumb there: the start.
   s.click(303, 101);
   EXPECT_FLOAT_EQ(offset, 0);
+  // A release in the frame of the last move still takes that move.
+  s.moveTo(303, 150);
+  s.press();
+  s.h.mouseTo(303, 190);
+  s.h.mouseButton(false);
+  s.step();
+  EXPECT_FLOAT_EQ(offset, 80) << "the thumb went 40 of its 100 of travel";
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ bool AnatomyView::amountControl(int number, const char* id, const ui::Rect& stri
     dragTarget = number;
     dragStart = value;
   }
-  if (in.held && in.dragging && ImGui::GetIO().MouseDelta.y != 0.0f && dragTarget == number) {
+  if ((in.held || in.released) && in.dragging && in.frameDelta.y != 0.0f && dragTarget == number) {
     const float next = std::clamp(dragStart - in.totalDelta.y / (kAmountDragSpan * s), 0.0f, 1.0f);
     const auto& report = number == 1 ? onBleedChanged : onBodyLevelChanged;
     if (report) report(next);

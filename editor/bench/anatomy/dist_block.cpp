@@ -93,8 +93,7 @@ void DistBlock::draw(const ui::Rect& r) {
     startFold = fold;
     pressed = true;
   }
-  const ImVec2 moved = ImGui::GetIO().MouseDelta;
-  if (in.held && in.dragging && (moved.x != 0.0f || moved.y != 0.0f)) {
+  if (ui::dragMoved(in) && in.dragging) {
     if (in.axis == ui::DragAxis::Horizontal) {
       // The socket travels with the pointer from where it was at the press.
       const float x = pressSocket + in.totalDelta.x;

@@ -507,20 +507,25 @@ void NodeGraph::draw(const ui::Rect& r) {
 void NodeGraph::runInput() {
   const ui::Interaction in = boxInteraction("graph", rect, -1, helpText.c_str());
   const ImGuiIO& io = ImGui::GetIO();
-  const ImVec2 mouse = io.MousePos;
+  const ImVec2 mouse = in.pointer;
   const Modifiers now{io.KeyShift, io.KeyAlt, io.KeyCtrl};
 
   if (setDragHandle >= 0 || lfoDragHandle >= 0 || breatheDragHandle >= 0) {
-    if (in.held) {
-      if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) {
-        if (lfoDragHandle >= 0)
-          applyReach(lfoDragHandle, mouse, onLfoReach);
-        else if (breatheDragHandle >= 0)
-          applyReach(breatheDragHandle, mouse, onBreathe);
-        else
-          applySetDrag(mouse);
-      }
-    } else {
+    // Applied wherever the pointer moved since the drag last took it, the
+    // frame that ends the gesture included: the last move often comes with
+    // the release, and the drag must stop (and be heard) where the button
+    // came up. A double click's hold drags too, though its interaction
+    // reports no movement, hence the pointer rather than the deltas.
+    if (mouse.x != dragPointer.x || mouse.y != dragPointer.y) {
+      dragPointer = mouse;
+      if (lfoDragHandle >= 0)
+        applyReach(lfoDragHandle, mouse, onLfoReach);
+      else if (breatheDragHandle >= 0)
+        applyReach(breatheDragHandle, mouse, onBreathe);
+      else
+        applySetDrag(mouse);
+    }
+    if (!in.held) {
       setDragHandle = lfoDragHandle = breatheDragHandle = -1;
       if (onGestureEnd) onGestureEnd();
     }
@@ -591,6 +596,7 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     return;
   }
   if (near >= 0) {
+    dragPointer = at;
     if (mods.alt && onLfoReach) {
       lfoDragHandle = near;
       applyReach(near, at, onLfoReach);

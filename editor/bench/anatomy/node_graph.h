@@ -258,6 +258,7 @@ class NodeGraph {
   std::int32_t breatheDragHandle = -1;
   float dragStartValue = 0.0f;
   float dragStartY = 0.0f;
+  ImVec2 dragPointer{};  // where the running drag was last applied
   NumberEntry entry;
 
  private:

@@ -113,9 +113,11 @@ void AmpTile::draw(const ui::Rect& r) {
   const ui::Rect pill = syncPill();
 
   // Input.
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const int under = stagetile::nearestHandle(handles(), mouse, kAmpCatchRadius * s);
-  const ui::Interaction in = stagetile::interactTile("amp", r, tooltip, under >= 0, ImGuiMouseCursor_Hand);
+  const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kAmpCatchRadius * s); };
+  const ui::Interaction in =
+      stagetile::interactTile("amp", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleUnder(at) >= 0; });
+  const ImVec2 mouse = in.pointer;
+  const int under = handleUnder(mouse);
   if (in.rightClicked && under >= 0 && under != 1 && !sync) {
     const ImVec2 h = handles()[under].at;
     entry.open(h.x, h.y,
@@ -131,7 +133,7 @@ void AmpTile::draw(const ui::Rect& r) {
       dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kAmpCatchRadius * s);
     }
   }
-  if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
+  if (dragTarget >= 0 && ui::dragMoved(in)) {
     const float u = std::clamp((stagetile::dragPoint(in).x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
     const float t = timeOf(u);
     if (dragTarget == 0) commitTime(0, t);

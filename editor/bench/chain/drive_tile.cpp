@@ -100,9 +100,10 @@ void DriveTile::draw(const ui::Rect& r) {
 
   // Input: the whole tile drags vertically.
   const ImGuiIO& io = ImGui::GetIO();
-  const ui::Interaction in = stagetile::interactTile("drive", r, tooltip, true, ImGuiMouseCursor_ResizeNS);
+  const ui::Interaction in =
+      stagetile::interactTile("drive", r, tooltip, ImGuiMouseCursor_ResizeNS, [](ImVec2) { return true; });
   if (in.rightClicked) {
-    const int target = hitTest(io.MousePos.x, io.MousePos.y, io.KeyShift);
+    const int target = hitTest(in.pointer.x, in.pointer.y, io.KeyShift);
     const ui::Rect& box = target == 0 ? curveBox : crushBox;
     const float cx = box.x + box.w / 2, cy = box.y + box.h / 2;
     if (target == 0) entry.open(cx, cy, {0, drive, kMinDrive, kMaxDrive, "drive", "x"});
@@ -119,7 +120,7 @@ void DriveTile::draw(const ui::Rect& r) {
       if (dragTarget >= 0) dragStart = targetValue(dragTarget);
     }
   }
-  if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
+  if (dragTarget >= 0 && ui::dragMoved(in)) {
     const float u = -in.totalDelta.y / (kDragSpan * s);
     if (dragTarget == 0) commitDrive(dragStart + kDragRange * u);
     else if (dragTarget == 1) commitCrush(dragStart + kDragRange * u);
@@ -172,7 +173,7 @@ void DriveTile::draw(const ui::Rect& r) {
                ui::Align::Centre);
 
   if (in.hovered || dragTarget >= 0) {
-    const int target = dragTarget >= 0 ? dragTarget : hitTest(io.MousePos.x, io.MousePos.y, false);
+    const int target = dragTarget >= 0 ? dragTarget : hitTest(in.pointer.x, in.pointer.y, false);
     char text[48] = {};
     if (target == 0) std::snprintf(text, sizeof text, "drive  %.1fx", static_cast<double>(drive));
     else if (target == 1) std::snprintf(text, sizeof text, "crush  %.0f bits", static_cast<double>(crush));

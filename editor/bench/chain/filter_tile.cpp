@@ -106,9 +106,11 @@ void FilterTile::draw(const ui::Rect& r) {
   };
 
   // Input.
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const int under = stagetile::nearestHandle(handles(), mouse, kFilterCatchRadius * s);
-  const ui::Interaction in = stagetile::interactTile("filter", r, tooltip, under >= 0, ImGuiMouseCursor_Hand);
+  const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kFilterCatchRadius * s); };
+  const ui::Interaction in = stagetile::interactTile("filter", r, tooltip, ImGuiMouseCursor_Hand,
+                                                     [&](ImVec2 at) { return handleUnder(at) >= 0; });
+  const ImVec2 mouse = in.pointer;
+  const int under = handleUnder(mouse);
   if (in.rightClicked && under >= 0) {
     const ImVec2 h = handles()[under].at;
     entry.open(h.x, h.y, {under, filters[under].cutoff, kMinHz, kMaxHz, under == 0 ? "cutoff" : "cutoff 2", "Hz"});
@@ -125,7 +127,7 @@ void FilterTile::draw(const ui::Rect& r) {
       dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kFilterCatchRadius * s);
     }
   }
-  if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
+  if (dragTarget >= 0 && ui::dragMoved(in)) {
     const int k = dragTarget;
     const ImVec2 pt = stagetile::dragPoint(in);
     const double u = std::clamp((pt.x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);

@@ -155,8 +155,9 @@ void RoomTile::draw(const ui::Rect& r) {
   };
 
   // Input.
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const ui::Interaction in = stagetile::interactTile("room", r, tooltip, handleAt(mouse) >= 0, ImGuiMouseCursor_Hand);
+  const ui::Interaction in =
+      stagetile::interactTile("room", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleAt(at) >= 0; });
+  const ImVec2 mouse = in.pointer;
   if (!in.held) hovered = in.hovered ? handleAt(mouse) : -1;
   if (in.rightClicked) {
     const int k = handleAt(mouse);
@@ -177,7 +178,7 @@ void RoomTile::draw(const ui::Rect& r) {
       if (dragTarget >= 0) dragStep(in.pressPos, p);
     }
   }
-  if (in.held && dragTarget >= 0 && stagetile::moved(in)) dragStep(stagetile::dragPoint(in), p);
+  if (dragTarget >= 0 && ui::dragMoved(in)) dragStep(stagetile::dragPoint(in), p);
   stagetile::endDrag(in, dragTarget, onHear);
 
   // Picture: the only tile with a card of its own.

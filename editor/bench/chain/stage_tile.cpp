@@ -78,16 +78,20 @@ void drawReadout(ImDrawList* dl, const ui::Rect& plot, std::string_view text) {
   ui::drawText(dl, row, text, ui::TextRole::Caption, bench::kBrightText, ui::Align::End);
 }
 
-ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, bool overHandle,
-                             int cursor) {
+ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, int cursor,
+                             const std::function<bool(ImVec2)>& overHandle) {
   ui::InteractSpec spec;
   spec.kind = ui::InteractKind::Box;
   spec.rect = tile;
   spec.slop = kSlop;
   spec.axis = ui::DragAxis::Free;
-  spec.cursor = overHandle ? cursor : ImGuiMouseCursor_Arrow;
+  spec.cursor = ImGuiMouseCursor_Arrow;
   spec.tooltip = tooltip.c_str();
-  return ui::interact(id, spec);
+  const ui::Interaction in = ui::interact(id, spec);
+  // Only the interaction knows where the pointer is, so the handle's cursor
+  // replaces the arrow afterwards.
+  if ((in.hovered || in.held) && overHandle(in.pointer)) ImGui::SetMouseCursor(cursor);
+  return in;
 }
 
 }  // namespace tavi::stagetile

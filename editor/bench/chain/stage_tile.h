@@ -37,9 +37,10 @@ void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovere
 /// Text right-aligned in the top 11 s of the plot, Caption, bright.
 void drawReadout(ImDrawList* dl, const ui::Rect& plot, std::string_view text);
 /// The tile's one interaction: a box over the tile, no axis lock; `cursor`
-/// is the ImGui cursor while the pointer is over a handle, the arrow elsewhere.
-ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, bool overHandle,
-                             int cursor);
+/// is the ImGui cursor while `overHandle` says the pointer is on a handle,
+/// the arrow elsewhere.
+ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, int cursor,
+                             const std::function<bool(ImVec2)>& overHandle);
 /// The handle painted as hovered: the one being dragged, else the one under
 /// the pointer while the tile is hovered, else -1.
 int hoveredHandle(const ui::Interaction& in, int dragTarget, std::span<const Handle> handles, ImVec2 mouse,
@@ -49,8 +50,6 @@ void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::fun
 /// A press as a pill sees it: the second click of a double-click counts too,
 /// so two quick clicks step a pill twice. Only a plain press starts a drag.
 inline bool pillPress(const ui::Interaction& in) { return in.pressed || in.doubleClicked; }
-/// Whether the pointer moved this frame during the gesture.
-inline bool moved(const ui::Interaction& in) { return in.frameDelta.x != 0.0f || in.frameDelta.y != 0.0f; }
 /// The pointer where the gesture stands: the press plus the movement since.
 inline ImVec2 dragPoint(const ui::Interaction& in) {
   return ImVec2(in.pressPos.x + in.totalDelta.x, in.pressPos.y + in.totalDelta.y);

@@ -113,15 +113,17 @@ void TransientTile::draw(const ui::Rect& r) {
   };
 
   // Input.
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const int under = stagetile::nearestHandle(handles(), mouse, kTransientCatchRadius * s);
-  const ui::Interaction in = stagetile::interactTile("transient", r, tooltip, under >= 0, ImGuiMouseCursor_ResizeNS);
+  const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kTransientCatchRadius * s); };
+  const ui::Interaction in = stagetile::interactTile("transient", r, tooltip, ImGuiMouseCursor_ResizeNS,
+                                                     [&](ImVec2 at) { return handleUnder(at) >= 0; });
+  const ImVec2 mouse = in.pointer;
+  const int under = handleUnder(mouse);
   if (in.rightClicked && under >= 0) {
     const ImVec2 at = handles()[under].at;
     entry.open(at.x, at.y, {under, (under == 0 ? strike : body) * 100.0f, -100.0f, 100.0f, kTransientNames[under], "%"});
   }
   if (in.pressed) dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kTransientCatchRadius * s);
-  if (in.held && dragTarget >= 0 && stagetile::moved(in)) {
+  if (dragTarget >= 0 && ui::dragMoved(in)) {
     const float v = std::clamp((bottom - stagetile::dragPoint(in).y) / std::max(p.h, 1.0f), 0.0f, 1.0f);
     const float amount = amountForLevel(dragTarget, v);
     if (!std::isnan(amount)) {

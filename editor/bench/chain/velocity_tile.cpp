@@ -148,27 +148,19 @@ void VelocityTile::dragDivider(int j, float x) {
 }
 
 void VelocityTile::handleInput() {
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const Hit under = ui::contains(rect, mouse.x, mouse.y) ? hitTest(mouse) : Hit{};
   ui::InteractSpec spec;
   spec.kind = ui::InteractKind::Box;
   spec.rect = rect;
+  spec.cursor = ImGuiMouseCursor_Arrow;
   spec.tooltip = hint.c_str();
-  switch (under.kind) {
-    case RouteHandle:
-      spec.cursor = ImGuiMouseCursor_ResizeNS;
-      break;
-    case Divider:
-      spec.cursor = ImGuiMouseCursor_ResizeEW;
-      break;
-    case Zone:
-    case ModePill:
-      spec.cursor = ImGuiMouseCursor_Hand;
-      break;
-    default:
-      spec.cursor = ImGuiMouseCursor_Arrow;
-  }
   const ui::Interaction in = ui::interact("velocity", spec);
+  const Hit under = ui::contains(rect, in.pointer.x, in.pointer.y) ? hitTest(in.pointer) : Hit{};
+  // The cursor says what lies under the pointer, which only the interaction knows.
+  if (in.hovered || in.held) {
+    if (under.kind == RouteHandle) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    else if (under.kind == Divider) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    else if (under.kind == Zone || under.kind == ModePill) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  }
   if (!in.held) hover = in.hovered ? under : Hit{};
   if (in.rightClicked) openContextMenu(under);
 
@@ -197,7 +189,7 @@ void VelocityTile::handleInput() {
         break;
     }
   }
-  if (in.held && !in.pressed && (in.frameDelta.x != 0.0f || in.frameDelta.y != 0.0f)) {
+  if (!in.pressed && ui::dragMoved(in)) {
     if (dragKind == Divider) dragDivider(dragIndex, in.pressPos.x + in.totalDelta.x);
     if (dragKind == RouteHandle) dragRoute(in.pressPos.y + in.totalDelta.y);
   }

@@ -18,7 +18,4 @@ inline ui::Interaction boxInteraction(const char* id, const ui::Rect& r, int cur
   return ui::interact(id, spec);
 }
 
-/// Whether the pointer moved the item's gesture this frame.
-inline bool movedThisFrame(const ui::Interaction& in) { return in.frameDelta.x != 0.0f || in.frameDelta.y != 0.0f; }
-
 }  // namespace tavi

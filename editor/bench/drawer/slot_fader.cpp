@@ -103,7 +103,7 @@ void SlotFader::draw(const ui::Rect& r) {
   }
   if (in.pressed)
     setFromX(in.pressPos.x);
-  else if (in.held && ImGui::GetIO().MouseDelta.x != 0.0f)
+  else if ((in.held || in.released) && in.frameDelta.x != 0.0f)
     setFromX(in.pressPos.x + in.totalDelta.x);
   // The report may have refreshed the drawer and blanked this fader.
   if (param < 0 || label == nullptr) {

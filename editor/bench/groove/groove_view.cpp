@@ -149,7 +149,7 @@ void GrooveView::handleInput() {
   tab.tooltip = helpText.c_str();
   const ui::Interaction t = ui::interact("loop", tab);
   tabHot = t.hovered || t.held;
-  if (t.held && (t.frameDelta.x != 0.0f || t.frameDelta.y != 0.0f) && onLoopLength) {
+  if (ui::dragMoved(t) && onLoopLength) {
     const float x = t.pressPos.x + t.totalDelta.x;
     int best = 1;
     for (int length = 2; length <= g.n; ++length)
@@ -216,7 +216,7 @@ bool GrooveView::handleCell(int i, const Geometry& g) {
       select(i == selectedStep ? -1 : i);
     }
   }
-  if (in.held && dragStep == i && (in.frameDelta.x != 0.0f || in.frameDelta.y != 0.0f)) {
+  if (ui::dragMoved(in) && dragStep == i) {
     const float dx = in.totalDelta.x, dy = in.totalDelta.y;
     if (dragMode == Undecided && std::max(std::fabs(dx), std::fabs(dy)) >= kDecidePixels * g.s)
       dragMode = in.alt ? RetrigCount : std::fabs(dy) > std::fabs(dx) ? RetrigRamp : MicroTiming;

@@ -149,7 +149,7 @@ void SampleView::drawWindow(ImDrawList* dl) {
     if (dragTarget == Body) pressValue = valueOf("gain", 0.0f);
     if (dragTarget != None && params.size() >= 2) applyWindowDrag(dragTarget, xToFraction(in.pressPos.x), 0.0f);
   }
-  if ((in.held || in.released) && movedThisFrame(in) && dragTarget != None && params.size() >= 2)
+  if (ui::dragMoved(in) && dragTarget != None && params.size() >= 2)
     applyWindowDrag(dragTarget, xToFraction(in.pressPos.x + in.totalDelta.x), in.totalDelta.y);
   if (in.released) {
     dragTarget = None;
@@ -225,7 +225,7 @@ void SampleView::drawGrains(ImDrawList* dl) {
     grainGesture = 1;
     pressValue = valueOf("gain", 0.0f);
   }
-  if ((in.held || in.released) && movedThisFrame(in) && dragHandle >= 0 && params.size() >= 2) {
+  if (ui::dragMoved(in) && dragHandle >= 0 && params.size() >= 2) {
     const ImVec2 travel = in.totalDelta;
     if (grainGesture == 1 && (std::fabs(travel.x) >= kGrainsAxisSlop * s || std::fabs(travel.y) >= kGrainsAxisSlop * s))
       grainGesture = std::fabs(travel.x) < std::fabs(travel.y) ? 3 : 2;

@@ -177,7 +177,7 @@ void ToneBlock::handleInput() {
     startValue = target < static_cast<int>(params.size()) ? params[static_cast<std::size_t>(target)].value : 0.0f;
     active = true;
     drag(in.pressPos, ImVec2(0, 0));
-  } else if ((in.held || in.released) && active && movedThisFrame(in)) {
+  } else if (active && ui::dragMoved(in)) {
     drag(in.pressPos, in.totalDelta);
   }
   if (in.released) {
@@ -268,7 +268,7 @@ void GrainLane::handleInput() {
     startDensity = params[1].value;
     axis = 1;
     active = true;
-  } else if ((in.held || in.released) && active && movedThisFrame(in) && params.size() >= 2) {
+  } else if (active && ui::dragMoved(in) && params.size() >= 2) {
     const ImVec2 travel = in.totalDelta;
     axis = decideAxis(axis, travel, s);
     const float span = kGrainDragSpan * s;
@@ -339,7 +339,7 @@ void AmpEnvView::handleInput() {
     target = in.pressPos.x <= peakX() + kPeakReach * s ? 1 : 2;
     axis = 1;
     if (target == 2) drag(in.pressPos, ImVec2(0, 0));  // the tail follows the press at once
-  } else if ((in.held || in.released) && target != 0 && movedThisFrame(in)) {
+  } else if (target != 0 && ui::dragMoved(in)) {
     drag(in.pressPos, in.totalDelta);
   }
   if (in.released) {

@@ -146,6 +146,37 @@ TEST(NodeGraph, ALengthDraggedToTheRightEdgeGivesTheAxisLengthWithinItsRange) {
   }
 }
 
+// The second press of a double click takes the handle as a press does; its
+// hold drags it to where the button came up, though the release comes with
+// the last move.
+TEST(NodeGraph, ADoubleClicksHoldDragsTheHandleToWhereTheButtonCameUp) {
+  struct End {
+    float value;
+    float beforeLastMove;
+    int gestures;
+  };
+  const auto drag = [](bool afterAClick) {
+    GraphRig rig;
+    WidgetScript s([&] { rig.draw(); });
+    rig.show(NodeGraph::BeaterClick);
+    const ImVec2 from = rig.at(Kind::Length);
+    if (afterAClick) s.click(from.x, from.y);
+    s.moveTo(from.x, from.y);
+    s.press();
+    s.moveTo(from.x + 20, from.y);
+    const float before = rig.changes.back().second;
+    s.h.mouseTo(from.x + 40, from.y);
+    s.h.mouseButton(false);
+    s.step();
+    return End{rig.changes.back().second, before, rig.gestureEnds};
+  };
+  const End plain = drag(false), doubled = drag(true);
+  EXPECT_NE(plain.value, plain.beforeLastMove);
+  EXPECT_FLOAT_EQ(plain.value, doubled.value);
+  EXPECT_EQ(plain.gestures, 1);
+  EXPECT_EQ(doubled.gestures, 2) << "the click and the double click's hold";
+}
+
 // The hit's 2 kHz axis once pinned a noise centre above it to the top and a
 // drag set at most 2 kHz; the axis now stretches to the handle's range, so a
 // drag reaches as far as typing does.

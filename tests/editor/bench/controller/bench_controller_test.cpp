@@ -18,20 +18,10 @@ namespace {
 using testing::EditorFixture;
 using K = tm::EditKind;
 
-// The commands queued since the last call (nothing takes them without sound).
-std::vector<tm::EditCommand> drained(EditorFixture& f) {
-  tm::Engine& e = f.host->engine;
-  std::vector<tm::EditCommand> out;
-  for (std::uint32_t i = e.commandRead.load(); i != e.commandWrite.load(); i = (i + 1) % tm::Engine::commandCapacity)
-    out.push_back(e.commands[i]);
-  e.commandRead.store(e.commandWrite.load());
-  return out;
-}
-
 struct Rig {
   Rig() {
     f.frameAt(0);
-    drained(f);
+    f.drained();
   }
   BenchController& bench() { return f.view->benchController(); }
   tm::Part& part() { return f.host->project.part; }
@@ -51,7 +41,7 @@ TEST(BenchEdits, AParameterIsALockOnlyOnASelectedHitThatIsOn) {
     r.f.view->setCurrentStep(c.step);
     if (c.step >= 0) r.track(0).steps[static_cast<std::size_t>(c.step)].on = c.on;
     r.bench().setParam(5, 0.3f);
-    const std::vector<tm::EditCommand> sent = drained(r.f);
+    const std::vector<tm::EditCommand> sent = r.f.drained();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].kind, c.kind);
     EXPECT_EQ(sent[0].index, 5u);
@@ -84,17 +74,17 @@ TEST(BenchEdits, SoloRetrigMicroAndLayers) {
   EXPECT_EQ(step.micro, 63);
   r.f.view->benchPage().groove.onMicroTiming(2, -1.0f);
   EXPECT_EQ(step.micro, -64);
-  drained(r.f);
+  r.f.drained();
 
   tm::Sound& sound = r.part().sounds[static_cast<std::size_t>(r.track(0).soundIndex)];
   sound.layers.zoneCount = 2;
   r.bench().setLayers(4, 1);
   std::vector<float> tops;
-  for (const tm::EditCommand& c : drained(r.f))
+  for (const tm::EditCommand& c : r.f.drained())
     if (c.kind == K::LayerVelMax) tops.push_back(c.value);
   EXPECT_EQ(tops, (std::vector<float>{32, 64, 95, 127}));
   r.bench().setLayers(4, 2);
-  const std::vector<tm::EditCommand> same = drained(r.f);
+  const std::vector<tm::EditCommand> same = r.f.drained();
   ASSERT_EQ(same.size(), 1u) << "the same count: only count and mode";
   EXPECT_EQ(same[0].kind, K::LayerMode);
 }
@@ -134,7 +124,7 @@ TEST(BenchEdits, AddingTheAmpStageSetsHoldBeforeDecay) {
   Rig r;
   r.f.view->setCurrentTrack(0);
   r.f.view->benchPage().chain.onAddStage(tm::chainstage::Stage{1});
-  const std::vector<tm::EditCommand> sent = drained(r.f);
+  const std::vector<tm::EditCommand> sent = r.f.drained();
   ASSERT_EQ(sent.size(), 2u);
   const tm::MachineKind kind = r.part().sounds[static_cast<std::size_t>(r.track(0).soundIndex)].machine;
   EXPECT_EQ(static_cast<int>(sent[0].index), tm::paramIndexById(kind, "amp_hold"));

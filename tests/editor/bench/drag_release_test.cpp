@@ -1,0 +1,256 @@
+// Every control of the editor that follows a drag, dragged in frames without
+// a window with the bench controller wired, so that what the control reports
+// becomes the commands the editor applies to its project. A drag ends where
+// the button came up: the last move and the release often arrive in one
+// frame, and that frame's movement must count as much as a move of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "editor/bench/bench_page.h"
+#include "editor/edit_param.h"
+#include "engine/model/edit_command.h"
+#include "tests/editor/editor_fixture.h"
+#include "ui/param_drag.h"
+
+namespace tavi {
+namespace {
+
+using testing::EditorFixture;
+using Kind = NodeGraph::HandleKind;
+
+// Where a drag presses and where the button comes up, read after the control
+// has been drawn once.
+using Path = std::pair<ImVec2, ImVec2>;
+
+struct Control {
+  const char* name;
+  std::function<void(EditorFixture&)> setUp;  // may be empty
+  std::function<void(EditorView&)> draw;      // the control alone, at a rectangle of its own
+  std::function<Path(EditorView&)> path;
+};
+
+enum class Release { WithTheLastMove, AFrameLater };
+
+constexpr int kMoves = 4;
+constexpr ui::Rect kFaderRow{20, 100, 400, 16};
+constexpr ui::Rect kMacros{20, 100, 800, 200};
+constexpr ui::Rect kGroove{20, 100, 800, 80};
+constexpr ui::Rect kGraph{20, 100, 500, 220};
+constexpr ui::Rect kAnatomy{20, 100, 900, 420};
+constexpr ui::Rect kDistBlock{20, 100, 200, 120};
+constexpr ui::Rect kTile{20, 100, 220, 120};
+
+ImVec2 centre(const ui::Rect& r) { return ImVec2(r.x + r.w / 2, r.y + r.h / 2); }
+ImVec2 offset(ImVec2 p, float dx, float dy) { return ImVec2(p.x + dx, p.y + dy); }
+
+BenchPage& bench(EditorView& v) { return v.benchPage(); }
+
+struct Dragged {
+  std::vector<tm::EditCommand> sent;
+  std::size_t beforeLastMove = 0;  // how many were sent before the last move
+};
+
+// Presses at the path's start and moves to its end in kMoves equal steps, one
+// frame each, then lets go as `release` says.
+Dragged drag(const Control& c, Release release) {
+  EditorFixture f;
+  f.view->setCurrentTrack(0);
+  if (c.setUp) c.setUp(f);
+  f.view->benchController().refresh();
+  f.drained();
+  EditorView& view = *f.view;
+  const auto frame = [&] { f.ui.frame([&] { c.draw(view); }); };
+  frame();
+  const auto [from, to] = c.path(view);
+  f.ui.mouseTo(from.x, from.y);
+  frame();
+  f.ui.mouseButton(true);
+  frame();
+  Dragged out;
+  for (int i = 1; i <= kMoves; ++i) {
+    if (i == kMoves) out.sent = f.drained();
+    const float t = static_cast<float>(i) / kMoves;
+    f.ui.mouseTo(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    if (i < kMoves || release == Release::AFrameLater) frame();
+  }
+  f.ui.mouseButton(false);
+  frame();
+  frame();
+  out.beforeLastMove = out.sent.size();
+  for (const tm::EditCommand& cmd : f.drained()) out.sent.push_back(cmd);
+  return out;
+}
+
+// The command as text: its kind, where it applies and its value.
+std::string said(const tm::EditCommand& c) {
+  char text[96];
+  std::snprintf(text, sizeof text, "kind %u track %u step %u index %u value %g", c.kind, c.track, c.step, c.index,
+                static_cast<double>(c.value));
+  return text;
+}
+std::vector<std::string> said(const std::vector<tm::EditCommand>& sent, std::size_t from = 0) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < sent.size(); ++i) out.push_back(said(sent[i]));
+  return out;
+}
+
+// The first placed handle of `kind` on the graph, where it is drawn.
+ImVec2 handleOf(const NodeGraph& g, Kind kind) {
+  for (int i = 0; i < static_cast<int>(g.handles.size()); ++i)
+    if (g.handles[static_cast<std::size_t>(i)].kind == kind && g.handles[static_cast<std::size_t>(i)].param >= 0)
+      if (const std::optional<ImVec2> at = g.handlePoint(i)) return *at;
+  ADD_FAILURE() << "no handle of kind " << static_cast<int>(kind);
+  return ImVec2(0, 0);
+}
+
+// The first step of the groove with a hit on it.
+int firstHit(const GrooveView& g) {
+  for (int i = 0; i < static_cast<int>(g.cells.size()); ++i)
+    if (g.cells[static_cast<std::size_t>(i)].set()) return i;
+  ADD_FAILURE() << "no hit in the groove";
+  return 0;
+}
+
+void addStage(EditorFixture& f, tm::chainstage::Stage stage) { bench(*f.view).chain.onAddStage(stage); }
+
+// The header's tempo field: the project's tempo through the editor.
+constexpr ui::Rect kTempoField{20, 100, 120, 30};
+void drawTempo(EditorView& v) {
+  EditParam tempo(
+      v, makeTempoParamSpec(), [](const tm::Project& p, int) { return p.part.bpm; },
+      [](float value) {
+        tm::EditCommand c;
+        c.kind = tm::EditKind::Tempo;
+        c.value = value;
+        return c;
+      });
+  ui::paramDrag("tempo", kTempoField, tempo, ui::ParamDragStyle{});
+}
+
+const std::vector<Control>& controls() {
+  static const std::vector<Control> all = {
+      {"tempo field", {}, drawTempo,
+       [](EditorView&) {
+         const ImVec2 at = centre(kTempoField);
+         return Path{at, offset(at, 0, -40)};
+       }},
+      {"slot fader", {}, [](EditorView& v) { bench(v).drawer.faders[0].draw(kFaderRow); },
+       [](EditorView&) {
+         const float y = kFaderRow.y + kFaderRow.h / 2;
+         return Path{{130, y}, {330, y}};
+       }},
+      {"macro fader", {}, [](EditorView& v) { v.macrosView().draw(kMacros); },
+       [](EditorView& v) {
+         const ui::Rect card = v.macrosView().cardRects[0];
+         const float y = card.y + 20;  // the bar under the name row
+         return Path{{card.x + card.w * 0.2f, y}, {card.x + card.w * 0.8f, y}};
+       }},
+      {"macro destination target", [](EditorFixture& f) { f.view->macrosView().selectedMacro = 0; },
+       [](EditorView& v) { v.macrosView().draw(kMacros); },
+       [](EditorView&) {
+         // The first destination's row lies under the cards; its bar spans
+         // the row between the label's 40 % and the value column.
+         return Path{{420, 146}, {700, 146}};
+       }},
+      {"groove loop tab", {}, [](EditorView& v) { bench(v).groove.draw(kGroove); },
+       [](EditorView& v) {
+         const GrooveView& g = bench(v).groove;
+         const ui::Rect last = g.cellRect(static_cast<int>(g.cells.size()) - 1), ninth = g.cellRect(8);
+         const float y = kGroove.y + kGroove.h / 2;
+         return Path{{last.x + last.w, y}, {ninth.x + ninth.w, y}};
+       }},
+      {"groove micro-timing", {}, [](EditorView& v) { bench(v).groove.draw(kGroove); },
+       [](EditorView& v) {
+         const GrooveView& g = bench(v).groove;
+         const ui::Rect cell = g.cellRect(firstHit(g));
+         return Path{centre(cell), offset(centre(cell), cell.w * 0.6f, 0)};
+       }},
+      {"node graph handle", {}, [](EditorView& v) { bench(v).anatomy.graphs[2].draw(kGraph); },
+       [](EditorView& v) {
+         const ImVec2 at = handleOf(bench(v).anatomy.graphs[2], Kind::Length);
+         return Path{at, offset(at, -80, 0)};
+       }},
+      {"bleed", {}, [](EditorView& v) { bench(v).anatomy.draw(kAnatomy); },
+       [](EditorView& v) {
+         const ImVec2 at = centre(bench(v).anatomy.bleedStrip());
+         return Path{at, offset(at, 0, 60)};
+       }},
+      {"body level", {}, [](EditorView& v) { bench(v).anatomy.draw(kAnatomy); },
+       [](EditorView& v) {
+         // The drive block sits on the connector's left end, at its socket.
+         const ui::Rect c = bench(v).anatomy.bodyConnector();
+         const ImVec2 at(c.x + c.w - 4, c.y + c.h / 2);
+         return Path{at, offset(at, 0, 40)};
+       }},
+      {"body drive", {}, [](EditorView& v) { bench(v).anatomy.drive.draw(kDistBlock); },
+       [](EditorView& v) {
+         const ImVec2 at = centre(bench(v).anatomy.drive.tileRect(kDistBlock));
+         return Path{at, offset(at, 0, -40)};
+       }},
+      {"amp tile", [](EditorFixture& f) { addStage(f, tm::chainstage::Amp); },
+       [](EditorView& v) { bench(v).chain.amp.draw(kTile); },
+       [](EditorView& v) {
+         const ImVec2 at = bench(v).chain.amp.handleAt(0);
+         return Path{at, offset(at, 60, 0)};
+       }},
+      {"drive tile", [](EditorFixture& f) { addStage(f, tm::chainstage::Drive); },
+       [](EditorView& v) { bench(v).chain.drive.draw(kTile); },
+       [](EditorView& v) {
+         const ImVec2 at = centre(bench(v).chain.drive.curveBox);
+         return Path{at, offset(at, 0, -40)};
+       }},
+      {"filter tile", [](EditorFixture& f) { addStage(f, tm::chainstage::Filter); },
+       [](EditorView& v) { bench(v).chain.filter.draw(kTile); },
+       [](EditorView& v) {
+         const ImVec2 at = bench(v).chain.filter.handleAt(0);
+         return Path{at, offset(at, -60, -30)};
+       }},
+      {"room tile", [](EditorFixture& f) { addStage(f, tm::chainstage::Space); },
+       [](EditorView& v) { bench(v).chain.room.draw(kTile); },
+       [](EditorView& v) {
+         const ImVec2 at = bench(v).chain.room.handleAt(0);
+         return Path{at, offset(at, 40, -20)};
+       }},
+      {"transient tile", [](EditorFixture& f) { addStage(f, tm::chainstage::Transient); },
+       [](EditorView& v) { bench(v).chain.transient.draw(kTile); },
+       [](EditorView& v) {
+         const ImVec2 at = bench(v).chain.transient.handleAt(0);
+         return Path{at, offset(at, 0, 16)};
+       }},
+      {"velocity route",
+       [](EditorFixture& f) { f.edit(EditorFixture::command(tm::EditKind::VelocityRoute, 0, 0.25f)); },
+       [](EditorView& v) {
+         VelocityTile& tile = bench(v).velocity;
+         tile.rect = kTile;
+         tile.handleInput();
+         tile.draw();
+       },
+       [](EditorView& v) {
+         const VelocityTile& tile = bench(v).velocity;
+         const ImVec2 at = tile.handlePos(tile.routes.at(0));
+         return Path{at, offset(at, 0, -24)};
+       }},
+  };
+  return all;
+}
+
+TEST(DragRelease, EveryDragEndsWhereTheButtonCameUpInTheFrameOfTheLastMoveOrAfterIt) {
+  for (const Control& c : controls()) {
+    SCOPED_TRACE(c.name);
+    const Dragged together = drag(c, Release::WithTheLastMove);
+    const Dragged later = drag(c, Release::AFrameLater);
+    EXPECT_EQ(said(together.sent), said(later.sent));
+    // The case shows the fault only where the last move sends a value of its own.
+    ASSERT_GT(later.sent.size(), later.beforeLastMove) << "the last move sent nothing";
+    ASSERT_GT(later.beforeLastMove, 0u);
+    EXPECT_NE(later.sent.back().value, later.sent[later.beforeLastMove - 1].value);
+  }
+}
+
+}  // namespace
+}  // namespace tavi
