@@ -228,8 +228,11 @@ void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& 
     std::set<std::string> writtenVoices;
     if (const JsonValue* voices = valueAt(document, Path{"state", "voices"}); voices != nullptr)
         for (const JsonMember& m : voices->members) writtenVoices.insert(m.key);
+    std::vector<const PreservedField*> kept;
+    kept.reserve(preserved.size());
     for (const PreservedField& field : preserved)
-        if (withKit || !isKitPath(field.path)) mergePreservedFields(document, field);
+        if (withKit || !isKitPath(field.path)) kept.push_back(&field);
+    mergePreservedFields(document, kept);
     if (JsonValue* voices = valueAt(document, Path{"state", "voices"}); voices != nullptr && voices->kind == JsonKind::Object)
         placeVoicesAroundKeptOnes(*voices, writtenVoices);
     restoreKeptNotes(document, withKit ? keptNotes : std::vector<JsonValue>{});
