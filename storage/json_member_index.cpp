@@ -30,4 +30,20 @@ const JsonValue* JsonMemberIndex::find(std::string_view key) const {
     return at != npos ? &(*members_)[at].value : nullptr;
 }
 
+void setMembersIn(std::vector<JsonMember>& members, const std::vector<JsonMember>& from) {
+    if (from.empty()) return;
+    // Room for every member first, so that the keys the index views do not move.
+    members.reserve(members.size() + from.size());
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(members.size() + from.size());
+    for (std::size_t i = 0; i < members.size(); ++i) first.try_emplace(members[i].key, i);
+    for (const JsonMember& m : from) {
+        const auto [at, fresh] = first.try_emplace(m.key, members.size());
+        if (fresh)
+            members.push_back(m);
+        else
+            members[at->second].value = m.value;
+    }
+}
+
 }  // namespace tavi::tm

@@ -27,4 +27,8 @@ private:
     std::unordered_map<std::string_view, std::size_t> first_;  // left empty for a short list, read in turn
 };
 
+/// Stores each member of `from` in the list, in turn, as setMemberIn does: a key the list has is
+/// replaced where it stands, a new one appended.
+void setMembersIn(std::vector<JsonMember>& members, const std::vector<JsonMember>& from);
+
 }  // namespace tavi::tm
