@@ -81,10 +81,11 @@ std::vector<std::uint8_t> unknownMembersOfAVoice(std::size_t count) {
 std::vector<std::uint8_t> voicesPastTheTracks(std::size_t count) {
     JsonValue document = demoDocument();
     JsonValue& voices = stateSection(document, "voices");
-    const JsonValue model = voices.members.front().value;
+    const std::string sound = jsonStringOr(voices.members.front().value, "sound", "");
     for (std::size_t i = 0; i < count; ++i) {
-        JsonValue voice = model;
+        JsonValue voice = makeJsonObject();
         setJsonMember(voice, "order", makeJsonNumber(static_cast<double>(100 + i)));
+        setJsonMember(voice, "sound", makeJsonStringCopy(sound));
         voices.members.push_back({"later-voice-" + std::to_string(i), std::move(voice)});
     }
     return bytesOf(document);
