@@ -58,6 +58,19 @@ std::vector<std::uint8_t> samplesSharingAPrefix(std::size_t count) {
     return bytesOf(document);
 }
 
+// Samples past the slots this build has, their ids short and distinct: what the sample ids
+// sharing a prefix cost once each has its fresh id.
+std::vector<std::uint8_t> samplesPastTheSlots(std::size_t count) {
+    JsonValue document = demoDocument();
+    JsonValue& samples = stateSection(document, "samples");
+    for (std::size_t i = 0; i < count; ++i) {
+        JsonValue entry = makeJsonObject();
+        setJsonMember(entry, "name", makeJsonStringCopy("Later " + std::to_string(i)));
+        samples.members.push_back({"later-" + std::to_string(i), std::move(entry)});
+    }
+    return bytesOf(document);
+}
+
 // Members of "assets" that no sample slot names.
 std::vector<std::uint8_t> assetsNoSlotNames(std::size_t count) {
     JsonValue document = demoDocument();
@@ -134,10 +147,11 @@ void BM_Save(benchmark::State& state, MakeFile make) {
 }
 
 #define TAVI_MANY_MEMBERS(name, make)                                                                  \
-    BENCHMARK_CAPTURE(BM_Open, name, make)->Arg(3000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); \
-    BENCHMARK_CAPTURE(BM_Save, name, make)->Arg(3000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(BM_Open, name, make)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_Save, name, make)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 TAVI_MANY_MEMBERS(SamplesSharingAPrefix, samplesSharingAPrefix);
+TAVI_MANY_MEMBERS(SamplesPastTheSlots, samplesPastTheSlots);
 TAVI_MANY_MEMBERS(AssetsNoSlotNames, assetsNoSlotNames);
 TAVI_MANY_MEMBERS(UnknownMembersOfAVoice, unknownMembersOfAVoice);
 TAVI_MANY_MEMBERS(VoicesPastTheTracks, voicesPastTheTracks);
