@@ -26,11 +26,11 @@
 namespace tavi::tm {
 namespace {
 
-constexpr std::string_view kAssetEntryPrefix = "assets/";
+constexpr std::string_view kAssetsFolder = "assets/";
 
 // The opened file's assets, each added as keepAsset adds it (unless the package has one of its
 // name), with every name looked up once: a file may hold thousands.
-void keepOpenedAssets(Package& package, const std::vector<ZipEntry>& assets) {
+void addKeptAssets(Package& package, const std::vector<ZipEntry>& assets) {
     package.assets.reserve(package.assets.size() + assets.size());  // so the names viewed below stay put
     std::unordered_set<std::string_view> names;
     for (const ZipEntry& asset : package.assets) names.insert(asset.name);
@@ -40,9 +40,9 @@ void keepOpenedAssets(Package& package, const std::vector<ZipEntry>& assets) {
 
 // The entries kept as stored, each added as keepStoredEntry adds it (unless an asset, another
 // entry or a stored one has its name), with every name looked up once.
-void keepStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entries) {
+void addKeptStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entries) {
     std::unordered_set<std::string> held;
-    for (const ZipEntry& asset : package.assets) held.insert(std::string(kAssetEntryPrefix) + asset.name);
+    for (const ZipEntry& asset : package.assets) held.insert(std::string(kAssetsFolder) + asset.name);
     for (const ZipEntry& entry : package.otherEntries) held.insert(entry.name);
     for (const ZipStoredEntry& entry : package.storedEntries) held.insert(entry.name);
     for (const ZipStoredEntry& entry : entries)
@@ -56,7 +56,7 @@ void keepStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entr
 // without file bytes get none. The opened file's assets that no slot played are stored again too,
 // whatever names them.
 std::vector<std::string> sampleReferences(const Project& project, const SamplePool& pool, Package& package) {
-    keepOpenedAssets(package, pool.keptAssets);
+    addKeptAssets(package, pool.keptAssets);
     std::vector<std::string> refs(project.slotCount);
     std::vector<const ZipStoredEntry*> unread;
     for (std::size_t i = 0; i < refs.size() && i < kSampleSlotCount; ++i) {
@@ -182,7 +182,7 @@ std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project
     Package package;
     package.document = projectSaveDocument(project, pool, package);
     package.otherEntries = pool.keptEntries;
-    keepStoredEntries(package, pool.keptStoredEntries);
+    addKeptStoredEntries(package, pool.keptStoredEntries);
 
     std::optional<std::vector<std::uint8_t>> bytes = writePackage(package, &diagnostics);
     if (!bytes)
