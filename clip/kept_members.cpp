@@ -1,12 +1,14 @@
 #include "clip/kept_members.h"
 
+#include "storage/json_member_index.h"
 #include "storage/json_number_text.h"
 
 namespace tavi::tm {
 
 void mergeKeptMembers(JsonValue& written, const JsonValue& kept, const JsonValue& previous) {
-    if (kept.kind == JsonKind::Object) {
-        for (const JsonMember& m : kept.members) setJsonMember(written, m.key, JsonValue(m.value));
+    if (kept.kind == JsonKind::Object && !kept.members.empty()) {
+        written.kind = JsonKind::Object;
+        setMembersIn(written.members, kept.members);
     }
     adoptPreviousNumberText(written, previous);
 }

@@ -9,6 +9,7 @@
 #include "documents/document_numbers.h"
 #include "storage/asset_ref.h"
 #include "storage/document_header.h"
+#include "storage/json_member_index.h"
 #include "storage/object_reader.h"
 #include "storage/seed_text.h"
 
@@ -38,8 +39,8 @@ void readMemberList(ObjectReader& reader, std::string_view key, bool (*usable)(c
     for (const JsonMember& m : object->members) {
         if (!usable(m.value))
             addWarning(reader.sink, std::string(code), childPointer(base, m.key), std::string(message));
-        setMemberIn(out, m.key, JsonValue(m.value));
     }
+    setMembersIn(out, object->members);
 }
 
 // The clip reader's findings, re-based under "/audition" so they point into this document.
@@ -54,7 +55,7 @@ void rebaseDiagnostics(const Diagnostics& inner, Diagnostics* sink) {
 
 JsonValue objectOf(const std::vector<JsonMember>& members) {
     JsonValue object = makeJsonObject();
-    for (const JsonMember& m : members) setJsonMember(object, m.key, JsonValue(m.value));
+    setMembersIn(object.members, members);
     return object;
 }
 

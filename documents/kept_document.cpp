@@ -46,13 +46,14 @@ std::optional<std::size_t> arrayIndex(const std::string& key) {
     return static_cast<std::size_t>(std::stoul(key));
 }
 
-// The value at the keys: members by key (the first of that key), items by decimal index.
-template <typename Value>
-Value* valueAt(Value& root, const Path& keys, std::size_t count) {
+// The value at the keys: members by key (the first of that key, found by `member`), items by
+// decimal index.
+template <typename Value, typename Member>
+Value* valueAt(Value& root, const Path& keys, std::size_t count, Member&& member) {
     Value* at = &root;
     for (std::size_t i = 0; i < count && at != nullptr; ++i) {
         if (at->kind == JsonKind::Object) {
-            at = findJsonMember(*at, keys[i]);
+            at = member(*at, keys[i]);
         } else if (at->kind == JsonKind::Array) {
             const std::optional<std::size_t> index = arrayIndex(keys[i]);
             at = index && *index < at->items.size() ? &at->items[*index] : nullptr;
@@ -61,6 +62,11 @@ Value* valueAt(Value& root, const Path& keys, std::size_t count) {
         }
     }
     return at;
+}
+
+template <typename Value>
+Value* valueAt(Value& root, const Path& keys, std::size_t count) {
+    return valueAt(root, keys, count, [](Value& object, const std::string& key) { return findJsonMember(object, key); });
 }
 
 template <typename Value>
@@ -154,6 +160,18 @@ JsonValue* valueAtPointer(JsonValue& root, std::string_view pointer) {
     return const_cast<JsonValue*>(valueAtPointer(std::as_const(root), pointer));
 }
 
+const JsonValue* ValueFinder::at(const std::vector<std::string>& keys, std::size_t count) const {
+    return valueAt(*root_, keys, count, [this](const JsonValue& object, const std::string& key) {
+        return indexes_.try_emplace(&object, object.members).first->second.find(key);
+    });
+}
+
+const JsonValue* ValueFinder::atPointer(std::string_view pointer) const {
+    if (pointer.empty()) return root_;
+    const Path keys = pointerKeys(pointer);
+    return keys.empty() ? nullptr : at(keys);
+}
+
 std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& rewrite) {
     std::vector<JsonValue> kept;
     const JsonValue* notes = valueAt(read, Path{"audition", "notes"});
@@ -185,6 +203,8 @@ std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& 
 std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics, const JsonValue& read,
                                          const JsonValue& written) {
     std::vector<KeptValue> kept;
+    const ValueFinder inRead(read), inWritten(written);
+    std::set<Path> keptPaths;
     for (const Diagnostic& d : diagnostics) {
         if (d.severity == Severity::Info || d.message.find("kept") == std::string::npos) continue;
         Path path = pointerKeys(d.pointer);
@@ -192,17 +212,17 @@ std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics
         if (path.empty() || startsWith(path, {"audition", "notes"})) continue;
         // An item of a list is kept with its list: the rewrite's items need not be the same ones.
         for (std::size_t i = 0; i < path.size(); ++i) {
-            const JsonValue* parent = valueAt(read, path, i);
+            const JsonValue* parent = inRead.at(path, i);
             if (parent != nullptr && parent->kind == JsonKind::Array) {
                 path.resize(i);
                 break;
             }
         }
-        const JsonValue* value = valueAt(read, path);
-        const JsonValue* rewritten = valueAt(written, path);
+        const JsonValue* value = inRead.at(path);
+        const JsonValue* rewritten = inWritten.at(path);
         if (path.empty() || value == nullptr || rewritten == nullptr) continue;
-        if (canonicalText(*value) == canonicalText(*rewritten)) continue;
-        if (std::any_of(kept.begin(), kept.end(), [&](const KeptValue& k) { return k.path == path; })) continue;
+        if (keptPaths.contains(path) || canonicalText(*value) == canonicalText(*rewritten)) continue;
+        keptPaths.insert(path);
         kept.push_back({std::move(path), *value, *rewritten});
     }
     return kept;
@@ -228,8 +248,11 @@ void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& 
     std::set<std::string> writtenVoices;
     if (const JsonValue* voices = valueAt(document, Path{"state", "voices"}); voices != nullptr)
         for (const JsonMember& m : voices->members) writtenVoices.insert(m.key);
+    std::vector<const PreservedField*> kept;
+    kept.reserve(preserved.size());
     for (const PreservedField& field : preserved)
-        if (withKit || !isKitPath(field.path)) mergePreservedFields(document, field);
+        if (withKit || !isKitPath(field.path)) kept.push_back(&field);
+    mergePreservedFields(document, kept);
     if (JsonValue* voices = valueAt(document, Path{"state", "voices"}); voices != nullptr && voices->kind == JsonKind::Object)
         placeVoicesAroundKeptOnes(*voices, writtenVoices);
     restoreKeptNotes(document, withKit ? keptNotes : std::vector<JsonValue>{});

@@ -2,11 +2,13 @@
 
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/model/part.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
+#include "storage/json_member_index.h"
 #include "storage/json_value.h"
 #include "storage/preserved_field.h"
 
@@ -20,6 +22,21 @@ namespace tavi::tm {
 /// key), array items by decimal index; null when there is none.
 const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer);
 JsonValue* valueAtPointer(JsonValue& root, std::string_view pointer);
+
+/// Finds many values of one document, as valueAtPointer does, each object's keys indexed the
+/// first time a look-up passes through it. The document must not change while it is in use.
+class ValueFinder {
+public:
+    explicit ValueFinder(const JsonValue& root) : root_(&root) {}
+    /// The value at the first `count` keys of the path.
+    const JsonValue* at(const std::vector<std::string>& keys, std::size_t count) const;
+    const JsonValue* at(const std::vector<std::string>& keys) const { return at(keys, keys.size()); }
+    const JsonValue* atPointer(std::string_view pointer) const;
+
+private:
+    const JsonValue* root_;
+    mutable std::unordered_map<const JsonValue*, JsonMemberIndex> indexes_;
+};
 
 /// The notes of the opened audition that the loaded groove does not make again: notes of voices
 /// that did not load, notes off the grid or on a step another note holds, notes that are not

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
@@ -22,6 +26,29 @@
 namespace tavi::tm {
 namespace {
 
+constexpr std::string_view kAssetsFolder = "assets/";
+
+// The opened file's assets, each added as keepAsset adds it (unless the package has one of its
+// name), with every name looked up once: a file may hold thousands.
+void addKeptAssets(Package& package, const std::vector<ZipEntry>& assets) {
+    package.assets.reserve(package.assets.size() + assets.size());  // so the names viewed below stay put
+    std::unordered_set<std::string_view> names;
+    for (const ZipEntry& asset : package.assets) names.insert(asset.name);
+    for (const ZipEntry& asset : assets)
+        if (names.insert(asset.name).second) package.assets.push_back({asset.name, asset.data, false});
+}
+
+// The entries kept as stored, each added as keepStoredEntry adds it (unless an asset, another
+// entry or a stored one has its name), with every name looked up once.
+void addKeptStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entries) {
+    std::unordered_set<std::string> held;
+    for (const ZipEntry& asset : package.assets) held.insert(std::string(kAssetsFolder) + asset.name);
+    for (const ZipEntry& entry : package.otherEntries) held.insert(entry.name);
+    for (const ZipStoredEntry& entry : package.storedEntries) held.insert(entry.name);
+    for (const ZipStoredEntry& entry : entries)
+        if (held.insert(entry.name).second) package.storedEntries.push_back(entry);
+}
+
 // The audio reference of every slot in use: factory samples by name, the user's own audio as an
 // asset of the package. A slot whose audio the opened file held but this build could not read
 // keeps its reference, and the file's entry as it was stored, until the slot is cleared or given
@@ -29,7 +56,7 @@ namespace {
 // without file bytes get none. The opened file's assets that no slot played are stored again too,
 // whatever names them.
 std::vector<std::string> sampleReferences(const Project& project, const SamplePool& pool, Package& package) {
-    for (const ZipEntry& asset : pool.keptAssets) keepAsset(package, asset);
+    addKeptAssets(package, pool.keptAssets);
     std::vector<std::string> refs(project.slotCount);
     std::vector<const ZipStoredEntry*> unread;
     for (std::size_t i = 0; i < refs.size() && i < kSampleSlotCount; ++i) {
@@ -66,13 +93,96 @@ bool parseIndex(const std::string& text, std::size_t& index) {
     return true;
 }
 
+// The members one object gains from preserved fields. Each goes in right after the member it
+// followed, ahead of those put there before it, so the members form a tree read depth first: a
+// member, then its followers, the latest first. The object's own members are one chain, after
+// those put at the front. Nothing moves until apply().
+class ObjectMerge {
+public:
+    ObjectMerge(JsonValue& object, std::size_t depth)
+        : object_(&object), depth_(depth), own_(object.members.size()), follower_(own_, kNone), next_(own_) {
+        first_.reserve(own_);
+        for (std::size_t i = 0; i < own_; ++i) {
+            first_.try_emplace(object.members[i].key, i);
+            next_[i] = i + 1 < own_ ? i + 1 : kNone;
+        }
+        front_ = own_ > 0 ? 0 : kNone;
+        last_ = own_ > 0 ? own_ - 1 : kNone;
+    }
+
+    std::size_t depth() const { return depth_; }
+
+    // The value of the first member with the key, the object's own or one put in.
+    JsonValue* find(std::string_view key) {
+        const auto found = first_.find(key);
+        if (found == first_.end()) return nullptr;
+        return &member(found->second).value;
+    }
+
+    // After the first member called `previousKey`; at the front without one, at the end when no
+    // member has it. Nothing when a member has the key already: what this build wrote wins.
+    void add(const std::string& key, const std::string& previousKey, const JsonValue& value) {
+        if (first_.contains(key)) return;
+        std::size_t after = last_;
+        if (!previousKey.empty()) {
+            if (const auto found = first_.find(previousKey); found != first_.end()) after = found->second;
+        }
+        const std::size_t node = own_ + added_.size();
+        added_.push_back(JsonMember{key, value});
+        first_.emplace(added_.back().key, node);
+        if (previousKey.empty() || after == kNone) {
+            next_.push_back(front_);
+            front_ = node;
+            if (last_ == kNone) last_ = node;
+        } else {
+            next_.push_back(follower_[after]);
+            follower_[after] = node;
+            if (after == last_) last_ = node;
+        }
+        follower_.push_back(kNone);
+    }
+
+    // Writes the members in their places, depth first without recursion: a chain of followers
+    // may be as long as the object.
+    void apply() {
+        if (added_.empty()) return;
+        std::vector<JsonMember> members;
+        members.reserve(own_ + added_.size());
+        std::vector<std::size_t> pending;
+        if (front_ != kNone) pending.push_back(front_);
+        while (!pending.empty()) {
+            const std::size_t node = pending.back();
+            pending.pop_back();
+            members.push_back(std::move(member(node)));
+            if (next_[node] != kNone) pending.push_back(next_[node]);
+            if (follower_[node] != kNone) pending.push_back(follower_[node]);
+        }
+        object_->members = std::move(members);
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    JsonMember& member(std::size_t node) { return node < own_ ? object_->members[node] : added_[node - own_]; }
+
+    JsonValue* object_;
+    std::size_t depth_;  // steps from the document's root
+    std::size_t own_;    // the object's own members are nodes 0 to own_ - 1, those put in follow
+    std::deque<JsonMember> added_;
+    std::unordered_map<std::string_view, std::size_t> first_;  // the first member of each key
+    std::vector<std::size_t> follower_;  // the latest member put in right after the node
+    std::vector<std::size_t> next_;      // the node read after the node's followers
+    std::size_t front_ = kNone;
+    std::size_t last_ = kNone;
+};
+
 // The file's bytes, or nothing (reported on standard error) when no package can be built.
 std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project, const SamplePool& pool,
                                                           Diagnostics& diagnostics) {
     Package package;
     package.document = projectSaveDocument(project, pool, package);
     package.otherEntries = pool.keptEntries;
-    for (const ZipStoredEntry& entry : pool.keptStoredEntries) keepStoredEntry(package, entry);
+    addKeptStoredEntries(package, pool.keptStoredEntries);
 
     std::optional<std::vector<std::uint8_t>> bytes = writePackage(package, &diagnostics);
     if (!bytes)
@@ -127,33 +237,43 @@ bool writeProjectFile(const std::string& path, const Project& project, const Sam
 }
 
 void mergePreservedFields(JsonValue& document, const PreservedField& field) {
-    if (field.path.empty()) return;
-    JsonValue* at = &document;
-    for (std::size_t i = 0; i + 1 < field.path.size(); ++i) {
-        const std::string& step = field.path[i];
-        if (at->kind == JsonKind::Object) {
-            at = findJsonMember(*at, step);
-            if (at == nullptr) return;
-        } else if (at->kind == JsonKind::Array) {
-            std::size_t index = 0;
-            if (!parseIndex(step, index) || index >= at->items.size()) return;
-            at = &at->items[index];
-        } else {
-            return;
-        }
-    }
-    if (at->kind != JsonKind::Object) return;
-    const std::string& key = field.path.back();
-    std::vector<JsonMember>& members = at->members;
-    if (findMemberIn(members, key) != nullptr) return;  // what this build wrote wins
+    const PreservedField* const one[] = {&field};
+    mergePreservedFields(document, one);
+}
 
-    auto place = members.begin();
-    if (!field.previousKey.empty()) {
-        place = std::find_if(members.begin(), members.end(),
-                             [&](const JsonMember& m) { return m.key == field.previousKey; });
-        if (place != members.end()) ++place;
+void mergePreservedFields(JsonValue& document, std::span<const PreservedField* const> fields) {
+    // Every object a path passes through is looked up by key once; the members each gains are
+    // put in after all have found their places, deepest objects first, so that no object moves
+    // while a merge still points into it.
+    std::unordered_map<const JsonValue*, std::unique_ptr<ObjectMerge>> merges;
+    std::vector<ObjectMerge*> order;
+    const auto mergeOf = [&](JsonValue& object, std::size_t depth) -> ObjectMerge& {
+        std::unique_ptr<ObjectMerge>& merge = merges[&object];
+        if (!merge) {
+            merge = std::make_unique<ObjectMerge>(object, depth);
+            order.push_back(merge.get());
+        }
+        return *merge;
+    };
+    for (const PreservedField* field : fields) {
+        const std::vector<std::string>& path = field->path;
+        if (path.empty()) continue;
+        JsonValue* at = &document;
+        for (std::size_t i = 0; at != nullptr && i + 1 < path.size(); ++i) {
+            std::size_t index = 0;
+            if (at->kind == JsonKind::Object)
+                at = mergeOf(*at, i).find(path[i]);
+            else if (at->kind == JsonKind::Array && parseIndex(path[i], index) && index < at->items.size())
+                at = &at->items[index];
+            else
+                at = nullptr;
+        }
+        if (at != nullptr && at->kind == JsonKind::Object)
+            mergeOf(*at, path.size() - 1).add(path.back(), field->previousKey, field->value);
     }
-    members.insert(place, JsonMember{key, field.value});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ObjectMerge* a, const ObjectMerge* b) { return a->depth() > b->depth(); });
+    for (ObjectMerge* merge : order) merge->apply();
 }
 
 std::string joinDiagnosticMessages(const Diagnostics& diagnostics) {

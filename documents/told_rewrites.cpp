@@ -12,13 +12,13 @@ namespace tavi::tm {
 namespace {
 
 struct Rewrites {
-    const JsonValue& written;
+    const ValueFinder& written;
     const std::set<std::string, std::less<>>& told;  // pointers a finding speaks of
     Diagnostics* sink;
 
     // JSON text of what the save holds at `pointer`: "none" where it holds no member.
     std::string savedAt(const std::string& pointer) const {
-        const JsonValue* saved = valueAtPointer(written, pointer);
+        const JsonValue* saved = written.atPointer(pointer);
         if (saved == nullptr) return "none";
         if (saved->kind == JsonKind::Number && !std::isfinite(saved->number)) return "null";
         return writeJson(*saved);
@@ -46,7 +46,7 @@ struct Rewrites {
             const std::string pointer = childPointer(childPointer(sectionPointer, entry.key), "order");
             if (order == nullptr || told.contains(pointer)) continue;
             if (order->kind == JsonKind::Number && !std::isfinite(order->number)) continue;  // told as not finite
-            const JsonValue* saved = valueAtPointer(written, pointer);
+            const JsonValue* saved = written.atPointer(pointer);
             if (saved == nullptr || saved->kind != JsonKind::Number) continue;
             if (order->kind == JsonKind::Number && order->number == saved->number) continue;
             addWarning(sink, "order-renumbered", pointer,
@@ -62,7 +62,8 @@ void tellRewrites(const JsonValue& document, const JsonValue& written, Diagnosti
     if (sink == nullptr) return;
     std::set<std::string, std::less<>> told;
     for (std::size_t i = firstFinding; i < sink->size(); ++i) told.insert((*sink)[i].pointer);
-    const Rewrites rewrites{written, told, sink};
+    const ValueFinder inWritten(written);
+    const Rewrites rewrites{inWritten, told, sink};
     rewrites.nonFinite(document, "");
     rewrites.orders(document, "voices");
     rewrites.orders(document, "samples");

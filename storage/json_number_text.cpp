@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "storage/json_member_index.h"
+
 namespace tavi::tm {
 
 namespace {
@@ -46,12 +48,13 @@ void adoptPreviousNumberText(JsonValue& fresh, const JsonValue& previous) {
             fresh.numberText = previous.numberText;
         }
         break;
-    case JsonKind::Object:
+    case JsonKind::Object: {
+        const JsonMemberIndex before(previous.members);
         for (JsonMember& m : fresh.members) {
-            if (const JsonValue* p = findMemberIn(previous.members, m.key))
-                adoptPreviousNumberText(m.value, *p);
+            if (const JsonValue* p = before.find(m.key)) adoptPreviousNumberText(m.value, *p);
         }
         break;
+    }
     case JsonKind::Array:
         if (fresh.items.size() == previous.items.size()) {
             for (std::size_t i = 0; i < fresh.items.size(); ++i)

@@ -101,6 +101,51 @@ TEST(MergePreservedFields, PutsAMemberBackInItsPlace) {
     }
 }
 
+TEST(MergePreservedFields, ManyMembersLandWhereOneAtATimeWouldPutThem) {
+    const std::string base = R"({"a":1,"b":{"x":1},"c":3})";
+    const JsonValue n = parsedJson(R"({"k":1})");
+    const std::vector<PreservedField> fields = {
+        {{"p"}, makeJsonNumber(1), "a"},
+        {{"q"}, makeJsonNumber(2), "a"},  // right after "a", ahead of "p"
+        {{"r"}, makeJsonNumber(3), "q"},  // after a member put in before it
+        {{"f1"}, makeJsonNumber(4), ""},
+        {{"f2"}, makeJsonNumber(5), ""},
+        {{"e1"}, makeJsonNumber(6), "gone"},
+        {{"e2"}, makeJsonNumber(7), "e1"},
+        {{"p"}, makeJsonNumber(8), "c"},  // a key the object has by now keeps its value
+        {{"b", "y"}, makeJsonNumber(9), "x"},
+        {{"n"}, n, "c"},
+        {{"n", "m"}, makeJsonNumber(10), "k"},  // inside a member put in before it
+        {{"b", "z"}, makeJsonNumber(11), ""},
+    };
+    const std::string expected =
+        R"({"f2":5,"f1":4,"a":1,"q":2,"r":3,"p":1,"b":{"z":11,"x":1,"y":9},"c":3,"n":{"k":1,"m":10},"e1":6,"e2":7})";
+
+    JsonValue together = parsedJson(base);
+    std::vector<const PreservedField*> all;
+    for (const PreservedField& field : fields) all.push_back(&field);
+    mergePreservedFields(together, all);
+    EXPECT_EQ(writeJson(together), expected);
+
+    JsonValue oneAtATime = parsedJson(base);
+    for (const PreservedField& field : fields) mergePreservedFields(oneAtATime, field);
+    EXPECT_EQ(writeJson(oneAtATime), expected);
+
+    // A long chain of members, each following the one before, keeps its order.
+    std::vector<PreservedField> chain;
+    std::string previous = "c";
+    for (int i = 0; i < 20000; ++i) {
+        chain.push_back({{"m" + std::to_string(i)}, makeJsonNumber(i), previous});
+        previous = chain.back().path.back();
+    }
+    JsonValue document = parsedJson(base);
+    std::vector<const PreservedField*> links;
+    for (const PreservedField& field : chain) links.push_back(&field);
+    mergePreservedFields(document, links);
+    ASSERT_EQ(document.members.size(), 3u + chain.size());
+    for (std::size_t i = 0; i < chain.size(); ++i) ASSERT_EQ(document.members[3 + i].key, chain[i].path.back());
+}
+
 TEST(SerialiseProjectPackage, FactorySamplesOnlyGivePlainJson) {
     DemoFixture demo;
     const Bytes bytes = serialiseProjectPackage(*demo.project, demo.pool);

@@ -1,0 +1,164 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/package.h"
+#include "documents/project_loader.h"
+#include "documents/project_writer.h"
+#include "engine/factory/demo_project.h"
+#include "storage/json_value.h"
+#include "storage/json_writer.h"
+#include "storage/sha256.h"
+#include "storage/zip_writer.h"
+
+// Opens and saves of files with many members where this build reads few: the time each takes
+// should grow with the number of members, not with its square. Each case runs at 10,000 and
+// 100,000 members.
+
+namespace tavi::tm {
+namespace {
+
+// The demo project as a save writes it, as a document to add members to.
+JsonValue demoDocument() {
+    const std::vector<std::uint8_t> plain = serialiseProjectPackage(buildDemoProject(), SamplePool{});
+    std::optional<JsonValue> document = parseDocumentText(plain, "", nullptr);
+    return document ? std::move(*document) : JsonValue{};
+}
+
+JsonValue& stateSection(JsonValue& document, std::string_view section) {
+    JsonValue& state = *findJsonMember(document, "state");
+    if (JsonValue* found = findJsonMember(state, section)) return *found;
+    return setJsonMember(state, section, makeJsonObject());
+}
+
+std::vector<std::uint8_t> bytesOf(const JsonValue& document) {
+    const std::string text = writeJson(document);
+    return {text.begin(), text.end()};
+}
+
+// A hash name that no entry of the file has.
+std::string unknownAssetName(std::size_t i) {
+    const std::string seed = "no such asset " + std::to_string(i);
+    return sha256Hex(reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size());
+}
+
+// Sample ids that share their first 23 bytes, more than an id holds: each takes a fresh one.
+std::vector<std::uint8_t> samplesSharingAPrefix(std::size_t count) {
+    JsonValue document = demoDocument();
+    JsonValue& samples = stateSection(document, "samples");
+    for (std::size_t i = 0; i < count; ++i) {
+        JsonValue entry = makeJsonObject();
+        setJsonMember(entry, "name", makeJsonStringCopy("Shared " + std::to_string(i)));
+        samples.members.push_back({"a-sample-id-of-23-bytes-" + std::to_string(i), std::move(entry)});
+    }
+    return bytesOf(document);
+}
+
+// Samples past the slots this build has, their ids short and distinct: what the sample ids
+// sharing a prefix cost once each has its fresh id.
+std::vector<std::uint8_t> samplesPastTheSlots(std::size_t count) {
+    JsonValue document = demoDocument();
+    JsonValue& samples = stateSection(document, "samples");
+    for (std::size_t i = 0; i < count; ++i) {
+        JsonValue entry = makeJsonObject();
+        setJsonMember(entry, "name", makeJsonStringCopy("Later " + std::to_string(i)));
+        samples.members.push_back({"later-" + std::to_string(i), std::move(entry)});
+    }
+    return bytesOf(document);
+}
+
+// Members of "assets" that no sample slot names.
+std::vector<std::uint8_t> assetsNoSlotNames(std::size_t count) {
+    JsonValue document = demoDocument();
+    JsonValue* assets = findJsonMember(document, "assets");
+    if (assets == nullptr) assets = &setJsonMember(document, "assets", makeJsonObject());
+    for (std::size_t i = 0; i < count; ++i)
+        assets->members.push_back({"unnamed-" + std::to_string(i), makeJsonString("asset:" + unknownAssetName(i))});
+    return bytesOf(document);
+}
+
+// Members of one voice that this build does not read.
+std::vector<std::uint8_t> unknownMembersOfAVoice(std::size_t count) {
+    JsonValue document = demoDocument();
+    JsonValue& voice = stateSection(document, "voices").members.front().value;
+    for (std::size_t i = 0; i < count; ++i)
+        voice.members.push_back({"later-" + std::to_string(i), makeJsonNumber(static_cast<double>(i))});
+    return bytesOf(document);
+}
+
+// Voices past the tracks this build has, each with an order: kept for a later build.
+std::vector<std::uint8_t> voicesPastTheTracks(std::size_t count) {
+    JsonValue document = demoDocument();
+    JsonValue& voices = stateSection(document, "voices");
+    const std::string sound = jsonStringOr(voices.members.front().value, "sound", "");
+    for (std::size_t i = 0; i < count; ++i) {
+        JsonValue voice = makeJsonObject();
+        setJsonMember(voice, "order", makeJsonNumber(static_cast<double>(100 + i)));
+        setJsonMember(voice, "sound", makeJsonStringCopy(sound));
+        voices.members.push_back({"later-voice-" + std::to_string(i), std::move(voice)});
+    }
+    return bytesOf(document);
+}
+
+// Members of the document's top level that this build does not read.
+std::vector<std::uint8_t> unknownTopLevelMembers(std::size_t count) {
+    JsonValue document = demoDocument();
+    for (std::size_t i = 0; i < count; ++i)
+        document.members.push_back({"later-" + std::to_string(i), makeJsonNumber(static_cast<double>(i))});
+    return bytesOf(document);
+}
+
+// A package with asset entries that no slot names, as many as an archive may hold.
+std::vector<std::uint8_t> assetEntriesNoSlotNames(std::size_t count) {
+    const std::vector<std::uint8_t> document = bytesOf(demoDocument());
+    std::vector<ZipEntry> entries{{"instance.json", document, true}};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string text = "asset " + std::to_string(i);
+        std::vector<std::uint8_t> data(text.begin(), text.end());
+        entries.push_back({"assets/" + sha256Hex(data.data(), data.size()), std::move(data), false});
+    }
+    return writeZip(entries, nullptr).bytes;
+}
+
+using MakeFile = std::vector<std::uint8_t> (*)(std::size_t);
+
+void BM_Open(benchmark::State& state, MakeFile make) {
+    const std::vector<std::uint8_t> bytes = make(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto project = std::make_unique<Project>();
+        SamplePool pool;
+        if (!loadProjectBytes(bytes, *project, pool)) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(pool.preservedFields.data());
+    }
+}
+
+void BM_Save(benchmark::State& state, MakeFile make) {
+    auto project = std::make_unique<Project>();
+    SamplePool pool;
+    if (!loadProjectBytes(make(static_cast<std::size_t>(state.range(0))), *project, pool)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(serialiseProjectPackage(*project, pool).data());
+}
+
+#define TAVI_MANY_MEMBERS(name, make)                                                                  \
+    BENCHMARK_CAPTURE(BM_Open, name, make)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_Save, name, make)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+
+TAVI_MANY_MEMBERS(SamplesSharingAPrefix, samplesSharingAPrefix);
+TAVI_MANY_MEMBERS(SamplesPastTheSlots, samplesPastTheSlots);
+TAVI_MANY_MEMBERS(AssetsNoSlotNames, assetsNoSlotNames);
+TAVI_MANY_MEMBERS(UnknownMembersOfAVoice, unknownMembersOfAVoice);
+TAVI_MANY_MEMBERS(VoicesPastTheTracks, voicesPastTheTracks);
+TAVI_MANY_MEMBERS(UnknownTopLevelMembers, unknownTopLevelMembers);
+// An archive holds at most 10,000 entries.
+BENCHMARK_CAPTURE(BM_Open, AssetEntriesNoSlotNames, assetEntriesNoSlotNames)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, AssetEntriesNoSlotNames, assetEntriesNoSlotNames)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavi::tm

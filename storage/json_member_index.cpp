@@ -1,0 +1,49 @@
+#include "storage/json_member_index.h"
+
+namespace tavi::tm {
+namespace {
+
+// Up to this many members a list is read in turn: hashing the keys would cost more than
+// comparing them.
+constexpr std::size_t kShortMemberList = 16;
+
+}  // namespace
+
+JsonMemberIndex::JsonMemberIndex(const std::vector<JsonMember>& members) : members_(&members) {
+    if (members.size() <= kShortMemberList) return;
+    first_.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) first_.try_emplace(members[i].key, i);
+}
+
+std::size_t JsonMemberIndex::position(std::string_view key) const {
+    if (members_->size() > kShortMemberList) {
+        const auto found = first_.find(key);
+        return found != first_.end() ? found->second : npos;
+    }
+    for (std::size_t i = 0; i < members_->size(); ++i)
+        if ((*members_)[i].key == key) return i;
+    return npos;
+}
+
+const JsonValue* JsonMemberIndex::find(std::string_view key) const {
+    const std::size_t at = position(key);
+    return at != npos ? &(*members_)[at].value : nullptr;
+}
+
+void setMembersIn(std::vector<JsonMember>& members, const std::vector<JsonMember>& from) {
+    if (from.empty()) return;
+    // Room for every member first, so that the keys the index views do not move.
+    members.reserve(members.size() + from.size());
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(members.size() + from.size());
+    for (std::size_t i = 0; i < members.size(); ++i) first.try_emplace(members[i].key, i);
+    for (const JsonMember& m : from) {
+        const auto [at, fresh] = first.try_emplace(m.key, members.size());
+        if (fresh)
+            members.push_back(m);
+        else
+            members[at->second].value = m.value;
+    }
+}
+
+}  // namespace tavi::tm
