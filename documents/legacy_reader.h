@@ -25,6 +25,13 @@ namespace tavi::tm {
 bool readLegacyProject(const std::string& text, Project& project, std::string* error = nullptr,
                        Diagnostics* sink = nullptr);
 
+/// Reads a parsed legacy document (its texts are first made UTF-8, told) into a fresh project record.
+bool readLegacyDocument(JsonValue& root, Project& project, std::string* error = nullptr, Diagnostics* sink = nullptr);
+
+/// Brings the opened part into the ranges the editor's controls give (bringOpenedPartIntoRange),
+/// each value moved told as `root`, the document it was read from, spells it.
+void bringLegacyPartIntoRange(Part& part, const JsonValue& root, Diagnostics* sink);
+
 /// Reads a legacy document and keeps only its part; the part is untouched on failure.
 bool readLegacyJson(const std::string& text, Part& part, std::string* error = nullptr,
                     Diagnostics* sink = nullptr);

@@ -184,16 +184,20 @@ TEST(LegacyProjectOpen, SlotsWithoutReadableAudioPlaySilent) {
 
     struct Expected {
         std::size_t slot;
+        const char* code;
         const char* message;
     };
-    const Expected expected[] = {{1, "No readable audio for gone.wav; the sample plays silent"},
-                                 {2, "No readable audio for ; the sample plays silent"},
-                                 {3, "No readable audio for junk.wav; the sample plays silent"}};
+    // A slot without a name is also one no save keeps.
+    const Expected expected[] = {
+        {2, "not-kept", "A sample without a name plays silent; a save will not keep it"},
+        {1, "missing-asset", "No readable audio for gone.wav; the sample plays silent"},
+        {2, "missing-asset", "No readable audio for ; the sample plays silent"},
+        {3, "missing-asset", "No readable audio for junk.wav; the sample plays silent"}};
     ASSERT_EQ(diagnostics.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const std::size_t slot = expected[i].slot;
         EXPECT_EQ(diagnostics[i].severity, tm::Severity::Warning);
-        EXPECT_EQ(diagnostics[i].code, "missing-asset");
+        EXPECT_EQ(diagnostics[i].code, expected[i].code);
         EXPECT_EQ(diagnostics[i].pointer, "/samples/" + std::to_string(slot));
         EXPECT_EQ(diagnostics[i].message, expected[i].message);
         ASSERT_TRUE(pool.samples[slot]) << slot;
@@ -326,15 +330,17 @@ TEST(LegacyProjectOpen, JsonProjectOpensWithSilentSlots) {
 // each one is told at its member with what plays and what that save writes.
 TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
     struct Case {
-        const char* pattern;  // members of the pattern beside one track in use
-        const char* track;    // members of that track
+        std::string pattern;  // members of the pattern beside one track in use
+        std::string track;    // members of that track
         std::string pointer;
         std::string message;
     };
     const std::string track = "/patterns/0/tracks/0";
     const Case cases[] = {
         {R"("bpm": -NaN)", "", "/patterns/0/bpm", "Not a number (-NaN); played and saved as 120"},
-        {R"("bpm": -Infinity)", "", "/patterns/0/bpm", "Out of range; played and saved as 40"},
+        {R"("bpm": -Infinity)", "", "/patterns/0/bpm", "Not a finite number (-Infinity); played and saved as 40"},
+        {"", R"("gain": -Infinity)", track + "/gain", "Not a finite number (-Infinity); played and saved as 0"},
+        {"", R"("pan": 1e39)", track + "/pan", "Out of range (1e39); played and saved as 1"},
         {"", R"("pan": -NaN)", track + "/pan", "Not a number (-NaN); played and saved as 0"},
         {"", R"("length": 70000)", track + "/length", "Out of range (70000); played and saved as 16"},
         {"", R"("length": 0)", track + "/length", "Out of range (0); played and saved as 1"},
@@ -356,6 +362,18 @@ TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
          "/patterns/0/kit/sounds/0/layers/zones/0/velMax", "Out of range (1000); played and saved as 127"},
         {R"("kit": {"sounds": [{"params": {"res_tune": -NaN}}]})", "", "/patterns/0/kit/sounds/0/params/res_tune",
          "Not a number (-NaN); played and saved as 55"},
+        {R"("kit": {"sounds": [{"params": {"res_tune": -inf}}]})", "", "/patterns/0/kit/sounds/0/params/res_tune",
+         "Not a finite number (-inf); played and saved as 20"},
+        // Texts are cut to their fields (never inside a character, ending at a NUL); an id cut to
+        // nothing is made anew, and the words name the id the save writes.
+        {R"("kit": {"name": ")" + std::string(30, 'k') + R"(\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"})", "",
+         "/patterns/0/kit/name",
+         "The name \"" + std::string(30, 'k') + "\u00e9\u00e9\u00e9\u00e9…" " does not fit (47 bytes at most, no NUL); "
+         "read and saved as \"" + std::string(30, 'k') + "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\""},
+        {R"("kit": {"sounds": [{"id": "ki\u0000ck"}]})", "", "/patterns/0/kit/sounds/0/id",
+         "The id \"ki\\u0000ck\" does not fit (23 bytes at most, no NUL); read and saved as \"ki\""},
+        {R"("kit": {"sounds": [{"id": "\u0000kick"}]})", "", "/patterns/0/kit/sounds/0/id",
+         "The id \"\\u0000kick\" does not fit (23 bytes at most, no NUL); read and saved as \"s-drum\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pointer + " " + c.message);
@@ -382,6 +400,50 @@ TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
         ASSERT_TRUE(reopened.open(saved, error, &again)) << error;
         EXPECT_TRUE(again.empty()) << tm::joinDiagnosticMessages(again);
         tm::testing::expectSameProject(*reopened.project, *editor.project);
+    }
+}
+
+// A save of the current format has no place for what nothing in use plays, nor for a sample
+// without a name (samples are saved under ids made from their names): the open says so at each,
+// since the older file is gone after that save.
+TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
+    struct Case {
+        std::string text;
+        std::string pointer;
+        std::string message;
+    };
+    const std::string kit = R"("kit": {"sounds": [{"id": "kick"}, {"id": "snare"}], "macros": [{"dests": [)";
+    const auto part = [&](const std::string& dests, const std::string& tracks, const std::string& samples = "[]") {
+        return R"({"patterns": [{"numTracks": 1, )" + kit + dests + R"(]}]}, "tracks": )" + tracks +
+               R"(}], "samples": )" + samples + "}";
+    };
+    const std::string kick = R"([{"soundIndex": 0}])";
+    const std::string kickAndSnare = R"([{"soundIndex": 0}, {"soundIndex": 1}])";
+    const std::string dest = R"({"track": 0, "param": "res_tune"})";
+    const Case cases[] = {
+        {part("", kick), "/patterns/0/kit/sounds/1", "A sound no track in use plays; a save will not keep it"},
+        {part("", kickAndSnare), "/patterns/0/tracks/1",
+         "A track past the 1 in use plays nothing; a save will not keep it"},
+        {part(dest, R"([{}])"), "/patterns/0/kit/macros/0/dests/0",
+         "A destination on a track without a sound plays nothing; a save will not keep it"},
+        {part(R"({"track": 1, "param": "res_tune"})", kickAndSnare), "/patterns/0/kit/macros/0/dests/0",
+         "A destination on a track not in use plays nothing; a save will not keep it"},
+        {part(dest, kick, R"([{"tags": ["dark"], "slices": [0.5], "src": 2}, "kick.wav"])"), "/samples/0",
+         "A sample without a name plays silent; a save will not keep it"},
+        {part(dest, kick, R"(["", "kick.wav"])"), "/samples/0",
+         "A sample without a name plays silent; a save will not keep it"},
+        {part(dest, kick, R"([3, "kick.wav"])"), "/samples/0", "Not a sample (3); it plays silent; a save will not keep it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Editor editor;
+        tm::Diagnostics diagnostics;
+        std::string error;
+        ASSERT_TRUE(editor.open(bytesOf(c.text), error, &diagnostics)) << error;
+        std::vector<std::string> said;
+        for (const tm::Diagnostic& d : diagnostics)
+            if (d.pointer == c.pointer) said.push_back(d.message);
+        EXPECT_EQ(said, std::vector<std::string>{c.message});
     }
 }
 
