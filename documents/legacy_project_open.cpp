@@ -80,8 +80,22 @@ bool readProjectText(const std::string& text, Project& project, Diagnostics* sin
     return true;
 }
 
+// Saves keep a sample under an id made from its name ("smp-" and the name's letters). One without
+// a name, silent since its audio is found by the name, takes an id that no name makes: so it keeps
+// its place, its tags, slices and source through a save, and the zones that name it stay silent
+// rather than naming the sample that would move up into its place.
+void keepSamplesWithoutNames(Project& project) {
+    const std::size_t slots = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
+    for (std::size_t s = 0; s < slots; ++s) {
+        SampleSlot& slot = project.slots[s];
+        if (fieldText(slot.name).empty() && fieldText(slot.id).empty())
+            copyToField(slot.id, "sample-" + std::to_string(s + 1));
+    }
+}
+
 // What every road ends with: the seed comes from the file, and nothing of it is kept.
 void finishLegacyOpen(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool) {
+    keepSamplesWithoutNames(project);
     project.seed = fnv1aBytes(bytes.data(), bytes.size());
     // An older project carries nothing over: the next save writes a plain current project.
     pool.openedDocument = JsonValue{};

@@ -62,9 +62,9 @@ using Items = std::vector<JsonValue>;
 const Items kNoItems;
 const JsonValue kNoMembers = makeJsonObject();
 
-// The current format saves the sounds and tracks in use, the macro destinations on the tracks
-// in use that play a sound, and the samples under ids made from their names; what an older file
-// holds beyond that plays nothing (or silence) and is gone after the first save.
+// The current format saves the sounds and tracks in use and the macro destinations on the tracks
+// in use that play a sound; what an older file holds beyond that plays nothing and is gone after
+// the first save.
 void tellNotKept(Diagnostics* sink, const std::string& pointer, std::string_view what) {
   addWarning(sink, "not-kept", pointer, std::string(what) + "; a save will not keep it");
 }
@@ -367,25 +367,18 @@ float readSlice(const JsonValue& slice, Diagnostics* sink, const std::string& at
   return position;
 }
 
-// A sample is its name alone, or an object; anything else is a slot without a name. Audio is found
-// by the name and saves keep a sample under an id made from it, so a slot without one plays silent
-// and is told as not kept.
 void readSample(const JsonValue& value, SampleSlot& slot, Diagnostics* sink, const std::string& at) {
   if (value.kind == JsonKind::String) {
     readIntoField(slot.name, value.text, "name", sink, at);
-  } else if (value.kind == JsonKind::Object) {
-    readText(value, "name", slot.name, sink, at);
-    readTags(itemsOf(value, "tags", sink, at), slot.tagCount, slot.tags, sink, at + "/tags");
-    const Items& slices = itemsOf(value, "slices", sink, at);
-    for (std::size_t i = 0; i < slices.size() && slot.sliceCount < slot.slices.size(); ++i)
-      slot.slices[slot.sliceCount++] = readSlice(slices[i], sink, at + "/slices/" + std::to_string(i));
-    slot.src = wholeOf<std::uint8_t>(value, "src", anyOf<std::uint8_t>(0), sink, at);
+    return;
   }
-  if (!fieldText(slot.name).empty()) return;
-  if (value.kind == JsonKind::String || value.kind == JsonKind::Object)
-    tellNotKept(sink, at, "A sample without a name plays silent");
-  else
-    tellNotKept(sink, at, "Not a sample (" + valueAsRead(value) + "); it plays silent");
+  const JsonValue& sample = objectItem(value, sink, at);
+  readText(sample, "name", slot.name, sink, at);
+  readTags(itemsOf(sample, "tags", sink, at), slot.tagCount, slot.tags, sink, at + "/tags");
+  const Items& slices = itemsOf(sample, "slices", sink, at);
+  for (std::size_t i = 0; i < slices.size() && slot.sliceCount < slot.slices.size(); ++i)
+    slot.slices[slot.sliceCount++] = readSlice(slices[i], sink, at + "/slices/" + std::to_string(i));
+  slot.src = wholeOf<std::uint8_t>(sample, "src", anyOf<std::uint8_t>(0), sink, at);
 }
 
 // An id read otherwise than written (cut to its field, or of another kind) may then be made anew

@@ -200,9 +200,9 @@ bool toldNear(const Diagnostics& said, const std::string& pointer) {
 
 // What a save of the project holds, in the older format's words, and where the older file held
 // what that save leaves out. A project saves its tracks in use, the sounds they play (in the order
-// they first play them), the macro destinations on those tracks that play a sound, and its named
-// samples: a track past the count, a kit sound no such track plays, any other destination and a
-// sample without a name are none of it, in either format, and the open must say so at each.
+// they first play them), the macro destinations on those tracks that play a sound, and its
+// samples: a track past the count, a kit sound no such track plays and any other destination are
+// none of it, in either format, and the open must say so at each.
 struct Saved {
     std::string text;
     std::vector<std::string> leftOut;  // pointers into the older file
@@ -233,22 +233,6 @@ Saved savedPart(const Project& project) {
     for (std::size_t s = 0; s < kSoundsPerPart; ++s)
         if (placed[s] < 0) saved.leftOut.push_back(std::string(kPattern) + "/kit/sounds/" + std::to_string(s));
     part.sounds = sounds;
-    // Slots are saved by id, and one without a name has none: the slots after it move up, and the
-    // zones that name them follow.
-    std::array<std::uint8_t, kSampleSlotCount> moved{};
-    std::uint8_t slots = 0;
-    for (std::size_t s = 0; s < kept->slotCount && s < kSampleSlotCount; ++s) {
-        moved[s] = slots;
-        if (project.slots[s].name[0] != '\0')
-            kept->slots[slots++] = project.slots[s];
-        else
-            saved.leftOut.push_back("/samples/" + std::to_string(s));
-    }
-    for (std::size_t s = slots; s < kSampleSlotCount; ++s) kept->slots[s] = SampleSlot{};
-    kept->slotCount = slots;
-    for (Sound& sound : part.sounds)
-        for (std::size_t z = 0; z < sound.layers.zoneCount && z < kLayerZones; ++z)
-            sound.layers.slot[z] = moved[sound.layers.slot[z]];
     for (std::size_t m = 0; m < kMacrosPerPart; ++m) {
         Macro& macro = part.macros[m];
         std::size_t count = 0;

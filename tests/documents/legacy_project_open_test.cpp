@@ -184,20 +184,16 @@ TEST(LegacyProjectOpen, SlotsWithoutReadableAudioPlaySilent) {
 
     struct Expected {
         std::size_t slot;
-        const char* code;
         const char* message;
     };
-    // A slot without a name is also one no save keeps.
-    const Expected expected[] = {
-        {2, "not-kept", "A sample without a name plays silent; a save will not keep it"},
-        {1, "missing-asset", "No readable audio for gone.wav; the sample plays silent"},
-        {2, "missing-asset", "No readable audio for ; the sample plays silent"},
-        {3, "missing-asset", "No readable audio for junk.wav; the sample plays silent"}};
+    const Expected expected[] = {{1, "No readable audio for gone.wav; the sample plays silent"},
+                                 {2, "No readable audio for ; the sample plays silent"},
+                                 {3, "No readable audio for junk.wav; the sample plays silent"}};
     ASSERT_EQ(diagnostics.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const std::size_t slot = expected[i].slot;
         EXPECT_EQ(diagnostics[i].severity, tm::Severity::Warning);
-        EXPECT_EQ(diagnostics[i].code, expected[i].code);
+        EXPECT_EQ(diagnostics[i].code, "missing-asset");
         EXPECT_EQ(diagnostics[i].pointer, "/samples/" + std::to_string(slot));
         EXPECT_EQ(diagnostics[i].message, expected[i].message);
         ASSERT_TRUE(pool.samples[slot]) << slot;
@@ -403,9 +399,8 @@ TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
     }
 }
 
-// A save of the current format has no place for what nothing in use plays, nor for a sample
-// without a name (samples are saved under ids made from their names): the open says so at each,
-// since the older file is gone after that save.
+// A save of the current format has no place for what nothing in use plays: the open says so at
+// each, since the older file is gone after that save.
 TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
     struct Case {
         std::string text;
@@ -413,9 +408,8 @@ TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
         std::string message;
     };
     const std::string kit = R"("kit": {"sounds": [{"id": "kick"}, {"id": "snare"}], "macros": [{"dests": [)";
-    const auto part = [&](const std::string& dests, const std::string& tracks, const std::string& samples = "[]") {
-        return R"({"patterns": [{"numTracks": 1, )" + kit + dests + R"(]}]}, "tracks": )" + tracks +
-               R"(}], "samples": )" + samples + "}";
+    const auto part = [&](const std::string& dests, const std::string& tracks) {
+        return R"({"patterns": [{"numTracks": 1, )" + kit + dests + R"(]}]}, "tracks": )" + tracks + "}]}";
     };
     const std::string kick = R"([{"soundIndex": 0}])";
     const std::string kickAndSnare = R"([{"soundIndex": 0}, {"soundIndex": 1}])";
@@ -428,11 +422,6 @@ TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
          "A destination on a track without a sound plays nothing; a save will not keep it"},
         {part(R"({"track": 1, "param": "res_tune"})", kickAndSnare), "/patterns/0/kit/macros/0/dests/0",
          "A destination on a track not in use plays nothing; a save will not keep it"},
-        {part(dest, kick, R"([{"tags": ["dark"], "slices": [0.5], "src": 2}, "kick.wav"])"), "/samples/0",
-         "A sample without a name plays silent; a save will not keep it"},
-        {part(dest, kick, R"(["", "kick.wav"])"), "/samples/0",
-         "A sample without a name plays silent; a save will not keep it"},
-        {part(dest, kick, R"([3, "kick.wav"])"), "/samples/0", "Not a sample (3); it plays silent; a save will not keep it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -445,6 +434,28 @@ TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
             if (d.pointer == c.pointer) said.push_back(d.message);
         EXPECT_EQ(said, std::vector<std::string>{c.message});
     }
+}
+
+// A sample without a name plays silent (its audio is found by the name). A save keeps it in its
+// place, with its tags, slices and source: the zones that name it stay silent, and those that name
+// the samples after it keep theirs.
+TEST(LegacyProjectOpen, SamplesWithoutANameKeepTheirPlaceThroughASave) {
+    const std::string text = R"({"patterns": [{"numTracks": 1, "tracks": [{"soundIndex": 0}],
+        "kit": {"sounds": [{"machine": "sample", "params": {"slot": 0},
+                            "layers": {"zones": [{"slot": 0, "velMax": 60}, {"slot": 2}]}}]}}],
+        "samples": [{"tags": ["dark"], "slices": [0.5], "src": 2}, "", "kick.wav"]})";
+    Editor editor;
+    std::string error;
+    ASSERT_TRUE(editor.open(bytesOf(text), error)) << error;
+    const Project& project = *editor.project;
+    ASSERT_EQ(project.slotCount, 3);
+    EXPECT_STREQ(project.slots[0].tags[0], "dark");
+    EXPECT_STREQ(project.slots[2].name, "kick.wav");
+
+    const Bytes saved = tm::serialiseProjectPackage(project, editor.pool);
+    Editor reopened;
+    ASSERT_TRUE(reopened.open(saved, error)) << error;
+    tm::testing::expectSameProject(*reopened.project, project);
 }
 
 }  // namespace
