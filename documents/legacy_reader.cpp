@@ -202,7 +202,7 @@ void readTags(const Items& items, std::uint8_t& count, char (&tags)[N][W], Diagn
     const std::string item = at + "/" + std::to_string(i);
     const bool text = tag.kind == JsonKind::String;
     if (!text) tellReplaced(sink, item, tag, jsonText(""));
-    readIntoField(tags[count++], text ? std::string_view(tag.text) : std::string_view(), "tag", sink, item);
+    readIntoField(tags[count++], text ? std::string_view(tag.text) : std::string_view(""), "tag", sink, item);
   }
 }
 

@@ -335,11 +335,12 @@ TEST(EveryLegacyMember, IsReadToldOrRefusedAndItsSaveOpensAgain) {
             const std::string reopenError = opened(saved, *reopened, reopenedPool, nullptr, ok);
             if (!ok)
                 faults.push_back(where + "its save does not open again: " + reopenError);
-            else if (savedPart(*reopened).text != savedPart(*project).text)
+            const Saved took = savedPart(*project);
+            if (ok && savedPart(*reopened).text != took.text)
                 faults.push_back(where + "its save does not keep what the open took");
             // What the save leaves out, the open said it would, wherever the file held it.
             const std::optional<JsonValue> given = parseText(*mutated);
-            for (const std::string& left : savedPart(*project).leftOut)
+            for (const std::string& left : took.leftOut)
                 if (given && valueAtPointer(*given, left) != nullptr && !toldLeftOut(said, left))
                     faults.push_back(where + "the save leaves out " + left + " without a word");
         }
