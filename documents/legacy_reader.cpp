@@ -611,7 +611,8 @@ void readLegacyMacros(const JsonValue& macros, Part& part, Diagnostics* sink, co
       if (param < 0) continue;
       macro.dests[macro.destCount++] = MacroDest{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(param),
                                                  readFloat(dest, "target", 0.0f, sink, item)};
-      // Saves name a destination by its track's voice and the parameter of the sound it plays.
+      // Saves name a destination by its track's voice and the parameter of the sound it plays. (A
+      // part with no track in use is refused, so nothing is told of it.)
       if (part.numTracks > 0 && track >= part.numTracks)
         tellNotKept(sink, item, "A destination on a track not in use plays nothing");
       else if (part.numTracks > 0 && part.tracks[static_cast<std::size_t>(track)].soundIndex < 0)

@@ -2,8 +2,8 @@
 // another program might leave there. An older file changes format at its first save, so a value
 // is kept only if it reaches that save: each copy is opened and saved, and the open is refused
 // with a reason, or every member is read as written, or a warning at it (or beside it, for a
-// member whose neighbours it changes) says what plays instead; and the save opens again to the
-// project the open took.
+// member whose neighbours it changes) says what plays instead; whatever of the file that save
+// leaves out is told at it; and the save opens again to the project the open took.
 #include <gtest/gtest.h>
 
 #include <algorithm>
