@@ -29,11 +29,8 @@ constexpr std::string_view kSampleFolder = "samples/";
 // one would only open an empty project in its place. So would any object that holds neither
 // patterns nor samples, the two things an older project is made of.
 // An archive's project.json is refused only for the second reason.
-bool refuseNonProject(const std::string& text, Diagnostics* sink, bool kindRefused = true) {
-    JsonParser parser(text);
-    JsonValue root;
-    std::string message;
-    if (!parseJsonDocument(parser, root, message) || root.kind != JsonKind::Object) return false;
+bool refuseNonProject(const JsonValue& root, Diagnostics* sink, bool kindRefused) {
+    if (root.kind != JsonKind::Object) return false;
     if (const JsonValue* kind = findJsonMember(root, "kind"); kind != nullptr && kindRefused) {
         const std::string name = kind->kind == JsonKind::String ? kind->text : "?";
         addError(sink, "not-an-instance", "/kind", "A " + name + " document is not a Tavimorra state");
@@ -67,8 +64,38 @@ bool loadSampleAudio(const Project& project, const std::vector<ZipEntry>& entrie
     return true;
 }
 
+// Reads the document's text into the project, its values brought into range. A document of
+// another kind is refused with the joined words of the refusal (`lastWordOnly`: its last word).
+bool readProjectText(const std::string& text, Project& project, Diagnostics* sink, std::string& error,
+                     bool kindRefused, bool lastWordOnly) {
+    JsonParser parser(text);
+    JsonValue root;
+    if (!parseJsonDocument(parser, root, error)) return false;
+    if (refuseNonProject(root, sink, kindRefused)) {
+        error = lastWordOnly ? joinDiagnosticMessages({sink->back()}) : joinDiagnosticMessages(*sink);
+        return false;
+    }
+    if (!readLegacyDocument(root, project, &error, sink)) return false;
+    bringLegacyPartIntoRange(project.part, root, sink);
+    return true;
+}
+
+// Saves keep a sample under an id made from its name ("smp-" and the name's letters). One without
+// a name, silent since its audio is found by the name, takes an id that no name makes: so it keeps
+// its place, its tags, slices and source through a save, and the zones that name it stay silent
+// rather than naming the sample that would move up into its place.
+void keepSamplesWithoutNames(Project& project) {
+    const std::size_t slots = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
+    for (std::size_t s = 0; s < slots; ++s) {
+        SampleSlot& slot = project.slots[s];
+        if (fieldText(slot.name).empty() && fieldText(slot.id).empty())
+            copyToField(slot.id, "sample-" + std::to_string(s + 1));
+    }
+}
+
 // What every road ends with: the seed comes from the file, and nothing of it is kept.
 void finishLegacyOpen(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool) {
+    keepSamplesWithoutNames(project);
     project.seed = fnv1aBytes(bytes.data(), bytes.size());
     // An older project carries nothing over: the next save writes a plain current project.
     pool.openedDocument = JsonValue{};
@@ -97,11 +124,7 @@ bool loadLegacyProject(std::span<const std::uint8_t> bytes, Project& project, Sa
     }
     // No byte-order mark is skipped here: older projects were written without one.
     const std::string text(bytes.begin(), bytes.end());
-    if (refuseNonProject(text, sink)) {
-        error = joinDiagnosticMessages(*sink);
-        return false;
-    }
-    if (!readLegacyProject(text, project, &error, sink)) return false;
+    if (!readProjectText(text, project, sink, error, true, false)) return false;
     finishLegacyOpen(bytes, project, pool);
     return true;
 }
@@ -116,11 +139,7 @@ bool loadLegacyArchive(const std::vector<ZipEntry>& entries, std::span<const std
         return false;
     }
     const std::string text(document->data.begin(), document->data.end());
-    if (refuseNonProject(text, sink, false)) {
-        error = joinDiagnosticMessages({sink->back()});
-        return false;
-    }
-    if (!readLegacyProject(text, project, &error, sink)) return false;
+    if (!readProjectText(text, project, sink, error, false, true)) return false;
     if (!loadSampleAudio(project, entries, pool, sink)) {
         error = kAudioTooLargeError;
         return false;

@@ -14,13 +14,17 @@
 
 #include "clip/told_values.h"
 #include "documents/document_numbers.h"
+#include "documents/kept_document.h"
+#include "documents/opened_ranges.h"
 #include "documents/opened_text.h"
 #include "documents/project_state.h"
+#include "documents/text_field.h"
+#include "documents/told_cuts.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/machine_kind_names.h"
-#include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_parser.h"
+#include "storage/json_writer.h"
 
 namespace tavi::tm {
 namespace {
@@ -48,6 +52,7 @@ constexpr float kSliceEnd = 1.0f;
 constexpr std::string_view kNotTaken = "Not a value this member takes";
 constexpr std::string_view kNotANumber = "Not a number";
 constexpr std::string_view kForeignParam = "Not a param of this voice's sound";
+constexpr std::string_view kPlayedAndSavedAs = "; played and saved as ";
 // What a value replaced by nothing plays as: a list item left out, a block at its defaults.
 constexpr std::string_view kNothing = "none";
 constexpr std::string_view kDefaults = "its defaults";
@@ -56,6 +61,13 @@ using Items = std::vector<JsonValue>;
 
 const Items kNoItems;
 const JsonValue kNoMembers = makeJsonObject();
+
+// The current format saves the sounds and tracks in use and the macro destinations on the tracks
+// in use that play a sound; what an older file holds beyond that plays nothing and is gone after
+// the first save.
+void tellNotKept(Diagnostics* sink, const std::string& pointer, std::string_view what) {
+  addWarning(sink, "not-kept", pointer, std::string(what) + "; a save will not keep it");
+}
 
 void tellReplaced(Diagnostics* sink, const std::string& pointer, const JsonValue& value, std::string_view played) {
   tellMoved(sink, pointer, kNotTaken, valueAsRead(value), played);
@@ -160,10 +172,11 @@ std::string readString(const JsonValue& object, std::string_view key, std::strin
   return std::string(fallback);
 }
 
+// A text member into its field; a text the field cannot hold whole is told with what is kept.
 template <std::size_t N>
 void readText(const JsonValue& object, std::string_view key, char (&field)[N], Diagnostics* sink,
               const std::string& at) {
-  copyBounded(field, readString(object, key, "", sink, at).c_str(), static_cast<std::uint32_t>(N));
+  readIntoField(field, readString(object, key, "", sink, at), key, sink, childPointer(at, key));
 }
 
 // The position of the member's text in the list of names a file may give; the first for an
@@ -186,8 +199,10 @@ template <std::size_t N, std::size_t W>
 void readTags(const Items& items, std::uint8_t& count, char (&tags)[N][W], Diagnostics* sink, const std::string& at) {
   for (std::size_t i = 0; i < items.size() && count < N; ++i) {
     const JsonValue& tag = items[i];
-    if (tag.kind != JsonKind::String) tellReplaced(sink, at + "/" + std::to_string(i), tag, jsonText(""));
-    copyBounded(tags[count++], tag.kind == JsonKind::String ? tag.text.c_str() : "", static_cast<std::uint32_t>(W));
+    const std::string item = at + "/" + std::to_string(i);
+    const bool text = tag.kind == JsonKind::String;
+    if (!text) tellReplaced(sink, item, tag, jsonText(""));
+    readIntoField(tags[count++], text ? std::string_view(tag.text) : std::string_view(""), "tag", sink, item);
   }
 }
 
@@ -354,7 +369,7 @@ float readSlice(const JsonValue& slice, Diagnostics* sink, const std::string& at
 
 void readSample(const JsonValue& value, SampleSlot& slot, Diagnostics* sink, const std::string& at) {
   if (value.kind == JsonKind::String) {
-    copyBounded(slot.name, value.text.c_str(), sizeof slot.name);
+    readIntoField(slot.name, value.text, "name", sink, at);
     return;
   }
   const JsonValue& sample = objectItem(value, sink, at);
@@ -364,6 +379,45 @@ void readSample(const JsonValue& value, SampleSlot& slot, Diagnostics* sink, con
   for (std::size_t i = 0; i < slices.size() && slot.sliceCount < slot.slices.size(); ++i)
     slot.slices[slot.sliceCount++] = readSlice(slices[i], sink, at + "/slices/" + std::to_string(i));
   slot.src = wholeOf<std::uint8_t>(sample, "src", anyOf<std::uint8_t>(0), sink, at);
+}
+
+// An id read otherwise than written (cut to its field, or of another kind) may then be made anew
+// when it came out empty or as another's: the words about it name the id the save writes.
+void sayIdsAsSaved(const Part& part, Diagnostics& said, std::size_t firstFinding, const std::string& pointer) {
+  constexpr std::string_view kSavedAs = " and saved as ";
+  const auto idAt = [&](const std::string& at) -> const char* {
+    for (std::size_t t = 0; t < kTracksPerPart; ++t)
+      if (at == pointer + "/tracks/" + std::to_string(t) + "/id") return part.tracks[t].id;
+    for (std::size_t s = 0; s < kSoundsPerPart; ++s)
+      if (at == pointer + "/kit/sounds/" + std::to_string(s) + "/id") return part.sounds[s].id;
+    return nullptr;
+  };
+  for (std::size_t i = firstFinding; i < said.size(); ++i) {
+    Diagnostic& word = said[i];
+    const std::size_t at = word.message.rfind(kSavedAs);
+    const char* id = at != std::string::npos ? idAt(word.pointer) : nullptr;
+    if (id != nullptr) word.message.replace(at + kSavedAs.size(), std::string::npos, writeJsonString(id));
+  }
+}
+
+// What the file lists beyond what is in use: tracks past the count and sounds no track in use
+// plays. Lists are read up to their room, so only what was read is told.
+void tellUnusedTracksAndSounds(const JsonValue& pattern, const JsonValue* kit, const Part& part, Diagnostics* sink,
+                               const std::string& pointer) {
+  const std::size_t inUse = std::min<std::size_t>(part.numTracks, kTracksPerPart);
+  const JsonValue* tracks = findJsonMember(pattern, "tracks");
+  const std::size_t listed = tracks != nullptr && tracks->kind == JsonKind::Array ? tracks->items.size() : 0;
+  for (std::size_t t = inUse; t < listed && t < kTracksPerPart; ++t)
+    tellNotKept(sink, pointer + "/tracks/" + std::to_string(t),
+                "A track past the " + std::to_string(inUse) + " in use plays nothing");
+
+  const JsonValue* sounds = kit != nullptr && kit->kind == JsonKind::Object ? findJsonMember(*kit, "sounds") : nullptr;
+  const std::size_t kitSounds = sounds != nullptr && sounds->kind == JsonKind::Array ? sounds->items.size() : 0;
+  for (std::size_t s = 0; s < kitSounds && s < kSoundsPerPart; ++s) {
+    const bool played = std::any_of(part.tracks.begin(), part.tracks.begin() + static_cast<std::ptrdiff_t>(inUse),
+                                    [&](const Track& track) { return track.soundIndex == static_cast<int>(s); });
+    if (!played) tellNotKept(sink, pointer + "/kit/sounds/" + std::to_string(s), "A sound no track in use plays");
+  }
 }
 
 // Why a part opened with no track in use: nothing of it would play, and the save it would make
@@ -386,6 +440,10 @@ bool readLegacyProject(const std::string& text, Project& project, std::string* e
     if (error != nullptr) *error = message;
     return false;
   }
+  return readLegacyDocument(root, project, error, sink);
+}
+
+bool readLegacyDocument(JsonValue& root, Project& project, std::string* error, Diagnostics* sink) {
   if (root.kind != JsonKind::Object) {
     if (error != nullptr) *error = "root is not an object";
     return false;
@@ -431,8 +489,27 @@ bool readLegacyJson(const std::string& text, Part& part, std::string* error, Dia
   return true;
 }
 
+// JSON has no infinity, and a current file's open says so of one: so does this.
+void bringLegacyPartIntoRange(Part& part, const JsonValue& root, Diagnostics* sink) {
+  Diagnostics moved;
+  bringOpenedPartIntoRange(part, OpenedForm::Legacy, sink != nullptr ? &moved : nullptr, &root);
+  for (Diagnostic& finding : moved) {
+    const JsonValue* read = valueAtPointer(root, finding.pointer);
+    const std::size_t played = finding.message.rfind(kPlayedAndSavedAs);
+    const bool infinite = read != nullptr && read->kind == JsonKind::Number && std::isinf(read->number) &&
+                          finding.message.starts_with("Out of range (" + valueAsRead(*read) + ")") &&
+                          played != std::string::npos;
+    if (infinite)
+      tellMoved(sink, finding.pointer, "Not a finite number", valueAsRead(*read),
+                finding.message.substr(played + kPlayedAndSavedAs.size()));
+    else
+      sink->push_back(std::move(finding));
+  }
+}
+
 bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error, Diagnostics* sink,
                        const std::string& pointer) {
+  const std::size_t firstFinding = sink != nullptr ? sink->size() : 0;
   readText(pattern, "name", part.name, sink, pointer);
   const JsonValue* kit = findJsonMember(pattern, "kit");
   const std::string kitPointer = pointer + "/kit";
@@ -443,11 +520,13 @@ bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error,
     if (const JsonValue* macros = findJsonMember(*kit, "macros"))
       readLegacyMacros(*macros, part, sink, kitPointer + "/macros");
   }
+  if (part.numTracks > 0) tellUnusedTracksAndSounds(pattern, kit, part, sink, pointer);
 
   const int assigned = assignUniqueIds(part);
   if (assigned > 0) {
     addInfo(sink, "ids-assigned-by-index", pointer,
             std::to_string(assigned) + " voice and sound ids were made from track order and names");
+    if (sink != nullptr) sayIdsAsSaved(part, *sink, firstFinding, pointer);
   }
   part.muteMask = wholeOf<std::uint8_t>(pattern, "muteMask", anyOf<std::uint8_t>(0), sink, pointer);
   return true;
@@ -532,6 +611,12 @@ void readLegacyMacros(const JsonValue& macros, Part& part, Diagnostics* sink, co
       if (param < 0) continue;
       macro.dests[macro.destCount++] = MacroDest{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(param),
                                                  readFloat(dest, "target", 0.0f, sink, item)};
+      // Saves name a destination by its track's voice and the parameter of the sound it plays. (A
+      // part with no track in use is refused, so nothing is told of it.)
+      if (part.numTracks > 0 && track >= part.numTracks)
+        tellNotKept(sink, item, "A destination on a track not in use plays nothing");
+      else if (part.numTracks > 0 && part.tracks[static_cast<std::size_t>(track)].soundIndex < 0)
+        tellNotKept(sink, item, "A destination on a track without a sound plays nothing");
     }
   }
 }

@@ -18,12 +18,23 @@ namespace tavi::tm {
 // a sound names a machine that does not exist or the part has no track in
 // use (nothing would play, and no save of it would open again). Anything
 // else that is missing, of another kind or out of range takes its default or
-// is skipped; every value read otherwise than written is told to the sink.
+// is skipped; every value read otherwise than written (a name cut to its
+// field among them) is told to the sink, and so is what the file holds that
+// no save of the current format keeps: tracks past the count, sounds no track
+// in use plays, and macro destinations on such tracks or on tracks without a
+// sound.
 // Failure texts are written only when the caller passes one.
 
 /// Reads a legacy document into a fresh project record.
 bool readLegacyProject(const std::string& text, Project& project, std::string* error = nullptr,
                        Diagnostics* sink = nullptr);
+
+/// Reads a parsed legacy document (its texts are first made UTF-8, told) into a fresh project record.
+bool readLegacyDocument(JsonValue& root, Project& project, std::string* error = nullptr, Diagnostics* sink = nullptr);
+
+/// Brings the opened part into the ranges the editor's controls give (bringOpenedPartIntoRange),
+/// each value moved told as `root`, the document it was read from, spells it.
+void bringLegacyPartIntoRange(Part& part, const JsonValue& root, Diagnostics* sink);
 
 /// Reads a legacy document and keeps only its part; the part is untouched on failure.
 bool readLegacyJson(const std::string& text, Part& part, std::string* error = nullptr,

@@ -2,10 +2,11 @@
 // another program might leave there. An older file changes format at its first save, so a value
 // is kept only if it reaches that save: each copy is opened and saved, and the open is refused
 // with a reason, or every member is read as written, or a warning at it (or beside it, for a
-// member whose neighbours it changes) says what plays instead; and the save opens again to the
-// project the open took.
+// member whose neighbours it changes) says what plays instead; whatever of the file that save
+// leaves out is told at it; and the save opens again to the project the open took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -81,13 +82,23 @@ constexpr std::size_t kShownFaults = 100;
 struct Kind {
     const char* name;
     const char* raw;  // spliced into the text; null: the member is left out
+    bool textsOnly = false;  // given only where the member is a text
 };
+
+// Longer than any text field, in two-byte characters: every field's cut (an odd number of bytes)
+// falls inside one.
+const std::string kLongText = "\"" + [] {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "\\u00e9";
+    return text;
+}() + "\"";
 
 const Kind kKinds[] = {
     {"string", "\"x\""}, {"array", "[1, \"a\"]"}, {"object", "{\"a\": 1}"}, {"null", "null"},
     {"true", "true"},    {"0", "0"},              {"-1", "-1"},             {"1e6", "1e6"},
     {"1e308", "1e308"},  {"-0", "-0"},            {"fraction", "2.5"},      {"-inf", "-inf"},
     {"-nan", "-nan"},    {"-Infinity", "-Infinity"}, {"missing", nullptr},
+    {"long text", kLongText.c_str(), true}, {"text with a NUL", "\"a\\u0000b\"", true},
 };
 
 // What a member reads as when the writer leaves it out: the writer writes these only otherwise.
@@ -187,18 +198,29 @@ bool toldNear(const Diagnostics& said, const std::string& pointer) {
     return false;
 }
 
-// What a save of the project holds, in the older format's words. A project saves the sounds its
-// tracks in use play, in the order they first play them, and the macro destinations on those
-// tracks' sounds: a kit sound that no such track plays (here, after a case took a track's sound
-// away) is none of it, in either format. A slot without a name is an empty slot.
-std::string savedPart(const Project& project) {
+// What a save of the project holds, in the older format's words, and where the older file held
+// what that save leaves out. A project saves its tracks in use, the sounds they play (in the order
+// they first play them), the macro destinations on those tracks that play a sound, and its
+// samples: a track past the count, a kit sound no such track plays and any other destination are
+// none of it, in either format, and the open must say so at each.
+struct Saved {
+    std::string text;
+    std::vector<std::string> leftOut;  // pointers into the older file
+};
+
+Saved savedPart(const Project& project) {
+    constexpr std::string_view kPattern = "/patterns/0";
+    Saved saved;
     auto kept = std::make_unique<Project>(project);
     Part& part = kept->part;
+    const std::size_t inUse = std::min<std::size_t>(part.numTracks, kTracksPerPart);
+    for (std::size_t t = inUse; t < kTracksPerPart; ++t)
+        saved.leftOut.push_back(std::string(kPattern) + "/tracks/" + std::to_string(t));
     std::array<Sound, kSoundsPerPart> sounds{};
     std::array<int, kSoundsPerPart> placed;
     placed.fill(-1);
     int next = 0;
-    for (std::size_t t = 0; t < part.numTracks && t < kTracksPerPart; ++t) {
+    for (std::size_t t = 0; t < inUse; ++t) {
         Track& track = part.tracks[t];
         if (track.soundIndex < 0) continue;
         int& place = placed[static_cast<std::size_t>(track.soundIndex)];
@@ -208,41 +230,44 @@ std::string savedPart(const Project& project) {
         }
         track.soundIndex = static_cast<std::int8_t>(place);
     }
+    for (std::size_t s = 0; s < kSoundsPerPart; ++s)
+        if (placed[s] < 0) saved.leftOut.push_back(std::string(kPattern) + "/kit/sounds/" + std::to_string(s));
     part.sounds = sounds;
-    // Slots are saved by id, and one without a name has none: the slots after it move up, and the
-    // zones that name them follow.
-    std::array<std::uint8_t, kSampleSlotCount> moved{};
-    std::uint8_t slots = 0;
-    for (std::size_t s = 0; s < kept->slotCount && s < kSampleSlotCount; ++s) {
-        moved[s] = slots;
-        if (project.slots[s].name[0] != '\0') kept->slots[slots++] = project.slots[s];
-    }
-    for (std::size_t s = slots; s < kSampleSlotCount; ++s) kept->slots[s] = SampleSlot{};
-    kept->slotCount = slots;
-    for (Sound& sound : part.sounds)
-        for (std::size_t z = 0; z < sound.layers.zoneCount && z < kLayerZones; ++z)
-            sound.layers.slot[z] = moved[sound.layers.slot[z]];
-    for (Macro& macro : part.macros) {
+    for (std::size_t m = 0; m < kMacrosPerPart; ++m) {
+        Macro& macro = part.macros[m];
         std::size_t count = 0;
         for (std::size_t d = 0; d < macro.destCount && d < kListCapacity; ++d) {
             const MacroDest& dest = macro.dests[d];
-            if (dest.track < part.numTracks && part.tracks[dest.track].soundIndex >= 0) macro.dests[count++] = dest;
+            if (dest.track < inUse && part.tracks[dest.track].soundIndex >= 0)
+                macro.dests[count++] = dest;
+            else  // the record's place among the destinations read, not the file's: the list is named
+                saved.leftOut.push_back(std::string(kPattern) + "/kit/macros/" + std::to_string(m) + "/dests");
         }
         macro.destCount = static_cast<std::uint8_t>(count);
     }
-    return writeLegacyProject(*kept);
+    saved.text = writeLegacyProject(*kept);
+    return saved;
 }
 
-// The number the last warning at the member says it plays and saves as; none where its words
-// name no number.
-std::optional<JsonValue> toldNumber(const Diagnostics& said, const std::string& pointer) {
-    constexpr std::string_view kSavedAs = "; played and saved as ";
+// Whether the open said, at the member of the older file or (for a list) at one of its items, that
+// the save leaves it out.
+bool toldLeftOut(const Diagnostics& said, const std::string& pointer) {
+    return std::any_of(said.begin(), said.end(), [&](const Diagnostic& d) {
+        return d.severity == Severity::Warning && d.message.ends_with("a save will not keep it") &&
+               (d.pointer == pointer || (pointer.ends_with("/dests") && d.pointer.starts_with(pointer + "/")));
+    });
+}
+
+// The number or text the last warning at the member says it plays (or reads) and saves as; none
+// where its words name no number and no text.
+std::optional<JsonValue> toldValue(const Diagnostics& said, const std::string& pointer) {
+    constexpr std::string_view kSavedAs = " and saved as ";
     std::optional<JsonValue> told;
     for (const Diagnostic& d : said) {
         if (d.pointer != pointer) continue;
         const std::size_t at = d.message.rfind(kSavedAs);
         told = at == std::string::npos ? std::nullopt : parseText(d.message.substr(at + kSavedAs.size()));
-        if (told && told->kind != JsonKind::Number) told.reset();
+        if (told && told->kind != JsonKind::Number && told->kind != JsonKind::String) told.reset();
     }
     return told;
 }
@@ -279,6 +304,7 @@ TEST(EveryLegacyMember, IsReadToldOrRefusedAndItsSaveOpensAgain) {
         const std::string& pointer = targets[t];
         for (std::size_t k = t % kStride; k < std::size(kKinds); k += kStride) {
             const Kind& kind = kKinds[k];
+            if (kind.textsOnly && valueAtPointer(*document, pointer)->kind != JsonKind::String) continue;
             const std::optional<std::string> mutated = withValue(*document, pointer, kind.raw);
             if (!mutated) continue;
             ++cases;
@@ -297,9 +323,11 @@ TEST(EveryLegacyMember, IsReadToldOrRefusedAndItsSaveOpensAgain) {
                 if (!given || !readAsGiven(*given, at, lastKey(pointer)))
                     faults.push_back(where + "replaced without a word");
             }
-            // A number the words name is what the record plays.
-            if (const std::optional<JsonValue> told = toldNumber(said, pointer);
-                told && !readAsGiven(*told, at, lastKey(pointer)))
+            // A number or text the words name is what the record holds (a choice is named by its
+            // token, which this format writes as a number).
+            if (const std::optional<JsonValue> told = toldValue(said, pointer);
+                told && (told->kind == JsonKind::Number || (at != nullptr && at->kind == JsonKind::String)) &&
+                !readAsGiven(*told, at, lastKey(pointer)))
                 faults.push_back(where + "the record does not hold what the words say");
             // The save opens again, to the project the open took.
             const Bytes saved = serialiseProjectPackage(*project, pool);
@@ -307,8 +335,14 @@ TEST(EveryLegacyMember, IsReadToldOrRefusedAndItsSaveOpensAgain) {
             const std::string reopenError = opened(saved, *reopened, reopenedPool, nullptr, ok);
             if (!ok)
                 faults.push_back(where + "its save does not open again: " + reopenError);
-            else if (savedPart(*reopened) != savedPart(*project))
+            const Saved took = savedPart(*project);
+            if (ok && savedPart(*reopened).text != took.text)
                 faults.push_back(where + "its save does not keep what the open took");
+            // What the save leaves out, the open said it would, wherever the file held it.
+            const std::optional<JsonValue> given = parseText(*mutated);
+            for (const std::string& left : took.leftOut)
+                if (given && valueAtPointer(*given, left) != nullptr && !toldLeftOut(said, left))
+                    faults.push_back(where + "the save leaves out " + left + " without a word");
         }
     }
     EXPECT_GT(cases, 400u);

@@ -326,15 +326,17 @@ TEST(LegacyProjectOpen, JsonProjectOpensWithSilentSlots) {
 // each one is told at its member with what plays and what that save writes.
 TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
     struct Case {
-        const char* pattern;  // members of the pattern beside one track in use
-        const char* track;    // members of that track
+        std::string pattern;  // members of the pattern beside one track in use
+        std::string track;    // members of that track
         std::string pointer;
         std::string message;
     };
     const std::string track = "/patterns/0/tracks/0";
     const Case cases[] = {
         {R"("bpm": -NaN)", "", "/patterns/0/bpm", "Not a number (-NaN); played and saved as 120"},
-        {R"("bpm": -Infinity)", "", "/patterns/0/bpm", "Out of range; played and saved as 40"},
+        {R"("bpm": -Infinity)", "", "/patterns/0/bpm", "Not a finite number (-Infinity); played and saved as 40"},
+        {"", R"("gain": -Infinity)", track + "/gain", "Not a finite number (-Infinity); played and saved as 0"},
+        {"", R"("pan": 1e39)", track + "/pan", "Out of range (1e39); played and saved as 1"},
         {"", R"("pan": -NaN)", track + "/pan", "Not a number (-NaN); played and saved as 0"},
         {"", R"("length": 70000)", track + "/length", "Out of range (70000); played and saved as 16"},
         {"", R"("length": 0)", track + "/length", "Out of range (0); played and saved as 1"},
@@ -356,6 +358,18 @@ TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
          "/patterns/0/kit/sounds/0/layers/zones/0/velMax", "Out of range (1000); played and saved as 127"},
         {R"("kit": {"sounds": [{"params": {"res_tune": -NaN}}]})", "", "/patterns/0/kit/sounds/0/params/res_tune",
          "Not a number (-NaN); played and saved as 55"},
+        {R"("kit": {"sounds": [{"params": {"res_tune": -inf}}]})", "", "/patterns/0/kit/sounds/0/params/res_tune",
+         "Not a finite number (-inf); played and saved as 20"},
+        // Texts are cut to their fields (never inside a character, ending at a NUL); an id cut to
+        // nothing is made anew, and the words name the id the save writes.
+        {R"("kit": {"name": ")" + std::string(30, 'k') + R"(\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"})", "",
+         "/patterns/0/kit/name",
+         "The name \"" + std::string(30, 'k') + "\u00e9\u00e9\u00e9\u00e9…" " does not fit (47 bytes at most, no NUL); "
+         "read and saved as \"" + std::string(30, 'k') + "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\""},
+        {R"("kit": {"sounds": [{"id": "ki\u0000ck"}]})", "", "/patterns/0/kit/sounds/0/id",
+         "The id \"ki\\u0000ck\" does not fit (23 bytes at most, no NUL); read and saved as \"ki\""},
+        {R"("kit": {"sounds": [{"id": "\u0000kick"}]})", "", "/patterns/0/kit/sounds/0/id",
+         "The id \"\\u0000kick\" does not fit (23 bytes at most, no NUL); read and saved as \"s-drum\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pointer + " " + c.message);
@@ -383,6 +397,65 @@ TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
         EXPECT_TRUE(again.empty()) << tm::joinDiagnosticMessages(again);
         tm::testing::expectSameProject(*reopened.project, *editor.project);
     }
+}
+
+// A save of the current format has no place for what nothing in use plays: the open says so at
+// each, since the older file is gone after that save.
+TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
+    struct Case {
+        std::string text;
+        std::string pointer;
+        std::string message;
+    };
+    const std::string kit = R"("kit": {"sounds": [{"id": "kick"}, {"id": "snare"}], "macros": [{"dests": [)";
+    const auto part = [&](const std::string& dests, const std::string& tracks) {
+        return R"({"patterns": [{"numTracks": 1, )" + kit + dests + R"(]}]}, "tracks": )" + tracks + "}]}";
+    };
+    const std::string kick = R"([{"soundIndex": 0}])";
+    const std::string kickAndSnare = R"([{"soundIndex": 0}, {"soundIndex": 1}])";
+    const std::string dest = R"({"track": 0, "param": "res_tune"})";
+    const Case cases[] = {
+        {part("", kick), "/patterns/0/kit/sounds/1", "A sound no track in use plays; a save will not keep it"},
+        {part("", kickAndSnare), "/patterns/0/tracks/1",
+         "A track past the 1 in use plays nothing; a save will not keep it"},
+        {part(dest, R"([{}])"), "/patterns/0/kit/macros/0/dests/0",
+         "A destination on a track without a sound plays nothing; a save will not keep it"},
+        {part(R"({"track": 1, "param": "res_tune"})", kickAndSnare), "/patterns/0/kit/macros/0/dests/0",
+         "A destination on a track not in use plays nothing; a save will not keep it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Editor editor;
+        tm::Diagnostics diagnostics;
+        std::string error;
+        ASSERT_TRUE(editor.open(bytesOf(c.text), error, &diagnostics)) << error;
+        std::vector<std::string> said;
+        for (const tm::Diagnostic& d : diagnostics)
+            if (d.pointer == c.pointer) said.push_back(d.message);
+        EXPECT_EQ(said, std::vector<std::string>{c.message});
+    }
+}
+
+// A sample without a name plays silent (its audio is found by the name). A save keeps it in its
+// place, with its tags, slices and source: the zones that name it stay silent, and those that name
+// the samples after it keep theirs.
+TEST(LegacyProjectOpen, SamplesWithoutANameKeepTheirPlaceThroughASave) {
+    const std::string text = R"({"patterns": [{"numTracks": 1, "tracks": [{"soundIndex": 0}],
+        "kit": {"sounds": [{"machine": "sample", "params": {"slot": 0},
+                            "layers": {"zones": [{"slot": 0, "velMax": 60}, {"slot": 2}]}}]}}],
+        "samples": [{"tags": ["dark"], "slices": [0.5], "src": 2}, "", "kick.wav"]})";
+    Editor editor;
+    std::string error;
+    ASSERT_TRUE(editor.open(bytesOf(text), error)) << error;
+    const Project& project = *editor.project;
+    ASSERT_EQ(project.slotCount, 3);
+    EXPECT_STREQ(project.slots[0].tags[0], "dark");
+    EXPECT_STREQ(project.slots[2].name, "kick.wav");
+
+    const Bytes saved = tm::serialiseProjectPackage(project, editor.pool);
+    Editor reopened;
+    ASSERT_TRUE(reopened.open(saved, error)) << error;
+    tm::testing::expectSameProject(*reopened.project, project);
 }
 
 }  // namespace
