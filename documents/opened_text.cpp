@@ -64,7 +64,7 @@ bool isEncodedSurrogate(std::string_view text, std::size_t at) {
 // ---------------------------------------------------------------------------------------------
 // Ids
 
-using Renames = std::map<std::string, std::string, std::less<>>;
+using Renames = IdRenames;
 
 bool fitsField(std::string_view id) {
     return !id.empty() && id.size() <= kLongestId && id.find('\0') == std::string_view::npos;
@@ -355,10 +355,11 @@ void renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNote
         return rename(*members, fallback, childPointer("/state", key), sink);
     };
     if (const Renames samples = renamed("samples", "sample"); !samples.empty())
-        followSampleRenames(document, *state, samples);
-    if (const Renames sounds = renamed("sounds", "sound"); !sounds.empty()) followSoundRenames(*state, sounds);
+        followIdRenames(document, IdSection::Samples, samples, gridStandsForNotes);
+    if (const Renames sounds = renamed("sounds", "sound"); !sounds.empty())
+        followIdRenames(document, IdSection::Sounds, sounds, gridStandsForNotes);
     if (const Renames voices = renamed("voices", "voice"); !voices.empty())
-        followVoiceRenames(document, *state, voices, gridStandsForNotes);
+        followIdRenames(document, IdSection::Voices, voices, gridStandsForNotes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,6 +397,22 @@ bool makeValidUtf8(std::string& text) {
     }
     if (changed) text = std::move(out);
     return changed;
+}
+
+void followIdRenames(JsonValue& document, IdSection section, const IdRenames& renames, bool gridStandsForNotes) {
+    JsonValue* state = findJsonMember(document, "state");
+    if (state == nullptr || state->kind != JsonKind::Object || renames.empty()) return;
+    switch (section) {
+    case IdSection::Samples:
+        followSampleRenames(document, *state, renames);
+        break;
+    case IdSection::Sounds:
+        followSoundRenames(*state, renames);
+        break;
+    case IdSection::Voices:
+        followVoiceRenames(document, *state, renames, gridStandsForNotes);
+        break;
+    }
 }
 
 void fitOpenedStrings(JsonValue& document, Diagnostics* sink) { fitStrings(document, "", sink); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "clip/notes_fingerprint.h"
 #include "documents/opened_text.h"
 #include "storage/json_parser.h"
 #include "tests/documents/every_member_fixtures.h"
@@ -396,8 +397,13 @@ public:
         : form_(form), changed_(std::move(changed)), said_(said), faults_(faults) {}
 
     void run(JsonValue expected, const JsonValue& saved) {
+        // The open moves the notes of a grid that stood for them with the grid's voice.
+        const JsonValue* recorded = valueAt(expected, std::string(kStepsExtension) + "/notes");
+        const JsonValue* notes = valueAt(expected, "/audition/notes");
+        const bool gridStandsForNotes = recorded != nullptr && recorded->kind == JsonKind::String &&
+                                        notesFingerprint(notes != nullptr ? *notes : makeJsonArray()) == recorded->text;
         repairTexts(expected, "");
-        followRenames(expected, saved);
+        followRenames(expected, saved, gridStandsForNotes);
         applySavedAs(expected, saved);
         compare(&expected, &saved, "");
     }
@@ -435,8 +441,9 @@ private:
         for (std::size_t i = 0; i < value.items.size(); ++i) repairTexts(value.items[i], pointer + "/" + std::to_string(i));
     }
 
-    // An id that takes a fresh one: its member moves, and every text that names it follows.
-    void followRenames(JsonValue& expected, const JsonValue& saved) {
+    // An id that takes a fresh one: its member moves, and every reference to it follows, as the
+    // open moves them.
+    void followRenames(JsonValue& expected, const JsonValue& saved, bool gridStandsForNotes) {
         for (const Diagnostic& d : said_) {
             if (!isRename(d)) continue;
             const std::size_t slash = d.pointer.rfind('/');
@@ -450,28 +457,22 @@ private:
                 // A key the object already held, or one the save holds no more, took the fresh one.
                 const bool repeated = !seen.insert(m.key).second;
                 if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
-                const std::string old = m.key;
-                m.key = fresh;
+                // An empty id is the one that took it, whatever else the save lost.
+                if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
+                const std::optional<IdSection> section = idSectionAt(parentPointer);
                 // References name the first of two repeated keys.
-                if (!repeated) renameReferences(expected, old, fresh);
+                if (repeated || !section) m.key = fresh;
+                else followIdRenames(expected, *section, {{m.key, fresh}}, gridStandsForNotes);
                 break;
             }
         }
     }
 
-    // Ids are named whole, or before a ":" (a macro's destination).
-    static void renameText(std::string& text, const std::string& from, const std::string& to) {
-        if (text == from) text = to;
-        else if (text.starts_with(from + ":")) text = to + text.substr(from.size());
-    }
-
-    static void renameReferences(JsonValue& value, const std::string& from, const std::string& to) {
-        if (value.kind == JsonKind::String) renameText(value.text, from, to);
-        for (JsonMember& m : value.members) {
-            renameText(m.key, from, to);
-            renameReferences(m.value, from, to);
-        }
-        for (JsonValue& item : value.items) renameReferences(item, from, to);
+    static std::optional<IdSection> idSectionAt(const std::string& pointer) {
+        if (pointer == "/state/samples") return IdSection::Samples;
+        if (pointer == "/state/sounds") return IdSection::Sounds;
+        if (pointer == "/state/voices") return IdSection::Voices;
+        return std::nullopt;
     }
 
     // "played and saved as X": the save holds X there (nothing, for "no group" or "none"). A
@@ -514,8 +515,15 @@ private:
             }
             if (!same)
                 faults_.push_back(d.pointer + ": says \"saved as " + *words + "\", the save holds " + shown(inSave));
-            markTold(expected, d.pointer);
+            // A record or a list told whole is still compared member by member: what the save
+            // lost inside it needs a word of its own.
+            if (!sameContainer(*place.value, inSave)) markTold(expected, d.pointer);
         }
+    }
+
+    static bool sameContainer(const JsonValue& read, const JsonValue* saved) {
+        const bool container = read.kind == JsonKind::Object || read.kind == JsonKind::Array;
+        return container && saved != nullptr && saved->kind == read.kind;
     }
 
     // What the audition says of the kit is written from the kit as loaded: a voice's name there is
@@ -792,12 +800,76 @@ TEST_F(EveryMember, OfAKitIsSavedAsReadOrTold) {
     walkEveryMember(fixture, [&](const Bytes& file) { return kitRound(file, folder); });
 }
 
+// The user's own sample named from every place a sample can be (a step lock and a macro target
+// beside the sounds' slots and a zone), and the bass played and moved by a macro, so that empty
+// ids given to them are named from every section. The voice with a rate, length and swing of its
+// own is the grains': a swing entry of the bass's, once its id is empty, would be the whole clip's.
+void nameTheUsersSampleEverywhere(Project& project) {
+    Part& part = project.part;
+    const auto param = [](MachineKind kind, const char* id) {
+        return static_cast<std::uint8_t>(testing::paramOf(kind, id));
+    };
+    Step& locked = part.tracks[0].steps[0];
+    locked.locks[locked.lockCount++] = {param(MachineKind::Sample, "slot"), 1.0f};
+    Macro& drive = part.macros[0];
+    drive.dests[drive.destCount++] = {0, param(MachineKind::Sample, "slot"), 1.0f};
+    Macro& space = part.macros[1];
+    space.dests[space.destCount++] = {1, param(MachineKind::Va, "cutoff"), 1000.0f};
+    part.muteMask = 0x8;
+    Track& bass = part.tracks[1];
+    Track& grains = part.tracks[2];
+    grains.swing = bass.swing;
+    grains.rate = bass.rate;
+    grains.length = bass.length;
+    bass.swing = Track{}.swing;
+    bass.rate = Track{}.rate;
+    bass.length = Track{}.length;
+}
+
+// Every text that names `from`, whole or before a ":" (a macro destination's key), and every key
+// that does, made to name `to`. Only for a document whose texts name no other id the same way.
+void renameEverywhere(JsonValue& value, const std::string& from, const std::string& to) {
+    const auto renamed = [&](std::string& text) {
+        if (text == from) text = to;
+        else if (text.starts_with(from + ":")) text = to + text.substr(from.size());
+    };
+    if (value.kind == JsonKind::String) renamed(value.text);
+    for (JsonMember& m : value.members) {
+        renamed(m.key);
+        renameEverywhere(m.value, from, to);
+    }
+    for (JsonValue& item : value.items) renameEverywhere(item, from, to);
+}
+
+// The bass's voice and sound and the user's own sample given the empty id, everywhere they are
+// named, as a program that allowed such ids would write them; beside them, empty texts that name
+// nothing (a member this build does not know, an LFO's destination), and a lane naming a voice.
+void giveIdsTheEmptyText(JsonValue& document) {
+    for (const char* id : {"smp-my-hit", "s-bass", "v-bass"}) renameEverywhere(document, id, "");
+    for (const char* record : {"/state/samples/", "/state/sounds/", "/state/voices/"})
+        if (JsonValue* value = placeAt(document, record).value) setJsonMember(*value, "comment", makeJsonStringCopy(""));
+    if (JsonValue* voice = placeAt(document, "/state/voices/").value) {
+        JsonValue lfo = *parseText(R"({"dest": "", "rate": 1, "shape": "tri", "depth": 0.5, "trig": "free"})");
+        JsonValue lfos = makeJsonObject();
+        setJsonMember(lfos, "lfo1", std::move(lfo));
+        setJsonMember(*voice, "lfos", std::move(lfos));
+    }
+    JsonValue* audition = placeAt(document, "/audition").value;
+    if (audition == nullptr) return;
+    setJsonMember(*audition, "lanes",
+                  *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]}])"));
+    // The grid still stands for its notes.
+    if (JsonValue* recorded = placeAt(document, std::string(kStepsExtension) + "/notes").value)
+        recorded->text = notesFingerprint(*valueAt(document, "/audition/notes"));
+}
+
 // Makes the fixtures again: run with --gtest_also_run_disabled_tests and commit the files. The
 // project holds a voice kept for a later build (its sound's machine is one this build lacks), so
 // it is written, edited by hand as such a file would be, opened and saved again.
 TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
     SamplePool pool;
     std::unique_ptr<Project> project = testing::richProject(pool);
+    nameTheUsersSampleEverywhere(*project);
     const Bytes written = serialiseProjectPackage(*project, pool);
 
     std::vector<ZipEntry> entries = readZip(written.data(), written.size(), nullptr, kProjectZipLimits).entries;
@@ -827,12 +899,22 @@ TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
     ASSERT_TRUE(loadProjectBytes(testing::zipOf(entries), *opened.project, opened.pool, &opened.error,
                                  &opened.diagnostics))
         << opened.error;
-    const Bytes fixture = serialiseProjectPackage(*opened.project, opened.pool);
-    ASSERT_NE(valueAt(*parseText(textOf(documentBytesOf(fixture))), "/state/voices/v-later"), nullptr);
+    const Bytes saved = serialiseProjectPackage(*opened.project, opened.pool);
+    entries = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits).entries;
+    for (ZipEntry& entry : entries) {
+        if (entry.name != kDocumentEntry) continue;
+        JsonValue document = *parseText(textOf(entry.data));
+        ASSERT_NE(valueAt(document, "/state/voices/v-later"), nullptr);
+        giveIdsTheEmptyText(document);
+        entry.data = bytesOf(toPrettyJson(document));
+    }
     std::filesystem::create_directories(kDataFolder);
-    testing::writeFileBytes(kDataFolder + kProjectFixture, fixture);
+    testing::writeFileBytes(kDataFolder + kProjectFixture, testing::zipOf(entries));
     std::string error;
     ASSERT_TRUE(saveKitFile(kDataFolder + kKitFixture, project->part, &error)) << error;
+    JsonValue kit = *parseText(textOf(testing::readFileBytes(kDataFolder + kKitFixture)));
+    giveIdsTheEmptyText(kit);
+    testing::writeFileBytes(kDataFolder + kKitFixture, bytesOf(toPrettyJson(kit)));
 }
 
 }  // namespace
