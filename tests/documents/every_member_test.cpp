@@ -4,11 +4,13 @@
 // its pointer says what was read and what the save writes instead, and the save says so too.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -615,6 +617,7 @@ struct Fixture {
     Bytes file;
     JsonValue document;
     std::vector<ZipEntry> entries;  // a package's entries; its document among them
+    std::set<std::string> assets;   // the names of its entries of audio
 };
 
 Bytes documentBytesOf(const Bytes& file) {
@@ -634,10 +637,11 @@ std::set<std::string> assetNames(const Bytes& file) {
 }
 
 Fixture loadFixture(Form form, const char* name) {
-    Fixture fixture{form, testing::readFileBytes(kDataFolder + name), {}, {}};
+    Fixture fixture{form, testing::readFileBytes(kDataFolder + name), {}, {}, {}};
     EXPECT_FALSE(fixture.file.empty()) << "no fixture " << name;
     if (form == Form::Project)
         fixture.entries = readZip(fixture.file.data(), fixture.file.size(), nullptr, kProjectZipLimits).entries;
+    fixture.assets = assetNames(fixture.file);
     if (std::optional<JsonValue> document = parseText(textOf(documentBytesOf(fixture.file))))
         fixture.document = std::move(*document);
     return fixture;
@@ -670,7 +674,32 @@ Round projectRound(const Bytes& file) {
     return round;
 }
 
-Round kitRound(const Bytes& file, const testing::TempFolder& folder) {
+// Where the kit road's files go: in memory where the system keeps a folder there, since on a
+// busy disk creating, renaming and removing a file each case costs several times the walk.
+class KitFolder {
+public:
+    KitFolder() {
+        std::error_code error;
+        if (std::filesystem::is_directory("/dev/shm", error)) {
+            path_ = std::filesystem::path("/dev/shm") / ("tavi-every-member-" + std::to_string(::getpid()));
+            if (std::filesystem::create_directories(path_, error) || std::filesystem::is_directory(path_, error))
+                return;
+        }
+        fallback_.emplace();
+        path_ = fallback_->path();
+    }
+    ~KitFolder() {
+        std::error_code ignored;
+        if (!fallback_) std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+    std::optional<testing::TempFolder> fallback_;
+};
+
+Round kitRound(const Bytes& file, const KitFolder& folder) {
     Round round;
     const std::string in = folder.file("in.kit.tavi"), out = folder.file("out.kit.tavi");
     testing::writeFileBytes(in, file);
@@ -683,9 +712,9 @@ Round kitRound(const Bytes& file, const testing::TempFolder& folder) {
 }
 
 // Opens the case, saves it, opens and saves the save; every fault on one line of `faults`.
-void checkCase(const Fixture& fixture, const std::string& changed, const Bytes& file,
+void checkCase(const Fixture& fixture, const std::string& changed, const std::string& opened,
                const std::function<Round(const Bytes&)>& round, std::vector<std::string>& faults) {
-    const Round first = round(file);
+    const Round first = round(fileWith(fixture, opened));
     if (!first.ok) {
         if (first.error.empty()) faults.push_back("refused without a reason");
         return;
@@ -693,13 +722,14 @@ void checkCase(const Fixture& fixture, const std::string& changed, const Bytes& 
     const std::string text = textOf(documentBytesOf(first.saved));
     if (const std::string strict = testing::StrictJson::check(text); !strict.empty())
         faults.push_back("the save is not strict JSON and UTF-8: " + strict);
-    for (const std::string& asset : assetNames(fixture.file))
-        if (!assetNames(first.saved).contains(asset)) faults.push_back("the save lost " + asset);
+    const std::set<std::string> savedAssets = fixture.assets.empty() ? fixture.assets : assetNames(first.saved);
+    for (const std::string& asset : fixture.assets)
+        if (!savedAssets.contains(asset)) faults.push_back("the save lost " + asset);
     const Round second = round(first.saved);
     if (!second.ok) faults.push_back("the save does not open again: " + second.error);
     else if (second.saved != first.saved) faults.push_back("the second save differs from the first");
 
-    std::optional<JsonValue> read = parseText(textOf(documentBytesOf(file)));
+    std::optional<JsonValue> read = parseText(opened);
     const std::optional<JsonValue> saved = parseText(text);
     if (!read || !saved) {
         faults.push_back(!read ? "opened text no JSON reader takes" : "the save does not parse");
@@ -728,7 +758,7 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
             if (!text) continue;
             ++cases;
             std::vector<std::string> faults;
-            checkCase(fixture, pointer, fileWith(fixture, *text), round, faults);
+            checkCase(fixture, pointer, *text, round, faults);
             if (faults.empty()) continue;
             std::string line = (key ? "key " : "") + pointer + " <- " + mutation.name + ": " + faults.front();
             if (faults.size() > 1 && everyFault) {
@@ -790,13 +820,13 @@ protected:
 
 TEST_F(EveryMember, OfAProjectIsSavedAsReadOrTold) {
     const Fixture fixture = loadFixture(Form::Project, kProjectFixture);
-    ASSERT_FALSE(assetNames(fixture.file).empty()) << "the fixture holds none of the user's audio";
+    ASSERT_FALSE(fixture.assets.empty()) << "the fixture holds none of the user's audio";
     walkEveryMember(fixture, projectRound);
 }
 
 TEST_F(EveryMember, OfAKitIsSavedAsReadOrTold) {
     const Fixture fixture = loadFixture(Form::Kit, kKitFixture);
-    const testing::TempFolder folder;
+    const KitFolder folder;
     walkEveryMember(fixture, [&](const Bytes& file) { return kitRound(file, folder); });
 }
 
