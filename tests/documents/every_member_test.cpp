@@ -39,11 +39,12 @@ constexpr const char* kDocumentEntry = "instance.json";
 constexpr const char* kHole = "\"@@hole@@\"";
 constexpr std::size_t kShownFailures = 60;
 // Under the sanitizers every case costs some fifteen times what it does without them, and the
-// whole walk would take minutes: there each member takes every sixth kind, the kinds turning
-// from one member to the next, so that every kind still reaches every record.
+// whole walk would take minutes: there each member takes every tenth kind (one, where it has
+// fewer), the kinds turning from one member to the next, so that every kind still reaches every
+// record.
 // TAVI_EVERY_MEMBER_FULL=1 walks them all there too.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t kStride = 6;
+constexpr std::size_t kStride = 10;
 #else
 constexpr std::size_t kStride = 1;
 #endif
@@ -752,7 +753,8 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
     const auto run = [&](const std::string& pointer, bool key, const std::vector<const Mutation*>& mutations) {
         const std::optional<Holed> hole = holed(fixture.document, pointer, key);
         if (!hole) return;
-        for (std::size_t m = turn++ % stride; m < mutations.size(); m += stride) {
+        const std::size_t step = std::min(stride, mutations.size());
+        for (std::size_t m = turn++ % step; m < mutations.size(); m += step) {
             const Mutation& mutation = *mutations[m];
             const std::optional<std::string> text = filled(*hole, mutation.raw);
             if (!text) continue;
