@@ -105,10 +105,34 @@ void keepSwingTheGrooveDoesNotSet(const JsonValue& document, Project& project) {
   }
 }
 
+// What a project's save of a kit load writes: the members this build reads and writes, which a
+// kit's save may still leave out. Written only when a word needs it: most loads need none, and
+// the save costs as much as the load.
+class ProjectSaveOfLoad {
+public:
+  void keep(std::unique_ptr<Project> project, std::vector<std::string> sampleRefs) {
+    project_ = std::move(project);
+    sampleRefs_ = std::move(sampleRefs);
+  }
+
+  const JsonValue& document() {
+    if (project_ != nullptr) {
+      document_ = writeProjectState(*project_, sampleRefs_, StateKind::Project, kKitPluginVersion, "");
+      project_.reset();
+    }
+    return document_;
+  }
+
+private:
+  std::unique_ptr<Project> project_;
+  std::vector<std::string> sampleRefs_;
+  JsonValue document_;
+};
+
 // A state document the product wrote: read into a fresh project, of which the part is kept. When
-// `used` is given it receives what a project's save of that load would write: the members this
-// build reads and writes, which a kit's save may still leave out.
-bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, Diagnostics* sink, JsonValue* used) {
+// `used` is given it keeps what it needs to write a project's save of that load.
+bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, Diagnostics* sink,
+                     ProjectSaveOfLoad* used) {
   std::unique_ptr<Project> project = makeProjectRecord();
   std::vector<std::string> sampleRefs;
   Diagnostics diagnostics;
@@ -117,8 +141,8 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, D
     return false;
   }
   keepSwingTheGrooveDoesNotSet(document, *project);
-  if (used != nullptr) *used = writeProjectState(*project, sampleRefs, StateKind::Project, kKitPluginVersion, "");
   out = project->part;
+  if (used != nullptr) used->keep(std::move(project), std::move(sampleRefs));
   if (sink != nullptr)
     for (Diagnostic& d : diagnostics) {
       d.message = withoutKept(std::move(d.message));
@@ -200,7 +224,7 @@ void sayNotKept(Diagnostic& word) {
 // own word about the member when there is one, else on a word of its own. The word that the
 // text was mended to UTF-8 is about what the save does keep.
 void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue& read, const JsonValue* written,
-                 const JsonValue& used) {
+                 ProjectSaveOfLoad& used) {
   Diagnostic* word = nullptr;
   bool toldWithin = false;
   for (Diagnostic& d : said) {
@@ -220,7 +244,7 @@ void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue&
     sayNotKept(*word);
   else if (written == nullptr && toldWithin)
     addWarning(&said, "kit-not-kept", pointer, "Read with its members as told; " + std::string(kNotKept));
-  else if (written == nullptr && valueAtPointer(used, pointer) != nullptr)
+  else if (written == nullptr && valueAtPointer(used.document(), pointer) != nullptr)
     addWarning(&said, "kit-not-kept", pointer, "Used when the kit loads; " + std::string(kNotKept));
   else if (written == nullptr)
     addWarning(&said, "kit-not-kept", pointer, "Not used by this build; " + std::string(kNotKept));
@@ -232,7 +256,7 @@ void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue&
 // Walks the opened kit beside what its save writes: every member the save lacks or holds
 // otherwise is told once, where it differs. `used` is what a project's save of the load writes.
 void tellWhatTheSaveDrops(const JsonValue& read, const JsonValue* written, const std::string& pointer,
-                          const JsonValue& used, Diagnostics& said) {
+                          ProjectSaveOfLoad& used, Diagnostics& said) {
   if (keptByNoKit(pointer)) return;
   if (written != nullptr && read.kind == JsonKind::Object && written->kind == JsonKind::Object) {
     for (const JsonMember& m : read.members)
@@ -316,7 +340,7 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
   }
   const bool instance = parsed && isInstanceKind(document);
   if (instance) fitOpenedText(document, diagnostics);
-  JsonValue used;
+  ProjectSaveOfLoad used;
   const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics, diagnostics ? &used : nullptr)
                                : readLegacyJson(text, *part, error, diagnostics);
   if (loaded) bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);

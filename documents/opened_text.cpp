@@ -64,7 +64,7 @@ bool isEncodedSurrogate(std::string_view text, std::size_t at) {
 // ---------------------------------------------------------------------------------------------
 // Ids
 
-using Renames = std::map<std::string, std::string, std::less<>>;
+using Renames = IdRenames;
 
 bool fitsField(std::string_view id) {
     return !id.empty() && id.size() <= kLongestId && id.find('\0') == std::string_view::npos;
@@ -155,30 +155,35 @@ Renames separateRepairedKeys(JsonValue& object, std::string_view fallback, const
     return renames;
 }
 
-void fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink) {
+// True when any text or key changed.
+bool fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink) {
     static constexpr const char* kMessage = "Not UTF-8 text; read and saved with U+FFFD where it is not";
+    bool changed = false;
     switch (value.kind) {
     case JsonKind::String:
-        if (makeValidUtf8(value.text)) addWarning(sink, "not-utf8", pointer, kMessage);
+        changed = makeValidUtf8(value.text);
+        if (changed) addWarning(sink, "not-utf8", pointer, kMessage);
         break;
     case JsonKind::Array:
         for (std::size_t i = 0; i < value.items.size(); ++i)
-            fitStrings(value.items[i], indexPointer(pointer, i), sink);
+            changed |= fitStrings(value.items[i], indexPointer(pointer, i), sink);
         break;
     case JsonKind::Object: {
         // A key separated from another is told as such, and is UTF-8 from then on.
-        separateRepairedKeys(value, "key", pointer, sink);
+        changed = !separateRepairedKeys(value, "key", pointer, sink).empty();
         for (JsonMember& m : value.members) {
-            const bool changed = makeValidUtf8(m.key);
+            const bool repaired = makeValidUtf8(m.key);
             const std::string inner = childPointer(pointer, m.key);
-            if (changed) addWarning(sink, "not-utf8", inner, kMessage);
-            fitStrings(m.value, inner, sink);
+            if (repaired) addWarning(sink, "not-utf8", inner, kMessage);
+            changed |= repaired;
+            changed |= fitStrings(m.value, inner, sink);
         }
         break;
     }
     default:
         break;
     }
+    return changed;
 }
 
 // Gives each key of the section that its record would cut, and an empty one, a fresh id, and tells it.
@@ -345,20 +350,23 @@ void followVoiceRenames(JsonValue& document, JsonValue& state, const Renames& re
 // nothing, the section's pointer and the sink; returns each id as it was and as it now is.
 using RenameSection = Renames (*)(JsonValue&, std::string_view, const std::string&, Diagnostics*);
 
-// Gives ids of each section fresh ones by `rename`, and every reference to them follows.
-void renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNotes, Diagnostics* sink) {
+// Gives ids of each section fresh ones by `rename`, and every reference to them follows. True
+// when any id was renamed.
+bool renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNotes, Diagnostics* sink) {
     JsonValue* state = findJsonMember(document, "state");
-    if (state == nullptr || state->kind != JsonKind::Object) return;
+    if (state == nullptr || state->kind != JsonKind::Object) return false;
     const auto renamed = [&](std::string_view key, std::string_view fallback) {
         JsonValue* members = findJsonMember(*state, key);
         if (members == nullptr || members->kind != JsonKind::Object) return Renames();
         return rename(*members, fallback, childPointer("/state", key), sink);
     };
-    if (const Renames samples = renamed("samples", "sample"); !samples.empty())
-        followSampleRenames(document, *state, samples);
-    if (const Renames sounds = renamed("sounds", "sound"); !sounds.empty()) followSoundRenames(*state, sounds);
-    if (const Renames voices = renamed("voices", "voice"); !voices.empty())
-        followVoiceRenames(document, *state, voices, gridStandsForNotes);
+    const Renames samples = renamed("samples", "sample");
+    followIdRenames(document, IdSection::Samples, samples, gridStandsForNotes);
+    const Renames sounds = renamed("sounds", "sound");
+    followIdRenames(document, IdSection::Sounds, sounds, gridStandsForNotes);
+    const Renames voices = renamed("voices", "voice");
+    followIdRenames(document, IdSection::Voices, voices, gridStandsForNotes);
+    return !samples.empty() || !sounds.empty() || !voices.empty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,6 +406,22 @@ bool makeValidUtf8(std::string& text) {
     return changed;
 }
 
+void followIdRenames(JsonValue& document, IdSection section, const IdRenames& renames, bool gridStandsForNotes) {
+    JsonValue* state = findJsonMember(document, "state");
+    if (state == nullptr || state->kind != JsonKind::Object || renames.empty()) return;
+    switch (section) {
+    case IdSection::Samples:
+        followSampleRenames(document, *state, renames);
+        break;
+    case IdSection::Sounds:
+        followSoundRenames(*state, renames);
+        break;
+    case IdSection::Voices:
+        followVoiceRenames(document, *state, renames, gridStandsForNotes);
+        break;
+    }
+}
+
 void fitOpenedStrings(JsonValue& document, Diagnostics* sink) { fitStrings(document, "", sink); }
 
 void fitOpenedText(JsonValue& document, Diagnostics* sink) {
@@ -406,10 +430,11 @@ void fitOpenedText(JsonValue& document, Diagnostics* sink) {
     JsonValue* recorded = matchingStepsFingerprint(document);
     // Ids that read the same once repaired are told apart first, while every reference still
     // says which of them it names.
-    renameIds(document, separateRepairedKeys, recorded != nullptr, sink);
-    fitOpenedStrings(document, sink);
-    renameIds(document, renameSection, recorded != nullptr, sink);
-    if (recorded != nullptr) {
+    bool changed = renameIds(document, separateRepairedKeys, recorded != nullptr, sink);
+    changed |= fitStrings(document, "", sink);
+    changed |= renameIds(document, renameSection, recorded != nullptr, sink);
+    // The notes' text changes only with what was mended or renamed.
+    if (recorded != nullptr && changed) {
         const JsonValue* notes = findJsonMember(*findJsonMember(document, "audition"), "notes");
         recorded->text = notesFingerprint(notes != nullptr ? *notes : makeJsonArray());
     }

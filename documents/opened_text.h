@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include "storage/diagnostics.h"
@@ -22,6 +24,18 @@ void fitOpenedText(JsonValue& document, Diagnostics* sink);
 
 /// Only the first of these, for the older format, whose records take their ids as they come.
 void fitOpenedStrings(JsonValue& document, Diagnostics* sink);
+
+/// The sections of a state document whose keys are ids other members name.
+enum class IdSection { Samples, Sounds, Voices };
+
+/// Ids of one section as they were and as they are now.
+using IdRenames = std::map<std::string, std::string, std::less<>>;
+
+/// Gives the keys of one section of the state their new ids, and every reference to them, as
+/// an open does: exactly the places that name an id of that section. `gridStandsForNotes`: the
+/// steps grid still matches the audition's notes, so a grid of the empty id takes its notes
+/// along. A document without a "state" object is left as it is.
+void followIdRenames(JsonValue& document, IdSection section, const IdRenames& renames, bool gridStandsForNotes);
 
 /// Replaces every byte sequence of `text` that is not UTF-8 by U+FFFD: one for each lone lead or
 /// stray byte or cut character, and one for an encoded surrogate (what a lone "\ud83d" escape

@@ -4,17 +4,20 @@
 // its pointer says what was read and what the save writes instead, and the save says so too.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "clip/notes_fingerprint.h"
 #include "documents/opened_text.h"
 #include "storage/json_parser.h"
 #include "tests/documents/every_member_fixtures.h"
@@ -36,11 +39,12 @@ constexpr const char* kDocumentEntry = "instance.json";
 constexpr const char* kHole = "\"@@hole@@\"";
 constexpr std::size_t kShownFailures = 60;
 // Under the sanitizers every case costs some fifteen times what it does without them, and the
-// whole walk would take minutes: there each member takes every sixth kind, the kinds turning
-// from one member to the next, so that every kind still reaches every record.
+// whole walk would take minutes: there each member takes every tenth kind (one, where it has
+// fewer), the kinds turning from one member to the next, so that every kind still reaches every
+// record.
 // TAVI_EVERY_MEMBER_FULL=1 walks them all there too.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t kStride = 6;
+constexpr std::size_t kStride = 10;
 #else
 constexpr std::size_t kStride = 1;
 #endif
@@ -396,8 +400,13 @@ public:
         : form_(form), changed_(std::move(changed)), said_(said), faults_(faults) {}
 
     void run(JsonValue expected, const JsonValue& saved) {
+        // The open moves the notes of a grid that stood for them with the grid's voice.
+        const JsonValue* recorded = valueAt(expected, std::string(kStepsExtension) + "/notes");
+        const JsonValue* notes = valueAt(expected, "/audition/notes");
+        const bool gridStandsForNotes = recorded != nullptr && recorded->kind == JsonKind::String &&
+                                        notesFingerprint(notes != nullptr ? *notes : makeJsonArray()) == recorded->text;
         repairTexts(expected, "");
-        followRenames(expected, saved);
+        followRenames(expected, saved, gridStandsForNotes);
         applySavedAs(expected, saved);
         compare(&expected, &saved, "");
     }
@@ -435,8 +444,9 @@ private:
         for (std::size_t i = 0; i < value.items.size(); ++i) repairTexts(value.items[i], pointer + "/" + std::to_string(i));
     }
 
-    // An id that takes a fresh one: its member moves, and every text that names it follows.
-    void followRenames(JsonValue& expected, const JsonValue& saved) {
+    // An id that takes a fresh one: its member moves, and every reference to it follows, as the
+    // open moves them.
+    void followRenames(JsonValue& expected, const JsonValue& saved, bool gridStandsForNotes) {
         for (const Diagnostic& d : said_) {
             if (!isRename(d)) continue;
             const std::size_t slash = d.pointer.rfind('/');
@@ -450,28 +460,22 @@ private:
                 // A key the object already held, or one the save holds no more, took the fresh one.
                 const bool repeated = !seen.insert(m.key).second;
                 if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
-                const std::string old = m.key;
-                m.key = fresh;
+                // An empty id is the one that took it, whatever else the save lost.
+                if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
+                const std::optional<IdSection> section = idSectionAt(parentPointer);
                 // References name the first of two repeated keys.
-                if (!repeated) renameReferences(expected, old, fresh);
+                if (repeated || !section) m.key = fresh;
+                else followIdRenames(expected, *section, {{m.key, fresh}}, gridStandsForNotes);
                 break;
             }
         }
     }
 
-    // Ids are named whole, or before a ":" (a macro's destination).
-    static void renameText(std::string& text, const std::string& from, const std::string& to) {
-        if (text == from) text = to;
-        else if (text.starts_with(from + ":")) text = to + text.substr(from.size());
-    }
-
-    static void renameReferences(JsonValue& value, const std::string& from, const std::string& to) {
-        if (value.kind == JsonKind::String) renameText(value.text, from, to);
-        for (JsonMember& m : value.members) {
-            renameText(m.key, from, to);
-            renameReferences(m.value, from, to);
-        }
-        for (JsonValue& item : value.items) renameReferences(item, from, to);
+    static std::optional<IdSection> idSectionAt(const std::string& pointer) {
+        if (pointer == "/state/samples") return IdSection::Samples;
+        if (pointer == "/state/sounds") return IdSection::Sounds;
+        if (pointer == "/state/voices") return IdSection::Voices;
+        return std::nullopt;
     }
 
     // "played and saved as X": the save holds X there (nothing, for "no group" or "none"). A
@@ -514,8 +518,15 @@ private:
             }
             if (!same)
                 faults_.push_back(d.pointer + ": says \"saved as " + *words + "\", the save holds " + shown(inSave));
-            markTold(expected, d.pointer);
+            // A record or a list told whole is still compared member by member: what the save
+            // lost inside it needs a word of its own.
+            if (!sameContainer(*place.value, inSave)) markTold(expected, d.pointer);
         }
+    }
+
+    static bool sameContainer(const JsonValue& read, const JsonValue* saved) {
+        const bool container = read.kind == JsonKind::Object || read.kind == JsonKind::Array;
+        return container && saved != nullptr && saved->kind == read.kind;
     }
 
     // What the audition says of the kit is written from the kit as loaded: a voice's name there is
@@ -607,6 +618,7 @@ struct Fixture {
     Bytes file;
     JsonValue document;
     std::vector<ZipEntry> entries;  // a package's entries; its document among them
+    std::set<std::string> assets;   // the names of its entries of audio
 };
 
 Bytes documentBytesOf(const Bytes& file) {
@@ -626,10 +638,11 @@ std::set<std::string> assetNames(const Bytes& file) {
 }
 
 Fixture loadFixture(Form form, const char* name) {
-    Fixture fixture{form, testing::readFileBytes(kDataFolder + name), {}, {}};
+    Fixture fixture{form, testing::readFileBytes(kDataFolder + name), {}, {}, {}};
     EXPECT_FALSE(fixture.file.empty()) << "no fixture " << name;
     if (form == Form::Project)
         fixture.entries = readZip(fixture.file.data(), fixture.file.size(), nullptr, kProjectZipLimits).entries;
+    fixture.assets = assetNames(fixture.file);
     if (std::optional<JsonValue> document = parseText(textOf(documentBytesOf(fixture.file))))
         fixture.document = std::move(*document);
     return fixture;
@@ -662,7 +675,32 @@ Round projectRound(const Bytes& file) {
     return round;
 }
 
-Round kitRound(const Bytes& file, const testing::TempFolder& folder) {
+// Where the kit road's files go: in memory where the system keeps a folder there, since on a
+// busy disk creating, renaming and removing a file each case costs several times the walk.
+class KitFolder {
+public:
+    KitFolder() {
+        std::error_code error;
+        if (std::filesystem::is_directory("/dev/shm", error)) {
+            path_ = std::filesystem::path("/dev/shm") / ("tavi-every-member-" + std::to_string(::getpid()));
+            if (std::filesystem::create_directories(path_, error) || std::filesystem::is_directory(path_, error))
+                return;
+        }
+        fallback_.emplace();
+        path_ = fallback_->path();
+    }
+    ~KitFolder() {
+        std::error_code ignored;
+        if (!fallback_) std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+    std::optional<testing::TempFolder> fallback_;
+};
+
+Round kitRound(const Bytes& file, const KitFolder& folder) {
     Round round;
     const std::string in = folder.file("in.kit.tavi"), out = folder.file("out.kit.tavi");
     testing::writeFileBytes(in, file);
@@ -675,9 +713,9 @@ Round kitRound(const Bytes& file, const testing::TempFolder& folder) {
 }
 
 // Opens the case, saves it, opens and saves the save; every fault on one line of `faults`.
-void checkCase(const Fixture& fixture, const std::string& changed, const Bytes& file,
+void checkCase(const Fixture& fixture, const std::string& changed, const std::string& opened,
                const std::function<Round(const Bytes&)>& round, std::vector<std::string>& faults) {
-    const Round first = round(file);
+    const Round first = round(fileWith(fixture, opened));
     if (!first.ok) {
         if (first.error.empty()) faults.push_back("refused without a reason");
         return;
@@ -685,13 +723,14 @@ void checkCase(const Fixture& fixture, const std::string& changed, const Bytes& 
     const std::string text = textOf(documentBytesOf(first.saved));
     if (const std::string strict = testing::StrictJson::check(text); !strict.empty())
         faults.push_back("the save is not strict JSON and UTF-8: " + strict);
-    for (const std::string& asset : assetNames(fixture.file))
-        if (!assetNames(first.saved).contains(asset)) faults.push_back("the save lost " + asset);
+    const std::set<std::string> savedAssets = fixture.assets.empty() ? fixture.assets : assetNames(first.saved);
+    for (const std::string& asset : fixture.assets)
+        if (!savedAssets.contains(asset)) faults.push_back("the save lost " + asset);
     const Round second = round(first.saved);
     if (!second.ok) faults.push_back("the save does not open again: " + second.error);
     else if (second.saved != first.saved) faults.push_back("the second save differs from the first");
 
-    std::optional<JsonValue> read = parseText(textOf(documentBytesOf(file)));
+    std::optional<JsonValue> read = parseText(opened);
     const std::optional<JsonValue> saved = parseText(text);
     if (!read || !saved) {
         faults.push_back(!read ? "opened text no JSON reader takes" : "the save does not parse");
@@ -714,13 +753,14 @@ void walkEveryMember(const Fixture& fixture, const std::function<Round(const Byt
     const auto run = [&](const std::string& pointer, bool key, const std::vector<const Mutation*>& mutations) {
         const std::optional<Holed> hole = holed(fixture.document, pointer, key);
         if (!hole) return;
-        for (std::size_t m = turn++ % stride; m < mutations.size(); m += stride) {
+        const std::size_t step = std::min(stride, mutations.size());
+        for (std::size_t m = turn++ % step; m < mutations.size(); m += step) {
             const Mutation& mutation = *mutations[m];
             const std::optional<std::string> text = filled(*hole, mutation.raw);
             if (!text) continue;
             ++cases;
             std::vector<std::string> faults;
-            checkCase(fixture, pointer, fileWith(fixture, *text), round, faults);
+            checkCase(fixture, pointer, *text, round, faults);
             if (faults.empty()) continue;
             std::string line = (key ? "key " : "") + pointer + " <- " + mutation.name + ": " + faults.front();
             if (faults.size() > 1 && everyFault) {
@@ -782,14 +822,77 @@ protected:
 
 TEST_F(EveryMember, OfAProjectIsSavedAsReadOrTold) {
     const Fixture fixture = loadFixture(Form::Project, kProjectFixture);
-    ASSERT_FALSE(assetNames(fixture.file).empty()) << "the fixture holds none of the user's audio";
+    ASSERT_FALSE(fixture.assets.empty()) << "the fixture holds none of the user's audio";
     walkEveryMember(fixture, projectRound);
 }
 
 TEST_F(EveryMember, OfAKitIsSavedAsReadOrTold) {
     const Fixture fixture = loadFixture(Form::Kit, kKitFixture);
-    const testing::TempFolder folder;
+    const KitFolder folder;
     walkEveryMember(fixture, [&](const Bytes& file) { return kitRound(file, folder); });
+}
+
+// The user's own sample named from every place a sample can be (a step lock and a macro target
+// beside the sounds' slots and a zone), and the bass played and moved by a macro, so that empty
+// ids given to them are named from every section. The voice with a rate, length and swing of its
+// own is the grains': a swing entry of the bass's, once its id is empty, would be the whole clip's.
+void nameTheUsersSampleEverywhere(Project& project) {
+    Part& part = project.part;
+    const auto param = [](MachineKind kind, const char* id) {
+        return static_cast<std::uint8_t>(testing::paramOf(kind, id));
+    };
+    Step& locked = part.tracks[0].steps[0];
+    locked.locks[locked.lockCount++] = {param(MachineKind::Sample, "slot"), 1.0f};
+    Macro& drive = part.macros[0];
+    drive.dests[drive.destCount++] = {0, param(MachineKind::Sample, "slot"), 1.0f};
+    Macro& space = part.macros[1];
+    space.dests[space.destCount++] = {1, param(MachineKind::Va, "cutoff"), 1000.0f};
+    part.muteMask = 0x8;
+    Track& bass = part.tracks[1];
+    Track& grains = part.tracks[2];
+    grains.swing = bass.swing;
+    grains.rate = bass.rate;
+    grains.length = bass.length;
+    bass.swing = Track{}.swing;
+    bass.rate = Track{}.rate;
+    bass.length = Track{}.length;
+}
+
+// Every text that names `from`, whole or before a ":" (a macro destination's key), and every key
+// that does, made to name `to`. Only for a document whose texts name no other id the same way.
+void renameEverywhere(JsonValue& value, const std::string& from, const std::string& to) {
+    const auto renamed = [&](std::string& text) {
+        if (text == from) text = to;
+        else if (text.starts_with(from + ":")) text = to + text.substr(from.size());
+    };
+    if (value.kind == JsonKind::String) renamed(value.text);
+    for (JsonMember& m : value.members) {
+        renamed(m.key);
+        renameEverywhere(m.value, from, to);
+    }
+    for (JsonValue& item : value.items) renameEverywhere(item, from, to);
+}
+
+// The bass's voice and sound and the user's own sample given the empty id, everywhere they are
+// named, as a program that allowed such ids would write them; beside them, empty texts that name
+// nothing (a member this build does not know, an LFO's destination), and a lane naming a voice.
+void giveIdsTheEmptyText(JsonValue& document) {
+    for (const char* id : {"smp-my-hit", "s-bass", "v-bass"}) renameEverywhere(document, id, "");
+    for (const char* record : {"/state/samples/", "/state/sounds/", "/state/voices/"})
+        if (JsonValue* value = placeAt(document, record).value) setJsonMember(*value, "comment", makeJsonStringCopy(""));
+    if (JsonValue* voice = placeAt(document, "/state/voices/").value) {
+        JsonValue lfo = *parseText(R"({"dest": "", "rate": 1, "shape": "tri", "depth": 0.5, "trig": "free"})");
+        JsonValue lfos = makeJsonObject();
+        setJsonMember(lfos, "lfo1", std::move(lfo));
+        setJsonMember(*voice, "lfos", std::move(lfos));
+    }
+    JsonValue* audition = placeAt(document, "/audition").value;
+    if (audition == nullptr) return;
+    setJsonMember(*audition, "lanes",
+                  *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]}])"));
+    // The grid still stands for its notes.
+    if (JsonValue* recorded = placeAt(document, std::string(kStepsExtension) + "/notes").value)
+        recorded->text = notesFingerprint(*valueAt(document, "/audition/notes"));
 }
 
 // Makes the fixtures again: run with --gtest_also_run_disabled_tests and commit the files. The
@@ -798,6 +901,7 @@ TEST_F(EveryMember, OfAKitIsSavedAsReadOrTold) {
 TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
     SamplePool pool;
     std::unique_ptr<Project> project = testing::richProject(pool);
+    nameTheUsersSampleEverywhere(*project);
     const Bytes written = serialiseProjectPackage(*project, pool);
 
     std::vector<ZipEntry> entries = readZip(written.data(), written.size(), nullptr, kProjectZipLimits).entries;
@@ -827,12 +931,22 @@ TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
     ASSERT_TRUE(loadProjectBytes(testing::zipOf(entries), *opened.project, opened.pool, &opened.error,
                                  &opened.diagnostics))
         << opened.error;
-    const Bytes fixture = serialiseProjectPackage(*opened.project, opened.pool);
-    ASSERT_NE(valueAt(*parseText(textOf(documentBytesOf(fixture))), "/state/voices/v-later"), nullptr);
+    const Bytes saved = serialiseProjectPackage(*opened.project, opened.pool);
+    entries = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits).entries;
+    for (ZipEntry& entry : entries) {
+        if (entry.name != kDocumentEntry) continue;
+        JsonValue document = *parseText(textOf(entry.data));
+        ASSERT_NE(valueAt(document, "/state/voices/v-later"), nullptr);
+        giveIdsTheEmptyText(document);
+        entry.data = bytesOf(toPrettyJson(document));
+    }
     std::filesystem::create_directories(kDataFolder);
-    testing::writeFileBytes(kDataFolder + kProjectFixture, fixture);
+    testing::writeFileBytes(kDataFolder + kProjectFixture, testing::zipOf(entries));
     std::string error;
     ASSERT_TRUE(saveKitFile(kDataFolder + kKitFixture, project->part, &error)) << error;
+    JsonValue kit = *parseText(textOf(testing::readFileBytes(kDataFolder + kKitFixture)));
+    giveIdsTheEmptyText(kit);
+    testing::writeFileBytes(kDataFolder + kKitFixture, bytesOf(toPrettyJson(kit)));
 }
 
 }  // namespace
