@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "clip/clip.h"
-#include "clip/clip_document.h"
 #include "clip/fixed_text.h"
 #include "clip/told_values.h"
 #include "documents/builtin_kits.h"
@@ -76,35 +74,6 @@ std::string withoutKept(std::string message) {
   return message;
 }
 
-// Whether the clip's swing entries set the swing of the voice `id`, as the groove reads them.
-bool clipSwingsVoice(const Clip& clip, std::string_view id) {
-  return std::any_of(clip.swing.begin(), clip.swing.end(),
-                     [&](const SwingEntry& e) { return !e.keptRaw && e.bar == 0 && e.voice == id; });
-}
-
-// A groove given as plain notes takes every voice's swing over, and gives back only the swings its
-// entries name. A kit's save keeps its voices but never its groove, so a voice the groove says
-// nothing of keeps the swing the kit gives it: the kit plays, and saves, as its voices are written.
-void keepSwingTheGrooveDoesNotSet(const JsonValue& document, Project& project) {
-  const JsonValue* audition = findJsonMember(document, "audition");
-  if (audition == nullptr) return;
-  const std::optional<Clip> clip = readClip(*audition, nullptr);
-  JsonValue withoutGroove = document;
-  std::erase_if(withoutGroove.members, [](const JsonMember& m) { return m.key == "audition"; });
-  std::unique_ptr<Project> voicesOnly = makeProjectRecord();
-  std::vector<std::string> refs;
-  if (!readInstanceDocument(withoutGroove, *voicesOnly, refs, nullptr)) return;
-  Part& part = project.part;
-  const int tracks = std::min<int>(part.numTracks, static_cast<int>(part.tracks.size()));
-  for (std::size_t t = 0; t < static_cast<std::size_t>(tracks); ++t) {
-    Track& track = part.tracks[t];
-    const Track& asWritten = voicesOnly->part.tracks[t];
-    if (track.swing < 0.0f && asWritten.swing >= 0.0f && std::string_view(track.id) == asWritten.id &&
-        !(clip && clipSwingsVoice(*clip, track.id)))
-      track.swing = asWritten.swing;
-  }
-}
-
 // What a project's save of a kit load writes: the members this build reads and writes, which a
 // kit's save may still leave out. Written only when a word needs it: most loads need none, and
 // the save costs as much as the load.
@@ -140,7 +109,6 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, D
     setError(error, diagnostics.empty() ? "not a Tavimorra kit" : diagnostics.front().message);
     return false;
   }
-  keepSwingTheGrooveDoesNotSet(document, *project);
   out = project->part;
   if (used != nullptr) used->keep(std::move(project), std::move(sampleRefs));
   if (sink != nullptr)

@@ -1,8 +1,10 @@
 #include "documents/project_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "clip/audition_reader.h"
 #include "clip/audition_writer.h"
@@ -98,6 +100,21 @@ JsonValue writeState(const Project& project, StateKind kind) {
     return state;
 }
 
+// Placed on the grid, plain notes take every voice's swing over and give back only the swings
+// their entries name. A voice they say nothing of keeps the swing its own record gives it, so
+// that what plays after the open is what the save writes of the voice and of the groove alike.
+void keepSwingTheGrooveDoesNotSet(const Clip& clip, std::span<const float> ownSwings, Part& part) {
+    const std::size_t tracks = std::min<std::size_t>(std::min<std::size_t>(part.numTracks, kTracksPerPart), ownSwings.size());
+    for (std::size_t t = 0; t < tracks; ++t) {
+        Track& track = part.tracks[t];
+        const std::string_view id = track.id;
+        const bool named = std::any_of(clip.swing.begin(), clip.swing.end(), [&](const SwingEntry& e) {
+            return !e.keptRaw && e.bar == 0 && e.voice == id;
+        });
+        if (track.swing < 0.0f && ownSwings[t] >= 0.0f && !named) track.swing = ownSwings[t];
+    }
+}
+
 bool anyStepOnInUse(const Part& part) {
     const std::size_t tracks = std::min<std::size_t>(part.numTracks, kTracksPerPart);
     for (std::size_t t = 0; t < tracks; ++t) {
@@ -160,8 +177,12 @@ bool readInstanceDocument(const JsonValue& document, Project& project,
     readProjectBlock(state, *fresh, sink);
 
     if (instance->audition) {
-        if (const JsonValue* audition = findJsonMember(document, "audition"))
+        if (const JsonValue* audition = findJsonMember(document, "audition")) {
+            std::array<float, kTracksPerPart> ownSwings{};
+            for (std::size_t t = 0; t < kTracksPerPart; ++t) ownSwings[t] = fresh->part.tracks[t].swing;
             readAudition(*audition, *fresh, sink, "/audition");
+            keepSwingTheGrooveDoesNotSet(*instance->audition, ownSwings, fresh->part);
+        }
     }
 
     assignUniqueIds(fresh->part);

@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "clip/audition_reader.h"
 #include "clip/notes_fingerprint.h"
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
@@ -792,6 +793,41 @@ TEST_F(ProjectLoad, IdsThatReadTheSameOnceRepairedStayTwo) {
         }
     }
     expectSteadySave(o);
+}
+
+// A voice with its own swing that no swing entry of the audition names keeps it when the notes
+// no longer match the grid beside them: it plays so after the open and after a reopen, and the
+// second save is the first.
+TEST_F(ProjectLoad, AVoiceTheAuditionSwingDoesNotNameKeepsItsOwnSwing) {
+    std::vector<ZipEntry> entries = archiveEntries(testing::readFileBytes(std::string(TAVI_TEST_DATA_DIR) +
+                                                                          "/documents/every_member.project.tavi"));
+    ASSERT_FALSE(entries.empty());
+    ASSERT_EQ(entries[0].name, "instance.json");
+    JsonValue document = parseBytes(entries[0].data);
+    JsonValue& audition = *findJsonMember(document, "audition");
+    std::erase_if(findJsonMember(audition, "swing")->items,
+                  [](const JsonValue& entry) { return jsonStringOr(entry, "voice", "") == "v-grains"; });
+    JsonValue& notes = *findJsonMember(audition, "notes");
+    const auto moved = std::find_if(notes.items.begin(), notes.items.end(), [](const JsonValue& note) {
+        return jsonStringOr(note, "voice", "") == "v-grains" && findJsonMember(note, "at")->number == 1;
+    });
+    ASSERT_NE(moved, notes.items.end());
+    *findJsonMember(*moved, "at") = makeJsonNumber(1.5);
+    entries[0].data = bytesOf(toPrettyJson(document));
+
+    const auto grainsSwing = [](const Opened& o) {
+        const int t = voiceIndexByName(o.project->part, "v-grains");
+        return t < 0 ? -2.0f : o.project->part.tracks[static_cast<std::size_t>(t)].swing;
+    };
+    Opened o = openBytes(zipOf(entries));
+    ASSERT_TRUE(o.ok) << o.error;
+    ASSERT_NE(findDiagnostic(o.diagnostics, "audition-notes-edited"), nullptr) << joinDiagnosticMessages(o.diagnostics);
+    EXPECT_EQ(grainsSwing(o), 60.0f);
+    const Bytes first = serialiseProjectPackage(*o.project, o.pool);
+    Opened again = openBytes(first);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(grainsSwing(again), 60.0f);
+    EXPECT_EQ(textOf(firstEntryOf(serialiseProjectPackage(*again.project, again.pool))), textOf(firstEntryOf(first)));
 }
 
 // A note at minus infinity is saved as null: it sorts where a note without a time does, with
