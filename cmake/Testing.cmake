@@ -39,6 +39,14 @@ function(tavi_add_test name)
   else()
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   endif()
+  # In the AddressSanitizer build every instrumented global gives a test
+  # program a relocation of its own, a quarter of a million in the larger
+  # ones, which the loader applies at each start; ctest starts a program for
+  # every case. Linked at a fixed address they start about a fifth faster.
+  # The program users run stays position-independent.
+  if(TAVI_SANITIZE)
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   # A file that compiles a header-only library's implementation (stb's PNG
   # writer) stays on its own: two of them in one batch define it all twice.
   foreach(src IN LISTS T_SOURCES)

@@ -1,7 +1,12 @@
 /* The one translation unit that holds miniaudio's implementation. We only
-   play audio, so the decoders, encoders and generators stay out. */
+   play audio through a device of our own, so the decoders, encoders,
+   generators and the high-level engine with its node graph and resource
+   manager stay out. */
 #define MINIAUDIO_IMPLEMENTATION
 #define MA_NO_DECODING
 #define MA_NO_ENCODING
 #define MA_NO_GENERATION
+#define MA_NO_RESOURCE_MANAGER
+#define MA_NO_NODE_GRAPH
+#define MA_NO_ENGINE
 #include "miniaudio.h"

@@ -44,11 +44,18 @@ run_suite() {  # <build dir> [cmake options...]
 # the thread's pointer to them, like any other heap block.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
-# CI leaves the benchmarks out of its release build to keep within its time;
-# run by hand, this script builds them, so they still compile with every change.
+# CI leaves the benchmarks out of its release build to keep within its time,
+# and compiles the libraries in batches, which takes about half the processor
+# time off them. Run by hand, this script builds the benchmarks, so they still
+# compile with every change, and compiles each library file alone, which shows
+# that it includes what it uses.
 bench=ON
-[ -n "${CI:-}" ] && bench=OFF
-run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DTAVI_BENCH=$bench
+batch=OFF
+if [ -n "${CI:-}" ]; then
+  bench=OFF
+  batch=ON
+fi
+run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DTAVI_BENCH=$bench -DTAVI_BATCH_LIBS=$batch
 # The sanitizer builds carry line tables only (-g1): their reports still name
 # file and line, and the builds compile and link faster than with full debug
 # information. The libraries and the program are optimised at -O1, under
