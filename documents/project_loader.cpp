@@ -279,7 +279,7 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
     keepOpenedAssets(std::move(package.assets), refs, archive, pool, sink);
     if (project.seed == 0) project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(bytes.data(), bytes.size());
 
-    const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
+    JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
     const std::span<const Diagnostic> findings = std::span(*sink).subspan(firstFinding);
     // What the next saves keep comes from the document as the open took it.
     takeToldValues(package.document, findings);
@@ -289,7 +289,7 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
         dropSupersededGrid(pool.preservedFields, rewrite);
     pool.keptNotes = collectKeptNotes(package.document, rewrite);
     // Kept values are told from what a save right after the open would write without them.
-    JsonValue written = rewrite;
+    JsonValue written = std::move(rewrite);
     restoreKeptMembers(written, pool.preservedFields, pool.keptNotes, true);
     pool.keptValues = collectKeptValues(findings, package.document, written);
     pool.openedKitLoads = project.part.kitLoads;
