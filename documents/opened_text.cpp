@@ -64,7 +64,13 @@ bool isEncodedSurrogate(std::string_view text, std::size_t at) {
 // ---------------------------------------------------------------------------------------------
 // Ids
 
-using Renames = std::map<std::string, std::string, std::less<>>;
+// Hashed rather than ordered: a section may rename a hundred thousand ids, and nothing reads the
+// renames in order.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using Renames = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
 bool fitsField(std::string_view id) {
     return !id.empty() && id.size() <= kLongestId && id.find('\0') == std::string_view::npos;
