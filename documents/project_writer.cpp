@@ -123,14 +123,14 @@ public:
     // After the first member called `previousKey`; at the front without one, at the end when no
     // member has it. Nothing when a member has the key already: what this build wrote wins.
     void add(const std::string& key, const std::string& previousKey, const JsonValue& value) {
-        if (first_.contains(key)) return;
         std::size_t after = last_;
         if (!previousKey.empty()) {
             if (const std::size_t found = first_.find(previousKey); found != KeyPositions::npos) after = found;
         }
         const std::size_t node = own_ + added_.size();
+        // The table views the caller's key, which outlives the merge.
+        if (!first_.tryEmplace(key, node).second) return;
         added_.push_back(JsonMember{key, value});
-        first_.tryEmplace(added_.back().key, node);
         if (previousKey.empty() || after == kNone) {
             next_.push_back(front_);
             front_ = node;
