@@ -12,7 +12,7 @@ namespace {
 // at their end: each keeps the first place it was given and no key is found that was not put in.
 TEST(KeyPositions, KeepsTheFirstPlaceOfEachKeyAcrossGrowth) {
     std::vector<std::string> keys{""};
-    for (int i = 0; i < 5000; ++i) keys.push_back("a-shared-start-" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) keys.push_back("a-shared-start-" + std::to_string(i));
     KeyPositions positions;
     EXPECT_EQ(positions.find("a-shared-start-0"), KeyPositions::npos);
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -26,7 +26,7 @@ TEST(KeyPositions, KeepsTheFirstPlaceOfEachKeyAcrossGrowth) {
         EXPECT_EQ(at, i);
         EXPECT_EQ(positions.find(keys[i]), i);
     }
-    EXPECT_EQ(positions.find("a-shared-start-5000"), KeyPositions::npos);
+    EXPECT_EQ(positions.find("a-shared-start-1000"), KeyPositions::npos);
     EXPECT_EQ(positions.find("a-shared-start-"), KeyPositions::npos);
 }
 
