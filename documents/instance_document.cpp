@@ -61,12 +61,12 @@ JsonValue objectOf(const std::vector<JsonMember>& members) {
 
 }  // namespace
 
-std::optional<InstanceDocument> readInstance(const JsonValue& document, Diagnostics* sink) {
+std::optional<InstanceDocument> readInstance(const JsonValue& document, Diagnostics* sink, bool keepSource) {
     std::optional<DocumentHeader> header = readDocumentHeader(document, kInstanceKind, sink);
     if (!header) return std::nullopt;
 
     InstanceDocument doc;
-    doc.sourceDocument = document;
+    if (keepSource) doc.sourceDocument = document;
     doc.specMajor = header->specMajor;
     doc.specMinor = header->specMinor;
     doc.extensions = std::move(header->extensions);

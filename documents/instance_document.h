@@ -39,8 +39,9 @@ struct InstanceDocument {
 };
 
 /// Reads an instance document. Nothing only when it is not an object of kind "instance";
-/// every other problem is a warning and the member is kept as written.
-std::optional<InstanceDocument> readInstance(const JsonValue& document, Diagnostics* sink);
+/// every other problem is a warning and the member is kept as written. Without `keepSource` the
+/// document is not copied into `sourceDocument`, for a reader that writes no instance back.
+std::optional<InstanceDocument> readInstance(const JsonValue& document, Diagnostics* sink, bool keepSource = true);
 
 /// Returns the record as a document: members in the format's order, kept members put back and
 /// the source document's number spellings adopted.

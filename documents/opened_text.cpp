@@ -155,6 +155,22 @@ Renames separateRepairedKeys(JsonValue& object, std::string_view fallback, const
     return renames;
 }
 
+// Whether every text and key below the value is UTF-8 already: most files are, and then there is
+// nothing to mend or to tell.
+bool allUtf8(const JsonValue& value) {
+    switch (value.kind) {
+    case JsonKind::String:
+        return isUtf8(value.text);
+    case JsonKind::Array:
+        return std::all_of(value.items.begin(), value.items.end(), [](const JsonValue& item) { return allUtf8(item); });
+    case JsonKind::Object:
+        return std::all_of(value.members.begin(), value.members.end(),
+                           [](const JsonMember& m) { return isUtf8(m.key) && allUtf8(m.value); });
+    default:
+        return true;
+    }
+}
+
 // True when any text or key changed.
 bool fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink) {
     static constexpr const char* kMessage = "Not UTF-8 text; read and saved with U+FFFD where it is not";
@@ -422,7 +438,9 @@ void followIdRenames(JsonValue& document, IdSection section, const IdRenames& re
     }
 }
 
-void fitOpenedStrings(JsonValue& document, Diagnostics* sink) { fitStrings(document, "", sink); }
+void fitOpenedStrings(JsonValue& document, Diagnostics* sink) {
+    if (!allUtf8(document)) fitStrings(document, "", sink);
+}
 
 void fitOpenedText(JsonValue& document, Diagnostics* sink) {
     // Renamed voices and mended strings change the notes' text, not what they say: a grid that
@@ -431,7 +449,7 @@ void fitOpenedText(JsonValue& document, Diagnostics* sink) {
     // Ids that read the same once repaired are told apart first, while every reference still
     // says which of them it names.
     bool changed = renameIds(document, separateRepairedKeys, recorded != nullptr, sink);
-    changed |= fitStrings(document, "", sink);
+    changed |= !allUtf8(document) && fitStrings(document, "", sink);
     changed |= renameIds(document, renameSection, recorded != nullptr, sink);
     // The notes' text changes only with what was mended or renamed.
     if (recorded != nullptr && changed) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
@@ -147,19 +148,37 @@ bool keepableAsStored(const ZipRecord& record) {
     return (record.located || record.headerSpan > 0) && isSafeZipName(record.name);
 }
 
-// Keeps an entry the open could not read exactly as the archive stored it, and says so where the
-// open told that it was skipped or left out.
-void keepAsStored(const ZipRecord& record, std::span<const std::uint8_t> bytes, SamplePool& pool, Diagnostics* sink) {
-    pool.keptStoredEntries.push_back(storedEntryOf(bytes.data(), record));
-    const std::string pointer = "/" + record.name;
-    for (Diagnostic& d : *sink) {
-        if (d.pointer != pointer) continue;
-        if (!record.skipped.empty() && d.message == record.skipped + "; skipped")
-            d.message = record.skipped + "; kept as stored, not read";
-        else if (d.code == "asset-corrupt")
-            d.message = "The asset does not match its name; kept as stored, not read";
+// Entries the open could not read, kept exactly as the archive stored them.
+class KeptAsStored {
+public:
+    KeptAsStored(std::span<const std::uint8_t> bytes, SamplePool& pool) : bytes_(bytes), pool_(&pool) {}
+
+    void keep(const ZipRecord& record) {
+        pool_->keptStoredEntries.push_back(storedEntryOf(bytes_.data(), record));
+        byPointer_["/" + record.name].push_back(&record);
     }
-}
+
+    // Says so where the open told that they were skipped or left out: one pass over what the
+    // open told, however many entries were kept.
+    void tell(Diagnostics* sink) const {
+        if (byPointer_.empty()) return;
+        for (Diagnostic& d : *sink) {
+            const auto found = byPointer_.find(d.pointer);
+            if (found == byPointer_.end()) continue;
+            for (const ZipRecord* record : found->second) {
+                if (!record->skipped.empty() && d.message == record->skipped + "; skipped")
+                    d.message = record->skipped + "; kept as stored, not read";
+                else if (d.code == "asset-corrupt")
+                    d.message = "The asset does not match its name; kept as stored, not read";
+            }
+        }
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    SamplePool* pool_;
+    std::unordered_map<std::string, std::vector<const ZipRecord*>> byPointer_;
+};
 
 // The package's assets that no slot plays (named by nothing, by a reference this build does not
 // read, or by a member it keeps) stay with the pool, so that every save stores them again; so do
@@ -180,13 +199,15 @@ void keepOpenedAssets(std::vector<ZipEntry>&& assets, const std::vector<std::str
     std::set<std::string, std::less<>> whole;
     for (const ZipEntry& asset : assets) whole.insert(asset.name);
     if (archive.records != nullptr) {
+        KeptAsStored kept(archive.bytes, pool);
         for (const ZipRecord& record : *archive.records) {
             const std::string_view name = record.name;
             if (!keepableAsStored(record) || !name.starts_with(kAssetEntryPrefix)) continue;
             const std::string_view hash = name.substr(kAssetEntryPrefix.size());
             if (!isSha256Name(hash) || tied.contains(hash) || whole.contains(hash)) continue;
-            keepAsStored(record, archive.bytes, pool, sink);
+            kept.keep(record);
         }
+        kept.tell(sink);
     }
     for (ZipEntry& asset : assets)
         if (!tied.contains(asset.name)) pool.keptAssets.push_back(std::move(asset));
@@ -242,13 +263,15 @@ std::optional<InstanceText> parseInstanceText(std::span<const std::uint8_t> byte
 // they are stored, and says so where the archive's reader said they were skipped.
 void keepDamagedEntries(const ZipReadResult& archive, std::span<const std::uint8_t> bytes, SamplePool& pool,
                         Diagnostics* sink) {
+    KeptAsStored kept(bytes, pool);
     for (const ZipRecord& record : archive.records) {
         const std::string_view name = record.name;
         if (record.skipped.empty() || !keepableAsStored(record) || name == kDocumentEntry ||
             (name.starts_with(kAssetEntryPrefix) && isSha256Name(name.substr(kAssetEntryPrefix.size()))))
             continue;
-        keepAsStored(record, bytes, pool, sink);
+        kept.keep(record);
     }
+    kept.tell(sink);
 }
 
 // Whether the archive is a package of the current format: its central directory names the
@@ -279,7 +302,7 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
     keepOpenedAssets(std::move(package.assets), refs, archive, pool, sink);
     if (project.seed == 0) project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(bytes.data(), bytes.size());
 
-    const JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
+    JsonValue rewrite = writeProjectState(project, refs, stateKindOf(package.document), kPluginVersion, "");
     const std::span<const Diagnostic> findings = std::span(*sink).subspan(firstFinding);
     // What the next saves keep comes from the document as the open took it.
     takeToldValues(package.document, findings);
@@ -289,7 +312,7 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
         dropSupersededGrid(pool.preservedFields, rewrite);
     pool.keptNotes = collectKeptNotes(package.document, rewrite);
     // Kept values are told from what a save right after the open would write without them.
-    JsonValue written = rewrite;
+    JsonValue written = std::move(rewrite);
     restoreKeptMembers(written, pool.preservedFields, pool.keptNotes, true);
     pool.keptValues = collectKeptValues(findings, package.document, written);
     pool.openedKitLoads = project.part.kitLoads;

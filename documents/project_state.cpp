@@ -140,7 +140,8 @@ bool isInstanceKind(const JsonValue& value) {
 
 bool readInstanceDocument(const JsonValue& document, Project& project,
                           std::vector<std::string>& sampleRefs, Diagnostics* sink) {
-    std::optional<InstanceDocument> instance = readInstance(document, sink);
+    // What is read goes into the project; no instance is written back from it.
+    std::optional<InstanceDocument> instance = readInstance(document, sink, false);
     if (!instance) {
         addError(sink, "not-an-instance", "", "Not an instance document");
         return false;

@@ -21,6 +21,7 @@
 #include "engine/factory/factory_samples.h"
 #include "storage/json_number_text.h"
 #include "storage/json_writer.h"
+#include "storage/key_positions.h"
 #include "storage/out_of_memory.h"
 
 namespace tavi::tm {
@@ -32,10 +33,11 @@ constexpr std::string_view kAssetsFolder = "assets/";
 // name), with every name looked up once: a file may hold thousands.
 void addKeptAssets(Package& package, const std::vector<ZipEntry>& assets) {
     package.assets.reserve(package.assets.size() + assets.size());  // so the names viewed below stay put
-    std::unordered_set<std::string_view> names;
-    for (const ZipEntry& asset : package.assets) names.insert(asset.name);
+    KeyPositions names;
+    names.reserve(package.assets.size() + assets.size());
+    for (const ZipEntry& asset : package.assets) names.tryEmplace(asset.name, 0);
     for (const ZipEntry& asset : assets)
-        if (names.insert(asset.name).second) package.assets.push_back({asset.name, asset.data, false});
+        if (names.tryEmplace(asset.name, 0).second) package.assets.push_back({asset.name, asset.data, false});
 }
 
 // The entries kept as stored, each added as keepStoredEntry adds it (unless an asset, another
@@ -103,7 +105,7 @@ public:
         : object_(&object), depth_(depth), own_(object.members.size()), follower_(own_, kNone), next_(own_) {
         first_.reserve(own_);
         for (std::size_t i = 0; i < own_; ++i) {
-            first_.try_emplace(object.members[i].key, i);
+            first_.tryEmplace(object.members[i].key, i);
             next_[i] = i + 1 < own_ ? i + 1 : kNone;
         }
         front_ = own_ > 0 ? 0 : kNone;
@@ -114,22 +116,21 @@ public:
 
     // The value of the first member with the key, the object's own or one put in.
     JsonValue* find(std::string_view key) {
-        const auto found = first_.find(key);
-        if (found == first_.end()) return nullptr;
-        return &member(found->second).value;
+        const std::size_t found = first_.find(key);
+        return found != KeyPositions::npos ? &member(found).value : nullptr;
     }
 
     // After the first member called `previousKey`; at the front without one, at the end when no
     // member has it. Nothing when a member has the key already: what this build wrote wins.
     void add(const std::string& key, const std::string& previousKey, const JsonValue& value) {
-        if (first_.contains(key)) return;
         std::size_t after = last_;
         if (!previousKey.empty()) {
-            if (const auto found = first_.find(previousKey); found != first_.end()) after = found->second;
+            if (const std::size_t found = first_.find(previousKey); found != KeyPositions::npos) after = found;
         }
         const std::size_t node = own_ + added_.size();
+        // The table views the caller's key, which outlives the merge.
+        if (!first_.tryEmplace(key, node).second) return;
         added_.push_back(JsonMember{key, value});
-        first_.emplace(added_.back().key, node);
         if (previousKey.empty() || after == kNone) {
             next_.push_back(front_);
             front_ = node;
@@ -169,7 +170,7 @@ private:
     std::size_t depth_;  // steps from the document's root
     std::size_t own_;    // the object's own members are nodes 0 to own_ - 1, those put in follow
     std::deque<JsonMember> added_;
-    std::unordered_map<std::string_view, std::size_t> first_;  // the first member of each key
+    KeyPositions first_;  // the first member of each key
     std::vector<std::size_t> follower_;  // the latest member put in right after the node
     std::vector<std::size_t> next_;      // the node read after the node's followers
     std::size_t front_ = kNone;

@@ -12,14 +12,11 @@ constexpr std::size_t kShortMemberList = 16;
 JsonMemberIndex::JsonMemberIndex(const std::vector<JsonMember>& members) : members_(&members) {
     if (members.size() <= kShortMemberList) return;
     first_.reserve(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) first_.try_emplace(members[i].key, i);
+    for (std::size_t i = 0; i < members.size(); ++i) first_.tryEmplace(members[i].key, i);
 }
 
 std::size_t JsonMemberIndex::position(std::string_view key) const {
-    if (members_->size() > kShortMemberList) {
-        const auto found = first_.find(key);
-        return found != first_.end() ? found->second : npos;
-    }
+    if (members_->size() > kShortMemberList) return first_.find(key);
     for (std::size_t i = 0; i < members_->size(); ++i)
         if ((*members_)[i].key == key) return i;
     return npos;
@@ -34,15 +31,15 @@ void setMembersIn(std::vector<JsonMember>& members, const std::vector<JsonMember
     if (from.empty()) return;
     // Room for every member first, so that the keys the index views do not move.
     members.reserve(members.size() + from.size());
-    std::unordered_map<std::string_view, std::size_t> first;
+    KeyPositions first;
     first.reserve(members.size() + from.size());
-    for (std::size_t i = 0; i < members.size(); ++i) first.try_emplace(members[i].key, i);
+    for (std::size_t i = 0; i < members.size(); ++i) first.tryEmplace(members[i].key, i);
     for (const JsonMember& m : from) {
-        const auto [at, fresh] = first.try_emplace(m.key, members.size());
+        const auto [at, fresh] = first.tryEmplace(m.key, members.size());
         if (fresh)
             members.push_back(m);
         else
-            members[at->second].value = m.value;
+            members[at].value = m.value;
     }
 }
 

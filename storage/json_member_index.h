@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "storage/json_value.h"
+#include "storage/key_positions.h"
 
 namespace tavi::tm {
 
@@ -24,7 +24,7 @@ public:
 
 private:
     const std::vector<JsonMember>* members_;
-    std::unordered_map<std::string_view, std::size_t> first_;  // left empty for a short list, read in turn
+    KeyPositions first_;  // left empty for a short list, read in turn
 };
 
 /// Stores each member of `from` in the list, in turn, as setMemberIn does: a key the list has is

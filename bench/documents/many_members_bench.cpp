@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "documents/package.h"
@@ -124,6 +126,22 @@ std::vector<std::uint8_t> assetEntriesNoSlotNames(std::size_t count) {
     return writeZip(entries, nullptr).bytes;
 }
 
+// A package whose other entries all fail their checksum: each is kept as the archive stored it.
+std::vector<std::uint8_t> damagedEntries(std::size_t count) {
+    static constexpr std::string_view kMarker = "@@DAMAGE";
+    const std::vector<std::uint8_t> document = bytesOf(demoDocument());
+    std::vector<ZipEntry> entries{{"instance.json", document, true}};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string text = std::string(kMarker) + " entry " + std::to_string(i);
+        entries.push_back({"notes/" + std::to_string(i) + ".txt", {text.begin(), text.end()}, false});
+    }
+    std::vector<std::uint8_t> bytes = writeZip(entries, nullptr).bytes;
+    // Each entry's stored data changed after its checksum was taken.
+    for (std::size_t at = 0; at + kMarker.size() <= bytes.size(); ++at)
+        if (std::equal(kMarker.begin(), kMarker.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at))) bytes[at] = '#';
+    return bytes;
+}
+
 using MakeFile = std::vector<std::uint8_t> (*)(std::size_t);
 
 void BM_Open(benchmark::State& state, MakeFile make) {
@@ -159,6 +177,8 @@ TAVI_MANY_MEMBERS(UnknownTopLevelMembers, unknownTopLevelMembers);
 // An archive holds at most 10,000 entries.
 BENCHMARK_CAPTURE(BM_Open, AssetEntriesNoSlotNames, assetEntriesNoSlotNames)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, AssetEntriesNoSlotNames, assetEntriesNoSlotNames)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Open, DamagedEntries, damagedEntries)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, DamagedEntries, damagedEntries)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavi::tm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavi::tm {
+
+/// A place in a list for each key, kept in one flat table: a look-up reads one slot of the table
+/// (and the key it compares with), not a chain of nodes allocated one by one, so a list of a
+/// hundred thousand keys costs a look-up about what a list of ten thousand does. It holds views of
+/// the keys: they must stay where they are while the table is in use.
+class KeyPositions {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    /// Room for `count` keys without the table growing.
+    void reserve(std::size_t count);
+    /// The key's place when it has one already (and false), else `position`, now its place (and true).
+    std::pair<std::size_t, bool> tryEmplace(std::string_view key, std::size_t position);
+    /// The key's place, or npos.
+    std::size_t find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != npos; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    struct Slot {
+        std::string_view key;
+        std::size_t position = npos;  // npos for a free slot
+        std::uint64_t hash = 0;
+    };
+
+    std::size_t slotOf(std::string_view key, std::uint64_t hash) const;
+    void grow(std::size_t capacity);
+
+    std::vector<Slot> slots_;  // a power of two, at most half of them taken
+    std::size_t size_ = 0;
+};
+
+}  // namespace tavi::tm
