@@ -27,6 +27,8 @@
 namespace tavi::tm {
 namespace {
 
+using testing::parseText;
+
 using testing::Bytes;
 using testing::bytesOf;
 
@@ -110,14 +112,6 @@ struct LeftOut {
 const LeftOut kLeftOut[] = {{"rate", 1},     {"chokeGroup", 255}, {"version", 1},  {"muteMask", 0},
                             {"src", 0},      {"randVel", 0},      {"randTime", 0}, {"randPan", 0},
                             {"panValue", 0}, {"accentAmount", 0}, {"count", 0}};
-
-std::optional<JsonValue> parseText(const std::string& text) {
-    JsonParser parser(text);
-    JsonValue value;
-    std::string message;
-    if (!parseJsonDocument(parser, value, message)) return std::nullopt;
-    return value;
-}
 
 std::string lastKey(const std::string& pointer) { return pointer.substr(pointer.rfind('/') + 1); }
 

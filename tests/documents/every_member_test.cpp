@@ -27,6 +27,8 @@
 namespace tavi::tm::every_member {
 namespace {
 
+using testing::parseText;
+
 using testing::Bytes;
 using testing::bytesOf;
 using testing::textOf;
@@ -117,14 +119,6 @@ bool isIdContainer(std::string_view key) {
 
 // ---------------------------------------------------------------------------------------------
 // JSON helpers of the walk.
-
-std::optional<JsonValue> parseText(const std::string& text) {
-    JsonParser parser(text);
-    JsonValue value;
-    std::string message;
-    if (!parseJsonDocument(parser, value, message)) return std::nullopt;
-    return value;
-}
 
 bool sameValue(const JsonValue& a, const JsonValue& b) {
     if (a.kind != b.kind) return false;

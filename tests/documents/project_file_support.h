@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,15 @@ inline JsonValue parseBytes(const Bytes& bytes) {
     JsonValue value;
     std::string message;
     EXPECT_TRUE(parseJsonDocument(parser, value, message)) << message;
+    return value;
+}
+
+/// The JSON document of a text, or nothing when the text is not one.
+inline std::optional<JsonValue> parseText(const std::string& text) {
+    JsonParser parser(text);
+    JsonValue value;
+    std::string message;
+    if (!parseJsonDocument(parser, value, message)) return std::nullopt;
     return value;
 }
 
