@@ -311,7 +311,11 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
   ProjectSaveOfLoad used;
   const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics, diagnostics ? &used : nullptr)
                                : readLegacyJson(text, *part, error, diagnostics);
-  if (loaded) bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);
+  // An older kit's moved values are told as its file spells them, as an older project's are.
+  if (loaded && !instance && parsed)
+    bringLegacyPartIntoRange(*part, document, diagnostics);
+  else if (loaded)
+    bringOpenedPartIntoRange(*part, instance ? OpenedForm::Instance : OpenedForm::Legacy, diagnostics);
   // A kit is loaded into the part and saved from it, so its file keeps nothing the part does
   // not hold: the load says what that leaves out.
   if (loaded && instance && diagnostics != nullptr) {

@@ -168,6 +168,16 @@ TEST(KitFiles, ByteOrderMarkAndLegacyKits) {
   EXPECT_STREQ(part.kitName, "Many");
   EXPECT_EQ(part.numTracks, 8);
   EXPECT_EQ(part.tracks[7].steps[1].on, 1);
+
+  // Values an older kit gives outside their range are told as its file spells them, as an older
+  // project's are.
+  const auto outside = folder / "outside.tvk";
+  writeFile(outside, R"({"patterns": [{"numTracks": 1, "kit": {"sounds": [{}]},)"
+                     R"( "tracks": [{"soundIndex": 0, "gain": -Infinity, "pan": 1e39}]}]})");
+  const std::vector<std::string> told = loadTelling(outside, part);
+  for (const char* line : {"out-of-range /patterns/0/tracks/0/gain Not a finite number (-Infinity); played and saved as 0",
+                           "out-of-range /patterns/0/tracks/0/pan Out of range (1e39); played and saved as 1"})
+    EXPECT_NE(std::find(told.begin(), told.end(), line), told.end()) << ::testing::PrintToString(told);
 }
 
 // A kit written by another program, with a name that is not UTF-8 and a voice id longer than a
