@@ -1,9 +1,12 @@
 #include "documents/package.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
+#include "storage/key_positions.h"
 #include "storage/sha256.h"
 #include "storage/zip_reader.h"
 #include "storage/zip_writer.h"
@@ -149,8 +152,22 @@ void keepStoredEntry(Package& package, const ZipStoredEntry& entry) {
     package.storedEntries.push_back(entry);
 }
 
-void keepAsset(Package& package, const ZipEntry& asset) {
-    if (findPackageAsset(package, asset.name) == nullptr) package.assets.push_back({asset.name, asset.data, false});
+void keepStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entries) {
+    std::unordered_set<std::string> held;
+    for (const ZipEntry& asset : package.assets) held.insert(std::string(kAssetPrefix) + asset.name);
+    for (const ZipEntry& entry : package.otherEntries) held.insert(entry.name);
+    for (const ZipStoredEntry& entry : package.storedEntries) held.insert(entry.name);
+    for (const ZipStoredEntry& entry : entries)
+        if (held.insert(entry.name).second) package.storedEntries.push_back(entry);
+}
+
+void keepAssets(Package& package, const std::vector<ZipEntry>& assets) {
+    package.assets.reserve(package.assets.size() + assets.size());  // so the names viewed below stay put
+    KeyPositions names;
+    names.reserve(package.assets.size() + assets.size());
+    for (const ZipEntry& asset : package.assets) names.tryEmplace(asset.name, 0);
+    for (const ZipEntry& asset : assets)
+        if (names.tryEmplace(asset.name, 0).second) package.assets.push_back({asset.name, asset.data, false});
 }
 
 std::string assetRefFor(Package& package, std::vector<std::uint8_t>&& bytes) {

@@ -52,11 +52,16 @@ bool reportSkippedDocument(const std::vector<ZipRecord>& records, const std::str
 /// that name: an asset whose data is whole, or the same entry kept for another slot.
 void keepStoredEntry(Package& package, const ZipStoredEntry& entry);
 
+/// Keeps each entry as keepStoredEntry does, with every name looked up once: a file may hold
+/// thousands.
+void keepStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entries);
+
 /// The file's bytes: indented JSON alone when there is nothing else, else a zip; nothing on failure.
 std::optional<std::vector<std::uint8_t>> writePackage(const Package& package, Diagnostics* sink);
 
-/// Adds an asset read before (its name already its hash) unless one of that name is there.
-void keepAsset(Package& package, const ZipEntry& asset);
+/// Adds the assets read before (each name already its hash), each unless one of that name is
+/// there, with every name looked up once.
+void keepAssets(Package& package, const std::vector<ZipEntry>& assets);
 
 /// Adds the bytes as an asset unless one with the same hash is there; returns "asset:" + hash.
 std::string assetRefFor(Package& package, std::vector<std::uint8_t>&& bytes);

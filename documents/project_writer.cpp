@@ -9,7 +9,6 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
@@ -27,30 +26,6 @@
 namespace tavi::tm {
 namespace {
 
-constexpr std::string_view kAssetsFolder = "assets/";
-
-// The opened file's assets, each added as keepAsset adds it (unless the package has one of its
-// name), with every name looked up once: a file may hold thousands.
-void addKeptAssets(Package& package, const std::vector<ZipEntry>& assets) {
-    package.assets.reserve(package.assets.size() + assets.size());  // so the names viewed below stay put
-    KeyPositions names;
-    names.reserve(package.assets.size() + assets.size());
-    for (const ZipEntry& asset : package.assets) names.tryEmplace(asset.name, 0);
-    for (const ZipEntry& asset : assets)
-        if (names.tryEmplace(asset.name, 0).second) package.assets.push_back({asset.name, asset.data, false});
-}
-
-// The entries kept as stored, each added as keepStoredEntry adds it (unless an asset, another
-// entry or a stored one has its name), with every name looked up once.
-void addKeptStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entries) {
-    std::unordered_set<std::string> held;
-    for (const ZipEntry& asset : package.assets) held.insert(std::string(kAssetsFolder) + asset.name);
-    for (const ZipEntry& entry : package.otherEntries) held.insert(entry.name);
-    for (const ZipStoredEntry& entry : package.storedEntries) held.insert(entry.name);
-    for (const ZipStoredEntry& entry : entries)
-        if (held.insert(entry.name).second) package.storedEntries.push_back(entry);
-}
-
 // The audio reference of every slot in use: factory samples by name, the user's own audio as an
 // asset of the package. A slot whose audio the opened file held but this build could not read
 // keeps its reference, and the file's entry as it was stored, until the slot is cleared or given
@@ -58,7 +33,7 @@ void addKeptStoredEntries(Package& package, const std::vector<ZipStoredEntry>& e
 // without file bytes get none. The opened file's assets that no slot played are stored again too,
 // whatever names them.
 std::vector<std::string> sampleReferences(const Project& project, const SamplePool& pool, Package& package) {
-    addKeptAssets(package, pool.keptAssets);
+    keepAssets(package, pool.keptAssets);
     std::vector<std::string> refs(project.slotCount);
     std::vector<const ZipStoredEntry*> unread;
     for (std::size_t i = 0; i < refs.size() && i < kSampleSlotCount; ++i) {
@@ -183,7 +158,7 @@ std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project
     Package package;
     package.document = projectSaveDocument(project, pool, package);
     package.otherEntries = pool.keptEntries;
-    addKeptStoredEntries(package, pool.keptStoredEntries);
+    keepStoredEntries(package, pool.keptStoredEntries);
 
     std::optional<std::vector<std::uint8_t>> bytes = writePackage(package, &diagnostics);
     if (!bytes)
