@@ -1,12 +1,12 @@
 // The editor view as the editor context: edits, undo snapshots and their
 // coalescing, undo and redo, whole-project hand-overs and auditions.
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "editor/editor_view.h"
 #include "engine/dsp/voice/offline_render.h"
