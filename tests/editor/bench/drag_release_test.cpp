@@ -3,6 +3,7 @@
 // becomes the commands the editor applies to its project. A drag ends where
 // the button came up: the last move and the release often arrive in one
 // frame, and that frame's movement must count as much as a move of its own.
+// And a drag is one undo step, its release frame included.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,27 +154,35 @@ void drawVelocity(EditorView& v) {
   tile.draw();
 }
 
-// The header's tempo field: the project's tempo through the editor.
+// The header's tempo and swing fields: the project's values through the editor.
 constexpr ui::Rect kTempoField{20, 100, 120, 30};
+tm::EditCommand partCommand(std::uint8_t kind, float value) {
+  tm::EditCommand c;
+  c.kind = kind;
+  c.value = value;
+  return c;
+}
 void drawTempo(EditorView& v) {
   EditParam tempo(
       v, makeTempoParamSpec(), [](const tm::Project& p, int) { return p.part.bpm; },
-      [](float value) {
-        tm::EditCommand c;
-        c.kind = tm::EditKind::Tempo;
-        c.value = value;
-        return c;
-      });
+      [](float value) { return partCommand(tm::EditKind::Tempo, value); });
   ui::paramDrag("tempo", kTempoField, tempo, ui::ParamDragStyle{});
+}
+void drawSwing(EditorView& v) {
+  EditParam swing(
+      v, makeSwingParamSpec(), [](const tm::Project& p, int) { return p.part.swing; },
+      [](float value) { return partCommand(tm::EditKind::Swing, value); });
+  ui::paramDrag("swing", kTempoField, swing, ui::ParamDragStyle{});
+}
+Path upFromTheField(EditorView&) {
+  const ImVec2 at = centre(kTempoField);
+  return Path{at, offset(at, 0, -40)};
 }
 
 const std::vector<Control>& controls() {
   static const std::vector<Control> all = {
-      {"tempo field", {}, drawTempo,
-       [](EditorView&) {
-         const ImVec2 at = centre(kTempoField);
-         return Path{at, offset(at, 0, -40)};
-       }},
+      {"tempo field", {}, drawTempo, upFromTheField},
+      {"swing field", {}, drawSwing, upFromTheField},
       {"slot fader", {}, [](EditorView& v) { bench(v).drawer.faders[0].draw(kFaderRow); },
        [](EditorView&) {
          const float y = kFaderRow.y + kFaderRow.h / 2;
@@ -205,6 +214,14 @@ const std::vector<Control>& controls() {
          const ui::Rect cell = g.cellRect(firstHit(g));
          return Path{centre(cell), offset(centre(cell), cell.w * 0.6f, 0)};
        }},
+      // A count raised from none gives the hit a rate too, in the count's step.
+      {"groove retrig count", {}, [](EditorView& v) { bench(v).groove.draw(kGroove); },
+       [](EditorView& v) {
+         const GrooveView& g = bench(v).groove;
+         const ui::Rect cell = g.cellRect(firstHit(g));
+         return Path{centre(cell), offset(centre(cell), cell.w * 1.5f, 0)};
+       },
+       ImGuiMod_Alt},
       {"node graph handle", {}, [](EditorView& v) { bench(v).anatomy.graphs[2].draw(kGraph); },
        [](EditorView& v) {
          const ImVec2 at = handleOf(bench(v).anatomy.graphs[2], Kind::Length);
@@ -222,6 +239,12 @@ const std::vector<Control>& controls() {
          return Path{at, offset(at, -40, 0)};
        },
        ImGuiMod_Alt},
+      {"graph handle's breathe", {}, [](EditorView& v) { bench(v).anatomy.graphs[2].draw(kGraph); },
+       [](EditorView& v) {
+         const ImVec2 at = handleOf(bench(v).anatomy.graphs[2], Kind::Length);
+         return Path{at, offset(at, -40, 0)};
+       },
+       ImGuiMod_Shift},
       {"bleed", {}, [](EditorView& v) { bench(v).anatomy.draw(kAnatomy); },
        [](EditorView& v) {
          const ImVec2 at = centre(bench(v).anatomy.bleedStrip());
