@@ -50,7 +50,8 @@ TEST(UndoClass, KindsAndStepFieldsFallIntoTheirClasses) {
 
 TEST(EditorUndo, AGestureIsOneStepAndAPauseStartsAnother) {
   EditorFixture f;
-  // Two seconds of a knob drag at 60 frames a second.
+  // Two seconds of edits at 60 frames a second with the button up, as a
+  // wheel turned over a knob makes them.
   for (int i = 0; i < 120; ++i) {
     f.frameAt(i * 1000.0 / 60.0);
     f.edit(EditorFixture::command(K::SoundParam, 3, 0.01f * i));
