@@ -27,7 +27,10 @@ struct StepClipboard {
   std::optional<tm::MachineKind> machine;
 };
 
-// How an edit command enters the undo history.
+// How an edit command enters the undo history. Whatever the class, the edits
+// of one press of the pointer's button, from the frame it goes down to the
+// frame it comes up, make one undo step: the first takes the snapshot its
+// class asks for and the later ones none.
 enum class UndoClass : std::uint8_t {
   None,       // no snapshot (mutes)
   Coalesced,  // one snapshot per gesture: edits within 450 ms of the last one join it
@@ -66,7 +69,8 @@ struct EditorContext {
   virtual void applyEditWithoutSnapshot(tm::EditCommand& cmd) = 0;
   /// Snapshot before a direct change of the project.
   virtual void pushUndo() = 0;
-  /// Snapshot unless the last one was taken within 450 ms.
+  /// Snapshot unless the last one was taken within 450 ms or the press of
+  /// the pointer this comes in already has its undo step.
   virtual void pushUndoCoalesced() = 0;
   /// Hands a copy of the whole project to the engine.
   virtual void commitProject(bool keepPosition) = 0;

@@ -1,5 +1,8 @@
 // The editor view as the editor context: edits, undo snapshots and their
 // coalescing, undo and redo, whole-project hand-overs and auditions.
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -60,30 +63,45 @@ void EditorView::takeSnapshot() {
   redoHistory_.clear();
 }
 
+std::optional<EditorView::Press> EditorView::currentPress() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (g == nullptr || !g->WithinFrameScope) return std::nullopt;
+  const ImGuiIO& io = g->IO;
+  if (!io.MouseDown[ImGuiMouseButton_Left] && !io.MouseReleased[ImGuiMouseButton_Left]) return std::nullopt;
+  return Press{g, io.MouseClickedTime[ImGuiMouseButton_Left]};
+}
+
+// One press of the button is one undo step, however many frames its drag
+// sends edits in and whatever their class: a drag of the loop tab sends a
+// command of its own class each frame, and a release frame may repeat the
+// last value, long after the 450 ms that join coalesced edits. Edits with
+// the button up (keys, the wheel, a typed value) follow their class alone.
+void EditorView::stepFor(UndoClass kind) {
+  if (kind == UndoClass::None) return;
+  const std::optional<Press> press = currentPress();
+  const bool joins = press && press == steppedPress_ && !undoHistory_.empty();
+  if (!joins) {
+    if (kind == UndoClass::Always || undoHistory_.empty() || now_ - lastSnapshotTime_ >= kCoalesceMs) takeSnapshot();
+    steppedPress_ = press;
+  }
+  if (kind == UndoClass::Coalesced) lastSnapshotTime_ = now_;
+}
+
 void EditorView::applyEdit(tm::EditCommand& cmd) {
   cmd.part = static_cast<std::uint8_t>(part_);
-  switch (undoClassFor(cmd.kind, cmd.index)) {
-    case UndoClass::None:
-      break;
-    case UndoClass::Coalesced:
-      pushUndoCoalesced();
-      break;
-    case UndoClass::Always:
-      takeSnapshot();
-      break;
-  }
+  stepFor(undoClassFor(cmd.kind, cmd.index));
   tm::applyEditCommand(host_.project, cmd);
   // A full ring drops the command; the engine catches up with the next whole-project post.
   host_.engine.queueCommand(cmd);
   ++editCounter;
 }
 
-void EditorView::pushUndo() { takeSnapshot(); }
-
-void EditorView::pushUndoCoalesced() {
-  if (undoHistory_.empty() || now_ - lastSnapshotTime_ >= kCoalesceMs) takeSnapshot();
-  lastSnapshotTime_ = now_;
+void EditorView::pushUndo() {
+  takeSnapshot();
+  steppedPress_ = currentPress();
 }
+
+void EditorView::pushUndoCoalesced() { stepFor(UndoClass::Coalesced); }
 
 void EditorView::postProject(bool keepPosition) {
   host_.engine.postProjectSnapshot(new tm::Project(host_.project), keepPosition);
@@ -119,6 +137,8 @@ void EditorView::restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Proje
   keepPooledSlots(from.back(), host_.project, host_.pool);
   const bool slotsMove = !sameSlots(host_.project, from.back());
   to.push_back(host_.project);
+  // The step a running drag had is gone: its next edit opens another.
+  steppedPress_.reset();
   host_.project = from.back();
   from.pop_back();
   if (slotsMove) host_.publishSampleTable();

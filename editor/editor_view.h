@@ -140,6 +140,9 @@ class EditorView : public ui::View, public EditorContext {
   static constexpr double kAuditionRate = 44100.0;
 
   void takeSnapshot();
+  // The snapshot an edit of class `kind` asks for, unless the pointer gesture
+  // it comes in already has its undo step.
+  void stepFor(UndoClass kind);
   // The transport runs and sound is made: only then does the playhead move.
   bool sounding() const;
   // The current track of the current part; null when the selection names none.
@@ -186,6 +189,18 @@ class EditorView : public ui::View, public EditorContext {
   std::deque<tm::Project> undoHistory_;
   std::deque<tm::Project> redoHistory_;
   double lastSnapshotTime_ = 0.0;
+  // A press of the left button, told apart by its UI context and the UI's
+  // time of the press: the gesture that runs until the button comes up.
+  struct Press {
+    const void* ui = nullptr;
+    double time = 0.0;
+    bool operator==(const Press&) const = default;
+  };
+  // The press whose gesture has its undo step: later edits of it take none.
+  std::optional<Press> steppedPress_;
+  // The press whose gesture this frame is part of, its release frame
+  // included; none outside a frame or while the button is up.
+  static std::optional<Press> currentPress();
   StepClipboard clipboard_;
   HeaderBar header_;
   MacrosView macros_;

@@ -50,7 +50,8 @@ TEST(UndoClass, KindsAndStepFieldsFallIntoTheirClasses) {
 
 TEST(EditorUndo, AGestureIsOneStepAndAPauseStartsAnother) {
   EditorFixture f;
-  // Two seconds of a knob drag at 60 frames a second.
+  // Two seconds of edits at 60 frames a second with the button up, as a
+  // wheel turned over a knob makes them.
   for (int i = 0; i < 120; ++i) {
     f.frameAt(i * 1000.0 / 60.0);
     f.edit(EditorFixture::command(K::SoundParam, 3, 0.01f * i));
@@ -144,6 +145,98 @@ TEST(EditorUndo, ACoalescedEditRightAfterUndoKeepsRedoUnlessUndoIsEmpty) {
   f.edit(EditorFixture::command(K::SoundParam, 2, 0.5f));
   EXPECT_EQ(f.view->undoHistory().size(), 1u);
   EXPECT_TRUE(f.view->redoHistory().empty());
+}
+
+// Frames of presses of the pointer's button where the editor has nothing,
+// each frame making the edits a control's callbacks would make in it. The
+// fixture's gestures run before the view takes the frame's time, so a frame
+// at the same time comes first.
+struct PressRig {
+  void down(double ms, const std::vector<tm::EditCommand>& edits = {}) {
+    f.frameAt(ms);
+    f.ui.mouseTo(950, 930);
+    f.ui.mouseButton(true);
+    edit(ms, edits);
+  }
+  void up(double ms, const std::vector<tm::EditCommand>& edits = {}) {
+    f.frameAt(ms);
+    f.ui.mouseButton(false);
+    edit(ms, edits);
+  }
+  void frame(double ms, const std::vector<tm::EditCommand>& edits) {
+    f.frameAt(ms);
+    edit(ms, edits);
+  }
+  void edit(double ms, const std::vector<tm::EditCommand>& edits) {
+    f.frameAt(ms, [&] {
+      for (const tm::EditCommand& cmd : edits) f.edit(cmd);
+    });
+  }
+  EditorFixture f;
+};
+
+// A drag sends a command each frame, the release frame often repeating the
+// last value; commands of class Always take a snapshot each on their own,
+// and a rest of 450 ms splits coalesced ones. Held or rested, one press is
+// one step.
+TEST(EditorUndo, OnePressIsOneStepWhateverItsClassRestsAndReleaseFrame) {
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::vector<float> values;  // one a frame, the last on the release frame
+    double frameMs;
+  };
+  const Case cases[] = {
+      {"loop tab", K::TrackLength, {15, 14, 13, 12, 12}, 16},
+      {"velocity route", K::VelocityRoute, {0.25f, 0.5f, 0.87f, 1.0f, 1.0f}, 16},
+      {"knob with rests", K::SoundParam, {0.2f, 0.3f, 0.4f, 0.4f}, 600},
+      {"loop tab with a rest before the release", K::TrackLength, {15, 12, 12}, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PressRig r;
+    r.f.frameAt(0);
+    r.f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 5));
+    const tm::Project start = r.f.host->project;
+    double t = 1000;
+    for (std::size_t i = 0; i < c.values.size(); ++i, t += c.frameMs) {
+      const std::vector<tm::EditCommand> edit{EditorFixture::command(c.kind, 3, c.values[i])};
+      if (i == 0) r.down(t, edit);
+      else if (i + 1 < c.values.size()) r.frame(t, edit);
+      else r.up(t, edit);
+    }
+    EXPECT_EQ(r.f.view->undoHistory().size(), 2u);
+    r.f.view->undo();
+    EXPECT_TRUE(sameProject(r.f.host->project, start));
+  }
+}
+
+TEST(EditorUndo, APressAfterAnotherAndAnUndoMidDragOpenStepsOfTheirOwn) {
+  PressRig r;
+  const tm::Project untouched = r.f.host->project;
+  // A knob dragged and let go, then a loop length picked from a menu 100 ms
+  // later: the pick's press is another gesture and its own step.
+  r.down(0, {EditorFixture::command(K::SoundParam, 3, 0.2f)});
+  r.up(16, {EditorFixture::command(K::SoundParam, 3, 0.3f)});
+  const tm::Project knobbed = r.f.host->project;
+  r.down(80);
+  r.up(116, {EditorFixture::command(K::TrackLength, 0, 12)});
+  EXPECT_EQ(r.f.view->undoHistory().size(), 2u);
+  r.f.view->undo();
+  EXPECT_TRUE(sameProject(r.f.host->project, knobbed));
+  r.f.view->undo();
+  EXPECT_TRUE(sameProject(r.f.host->project, untouched));
+
+  // Undone while still held, the drag's next edit opens a step again.
+  r.f.view->redo();
+  r.f.view->redo();
+  r.down(2000, {EditorFixture::command(K::TrackLength, 0, 9)});
+  r.frame(2016, {});
+  r.f.view->undo();
+  r.up(2032, {EditorFixture::command(K::TrackLength, 0, 7)});
+  EXPECT_TRUE(r.f.view->redoHistory().empty());
+  r.f.view->undo();
+  EXPECT_EQ(r.f.host->project.part.tracks[0].length, 12);
 }
 
 TEST(EditorUndo, UndoRepublishesTheSampleTableOnlyWhenSlotsDiffer) {

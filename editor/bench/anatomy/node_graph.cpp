@@ -225,11 +225,11 @@ float NodeGraph::timeAtX(float x) const { return axes().timeAtX(x); }
 
 float NodeGraph::yOfFrequency(float f) const { return axes().yOfFrequency(f); }
 
-float NodeGraph::frequencyAtY(float y) const {
-  const ui::Rect p = plot();
-  const float lo = lowHz(), hi = highHz();
-  return lo * std::exp2(std::log2(hi / lo) * unitClamp((p.y + p.h - y) / std::max(p.h, 1.0f)));
+float NodeGraph::Axes::frequencyAtY(float y) const {
+  return lowHz * std::exp2(octaves * unitClamp((p.y + p.h - y) / std::max(p.h, 1.0f)));
 }
+
+float NodeGraph::frequencyAtY(float y) const { return axes().frequencyAtY(y); }
 
 float NodeGraph::envelopeY(const Model& m, float t) const {
   const ui::Rect p = plot();
@@ -597,6 +597,9 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
   }
   if (near >= 0) {
     dragPointer = at;
+    dragAxes = axes();
+    dragModel = model;
+    dragOrigin = *handlePoint(near);
     if (mods.alt && onLfoReach) {
       lfoDragHandle = near;
       applyReach(near, at, onLfoReach);
@@ -625,10 +628,10 @@ void NodeGraph::applySetDrag(ImVec2 mouse) {
   const Handle h = handles[static_cast<std::size_t>(setDragHandle)];
   if (h.param < 0) return;
   const float s = ui::currentScale();
-  const ui::Rect p = plot(), b = toneBar(), w = widthBox();
+  const ui::Rect p = dragAxes.p, b = toneBar(), w = widthBox();
   const float lo = h.displayLo, hi = h.displayHi;
-  const float t = timeAtX(mouse.x), f = frequencyAtY(mouse.y);
-  const float centre = centreFrequency(model), centreY = yOfFrequency(centre);
+  const float t = dragAxes.timeAtX(mouse.x), f = dragAxes.frequencyAtY(mouse.y);
+  const float centre = centreFrequency(dragModel), centreY = dragAxes.yOfFrequency(centre);
   auto share = [&](float offset, float span) { return lo + (hi - lo) * unitClamp(offset / std::max(span, 1.0f)); };
   float d;
   switch (h.kind) {
@@ -646,15 +649,15 @@ void NodeGraph::applySetDrag(ImVec2 mouse) {
       break;
     case Kind::Drop:
     case Kind::Blip:
-      d = isBody(Shell) ? std::max(f / std::max(model.pitch, 1.0f) - 1.0f, 0.0f)
-                        : std::log2(std::max(f, 1.0f) / std::max(basePitch(model), 1.0f)) * 12.0f;
+      d = isBody(Shell) ? std::max(f / std::max(dragModel.pitch, 1.0f) - 1.0f, 0.0f)
+                        : std::log2(std::max(f, 1.0f) / std::max(basePitch(dragModel), 1.0f)) * 12.0f;
       break;
     case Kind::DropTime:
     case Kind::BlipTime:
-      d = t - holdOffset(model);
+      d = t - holdOffset(dragModel);
       break;
     case Kind::DropSpeed:
-      d = model.decay / std::max(t, 0.0001f);
+      d = dragModel.decay / std::max(t, 0.0001f);
       break;
     case Kind::Resonance:
       if (isBody(Metal) || isHit(Hiss))
@@ -680,7 +683,7 @@ void NodeGraph::applySetDrag(ImVec2 mouse) {
       d = share(centreY - mouse.y, centreY - p.y);
       break;
     case Kind::Ratio:
-      d = std::max(f / std::max(model.pitch, 1.0f) - 1.0f, 0.0f);
+      d = std::max(f / std::max(dragModel.pitch, 1.0f) - 1.0f, 0.0f);
       break;
     case Kind::Position:
       d = unitClamp((mouse.x - b.x) / std::max(b.w, 1.0f));
@@ -702,16 +705,14 @@ void NodeGraph::applySetDrag(ImVec2 mouse) {
 void NodeGraph::applyReach(int index, ImVec2 mouse, const std::function<void(int, float)>& report) {
   if (index < 0 || index >= static_cast<int>(handles.size())) return;
   const Handle h = handles[static_cast<std::size_t>(index)];
-  float amount = 0.0f;
-  if (const std::optional<ImVec2> at = handlePoint(index)) {  // from where it shows
-    const ui::Rect p = plot();
-    const bool across = horizontal(h.kind);
-    const float distance = across ? std::fabs(mouse.x - at->x) : std::fabs(mouse.y - at->y);
-    const float extent = across ? p.w : p.h;
-    // A quarter of the plot away from the handle is full depth.
-    amount = unitClamp(2.0f * distance / std::max(extent * 0.5f, 1.0f));
-    if (amount < kLeastDepth) amount = 0.0f;
-  }
+  // From where the handle showed at the press.
+  const ui::Rect p = dragAxes.p;
+  const bool across = horizontal(h.kind);
+  const float distance = across ? std::fabs(mouse.x - dragOrigin.x) : std::fabs(mouse.y - dragOrigin.y);
+  const float extent = across ? p.w : p.h;
+  // A quarter of the plot away from the handle is full depth.
+  float amount = unitClamp(2.0f * distance / std::max(extent * 0.5f, 1.0f));
+  if (amount < kLeastDepth) amount = 0.0f;
   if (report && h.param >= 0) report(h.param, amount);
 }
 

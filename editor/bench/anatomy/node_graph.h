@@ -182,6 +182,7 @@ class NodeGraph {
     float xOfTime(float t) const;
     float timeAtX(float x) const;
     float yOfFrequency(float f) const;
+    float frequencyAtY(float y) const;
   };
 
   /// Ends of the frequency axis: the body's reaches lower and higher than a hit's.
@@ -259,6 +260,13 @@ class NodeGraph {
   float dragStartValue = 0.0f;
   float dragStartY = 0.0f;
   ImVec2 dragPointer{};  // where the running drag was last applied
+  // What the running drag was pressed in: it maps the pointer through these
+  // axes and this model, and reaches from where the handle sat then, so the
+  // render and the refreshes that come in its course (the length of a
+  // decay's render follows the decay) do not move what a position sets.
+  Axes dragAxes{};
+  Model dragModel;
+  ImVec2 dragOrigin{};
   NumberEntry entry;
 
  private:

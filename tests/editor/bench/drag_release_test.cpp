@@ -3,8 +3,10 @@
 // becomes the commands the editor applies to its project. A drag ends where
 // the button came up: the last move and the release often arrive in one
 // frame, and that frame's movement must count as much as a move of its own.
+// And a drag is one undo step, its release frame included.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <functional>
@@ -32,9 +34,13 @@ struct Control {
   std::function<void(EditorFixture&)> setUp;  // may be empty
   std::function<void(EditorView&)> draw;      // the control alone, at a rectangle of its own
   std::function<Path(EditorView&)> path;
+  ImGuiKey held = ImGuiKey_None;              // a modifier held through the drag
 };
 
-enum class Release { WithTheLastMove, AFrameLater };
+// The release in the frame of the last move, a frame after it, or a frame
+// after it with a pixel more of movement: a stepped control (the loop tab)
+// then repeats its last value, a continuous one sends a new one.
+enum class Release { WithTheLastMove, AFrameLater, APixelLater };
 
 constexpr int kMoves = 4;
 constexpr ui::Rect kFaderRow{20, 100, 400, 16};
@@ -44,6 +50,7 @@ constexpr ui::Rect kGraph{20, 100, 500, 220};
 constexpr ui::Rect kAnatomy{20, 100, 900, 420};
 constexpr ui::Rect kDistBlock{20, 100, 200, 120};
 constexpr ui::Rect kTile{20, 100, 220, 120};
+constexpr ui::Rect kSampler{20, 100, 600, 400};
 
 ImVec2 centre(const ui::Rect& r) { return ImVec2(r.x + r.w / 2, r.y + r.h / 2); }
 ImVec2 offset(ImVec2 p, float dx, float dy) { return ImVec2(p.x + dx, p.y + dy); }
@@ -53,6 +60,8 @@ BenchPage& bench(EditorView& v) { return v.benchPage(); }
 struct Dragged {
   std::vector<tm::EditCommand> sent;
   std::size_t beforeLastMove = 0;  // how many were sent before the last move
+  std::size_t undoSteps = 0;       // what the drag added to a history it started empty
+  bool undoneToItsStart = false;   // one undo gives back the project as it was at the press
 };
 
 // Presses at the path's start and moves to its end in kMoves equal steps, one
@@ -63,11 +72,16 @@ Dragged drag(const Control& c, Release release) {
   if (c.setUp) c.setUp(f);
   f.view->benchController().refresh();
   f.drained();
+  // The set-up's own edits are not the drag's: the drag starts a history of
+  // its own, as it would after a rest.
+  f.view->undoHistory().clear();
+  const tm::Project start = f.host->project;
   EditorView& view = *f.view;
   const auto frame = [&] { f.ui.frame([&] { c.draw(view); }); };
   frame();
   const auto [from, to] = c.path(view);
   f.ui.mouseTo(from.x, from.y);
+  if (c.held != ImGuiKey_None) f.ui.key(c.held, true);
   frame();
   f.ui.mouseButton(true);
   frame();
@@ -76,13 +90,22 @@ Dragged drag(const Control& c, Release release) {
     if (i == kMoves) out.sent = f.drained();
     const float t = static_cast<float>(i) / kMoves;
     f.ui.mouseTo(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
-    if (i < kMoves || release == Release::AFrameLater) frame();
+    if (i < kMoves || release != Release::WithTheLastMove) frame();
+  }
+  if (release == Release::APixelLater) {
+    const bool across = std::fabs(to.x - from.x) >= std::fabs(to.y - from.y);
+    const float step = (across ? to.x - from.x : to.y - from.y) < 0 ? -1.0f : 1.0f;
+    f.ui.mouseTo(to.x + (across ? step : 0), to.y + (across ? 0 : step));
   }
   f.ui.mouseButton(false);
   frame();
+  if (c.held != ImGuiKey_None) f.ui.key(c.held, false);
   frame();
   out.beforeLastMove = out.sent.size();
   for (const tm::EditCommand& cmd : f.drained()) out.sent.push_back(cmd);
+  out.undoSteps = f.view->undoHistory().size();
+  f.view->undo();
+  out.undoneToItsStart = testing::sameProject(f.host->project, start);
   return out;
 }
 
@@ -118,27 +141,48 @@ int firstHit(const GrooveView& g) {
 
 void addStage(EditorFixture& f, tm::chainstage::Stage stage) { bench(*f.view).chain.onAddStage(stage); }
 
-// The header's tempo field: the project's tempo through the editor.
+// Track 0 plays a sample sound, in two velocity zones.
+void playSampleInZones(EditorFixture& f) {
+  f.edit(EditorFixture::command(tm::EditKind::SoundMachine, static_cast<std::uint32_t>(tm::MachineKind::Sample)));
+  bench(*f.view).velocity.onLayersChanged(2, 0);
+}
+
+void drawVelocity(EditorView& v) {
+  VelocityTile& tile = bench(v).velocity;
+  tile.rect = kTile;
+  tile.handleInput();
+  tile.draw();
+}
+
+// The header's tempo and swing fields: the project's values through the editor.
 constexpr ui::Rect kTempoField{20, 100, 120, 30};
+tm::EditCommand partCommand(std::uint8_t kind, float value) {
+  tm::EditCommand c;
+  c.kind = kind;
+  c.value = value;
+  return c;
+}
 void drawTempo(EditorView& v) {
   EditParam tempo(
       v, makeTempoParamSpec(), [](const tm::Project& p, int) { return p.part.bpm; },
-      [](float value) {
-        tm::EditCommand c;
-        c.kind = tm::EditKind::Tempo;
-        c.value = value;
-        return c;
-      });
+      [](float value) { return partCommand(tm::EditKind::Tempo, value); });
   ui::paramDrag("tempo", kTempoField, tempo, ui::ParamDragStyle{});
+}
+void drawSwing(EditorView& v) {
+  EditParam swing(
+      v, makeSwingParamSpec(), [](const tm::Project& p, int) { return p.part.swing; },
+      [](float value) { return partCommand(tm::EditKind::Swing, value); });
+  ui::paramDrag("swing", kTempoField, swing, ui::ParamDragStyle{});
+}
+Path upFromTheField(EditorView&) {
+  const ImVec2 at = centre(kTempoField);
+  return Path{at, offset(at, 0, -40)};
 }
 
 const std::vector<Control>& controls() {
   static const std::vector<Control> all = {
-      {"tempo field", {}, drawTempo,
-       [](EditorView&) {
-         const ImVec2 at = centre(kTempoField);
-         return Path{at, offset(at, 0, -40)};
-       }},
+      {"tempo field", {}, drawTempo, upFromTheField},
+      {"swing field", {}, drawSwing, upFromTheField},
       {"slot fader", {}, [](EditorView& v) { bench(v).drawer.faders[0].draw(kFaderRow); },
        [](EditorView&) {
          const float y = kFaderRow.y + kFaderRow.h / 2;
@@ -170,11 +214,37 @@ const std::vector<Control>& controls() {
          const ui::Rect cell = g.cellRect(firstHit(g));
          return Path{centre(cell), offset(centre(cell), cell.w * 0.6f, 0)};
        }},
+      // A count raised from none gives the hit a rate too, in the count's step.
+      {"groove retrig count", {}, [](EditorView& v) { bench(v).groove.draw(kGroove); },
+       [](EditorView& v) {
+         const GrooveView& g = bench(v).groove;
+         const ui::Rect cell = g.cellRect(firstHit(g));
+         return Path{centre(cell), offset(centre(cell), cell.w * 1.5f, 0)};
+       },
+       ImGuiMod_Alt},
       {"node graph handle", {}, [](EditorView& v) { bench(v).anatomy.graphs[2].draw(kGraph); },
        [](EditorView& v) {
          const ImVec2 at = handleOf(bench(v).anatomy.graphs[2], Kind::Length);
          return Path{at, offset(at, -80, 0)};
        }},
+      {"hit graph handle", {}, [](EditorView& v) { bench(v).anatomy.graphs[0].draw(kGraph); },
+       [](EditorView& v) {
+         const ImVec2 at = handleOf(bench(v).anatomy.graphs[0], Kind::Length);
+         return Path{at, offset(at, 60, 0)};
+       }},
+      // The reach turns an LFO on and aims it here, then sets its depth.
+      {"graph handle's LFO reach", {}, [](EditorView& v) { bench(v).anatomy.graphs[2].draw(kGraph); },
+       [](EditorView& v) {
+         const ImVec2 at = handleOf(bench(v).anatomy.graphs[2], Kind::Length);
+         return Path{at, offset(at, -40, 0)};
+       },
+       ImGuiMod_Alt},
+      {"graph handle's breathe", {}, [](EditorView& v) { bench(v).anatomy.graphs[2].draw(kGraph); },
+       [](EditorView& v) {
+         const ImVec2 at = handleOf(bench(v).anatomy.graphs[2], Kind::Length);
+         return Path{at, offset(at, -40, 0)};
+       },
+       ImGuiMod_Shift},
       {"bleed", {}, [](EditorView& v) { bench(v).anatomy.draw(kAnatomy); },
        [](EditorView& v) {
          const ImVec2 at = centre(bench(v).anatomy.bleedStrip());
@@ -224,16 +294,24 @@ const std::vector<Control>& controls() {
        }},
       {"velocity route",
        [](EditorFixture& f) { f.edit(EditorFixture::command(tm::EditKind::VelocityRoute, 0, 0.25f)); },
-       [](EditorView& v) {
-         VelocityTile& tile = bench(v).velocity;
-         tile.rect = kTile;
-         tile.handleInput();
-         tile.draw();
-       },
+       drawVelocity,
        [](EditorView& v) {
          const VelocityTile& tile = bench(v).velocity;
          const ImVec2 at = tile.handlePos(tile.routes.at(0));
          return Path{at, offset(at, 0, -24)};
+       }},
+      {"velocity zone divider", playSampleInZones, drawVelocity,
+       [](EditorView& v) {
+         const VelocityTile& tile = bench(v).velocity;
+         const ui::Rect b = tile.bodyRect();
+         const ImVec2 at(b.x + b.w * static_cast<float>(tile.zoneTop.at(0)) / 127.0f, b.y + 30);
+         return Path{at, offset(at, -40, 0)};
+       }},
+      {"sampler speed lane", playSampleInZones, [](EditorView& v) { bench(v).sampler.draw(kSampler); },
+       [](EditorView& v) {
+         const SpeedLane& speed = bench(v).sampler.speed;
+         const ImVec2 at = speed.handlePos(0, ParamWidget::normalisedValue(speed.params.at(0)));
+         return Path{at, offset(at, -60, 0)};
        }},
   };
   return all;
@@ -249,6 +327,20 @@ TEST(DragRelease, EveryDragEndsWhereTheButtonCameUpInTheFrameOfTheLastMoveOrAfte
     ASSERT_GT(later.sent.size(), later.beforeLastMove) << "the last move sent nothing";
     ASSERT_GT(later.beforeLastMove, 0u);
     EXPECT_NE(later.sent.back().value, later.sent[later.beforeLastMove - 1].value);
+  }
+}
+
+// A drag is one undo step, however many frames send an edit and whatever
+// their class (the loop tab's and a velocity route's commands each take a
+// snapshot alone), its release frame included, where a stepped control
+// repeats its last value. One undo gives back the project of the press.
+TEST(DragRelease, EveryDragIsOneUndoStepBackToWhereItWasPressed) {
+  for (const Control& c : controls()) {
+    SCOPED_TRACE(c.name);
+    const Dragged d = drag(c, Release::APixelLater);
+    ASSERT_FALSE(d.sent.empty());
+    EXPECT_EQ(d.undoSteps, 1u);
+    EXPECT_TRUE(d.undoneToItsStart);
   }
 }
 

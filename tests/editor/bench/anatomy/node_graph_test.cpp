@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -144,6 +145,66 @@ TEST(NodeGraph, ALengthDraggedToTheRightEdgeGivesTheAxisLengthWithinItsRange) {
     EXPECT_NEAR(rig.changes.back().second, c.length, 1e-5f) << c.seconds;
     EXPECT_EQ(rig.gestureEnds, 1) << "one gesture end per drag";
   }
+}
+
+// The render behind the time axis follows the sound, and a body's decay sets
+// its length: a drag of the decay handle brings a new render, and so a new
+// axis, every few frames. The drag maps the pointer through the axis and the
+// handle's place of the press, so the same path sets the same value however
+// many renders come in its course; a reach measures from the handle as it sat.
+TEST(NodeGraph, ADragMapsThePointerThroughTheAxisAndPlaceItWasPressedIn) {
+  constexpr float kPressSeconds = 1.5f;
+  constexpr float kDx = -30.0f;
+  struct Drag {
+    float value;
+    float reach;
+  };
+  const auto drag = [&](bool rerender) {
+    GraphRig rig;
+    WidgetScript s([&] { rig.draw(); });
+    rig.graph.setSample(nullptr, 0, kPressSeconds);
+    rig.show(NodeGraph::SineBody, true);
+    const auto newRender = [&](float v) { rig.graph.setSample(nullptr, 0, 0.4f + 2.0f * v); };
+    rig.graph.onParamChanged = [&](int param, float value) {
+      rig.changes.emplace_back(param, value);
+      if (rerender) newRender(value);
+    };
+    rig.graph.onLfoReach = [&](int param, float depth) {
+      rig.reaches.emplace_back(param, depth);
+      if (rerender) newRender(depth);
+    };
+    const ImVec2 from = rig.at(Kind::Length);
+    s.drag(from.x, from.y, kDx, 0, 4);
+    rig.show(NodeGraph::SineBody, true);
+    rig.graph.setSample(nullptr, 0, kPressSeconds);
+    withModifier(s, ImGuiMod_Alt, true);
+    s.drag(from.x, from.y, kDx, 0, 4);
+    withModifier(s, ImGuiMod_Alt, false);
+    EXPECT_FALSE(rig.changes.empty());
+    EXPECT_FALSE(rig.reaches.empty());
+    return Drag{rig.changes.empty() ? 0.0f : rig.changes.back().second,
+                rig.reaches.empty() ? 0.0f : rig.reaches.back().second};
+  };
+
+  // What the path's end sets on the axis of the press.
+  GraphRig rig;
+  WidgetScript s([&] { rig.draw(); });
+  rig.graph.setSample(nullptr, 0, kPressSeconds);
+  rig.show(NodeGraph::SineBody, true);
+  const NodeGraph::Handle& h = rig.graph.handles[static_cast<std::size_t>(handleOfKind(rig.graph.handles, Kind::Length))];
+  const ui::Rect p = rig.graph.plot();
+  // The pointer sits on whole pixels; the handle need not.
+  const float fromX = rig.at(Kind::Length).x, endX = std::floor(fromX + kDx);
+  const float seconds = std::clamp((endX - p.x) / p.w, 0.0f, 1.0f) * kPressSeconds;
+  const float shown = std::clamp((seconds - h.displayLo) / (h.displayHi - h.displayLo), 0.0f, 1.0f);
+  const float value = h.paramMin + (h.paramMax - h.paramMin) * shown;
+  const float reach = std::min(2.0f * (fromX - endX) / (p.w * 0.5f), 1.0f);
+
+  const Drag steady = drag(false), rendered = drag(true);
+  EXPECT_NEAR(steady.value, value, 1e-5f);
+  EXPECT_NEAR(rendered.value, value, 1e-5f);
+  EXPECT_NEAR(steady.reach, reach, 1e-5f);
+  EXPECT_NEAR(rendered.reach, reach, 1e-5f);
 }
 
 // The second press of a double click takes the handle as a press does; its
