@@ -340,6 +340,15 @@ TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
         {"", R"("pan": -NaN)", track + "/pan", "Not a number (-NaN); played and saved as 0"},
         {"", R"("length": 70000)", track + "/length", "Out of range (70000); played and saved as 16"},
         {"", R"("length": 0)", track + "/length", "Out of range (0); played and saved as 1"},
+        // The reader and the range of the controls both move these: one word, from the file's
+        // value to the saved one.
+        {"", R"("length": -5)", track + "/length", "Out of range (-5); played and saved as 1"},
+        {"", R"("length": 1e-320)", track + "/length", "Not a whole number (1e-320); played and saved as 1"},
+        {R"("length": -70000)", "", "/patterns/0/length", "Out of range (-70000); played and saved as 1"},
+        {R"("kit": {"sounds": [{}], "macros": [{"dests": [{"track": 0, "param": "res_tune", "target": -NaN}]}]})", "",
+         "/patterns/0/kit/macros/0/dests/0/target", "Not a number (-NaN); played and saved as 20"},
+        {R"("numTracks": 4294967297)", "", "/patterns/0/numTracks",
+         "Out of range (4294967297); played and saved as 8"},
         {"", R"("chokeGroup": 1000)", track + "/chokeGroup", "Out of range (1000); played and saved as no group"},
         {"", R"("soundIndex": 100)", track + "/soundIndex", "Out of range (100); played and saved as no sound"},
         {"", R"("rate": 2.5)", track + "/rate", "Not a whole number (2.5); played and saved as 2"},
