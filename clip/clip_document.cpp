@@ -152,4 +152,12 @@ JsonValue writeClip(const Clip& clip) {
     return out;
 }
 
+void declareNeededExtensions(JsonValue& document) {
+    const std::optional<Clip> clip = readClip(document, nullptr);
+    if (!clip) return;
+    const std::vector<ExtensionId> ids = extensionsToWrite(*clip);
+    if (ids.size() == clip->extensions.size()) return;
+    setJsonMember(document, "extensions", writeExtensionIds(ids, clip->unreadableExtensions));
+}
+
 }  // namespace tavi::tm
