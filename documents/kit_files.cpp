@@ -25,6 +25,7 @@
 #include "documents/opened_ranges.h"
 #include "documents/opened_text.h"
 #include "documents/project_state.h"
+#include "documents/state_macros.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_parser.h"
@@ -204,8 +205,10 @@ void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue&
       toldWithin = true;
     }
     if (d.pointer != pointer) continue;
-    // A word that names the value the save writes already tells it, where the save holds one.
+    // A word that names the value the save writes already tells it, where the save holds one; a
+    // destination's word names the key the save writes it under.
     if (written != nullptr && d.message.find("saved as") != std::string::npos) return;
+    if (d.code == kMacroDestKeyCode) return;
     if (word == nullptr) word = &d;
   }
   if (word != nullptr)

@@ -17,6 +17,7 @@
 #include "documents/state_voices.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_number_text.h"
+#include "storage/json_parser.h"
 
 namespace tavi::tm {
 namespace {
@@ -203,6 +204,22 @@ private:
         return childPointer(base + "/" + std::string(instanceList), paramId(machine, param));
     }
 
+    // A destination of the current format: the member keyed as a save keys it, else the first
+    // whose voice and param name it (a key is only a name; the members decide).
+    std::string destPointer(const std::string& macro, const MacroDest& dest) const {
+        const std::string base = "/state/macros/" + macro + "/dests";
+        const std::string key = macroDestKey(part_, dest);
+        const JsonValue* dests = document_ != nullptr ? valueAtPointer(*document_, base) : nullptr;
+        if (dests != nullptr && dests->kind == JsonKind::Object && findJsonMember(*dests, key) == nullptr) {
+            const std::string voice(fixedText(part_.tracks[dest.track].id));
+            const std::string param = key.substr(voice.size() + 1);
+            for (const JsonMember& m : dests->members)
+                if (jsonStringOr(m.value, "voice", "") == voice && jsonStringOr(m.value, "param", "") == param)
+                    return childPointer(base, m.key);
+        }
+        return childPointer(base, key);
+    }
+
     // The parts of the record, as a document holds them.
     void timing() {
         // The current format plays the audition's first tempo entry.
@@ -313,9 +330,7 @@ private:
                 const MachineKind machine = sound->machine;
                 bringParam(dest.target, machine, dest.param, [&] {
                     if (legacy_) return legacyBase + "/dests/" + std::to_string(d) + "/target";
-                    const std::string destKey =
-                        std::string(fixedText(part_.tracks[dest.track].id)) + ":" + paramId(machine, dest.param);
-                    return childPointer("/state/macros/" + key + "/dests", destKey) + "/target";
+                    return destPointer(key, dest) + "/target";
                 });
             }
         }
@@ -328,8 +343,38 @@ void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink, co
     RangeWalk(part, form, sink, document).run();
 }
 
+namespace {
+
+// A destination kept under the key a save writes for it, so that what saves keep of it (members
+// this build does not read) stays with it; where that key is taken, the one there stands for it.
+void takeSavedDestKey(JsonValue& document, const Diagnostic& finding) {
+    const std::size_t at = finding.message.rfind(kSavedUnderKey);
+    if (at == std::string::npos) return;
+    const std::string named = finding.message.substr(at + kSavedUnderKey.size());
+    JsonParser parser(named);
+    JsonValue key;
+    std::string failure;
+    if (!parseJsonDocument(parser, key, failure) || key.kind != JsonKind::String) return;
+    const std::string_view pointer = finding.pointer;
+    JsonValue* dest = valueAtPointer(document, pointer);
+    JsonValue* dests = valueAtPointer(document, pointer.substr(0, pointer.rfind('/')));
+    if (dest == nullptr || dests == nullptr || dests->kind != JsonKind::Object) return;
+    const bool taken = findJsonMember(*dests, key.text) != nullptr;
+    for (auto m = dests->members.begin(); m != dests->members.end(); ++m) {
+        if (&m->value != dest) continue;
+        if (taken)
+            dests->members.erase(m);
+        else
+            m->key = key.text;
+        return;
+    }
+}
+
+}  // namespace
+
 void takeToldValues(JsonValue& document, std::span<const Diagnostic> findings) {
     for (const Diagnostic& finding : findings) {
+        if (finding.code == kMacroDestKeyCode) continue;
         const ToldSave told = toldSaveOf(finding);
         if (!told.told) continue;
         // Only a number is ever moved; anything else there is not what the finding read.
@@ -344,6 +389,9 @@ void takeToldValues(JsonValue& document, std::span<const Diagnostic> findings) {
         if (parent != nullptr && parent->kind == JsonKind::Object)
             std::erase_if(parent->members, [&](const JsonMember& m) { return &m.value == value; });
     }
+    // Keys last: the words about what a destination holds point under the key the file gave it.
+    for (const Diagnostic& finding : findings)
+        if (finding.code == kMacroDestKeyCode) takeSavedDestKey(document, finding);
 }
 
 }  // namespace tavi::tm

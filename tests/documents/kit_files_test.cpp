@@ -316,6 +316,12 @@ TEST(KitFiles, TheLoadSaysWhatTheKitSaveHolds) {
         "voice-swing-replaced /state/voices/v-bass/swing Replaced by the swing the audition gives the voice (60); "
         "played and saved as 80"},
        "/state/voices/v-bass/swing", "80", 80.0f},
+      // The members decide what a destination moves; the kit's save writes it under their key.
+      {"a destination keyed by another voice",
+       head + R"("state": {"sounds": {"s-bass": {"name": "Bass", "machine": "drum"}}, "voices": {"v-bass": {"order": 0, "sound": "s-bass", "swing": 60}}, "macros": {"macro1": {"name": "M", "dests": {"v-snare:res_tune": {"voice": "v-bass", "param": "res_tune", "target": 60}}}}}})",
+       {"macro-dest-key /state/macros/macro1/dests/v-snare:res_tune The key names another voice or param than the "
+        "destination's members; played as they say; a save writes the key \"v-bass:res_tune\""},
+       "/state/macros/macro1/dests/v-bass:res_tune/target", "60", 60.0f},
       {"a groove that swings the whole kit too far", head + bass + swung(R"("amount": 0.7)"),
        {spec, "out-of-range /audition/swing/0/amount Out of range (0.7); played as 0.65; a save of the kit will not keep it"},
        "/state/voices/v-bass/swing", "60", 60.0f},
