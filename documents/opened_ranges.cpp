@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clip/audition_format.h"
 #include "clip/audition_writer.h"
@@ -186,7 +187,9 @@ private:
 
     std::string stepPointer(std::size_t t, std::size_t s) const {
         if (legacy_) {
-            // The older format lists the steps that are on, in order.
+            const std::vector<std::string> elements = legacyStepElements(t, s);
+            if (!elements.empty()) return elements.back();
+            // Without the document: the older format lists the steps that are on, in order.
             std::size_t position = 0;
             for (std::size_t k = 0; k < s; ++k) position += part_.tracks[t].steps[k].on != 0 ? 1 : 0;
             return trackPointer(t) + "/steps/" + std::to_string(position);
@@ -195,13 +198,72 @@ private:
                std::to_string(s);
     }
 
+    // The elements of an older track's "steps" that the reader read into step s, in the file's
+    // order: each names the step by "i", truncated. The last one gave the step its members.
+    std::vector<std::string> legacyStepElements(std::size_t t, std::size_t s) const {
+        std::vector<std::string> elements;
+        const std::string list = trackPointer(t) + "/steps";
+        const JsonValue* steps = document_ != nullptr ? valueAtPointer(*document_, list) : nullptr;
+        if (steps == nullptr || steps->kind != JsonKind::Array) return elements;
+        for (std::size_t e = 0; e < steps->items.size(); ++e) {
+            const JsonValue* i = findJsonMember(steps->items[e], "i");
+            if (i != nullptr && i->kind == JsonKind::Number && std::isfinite(i->number) &&
+                std::trunc(i->number) == static_cast<double>(s))
+                elements.push_back(list + "/" + std::to_string(e));
+        }
+        return elements;
+    }
+
+    // Where the older reader took the `index`-th entry of a list from: the lists named, in order,
+    // of which it skips each entry `taken` refuses. Empty when the document does not say.
+    template <typename Taken>
+    std::string legacyEntry(const std::vector<std::string>& lists, std::size_t index, Taken&& taken) const {
+        std::size_t count = 0;
+        for (const std::string& list : lists) {
+            const JsonValue* items = document_ != nullptr ? valueAtPointer(*document_, list) : nullptr;
+            if (items == nullptr || items->kind != JsonKind::Array) continue;
+            for (std::size_t i = 0; i < items->items.size() && count < kListCapacity; ++i) {
+                if (!taken(items->items[i])) continue;
+                if (count++ == index) return list + "/" + std::to_string(i);
+            }
+        }
+        return {};
+    }
+
+    // Whether the older reader takes a list entry naming a parameter of the machine.
+    static bool namesParam(const JsonValue& entry, MachineKind machine) {
+        const JsonValue* param = findJsonMember(entry, "param");
+        if (param == nullptr || param->kind != JsonKind::String || param->text.find('\0') != std::string::npos)
+            return false;
+        const int index = paramIndexById(machine, param->text.c_str());
+        return index >= 0 && static_cast<std::size_t>(index) < kSoundParamCount;
+    }
+
     // An entry of a list keyed by parameter id in the current format and held in an array in the
-    // older one.
+    // older one, where `bases` are the objects holding the list (several for a step listed twice).
+    std::string listEntry(const std::vector<std::string>& bases, std::string_view instanceList,
+                          std::string_view legacyList, std::size_t index, MachineKind machine, int param,
+                          std::string_view legacyMember) const {
+        if (legacy_) {
+            std::vector<std::string> lists;
+            for (const std::string& base : bases) lists.push_back(base + "/" + std::string(legacyList));
+            std::string entry = legacyEntry(lists, index, [&](const JsonValue& e) { return namesParam(e, machine); });
+            if (entry.empty()) entry = lists.back() + "/" + std::to_string(index);
+            return entry + "/" + std::string(legacyMember);
+        }
+        return childPointer(bases.back() + "/" + std::string(instanceList), paramId(machine, param));
+    }
+
     std::string listEntry(const std::string& base, std::string_view instanceList, std::string_view legacyList,
                           std::size_t index, MachineKind machine, int param, std::string_view legacyMember) const {
-        if (legacy_)
-            return base + "/" + std::string(legacyList) + "/" + std::to_string(index) + "/" + std::string(legacyMember);
-        return childPointer(base + "/" + std::string(instanceList), paramId(machine, param));
+        return listEntry(std::vector<std::string>{base}, instanceList, legacyList, index, machine, param, legacyMember);
+    }
+
+    // The step's own pointer, and for the older format every element that listed it.
+    std::vector<std::string> stepBases(std::size_t t, std::size_t s) const {
+        std::vector<std::string> bases = legacy_ ? legacyStepElements(t, s) : std::vector<std::string>{};
+        if (bases.empty()) bases.push_back(stepPointer(t, s));
+        return bases;
     }
 
     // A destination of the current format: the member keyed as a save keys it, else the first
@@ -218,6 +280,19 @@ private:
                     return childPointer(base, m.key);
         }
         return childPointer(base, key);
+    }
+
+    // The d-th destination the older reader took: it skips those on no track of the eight and
+    // those naming no parameter of that track's sound.
+    std::string legacyDestPointer(const std::string& list, std::size_t d) const {
+        const std::string entry = legacyEntry({list}, d, [&](const JsonValue& e) {
+            const JsonValue* track = findJsonMember(e, "track");
+            if (track == nullptr || track->kind != JsonKind::Number || !std::isfinite(track->number)) return false;
+            const double t = std::trunc(track->number);
+            if (t < 0.0 || t >= static_cast<double>(kTracksPerPart)) return false;
+            return namesParam(e, trackSoundOrDefault(part_, static_cast<int>(t)).machine);
+        });
+        return entry.empty() ? list + "/" + std::to_string(d) : entry;
     }
 
     // The parts of the record, as a document holds them.
@@ -303,12 +378,12 @@ private:
         for (std::size_t k = 0; k < step.lockCount && k < kListCapacity; ++k) {
             StepLock& lock = step.locks[k];
             bringParam(lock.value, machine, lock.param,
-                       [&] { return listEntry(stepPointer(t, s), "locks", "locks", k, machine, lock.param, "value"); });
+                       [&] { return listEntry(stepBases(t, s), "locks", "locks", k, machine, lock.param, "value"); });
         }
         for (std::size_t k = 0; k < step.randCount && k < kListCapacity; ++k) {
             ParamRand& rand = step.rands[k];
             bring(rand.depth, kUnitRange,
-                  [&] { return listEntry(stepPointer(t, s), "rands", "rands", k, machine, rand.param, "depth"); });
+                  [&] { return listEntry(stepBases(t, s), "rands", "rands", k, machine, rand.param, "depth"); });
         }
         bring(step.randVel, kUnitRange, [&] { return at("randVel", "randVel"); });
         bring(step.randTime, kUnitRange, [&] { return at("randTime", "randTime"); });
@@ -329,7 +404,7 @@ private:
                 if (sound == nullptr) continue;
                 const MachineKind machine = sound->machine;
                 bringParam(dest.target, machine, dest.param, [&] {
-                    if (legacy_) return legacyBase + "/dests/" + std::to_string(d) + "/target";
+                    if (legacy_) return legacyDestPointer(legacyBase + "/dests", d) + "/target";
                     return destPointer(key, dest) + "/target";
                 });
             }
