@@ -15,6 +15,7 @@ struct Rewrites {
     const ValueFinder& written;
     const std::set<std::string, std::less<>>& told;  // pointers a finding speaks of
     Diagnostics* sink;
+    std::size_t firstFinding;
 
     // JSON text of what the save holds at `pointer`: "none" where it holds no member.
     std::string savedAt(const std::string& pointer) const {
@@ -24,10 +25,28 @@ struct Rewrites {
         return writeJson(*saved);
     }
 
+    // The open's own word about the member, when it said one.
+    Diagnostic* wordAt(const std::string& pointer) const {
+        if (!told.contains(pointer)) return nullptr;
+        for (std::size_t i = firstFinding; i < sink->size(); ++i)
+            if ((*sink)[i].pointer == pointer) return &(*sink)[i];
+        return nullptr;
+    }
+
+    // A member keeps one word: where the open said why it did not take the number, that word
+    // names the number and what the save holds.
     void nonFinite(const JsonValue& value, const std::string& pointer) const {
         if (value.kind == JsonKind::Number && !std::isfinite(value.number)) {
-            addWarning(sink, "not-finite", pointer,
-                       "Not a finite number (" + valueAsRead(value) + "); saved as " + savedAt(pointer));
+            Diagnostic* word = wordAt(pointer);
+            if (word == nullptr) {
+                addWarning(sink, "not-finite", pointer,
+                           "Not a finite number (" + valueAsRead(value) + "); saved as " + savedAt(pointer));
+            } else if (word->message.find("saved as ") == std::string::npos) {
+                const std::size_t clause = word->message.find("; ");
+                if (clause != std::string::npos && word->message[clause - 1] != ')')
+                    word->message.insert(clause, " (" + valueAsRead(value) + ")");
+                word->message += "; saved as " + savedAt(pointer);
+            }
             return;
         }
         for (const JsonMember& m : value.members) nonFinite(m.value, childPointer(pointer, m.key));
@@ -63,7 +82,7 @@ void tellRewrites(const JsonValue& document, const JsonValue& written, Diagnosti
     std::set<std::string, std::less<>> told;
     for (std::size_t i = firstFinding; i < sink->size(); ++i) told.insert((*sink)[i].pointer);
     const ValueFinder inWritten(written);
-    const Rewrites rewrites{inWritten, told, sink};
+    const Rewrites rewrites{inWritten, told, sink, firstFinding};
     rewrites.nonFinite(document, "");
     rewrites.orders(document, "voices");
     rewrites.orders(document, "samples");
