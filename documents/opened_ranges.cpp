@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,8 +195,37 @@ private:
             for (std::size_t k = 0; k < s; ++k) position += part_.tracks[t].steps[k].on != 0 ? 1 : 0;
             return trackPointer(t) + "/steps/" + std::to_string(position);
         }
-        return childPointer(childPointer(gridPointer() + "/voices", fixedText(part_.tracks[t].id)), "steps") + "/" +
-               std::to_string(s);
+        const std::string steps = childPointer(childPointer(gridPointer() + "/voices", fixedText(part_.tracks[t].id)), "steps");
+        return childPointer(steps, gridStepKey(steps, s));
+    }
+
+    // The key the grid gave step s: a later key naming the same step ("05" after "5") wins.
+    std::string gridStepKey(const std::string& steps, std::size_t s) const {
+        std::string key = std::to_string(s);
+        const JsonValue* keys = document_ != nullptr ? valueAtPointer(*document_, steps) : nullptr;
+        if (keys == nullptr || keys->kind != JsonKind::Object) return key;
+        for (const JsonMember& m : keys->members) {
+            if (m.value.kind != JsonKind::Object || m.key.empty()) continue;
+            char* end = nullptr;
+            const long named = std::strtol(m.key.c_str(), &end, 10);
+            if (end == m.key.c_str() + m.key.size() && named == static_cast<long>(s)) key = m.key;
+        }
+        return key;
+    }
+
+    // The tempo entry the current format plays: the first it can read.
+    std::string tempoPointer() const {
+        const JsonValue* tempo = document_ != nullptr ? valueAtPointer(*document_, "/audition/tempo") : nullptr;
+        if (tempo != nullptr && tempo->kind == JsonKind::Array) {
+            for (std::size_t i = 0; i < tempo->items.size(); ++i) {
+                const JsonValue* at = findJsonMember(tempo->items[i], "at");
+                const JsonValue* bpm = findJsonMember(tempo->items[i], "bpm");
+                if (at != nullptr && at->kind == JsonKind::Number && bpm != nullptr && bpm->kind == JsonKind::Number &&
+                    bpm->number > 0.0)
+                    return "/audition/tempo/" + std::to_string(i) + "/bpm";
+            }
+        }
+        return "/audition/tempo/0/bpm";
     }
 
     // The elements of an older track's "steps" that the reader read into step s, in the file's
@@ -298,7 +328,7 @@ private:
     // The parts of the record, as a document holds them.
     void timing() {
         // The current format plays the audition's first tempo entry.
-        bring(part_.bpm, kTempoRange, [&] { return legacy_ ? patternPointer("bpm") : "/audition/tempo/0/bpm"; });
+        bring(part_.bpm, kTempoRange, [&] { return legacy_ ? patternPointer("bpm") : tempoPointer(); });
         bring(part_.swing, kSwingRange, [&] { return timingPointer("swing", "/swing"); });
         bringWhole(part_.length, kMinLoopSteps, kMaxLoopSteps, [&] { return timingPointer("length", "/length"); });
         bring(part_.accentAmount, kUnitRange, [&] { return timingPointer("accentAmount", "/accent/amount"); });
