@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "clip/audition_reader.h"
