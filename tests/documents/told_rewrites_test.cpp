@@ -24,12 +24,20 @@ TEST(ToldRewrites, ANumberThatIsNotFiniteIsToldOnceWithWhatTheSaveHolds) {
          "used; saved as null"},
         {{"state", "sounds", "kick", "later"}, "-Infinity", "/state/sounds/kick/later",
          "not-finite /state/sounds/kick/later: Not a finite number (-Infinity); saved as null"},
+        // The note no step takes is saved as read, after the note the groove makes at 0.
+        {{"audition", "notes", "0", "at"}, "-NaN", "/audition/notes/0/at",
+         "not-finite /audition/notes/0/at: Not a finite number (-NaN); saved as null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pointer);
         JsonValue document = testing::baseDocument();
+        setJsonMember(document, "extensions", parsedJson(R"(["com.orvandell.audition/1"])"));
+        setJsonMember(document, "audition",
+                      parsedJson(R"({"kind": "clip", "spec": "1.0", "extensions": ["com.orvandell.voices/1"],
+                                     "length": 4, "notes": [{"at": 1, "voice": "v1"}, {"at": 0, "voice": "v1"}]})"));
         JsonValue* at = &document;
-        for (std::size_t i = 0; i + 1 < c.path.size(); ++i) at = findJsonMember(*at, c.path[i]);
+        for (std::size_t i = 0; i + 1 < c.path.size(); ++i)
+            at = at->kind == JsonKind::Array ? &at->items[std::stoul(c.path[i])] : findJsonMember(*at, c.path[i]);
         setJsonMember(*at, c.path.back(), makeJsonNumber(987654321.125));
         std::string text = writeJson(document);
         text.replace(text.find("987654321.125"), 13, c.spelled);
