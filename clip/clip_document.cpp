@@ -153,6 +153,10 @@ JsonValue writeClip(const Clip& clip) {
 }
 
 void declareNeededExtensions(JsonValue& document) {
+    // An "extensions" that is no array is kept as it stood; nothing is declared beside it.
+    if (const JsonValue* declared = findJsonMember(document, "extensions");
+        declared != nullptr && declared->kind != JsonKind::Array)
+        return;
     const std::optional<Clip> clip = readClip(document, nullptr);
     if (!clip) return;
     const std::vector<ExtensionId> ids = extensionsToWrite(*clip);
