@@ -323,14 +323,14 @@ void placeNotesOnGrid(const Clip& clip, Part& part, std::span<const SampleSlot> 
     }
 }
 
-void readAudition(const JsonValue& audition, Project& project, Diagnostics* sink,
+bool readAudition(const JsonValue& audition, Project& project, Diagnostics* sink,
                   std::string_view pointer) {
     Diagnostics clipFindings;  // the clip reader's own findings stay here
     const std::optional<Clip> clip = readClip(audition, &clipFindings);
     if (!clip) {
         addWarning(sink, "audition-unreadable", std::string(pointer),
                    "The audition is not a clip; kept, and the groove starts empty");
-        return;
+        return false;
     }
     Part& part = project.part;
     for (const TempoEntry& entry : clip->tempo) {
@@ -356,7 +356,7 @@ void readAudition(const JsonValue& audition, Project& project, Diagnostics* sink
         const std::string fingerprint = notesFingerprint(notes != nullptr ? *notes : makeJsonArray());
         if (fingerprint == jsonStringOr(*steps, "notes", "")) {
             readStepGrid(*steps, part, slots, sink, childPointer(childPointer(pointer, "ext"), extensionId));
-            return;
+            return false;
         }
     }
     if (steps != nullptr) {
@@ -365,6 +365,7 @@ void readAudition(const JsonValue& audition, Project& project, Diagnostics* sink
                 "placed on the grid");
     }
     placeNotesOnGrid(*clip, part, slots, sink, pointer);
+    return true;
 }
 
 }  // namespace tavi::tm

@@ -18,8 +18,9 @@ namespace tavi::tm {
 // match its fingerprint, else by placing the clip's notes on the grid. Findings go to `sink`
 // with pointers under `pointer`, the audition's place in the enclosing document.
 
-/// Restores tempo, seed and groove of the project's part from the audition.
-void readAudition(const JsonValue& audition, Project& project, Diagnostics* sink,
+/// Restores tempo, seed and groove of the project's part from the audition. True when the groove
+/// came from the notes placed on the grid (and the swings from the clip's swing entries).
+bool readAudition(const JsonValue& audition, Project& project, Diagnostics* sink,
                   std::string_view pointer);
 
 /// Reads the steps extension object (pointer G) into the part's grid.

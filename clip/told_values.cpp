@@ -35,8 +35,8 @@ void tellNotTaken(Diagnostics* sink, const std::string& pointer, const JsonValue
 }
 
 void tellMoved(Diagnostics* sink, const std::string& pointer, std::string_view why, std::string_view asRead,
-               std::string_view played) {
-    addWarning(sink, "out-of-range", pointer,
+               std::string_view played, std::string_view code) {
+    addWarning(sink, std::string(code), pointer,
                std::string(why) + " (" + std::string(asRead) + ")" + std::string(kSavedAs) + std::string(played));
 }
 

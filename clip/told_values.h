@@ -26,7 +26,7 @@ void tellNotTaken(Diagnostics* sink, const std::string& pointer, const JsonValue
 /// number") and that it plays, and saves, as `played`: the value as JSON (a number, a token in
 /// quotes), or words that name no value ("no group") where the save writes no member at all.
 void tellMoved(Diagnostics* sink, const std::string& pointer, std::string_view why, std::string_view asRead,
-               std::string_view played);
+               std::string_view played, std::string_view code = "out-of-range");
 
 /// What a finding says the save writes at its pointer, read back from its words.
 struct ToldSave {

@@ -25,6 +25,7 @@
 #include "documents/opened_ranges.h"
 #include "documents/opened_text.h"
 #include "documents/project_state.h"
+#include "documents/state_macros.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_parser.h"
@@ -204,8 +205,10 @@ void tellNotKept(Diagnostics& said, const std::string& pointer, const JsonValue&
       toldWithin = true;
     }
     if (d.pointer != pointer) continue;
-    // A word that names the value the save writes already tells it, where the save holds one.
+    // A word that names the value the save writes already tells it, where the save holds one; a
+    // destination's word names the key the save writes it under.
     if (written != nullptr && d.message.find("saved as") != std::string::npos) return;
+    if (d.code == kMacroDestKeyCode) return;
     if (word == nullptr) word = &d;
   }
   if (word != nullptr)
@@ -270,11 +273,16 @@ bool kitSaveHolds(const Diagnostic& word, std::size_t at, const JsonValue* writt
 
 // The load's words say what a project's save writes. Where a kit's save writes something else, a
 // word that names the save is made to say what the kit's save holds, or that it will not keep it.
+// The groove plays from the load but no kit file carries it, so what a word says the save holds
+// of it is not kept.
 void tellWhatTheKitSaveHolds(Diagnostics& said, const JsonValue& written) {
   for (Diagnostic& word : said) {
     const std::size_t at = word.message.rfind(kSavedAsWords);
-    if (at == std::string::npos || keptByNoKit(word.pointer) || word.message.find(kNotKept) != std::string::npos)
+    if (at == std::string::npos || word.message.find(kNotKept) != std::string::npos) continue;
+    if (keptByNoKit(word.pointer)) {
+      if (word.pointer.starts_with("/audition/")) sayNotKept(word);
       continue;
+    }
     const JsonValue* holds = valueAtPointer(written, word.pointer);
     if (kitSaveHolds(word, at, holds)) continue;
     if (holds == nullptr) {

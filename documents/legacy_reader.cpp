@@ -489,13 +489,32 @@ bool readLegacyJson(const std::string& text, Part& part, std::string* error, Dia
   return true;
 }
 
-// JSON has no infinity, and a current file's open says so of one: so does this.
+namespace {
+
+// The reader's word about a member that it already replaced, if it said what plays there.
+Diagnostic* playedWordAt(Diagnostics& said, const std::string& pointer) {
+  for (auto word = said.rbegin(); word != said.rend(); ++word)
+    if (word->pointer == pointer && word->message.rfind(kPlayedAndSavedAs) != std::string::npos) return &*word;
+  return nullptr;
+}
+
+}  // namespace
+
+// A value the reader replaced may still be out of the range the controls give (a length read as
+// 0, a NaN target read as 0): the member keeps one word, naming what the file holds there and
+// what finally plays and is saved. JSON has no infinity, and a current file's open says so of
+// one: so does this.
 void bringLegacyPartIntoRange(Part& part, const JsonValue& root, Diagnostics* sink) {
   Diagnostics moved;
   bringOpenedPartIntoRange(part, OpenedForm::Legacy, sink != nullptr ? &moved : nullptr, &root);
   for (Diagnostic& finding : moved) {
-    const JsonValue* read = valueAtPointer(root, finding.pointer);
     const std::size_t played = finding.message.rfind(kPlayedAndSavedAs);
+    if (Diagnostic* earlier = played != std::string::npos ? playedWordAt(*sink, finding.pointer) : nullptr) {
+      const std::size_t at = earlier->message.rfind(kPlayedAndSavedAs) + kPlayedAndSavedAs.size();
+      earlier->message.replace(at, std::string::npos, finding.message.substr(played + kPlayedAndSavedAs.size()));
+      continue;
+    }
+    const JsonValue* read = valueAtPointer(root, finding.pointer);
     const bool infinite = read != nullptr && read->kind == JsonKind::Number && std::isinf(read->number) &&
                           finding.message.starts_with("Out of range (" + valueAsRead(*read) + ")") &&
                           played != std::string::npos;
@@ -558,12 +577,20 @@ void readLegacyPatternBody(const JsonValue& pattern, Part& part, Diagnostics* si
   part.bpm = readFloat(pattern, "bpm", 120.0f, sink, pointer);
   part.swing = readFloat(pattern, "swing", 50.0f, sink, pointer);
   part.length = wholeOf<std::uint16_t>(pattern, "length", {0, kMaxLength, 16}, sink, pointer);
-  // A count at or below zero is no track in use; the read refuses it and says why.
+  // A count at or below zero is no track in use; the read refuses it and says why. A count past
+  // the eight tracks plays them all, however far past it is.
   const JsonValue* count = findJsonMember(pattern, "numTracks");
-  const bool none = count != nullptr && count->kind == JsonKind::Number && count->number < 1.0;
-  part.numTracks = none ? 0
-                        : wholeOf<std::uint8_t>(pattern, "numTracks", {1, static_cast<int>(kTracksPerPart), 0},
-                                                sink, pointer);
+  const bool number = count != nullptr && count->kind == JsonKind::Number;
+  if (number && count->number < 1.0) {
+    part.numTracks = 0;
+  } else if (number && count->number > static_cast<double>(kTracksPerPart)) {
+    part.numTracks = static_cast<std::uint8_t>(kTracksPerPart);
+    tellMoved(sink, pointer + "/numTracks", std::isfinite(count->number) ? "Out of range" : "Not a finite number",
+              valueAsRead(*count), std::to_string(kTracksPerPart));
+  } else {
+    part.numTracks =
+        wholeOf<std::uint8_t>(pattern, "numTracks", {1, static_cast<int>(kTracksPerPart), 0}, sink, pointer);
+  }
   part.accentAmount = readFloat(pattern, "accentAmount", 0.0f, sink, pointer);
   part.accentEvery = wholeOf<std::uint8_t>(pattern, "accentEvery", anyOf<std::uint8_t>(4), sink, pointer);
   part.accentCurve = readFloat(pattern, "accentCurve", 0.5f, sink, pointer);

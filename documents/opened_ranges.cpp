@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clip/audition_format.h"
 #include "clip/audition_writer.h"
@@ -17,6 +19,7 @@
 #include "documents/state_voices.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_number_text.h"
+#include "storage/json_parser.h"
 
 namespace tavi::tm {
 namespace {
@@ -185,28 +188,147 @@ private:
 
     std::string stepPointer(std::size_t t, std::size_t s) const {
         if (legacy_) {
-            // The older format lists the steps that are on, in order.
+            const std::vector<std::string> elements = legacyStepElements(t, s);
+            if (!elements.empty()) return elements.back();
+            // Without the document: the older format lists the steps that are on, in order.
             std::size_t position = 0;
             for (std::size_t k = 0; k < s; ++k) position += part_.tracks[t].steps[k].on != 0 ? 1 : 0;
             return trackPointer(t) + "/steps/" + std::to_string(position);
         }
-        return childPointer(childPointer(gridPointer() + "/voices", fixedText(part_.tracks[t].id)), "steps") + "/" +
-               std::to_string(s);
+        const std::string steps = childPointer(childPointer(gridPointer() + "/voices", fixedText(part_.tracks[t].id)), "steps");
+        return childPointer(steps, gridStepKey(steps, s));
+    }
+
+    // The key the grid gave step s: a later key naming the same step ("05" after "5") wins.
+    std::string gridStepKey(const std::string& steps, std::size_t s) const {
+        std::string key = std::to_string(s);
+        const JsonValue* keys = document_ != nullptr ? valueAtPointer(*document_, steps) : nullptr;
+        if (keys == nullptr || keys->kind != JsonKind::Object) return key;
+        for (const JsonMember& m : keys->members) {
+            if (m.value.kind != JsonKind::Object || m.key.empty()) continue;
+            char* end = nullptr;
+            const long named = std::strtol(m.key.c_str(), &end, 10);
+            if (end == m.key.c_str() + m.key.size() && named == static_cast<long>(s)) key = m.key;
+        }
+        return key;
+    }
+
+    // The tempo entry the current format plays: the first it can read.
+    std::string tempoPointer() const {
+        const JsonValue* tempo = document_ != nullptr ? valueAtPointer(*document_, "/audition/tempo") : nullptr;
+        if (tempo != nullptr && tempo->kind == JsonKind::Array) {
+            for (std::size_t i = 0; i < tempo->items.size(); ++i) {
+                const JsonValue* at = findJsonMember(tempo->items[i], "at");
+                const JsonValue* bpm = findJsonMember(tempo->items[i], "bpm");
+                if (at != nullptr && at->kind == JsonKind::Number && bpm != nullptr && bpm->kind == JsonKind::Number &&
+                    bpm->number > 0.0)
+                    return "/audition/tempo/" + std::to_string(i) + "/bpm";
+            }
+        }
+        return "/audition/tempo/0/bpm";
+    }
+
+    // The elements of an older track's "steps" that the reader read into step s, in the file's
+    // order: each names the step by "i", truncated. The last one gave the step its members.
+    std::vector<std::string> legacyStepElements(std::size_t t, std::size_t s) const {
+        std::vector<std::string> elements;
+        const std::string list = trackPointer(t) + "/steps";
+        const JsonValue* steps = document_ != nullptr ? valueAtPointer(*document_, list) : nullptr;
+        if (steps == nullptr || steps->kind != JsonKind::Array) return elements;
+        for (std::size_t e = 0; e < steps->items.size(); ++e) {
+            const JsonValue* i = findJsonMember(steps->items[e], "i");
+            if (i != nullptr && i->kind == JsonKind::Number && std::isfinite(i->number) &&
+                std::trunc(i->number) == static_cast<double>(s))
+                elements.push_back(list + "/" + std::to_string(e));
+        }
+        return elements;
+    }
+
+    // Where the older reader took the `index`-th entry of a list from: the lists named, in order,
+    // of which it skips each entry `taken` refuses. Empty when the document does not say.
+    template <typename Taken>
+    std::string legacyEntry(const std::vector<std::string>& lists, std::size_t index, Taken&& taken) const {
+        std::size_t count = 0;
+        for (const std::string& list : lists) {
+            const JsonValue* items = document_ != nullptr ? valueAtPointer(*document_, list) : nullptr;
+            if (items == nullptr || items->kind != JsonKind::Array) continue;
+            for (std::size_t i = 0; i < items->items.size() && count < kListCapacity; ++i) {
+                if (!taken(items->items[i])) continue;
+                if (count++ == index) return list + "/" + std::to_string(i);
+            }
+        }
+        return {};
+    }
+
+    // Whether the older reader takes a list entry naming a parameter of the machine.
+    static bool namesParam(const JsonValue& entry, MachineKind machine) {
+        const JsonValue* param = findJsonMember(entry, "param");
+        if (param == nullptr || param->kind != JsonKind::String || param->text.find('\0') != std::string::npos)
+            return false;
+        const int index = paramIndexById(machine, param->text.c_str());
+        return index >= 0 && static_cast<std::size_t>(index) < kSoundParamCount;
     }
 
     // An entry of a list keyed by parameter id in the current format and held in an array in the
-    // older one.
+    // older one, where `bases` are the objects holding the list (several for a step listed twice).
+    std::string listEntry(const std::vector<std::string>& bases, std::string_view instanceList,
+                          std::string_view legacyList, std::size_t index, MachineKind machine, int param,
+                          std::string_view legacyMember) const {
+        if (legacy_) {
+            std::vector<std::string> lists;
+            for (const std::string& base : bases) lists.push_back(base + "/" + std::string(legacyList));
+            std::string entry = legacyEntry(lists, index, [&](const JsonValue& e) { return namesParam(e, machine); });
+            if (entry.empty()) entry = lists.back() + "/" + std::to_string(index);
+            return entry + "/" + std::string(legacyMember);
+        }
+        return childPointer(bases.back() + "/" + std::string(instanceList), paramId(machine, param));
+    }
+
     std::string listEntry(const std::string& base, std::string_view instanceList, std::string_view legacyList,
                           std::size_t index, MachineKind machine, int param, std::string_view legacyMember) const {
-        if (legacy_)
-            return base + "/" + std::string(legacyList) + "/" + std::to_string(index) + "/" + std::string(legacyMember);
-        return childPointer(base + "/" + std::string(instanceList), paramId(machine, param));
+        return listEntry(std::vector<std::string>{base}, instanceList, legacyList, index, machine, param, legacyMember);
+    }
+
+    // The step's own pointer, and for the older format every element that listed it.
+    std::vector<std::string> stepBases(std::size_t t, std::size_t s) const {
+        std::vector<std::string> bases = legacy_ ? legacyStepElements(t, s) : std::vector<std::string>{};
+        if (bases.empty()) bases.push_back(stepPointer(t, s));
+        return bases;
+    }
+
+    // A destination of the current format: the member keyed as a save keys it, else the first
+    // whose voice and param name it (a key is only a name; the members decide).
+    std::string destPointer(const std::string& macro, const MacroDest& dest) const {
+        const std::string base = "/state/macros/" + macro + "/dests";
+        const std::string key = macroDestKey(part_, dest);
+        const JsonValue* dests = document_ != nullptr ? valueAtPointer(*document_, base) : nullptr;
+        if (dests != nullptr && dests->kind == JsonKind::Object && findJsonMember(*dests, key) == nullptr) {
+            const std::string voice(fixedText(part_.tracks[dest.track].id));
+            const std::string param = key.substr(voice.size() + 1);
+            for (const JsonMember& m : dests->members)
+                if (jsonStringOr(m.value, "voice", "") == voice && jsonStringOr(m.value, "param", "") == param)
+                    return childPointer(base, m.key);
+        }
+        return childPointer(base, key);
+    }
+
+    // The d-th destination the older reader took: it skips those on no track of the eight and
+    // those naming no parameter of that track's sound.
+    std::string legacyDestPointer(const std::string& list, std::size_t d) const {
+        const std::string entry = legacyEntry({list}, d, [&](const JsonValue& e) {
+            const JsonValue* track = findJsonMember(e, "track");
+            if (track == nullptr || track->kind != JsonKind::Number || !std::isfinite(track->number)) return false;
+            const double t = std::trunc(track->number);
+            if (t < 0.0 || t >= static_cast<double>(kTracksPerPart)) return false;
+            return namesParam(e, trackSoundOrDefault(part_, static_cast<int>(t)).machine);
+        });
+        return entry.empty() ? list + "/" + std::to_string(d) : entry;
     }
 
     // The parts of the record, as a document holds them.
     void timing() {
         // The current format plays the audition's first tempo entry.
-        bring(part_.bpm, kTempoRange, [&] { return legacy_ ? patternPointer("bpm") : "/audition/tempo/0/bpm"; });
+        bring(part_.bpm, kTempoRange, [&] { return legacy_ ? patternPointer("bpm") : tempoPointer(); });
         bring(part_.swing, kSwingRange, [&] { return timingPointer("swing", "/swing"); });
         bringWhole(part_.length, kMinLoopSteps, kMaxLoopSteps, [&] { return timingPointer("length", "/length"); });
         bring(part_.accentAmount, kUnitRange, [&] { return timingPointer("accentAmount", "/accent/amount"); });
@@ -286,12 +408,12 @@ private:
         for (std::size_t k = 0; k < step.lockCount && k < kListCapacity; ++k) {
             StepLock& lock = step.locks[k];
             bringParam(lock.value, machine, lock.param,
-                       [&] { return listEntry(stepPointer(t, s), "locks", "locks", k, machine, lock.param, "value"); });
+                       [&] { return listEntry(stepBases(t, s), "locks", "locks", k, machine, lock.param, "value"); });
         }
         for (std::size_t k = 0; k < step.randCount && k < kListCapacity; ++k) {
             ParamRand& rand = step.rands[k];
             bring(rand.depth, kUnitRange,
-                  [&] { return listEntry(stepPointer(t, s), "rands", "rands", k, machine, rand.param, "depth"); });
+                  [&] { return listEntry(stepBases(t, s), "rands", "rands", k, machine, rand.param, "depth"); });
         }
         bring(step.randVel, kUnitRange, [&] { return at("randVel", "randVel"); });
         bring(step.randTime, kUnitRange, [&] { return at("randTime", "randTime"); });
@@ -312,10 +434,8 @@ private:
                 if (sound == nullptr) continue;
                 const MachineKind machine = sound->machine;
                 bringParam(dest.target, machine, dest.param, [&] {
-                    if (legacy_) return legacyBase + "/dests/" + std::to_string(d) + "/target";
-                    const std::string destKey =
-                        std::string(fixedText(part_.tracks[dest.track].id)) + ":" + paramId(machine, dest.param);
-                    return childPointer("/state/macros/" + key + "/dests", destKey) + "/target";
+                    if (legacy_) return legacyDestPointer(legacyBase + "/dests", d) + "/target";
+                    return destPointer(key, dest) + "/target";
                 });
             }
         }
@@ -328,8 +448,38 @@ void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink, co
     RangeWalk(part, form, sink, document).run();
 }
 
+namespace {
+
+// A destination kept under the key a save writes for it, so that what saves keep of it (members
+// this build does not read) stays with it; where that key is taken, the one there stands for it.
+void takeSavedDestKey(JsonValue& document, const Diagnostic& finding) {
+    const std::size_t at = finding.message.rfind(kSavedUnderKey);
+    if (at == std::string::npos) return;
+    const std::string named = finding.message.substr(at + kSavedUnderKey.size());
+    JsonParser parser(named);
+    JsonValue key;
+    std::string failure;
+    if (!parseJsonDocument(parser, key, failure) || key.kind != JsonKind::String) return;
+    const std::string_view pointer = finding.pointer;
+    JsonValue* dest = valueAtPointer(document, pointer);
+    JsonValue* dests = valueAtPointer(document, pointer.substr(0, pointer.rfind('/')));
+    if (dest == nullptr || dests == nullptr || dests->kind != JsonKind::Object) return;
+    const bool taken = findJsonMember(*dests, key.text) != nullptr;
+    for (auto m = dests->members.begin(); m != dests->members.end(); ++m) {
+        if (&m->value != dest) continue;
+        if (taken)
+            dests->members.erase(m);
+        else
+            m->key = key.text;
+        return;
+    }
+}
+
+}  // namespace
+
 void takeToldValues(JsonValue& document, std::span<const Diagnostic> findings) {
     for (const Diagnostic& finding : findings) {
+        if (finding.code == kMacroDestKeyCode) continue;
         const ToldSave told = toldSaveOf(finding);
         if (!told.told) continue;
         // Only a number is ever moved; anything else there is not what the finding read.
@@ -344,6 +494,9 @@ void takeToldValues(JsonValue& document, std::span<const Diagnostic> findings) {
         if (parent != nullptr && parent->kind == JsonKind::Object)
             std::erase_if(parent->members, [&](const JsonMember& m) { return &m.value == value; });
     }
+    // Keys last: the words about what a destination holds point under the key the file gave it.
+    for (const Diagnostic& finding : findings)
+        if (finding.code == kMacroDestKeyCode) takeSavedDestKey(document, finding);
 }
 
 }  // namespace tavi::tm

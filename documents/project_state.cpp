@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "clip/audition_reader.h"
 #include "clip/audition_writer.h"
 #include "clip/param_values.h"
+#include "clip/told_values.h"
 #include "documents/document_numbers.h"
 #include "documents/instance_document.h"
+#include "documents/kept_document.h"
 #include "documents/state_macros.h"
 #include "documents/state_samples.h"
 #include "documents/state_sounds.h"
@@ -18,6 +22,8 @@
 #include "documents/text_field.h"
 #include "documents/told_cuts.h"
 #include "engine/edits/unique_ids.h"
+#include "storage/json_number_text.h"
+#include "storage/json_writer.h"
 
 namespace tavi::tm {
 namespace {
@@ -103,17 +109,70 @@ JsonValue writeState(const Project& project, StateKind kind) {
 // Placed on the grid, plain notes take every voice's swing over and give back only the swings
 // their entries name. A voice they say nothing of keeps the swing its own record gives it, so
 // that what plays after the open is what the save writes of the voice and of the groove alike.
-void keepSwingTheGrooveDoesNotSet(const Clip& clip, std::span<const float> ownSwings, Part& part) {
-    const std::size_t tracks = std::min<std::size_t>(std::min<std::size_t>(part.numTracks, kTracksPerPart), ownSwings.size());
-    for (std::size_t t = 0; t < tracks; ++t) {
-        Track& track = part.tracks[t];
-        const std::string_view id = track.id;
-        const bool named = std::any_of(clip.swing.begin(), clip.swing.end(), [&](const SwingEntry& e) {
-            return !e.keptRaw && e.bar == 0 && e.voice == id;
-        });
-        if (track.swing < 0.0f && ownSwings[t] >= 0.0f && !named) track.swing = ownSwings[t];
+// A swing an entry gives past those the controls give plays at the nearest one, told at the
+// entry's amount with the amount the save writes; a voice's own swing that an entry replaces is
+// told at the voice. Either way the value is in range before the rest of the part is brought
+// there, so no word points at a grid member the file may not have.
+class GrooveSwings {
+public:
+    GrooveSwings(const Clip& clip, const JsonValue& document, Part& part, Diagnostics* sink)
+        : clip_(clip), document_(document), part_(part), sink_(sink) {}
+
+    void take(std::span<const float> ownSwings) {
+        std::optional<std::size_t> wide;
+        std::array<std::optional<std::size_t>, kTracksPerPart> named{};
+        for (std::size_t e = 0; e < clip_.swing.size(); ++e) {
+            const SwingEntry& entry = clip_.swing[e];
+            if (entry.keptRaw || entry.bar != 0) continue;
+            if (entry.voice.empty()) {
+                wide = e;
+            } else if (const int t = voiceIndexByName(part_, entry.voice); t >= 0) {
+                named[static_cast<std::size_t>(t)] = e;
+            }
+        }
+        if (wide) part_.swing = withinRange(part_.swing, *wide);
+        const std::size_t tracks =
+            std::min<std::size_t>(std::min<std::size_t>(part_.numTracks, kTracksPerPart), ownSwings.size());
+        for (std::size_t t = 0; t < tracks; ++t) {
+            Track& track = part_.tracks[t];
+            if (!named[t]) {
+                if (track.swing < 0.0f && ownSwings[t] >= 0.0f) track.swing = ownSwings[t];
+                continue;
+            }
+            track.swing = withinRange(track.swing, *named[t]);
+            tellOwnSwingReplaced(track);
+        }
     }
-}
+
+private:
+    static constexpr float kLeastSwing = 50.0f;
+    static constexpr float kMostSwing = 80.0f;
+
+    float withinRange(float percent, std::size_t entry) const {
+        const float to = std::clamp(percent, kLeastSwing, kMostSwing);
+        if (to == percent) return percent;
+        const std::string pointer = "/audition/swing/" + std::to_string(entry) + "/amount";
+        const JsonValue* read = valueAtPointer(document_, pointer);
+        const std::string asRead = read != nullptr ? valueAsRead(*read) : floatText(percent);
+        tellMoved(sink_, pointer, "Out of range", asRead, writeJson(makeJsonNumber(swingAmountFromPercent(to))));
+        return to;
+    }
+
+    void tellOwnSwingReplaced(const Track& track) const {
+        const std::string pointer = childPointer(childPointer("/state/voices", fieldText(track.id)), "swing");
+        const JsonValue* own = valueAtPointer(document_, pointer);
+        if (own == nullptr || own->kind != JsonKind::Number || std::isnan(own->number) ||
+            documentFloat(own->number, track.swing) == track.swing)
+            return;
+        tellMoved(sink_, pointer, "Replaced by the swing the audition gives the voice", valueAsRead(*own),
+                  floatText(track.swing), "voice-swing-replaced");
+    }
+
+    const Clip& clip_;
+    const JsonValue& document_;
+    Part& part_;
+    Diagnostics* sink_;
+};
 
 bool anyStepOnInUse(const Part& part) {
     const std::size_t tracks = std::min<std::size_t>(part.numTracks, kTracksPerPart);
@@ -181,8 +240,8 @@ bool readInstanceDocument(const JsonValue& document, Project& project,
         if (const JsonValue* audition = findJsonMember(document, "audition")) {
             std::array<float, kTracksPerPart> ownSwings{};
             for (std::size_t t = 0; t < kTracksPerPart; ++t) ownSwings[t] = fresh->part.tracks[t].swing;
-            readAudition(*audition, *fresh, sink, "/audition");
-            keepSwingTheGrooveDoesNotSet(*instance->audition, ownSwings, fresh->part);
+            if (readAudition(*audition, *fresh, sink, "/audition"))
+                GrooveSwings(*instance->audition, document, fresh->part, sink).take(ownSwings);
         }
     }
 

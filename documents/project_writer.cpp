@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "clip/clip_document.h"
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
 #include "documents/kept_document.h"
@@ -184,6 +185,12 @@ JsonValue projectSaveDocument(const Project& project, const SamplePool& pool, Pa
     const bool withKit = kitKeptSinceOpen(copy->part, pool);
     restoreKeptMembers(document, pool.preservedFields, pool.keptNotes, withKit);
     restoreKeptValues(document, pool.keptValues, withKit);
+    // Notes the groove no longer plays (past a grid made shorter) may use what the groove's own
+    // notes do not; the clip declares it, or its reopen would say it did not.
+    if (withKit && !pool.keptNotes.empty()) {
+        if (JsonValue* audition = findJsonMember(document, "audition"); audition != nullptr)
+            declareNeededExtensions(*audition);
+    }
     adoptPreviousNumberText(document, pool.openedDocument);
     return document;
 }

@@ -9,6 +9,7 @@
 #include "documents/state_voices.h"
 #include "documents/text_field.h"
 #include "documents/told_cuts.h"
+#include "storage/json_writer.h"
 
 namespace tavi::tm {
 namespace {
@@ -51,9 +52,18 @@ void readMacroObject(const JsonValue& object, const std::string& key, const Part
     if (dests == nullptr) return;
     const std::string base = pointer + "/dests";
     for (const JsonMember& m : dests->members) {
-        if (!readDest(m.value, part, slots, macro, sink, childPointer(base, m.key)))
+        if (!readDest(m.value, part, slots, macro, sink, childPointer(base, m.key))) {
             addWarning(sink, "unknown-macro-dest", childPointer(base, m.key),
                        "No such voice and param in this kit; kept but not applied");
+            continue;
+        }
+        // The key only names a destination; its members say what it moves. A save writes the key
+        // they make, once: keeping the file's key beside it would move the parameter twice.
+        const std::string key = macroDestKey(part, macro.dests[macro.destCount - 1]);
+        if (key != m.key)
+            addWarning(sink, std::string(kMacroDestKeyCode), childPointer(base, m.key),
+                       "The key names another voice or param than the destination's members; played as they say" +
+                           std::string(kSavedUnderKey) + writeJsonString(key));
     }
 }
 
@@ -74,6 +84,13 @@ void readMacroValue(const JsonValue* value, const std::string& pointer, Macro& m
 }  // namespace
 
 std::string macroName(int index) { return "macro" + std::to_string(index + 1); }
+
+std::string macroDestKey(const Part& part, const MacroDest& dest) {
+    if (dest.track >= part.numTracks || dest.track >= kTracksPerPart) return {};
+    const Sound* sound = soundOfTrack(part, dest.track);
+    if (sound == nullptr) return {};
+    return std::string(fieldText(part.tracks[dest.track].id)) + ":" + std::string(paramIdAt(sound->machine, dest.param));
+}
 
 void readStateMacros(const InstanceDocument& instance, Part& part,
                      std::span<const SampleSlot> slots, Diagnostics* sink) {
@@ -101,16 +118,14 @@ JsonValue writeStateMacros(const Part& part, std::span<const SampleSlot> slots) 
         JsonValue dests = makeJsonObject();
         for (std::size_t d = 0; d < std::min<std::size_t>(macro.destCount, kListCapacity); ++d) {
             const MacroDest& dest = macro.dests[d];
-            if (dest.track >= part.numTracks || dest.track >= kTracksPerPart) continue;
-            const Sound* sound = soundOfTrack(part, dest.track);
-            if (sound == nullptr) continue;
-            const std::string_view trackId = fieldText(part.tracks[dest.track].id);
-            const std::string_view paramId = paramIdAt(sound->machine, dest.param);
+            std::string key = macroDestKey(part, dest);
+            if (key.empty()) continue;
+            const Sound& sound = *soundOfTrack(part, dest.track);
             JsonValue entry = makeJsonObject();
-            setJsonMember(entry, "voice", makeJsonStringCopy(trackId));
-            setJsonMember(entry, "param", makeJsonStringCopy(paramId));
-            setJsonMember(entry, "target", writeParamValue(*sound, dest.param, dest.target, slots));
-            setJsonMember(dests, std::string(trackId) + ":" + std::string(paramId), std::move(entry));
+            setJsonMember(entry, "voice", makeJsonStringCopy(fieldText(part.tracks[dest.track].id)));
+            setJsonMember(entry, "param", makeJsonStringCopy(paramIdAt(sound.machine, dest.param)));
+            setJsonMember(entry, "target", writeParamValue(sound, dest.param, dest.target, slots));
+            setJsonMember(dests, std::move(key), std::move(entry));
         }
         setJsonMember(object, "dests", std::move(dests));
         setJsonMember(out, macroName(static_cast<int>(i)), std::move(object));

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "documents/instance_document.h"
 #include "engine/model/part.h"
@@ -18,6 +19,15 @@ std::string macroName(int index);
 /// Destinations name tracks by id, so the voices must be read first.
 void readStateMacros(const InstanceDocument& instance, Part& part,
                      std::span<const SampleSlot> slots, Diagnostics* sink);
+
+/// The key a save gives a destination: its voice's id, ":" and its parameter's id. Empty for a
+/// destination no save writes (a track not in use or without a sound).
+std::string macroDestKey(const Part& part, const MacroDest& dest);
+
+/// What a destination whose key names another voice or param than its members is told with:
+/// the members decide, and a save writes the key they make.
+inline constexpr std::string_view kMacroDestKeyCode = "macro-dest-key";
+inline constexpr std::string_view kSavedUnderKey = "; a save writes the key ";
 
 /// Returns the "macros" object: every macro with a name or a destination.
 JsonValue writeStateMacros(const Part& part, std::span<const SampleSlot> slots);

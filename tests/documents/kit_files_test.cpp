@@ -280,6 +280,10 @@ TEST(KitFiles, TheLoadSaysWhatTheKitSaveHolds) {
   const std::string notesOnly = R"("audition": {"kind": "clip", "notes": []}})";
   const std::string swungByTheGroove =
       R"("audition": {"kind": "clip", "extensions": ["com.orvandell.voices/1"], "notes": [], "swing": [{"bar": 0, "grid": "1/16", "amount": 0.525, "voice": "v-bass"}]}})";
+  const auto swung = [](const std::string& entry) {
+    return R"("audition": {"kind": "clip", "extensions": ["com.orvandell.voices/1"], "notes": [], "swing": [{"bar": 0, "grid": "1/16", )" +
+           entry + "}]}}";
+  };
   const std::string spec = "spec-missing /audition/spec No spec version, read as 1.0";
   struct Case {
     const char* what;
@@ -302,8 +306,25 @@ TEST(KitFiles, TheLoadSaysWhatTheKitSaveHolds) {
        {spec, "kit-not-kept /extensions Used when the kit loads; a save of the kit will not keep it"},
        "/state/voices/v-bass/swing", "60", 60.0f},
       {"a groove that swings the voice", head + bass + swungByTheGroove,
-       {spec, "kit-not-kept /state/voices/v-bass/swing Read as 60, used as 55; a save of the kit will not keep it"},
+       {spec,
+        "voice-swing-replaced /state/voices/v-bass/swing Replaced by the swing the audition gives the voice (60); "
+        "played and saved as 55"},
        "/state/voices/v-bass/swing", "55", 55.0f},
+      // A swing past the range is told at the entry that gives it; a kit keeps no groove.
+      {"a groove that swings the voice too far", head + bass + swung(R"("voice": "v-bass", "amount": 0.7)"),
+       {spec, "out-of-range /audition/swing/0/amount Out of range (0.7); played as 0.65; a save of the kit will not keep it",
+        "voice-swing-replaced /state/voices/v-bass/swing Replaced by the swing the audition gives the voice (60); "
+        "played and saved as 80"},
+       "/state/voices/v-bass/swing", "80", 80.0f},
+      // The members decide what a destination moves; the kit's save writes it under their key.
+      {"a destination keyed by another voice",
+       head + R"("state": {"sounds": {"s-bass": {"name": "Bass", "machine": "drum"}}, "voices": {"v-bass": {"order": 0, "sound": "s-bass", "swing": 60}}, "macros": {"macro1": {"name": "M", "dests": {"v-snare:res_tune": {"voice": "v-bass", "param": "res_tune", "target": 60}}}}}})",
+       {"macro-dest-key /state/macros/macro1/dests/v-snare:res_tune The key names another voice or param than the "
+        "destination's members; played as they say; a save writes the key \"v-bass:res_tune\""},
+       "/state/macros/macro1/dests/v-bass:res_tune/target", "60", 60.0f},
+      {"a groove that swings the whole kit too far", head + bass + swung(R"("amount": 0.7)"),
+       {spec, "out-of-range /audition/swing/0/amount Out of range (0.7); played as 0.65; a save of the kit will not keep it"},
+       "/state/voices/v-bass/swing", "60", 60.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

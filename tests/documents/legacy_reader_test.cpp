@@ -204,8 +204,8 @@ TEST(LegacyReader, Failures) {
        "The project has no track in use (\"numTracks\" is 0); there is nothing this build can load"},
       {R"({"patterns": [{"numTracks": -3, "tracks": [{}]}]})",
        "The project has no track in use (\"numTracks\" is -3); there is nothing this build can load"},
-      {R"({"patterns": [{"numTracks": 1e300}]})",
-       "The project has no track in use (\"numTracks\" is 1e300); there is nothing this build can load"},
+      {R"({"patterns": [{"numTracks": -1e300}]})",
+       "The project has no track in use (\"numTracks\" is -1e300); there is nothing this build can load"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -414,6 +414,35 @@ TEST(LegacyReader, OutOfRangeNumbersAreBroughtIntoRange) {
        }},
   };
   expectCases(cases);
+}
+
+// A count past the eight tracks plays all eight, told as the file spells it, whether or not it
+// fits a 32-bit integer.
+TEST(LegacyReader, ACountPastTheEightTracksPlaysThemAllWhateverItsSize) {
+  struct Case {
+    const char* count;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"9", "Out of range (9); played and saved as 8"},
+      {"1e9", "Out of range (1e9); played and saved as 8"},
+      {"2147483648", "Out of range (2147483648); played and saved as 8"},
+      {"4294967297", "Out of range (4294967297); played and saved as 8"},
+      {"1e300", "Out of range (1e300); played and saved as 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    tm::Diagnostics sink;
+    bool ok = false;
+    std::string error;
+    const auto project = read(pattern(std::string(R"("numTracks": )") + c.count), &ok, &error, &sink);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(project->part.numTracks, 8);
+    std::vector<std::string> said;
+    for (const tm::Diagnostic& d : sink)
+      if (d.pointer == "/patterns/0/numTracks") said.push_back(d.message);
+    EXPECT_EQ(said, std::vector<std::string>{c.message});
+  }
 }
 
 TEST(LegacyReader, MadeUpIdsAreReportedOnce) {

@@ -130,6 +130,50 @@ TEST(OpenedRanges, EachValueOutOfRangeIsPlayedAtTheEndItPassedToldAndSavedSo) {
     }
 }
 
+// A value moved is told where the file holds what was read: the first tempo entry the clip can
+// read, a step under the key the grid gave it.
+TEST(OpenedRanges, AValueMovedIsToldAtTheMemberItWasReadFrom) {
+    Demo demo;
+    const std::string grid = "/audition/ext/com.tavimorra.steps~11";
+    struct Case {
+        const char* name;
+        std::function<void(JsonValue&)> edit;
+        std::string pointer;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"tempo after an entry the clip cannot read",
+         [](JsonValue& d) {
+             JsonValue& tempo = memberAt(d, {"audition", "tempo"});
+             setNumber(memberAt(d, {"audition", "tempo", "0", "bpm"}), 1000);
+             tempo.items.insert(tempo.items.begin(), parsedJson(R"({"at": 0, "bpm": 0})"));
+         },
+         "/audition/tempo/1/bpm", "Out of range (1000); played and saved as 240"},
+        {"a step keyed with a leading zero",
+         [&](JsonValue& d) {
+             JsonValue& steps = memberAt(d, {"audition", "ext", kGrid, "voices", demo.kickVoice, "steps"});
+             setNumber(memberAt(d, {"audition", "ext", kGrid, "voices", demo.kickVoice, "steps", "12", "locks",
+                                    "res_tune"}),
+                       1e12);
+             for (JsonMember& m : steps.members)
+                 if (m.key == "12") m.key = "012";
+         },
+         grid + "/voices/" + demo.kickVoice + "/steps/012/locks/res_tune",
+         "Out of range (1e+12); played and saved as 400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonValue document = demo.document;
+        c.edit(document);
+        const OpenedFile opened = openDocument(document);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        const std::vector<Diagnostic> warnings = rangeWarnings(opened.diagnostics);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].pointer, c.pointer);
+        EXPECT_EQ(warnings[0].message, c.message);
+    }
+}
+
 // What saves keep of an opened document follows the open's words: a number it moved is the
 // value it plays, words that name no value leave the member out, and nothing else changes.
 TEST(OpenedRanges, TheOpenedDocumentTakesTheValuesItsWarningsSaySaved) {

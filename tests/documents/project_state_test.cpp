@@ -8,6 +8,8 @@
 
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_samples.h"
+#include "documents/kept_document.h"
+#include "documents/opened_ranges.h"
 #include "documents/text_field.h"
 #include "engine/param_catalogue.h"
 #include "engine/edits/unique_ids.h"
@@ -511,6 +513,86 @@ TEST(ProjectStateReader, MetaAndProjectBlock) {
     EXPECT_STREQ(p.author, "Me");
     EXPECT_STREQ(p.part.name, "Verse");
     EXPECT_EQ(p.version, 5);
+}
+
+// Placed notes take their swings from the clip's swing entries: a swing the controls do not give
+// is told at the entry's amount, and a voice's own swing an entry replaces at the voice, each
+// once, with the value the file holds there and the one the save writes there.
+TEST(ProjectStateReader, SwingsTheGrooveSetsAreToldWhereTheFileHoldsThem) {
+    const std::string edited = R"(, "ext": {"com.tavimorra.steps/1": {"notes": "0000000000000000", "swing": 65}})";
+    struct Case {
+        const char* what;
+        std::string swing;  // the audition's swing entries
+        std::string ext;
+        std::vector<std::string> told;  // pointer and words of each swing word of the open
+        float partSwing;
+        float voiceSwing;
+    };
+    const Case cases[] = {
+        {"a clip-wide entry past the range", R"({"bar": 0, "grid": "1/16", "amount": 0.7})", "",
+         {"/audition/swing/0/amount Out of range (0.7); played and saved as 0.65"}, 80.0f, 65.0f},
+        {"the same beside an edited grid", R"({"bar": 0, "grid": "1/16", "amount": 0.70})", edited,
+         {"/audition/swing/0/amount Out of range (0.70); played and saved as 0.65"}, 80.0f, 65.0f},
+        {"an entry of the voice past the range",
+         R"({"bar": 0, "grid": "1/16", "amount": 0.5}, {"bar": 0, "grid": "1/16", "voice": "v-kick", "amount": 0.7})",
+         edited,
+         {"/audition/swing/1/amount Out of range (0.7); played and saved as 0.65",
+          "/state/voices/v-kick/swing Replaced by the swing the audition gives the voice (65); played and saved as 80"},
+         50.0f, 80.0f},
+        {"an entry of the voice below the range", R"({"bar": 0, "grid": "1/16", "voice": "v-kick", "amount": 0.25})",
+         "",
+         {"/audition/swing/0/amount Out of range (0.25); played and saved as 0.5",
+          "/state/voices/v-kick/swing Replaced by the swing the audition gives the voice (65); played and saved as 50"},
+         50.0f, 50.0f},
+        {"an entry that gives the voice another swing",
+         R"({"bar": 0, "grid": "1/16", "voice": "v-kick", "amount": 0.6})", "",
+         {"/state/voices/v-kick/swing Replaced by the swing the audition gives the voice (65); played and saved as 70"},
+         50.0f, 70.0f},
+        {"an entry that gives the voice its own swing",
+         R"({"bar": 0, "grid": "1/16", "voice": "v-kick", "amount": 0.575})", "", {}, 50.0f, 65.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JsonValue document = parsedJson(
+            R"({"kind": "instance", "spec": "1.0", "plugin": "tavimorra", "formatVersion": 1,
+                "extensions": ["com.orvandell.audition/1"],
+                "state": {"sounds": {"s-kick": {"name": "Kick", "machine": "drum"}},
+                          "voices": {"v-kick": {"order": 0, "sound": "s-kick", "swing": 65}}},
+                "audition": {"kind": "clip", "spec": "1.0", "extensions": ["com.orvandell.voices/1"],
+                             "length": 4, "notes": [], "swing": [)" + c.swing + "]" + c.ext + "}}");
+        testing::StateRead read = readState(document);
+        ASSERT_TRUE(read.ok);
+        bringOpenedPartIntoRange(read.project->part, OpenedForm::Instance, &read.diagnostics, &document);
+        std::vector<std::string> told;
+        for (const Diagnostic& d : read.diagnostics)
+            if (d.pointer.find("swing") != std::string::npos) told.push_back(d.pointer + " " + d.message);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(read.project->part.swing, c.partSwing);
+        EXPECT_EQ(read.project->part.tracks[0].swing, c.voiceSwing);
+
+        // The save holds what each word says: at the voice's member, and in the entry of the same
+        // voice (the save lists the clip-wide entry first, then the voices' in track order).
+        const JsonValue saved = parsedJson(writeJson(writeProjectState(*read.project, {}, StateKind::Project, "", "")));
+        for (const Diagnostic& d : read.diagnostics) {
+            if (d.pointer.find("swing") == std::string::npos) continue;
+            const JsonValue* at = valueAtPointer(saved, d.pointer);
+            if (d.pointer.starts_with("/audition/swing/")) {
+                const std::string entry = d.pointer.substr(0, d.pointer.rfind('/'));
+                const std::string voice = jsonStringOr(*valueAtPointer(document, entry), "voice", "");
+                at = nullptr;
+                for (const JsonValue& e : valueAtPointer(saved, "/audition/swing")->items)
+                    if (jsonStringOr(e, "voice", "") == voice) at = findJsonMember(e, "amount");
+            }
+            ASSERT_NE(at, nullptr) << d.pointer;
+            EXPECT_TRUE(d.message.ends_with("saved as " + writeJson(*at))) << writeJson(*at);
+        }
+        testing::StateRead again = readState(saved);
+        ASSERT_TRUE(again.ok);
+        bringOpenedPartIntoRange(again.project->part, OpenedForm::Instance, &again.diagnostics, &saved);
+        for (const Diagnostic& d : again.diagnostics) EXPECT_EQ(d.pointer.find("swing"), std::string::npos) << d.message;
+        EXPECT_EQ(again.project->part.swing, c.partSwing);
+        EXPECT_EQ(again.project->part.tracks[0].swing, c.voiceSwing);
+    }
 }
 
 TEST(ProjectStateReader, InstanceKindAndSeed) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "documents/fnv1a_bytes.h"
+#include "documents/kept_document.h"
+#include "documents/project_loader.h"
 #include "documents/project_state.h"
 #include "documents/text_field.h"
 #include "engine/factory/demo_project.h"
@@ -227,6 +229,49 @@ TEST(SerialiseProjectPackage, ExtrasOfTheOpenedFileComeBack) {
     // The pool is only read.
     EXPECT_EQ(demo.pool.preservedFields.size(), 1u);
     EXPECT_EQ(demo.pool.keptEntries.size(), 1u);
+}
+
+// A grid edited shorter than its notes plays fewer of them; the notes past its end stay in the
+// file, with the extensions they use declared, so the save opens again without a new word.
+TEST(SerialiseProjectPackage, NotesPastAShortenedGridKeepTheirExtensionsDeclared) {
+    DemoFixture demo;
+    demo.project->seed = 7;
+    const JsonValue saved = parseBytes(serialiseProjectPackage(*demo.project, demo.pool));
+    const JsonValue* extensions = valueAtPointer(saved, "/audition/extensions");
+    ASSERT_NE(extensions, nullptr);
+    // The demo's notes use every feature whose extension is at stake.
+    const std::string declared = writeJson(*extensions);
+    for (const char* id : {"com.orvandell.per-note-params/1", "com.orvandell.note-random/1"})
+        ASSERT_NE(declared.find(id), std::string::npos) << declared;
+
+    for (const char* length : {"1", "0.5", "0", "-0", "-Infinity"}) {
+        SCOPED_TRACE(length);
+        std::string text = writeJson(saved);
+        const std::string grid = "\"length\":16,";
+        const std::size_t at = text.find(grid, text.find("com.tavimorra.steps/1\":{"));
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, grid.size(), std::string("\"length\":") + length + ",");
+
+        auto opened = makeProjectRecord();
+        SamplePool pool;
+        Diagnostics first;
+        std::string error;
+        ASSERT_TRUE(loadProjectBytes(bytesOf(text), *opened, pool, &error, &first)) << error;
+        EXPECT_EQ(opened->part.length, 1);
+
+        const Bytes resaved = serialiseProjectPackage(*opened, pool);
+        auto reopened = makeProjectRecord();
+        SamplePool again;
+        Diagnostics second;
+        ASSERT_TRUE(loadProjectBytes(resaved, *reopened, again, &error, &second)) << error;
+        // The test has no factory audio: words about it come on both opens. Nothing else may.
+        for (const Diagnostic& word : second)
+            EXPECT_TRUE(std::any_of(first.begin(), first.end(), [&](const Diagnostic& d) {
+                return d.pointer == word.pointer && d.message == word.message;
+            })) << word.pointer << " " << word.message;
+        EXPECT_EQ(reopened->part.length, 1);
+        EXPECT_EQ(serialiseProjectPackage(*reopened, again), resaved);
+    }
 }
 
 TEST(WriteProjectFile, WritesTheFileAndReportsFailures) {

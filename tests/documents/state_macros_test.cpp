@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "clip/named_values.h"
+#include "documents/kept_document.h"
+#include "documents/project_loader.h"
+#include "documents/project_writer.h"
 #include "storage/json_writer.h"
 #include "tests/documents/state_test_support.h"
 
@@ -35,8 +38,8 @@ TEST(StateMacros, ValueWithoutMacroObject) {
 
 TEST(StateMacros, DestinationsResolveOrFailAlike) {
     const testing::StateRead read = readMacros(R"({"macro5": {"name": "no"}, "macro2": {"dests": {
-        "a": {"voice": "v2", "param": "slot", "target": "hat"},
-        "b": {"voice": "v1", "param": "exc1_type", "target": "clap"},
+        "v2:slot": {"voice": "v2", "param": "slot", "target": "hat"},
+        "v1:exc1_type": {"voice": "v1", "param": "exc1_type", "target": "clap"},
         "c": {"voice": "v1", "param": "level"},
         "d": {"voice": "v1", "param": "tune", "target": 1},
         "e": {"voice": "v1", "param": "level", "target": -nan}}}})");
@@ -58,19 +61,82 @@ TEST(StateMacros, DestinationsResolveOrFailAlike) {
 
 TEST(StateMacros, NinthDestinationAndSoundlessVoice) {
     std::string dests;
+    const char* params[] = {"level",     "bleed",    "exc1_tone", "exc1_decay", "exc1_level",
+                            "res_tune",  "res_tone", "res_level", "res_decay"};
     for (int i = 0; i < 9; ++i)
-        dests += (i ? "," : "") + std::string("\"d") + std::to_string(i) + R"(": {"voice": "v1", "param": "level", "target": 0.5})";
+        dests += (i ? "," : "") + std::string("\"v1:") + params[i] + R"(": {"voice": "v1", "param": ")" + params[i] +
+                 R"(", "target": 0.5})";
     JsonValue document = baseDocument();
     setAt(document, {"state", "macros"}, parsedJson("{\"macro1\": {\"dests\": {" + dests + "}}}"));
     setAt(document, {"state", "voices", "v3"}, parsedJson(R"({"order": 2})"));
     setAt(document, {"state", "macros", "macro2"},
-          parsedJson(R"({"dests": {"x": {"voice": "v3", "param": "level", "target": 0}}})"));
+          parsedJson(R"({"dests": {"v3:level": {"voice": "v3", "param": "level", "target": 0}}})"));
     const testing::StateRead read = readState(document);
     EXPECT_EQ(read.project->part.macros[0].destCount, 8);
     EXPECT_EQ(describe(read.diagnostics),
               (std::vector<std::string>{
-                  "unknown-macro-dest /state/macros/macro1/dests/d8: No such voice and param in this kit; kept but not applied",
-                  "unknown-macro-dest /state/macros/macro2/dests/x: No such voice and param in this kit; kept but not applied"}));
+                  "unknown-macro-dest /state/macros/macro1/dests/v1:res_decay: No such voice and param in this kit; kept but "
+                  "not applied",
+                  "unknown-macro-dest /state/macros/macro2/dests/v3:level: No such voice and param in this kit; kept but not "
+                  "applied"}));
+}
+
+// A destination's members say what it moves; its key only names it. One kept under a key that
+// names another voice or param is told, moves its target once, and is saved once, under the key
+// its members make, with what this build does not read of it.
+TEST(StateMacros, ADestinationKeyedOtherwiseThanItsMembersIsSavedOnceUnderTheirKey) {
+    struct Case {
+        const char* key;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"v2:res_decay", "macro-dest-key /state/macros/macro1/dests/v2:res_decay: The key names another voice or param "
+                         "than the destination's members; played as they say; a save writes the key \"v1:res_decay\""},
+        {"v1:level", "macro-dest-key /state/macros/macro1/dests/v1:level: The key names another voice or param than "
+                     "the destination's members; played as they say; a save writes the key \"v1:res_decay\""},
+        {"open", "macro-dest-key /state/macros/macro1/dests/open: The key names another voice or param than the "
+                 "destination's members; played as they say; a save writes the key \"v1:res_decay\""},
+    };
+    const auto macroWords = [](const Diagnostics& all) {
+        Diagnostics words;
+        for (const Diagnostic& d : all)
+            if (d.pointer.starts_with("/state/macros")) words.push_back(d);
+        return describe(words);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        JsonValue document = baseDocument();
+        setAt(document, {"state", "macros"},
+              parsedJson(std::string(R"({"macro1": {"name": "Open", "dests": {")") + c.key +
+                         R"(": {"voice": "v1", "param": "res_decay", "target": 99, "note": "by hand"}}}})"));
+        const std::string text = writeJson(document);
+        auto project = makeProjectRecord();
+        SamplePool pool;
+        Diagnostics opened;
+        std::string error;
+        ASSERT_TRUE(loadProjectBytes(std::vector<std::uint8_t>(text.begin(), text.end()), *project, pool, &error,
+                                     &opened))
+            << error;
+        // The target the controls bring into range is told where the file holds it too.
+        const std::string target = std::string("out-of-range /state/macros/macro1/dests/") + c.key +
+                                   "/target: Out of range (99); played and saved as 4";
+        EXPECT_EQ(macroWords(opened), (std::vector<std::string>{c.told, target}));
+        ASSERT_EQ(project->part.macros[0].destCount, 1);
+        EXPECT_EQ(project->part.macros[0].dests[0].track, 0);
+
+        const std::vector<std::uint8_t> saved = serialiseProjectPackage(*project, pool);
+        const JsonValue savedDocument = parsedJson(std::string(saved.begin(), saved.end()));
+        EXPECT_EQ(writeJson(*valueAtPointer(savedDocument, "/state/macros/macro1/dests")),
+                  R"({"v1:res_decay":{"voice":"v1","param":"res_decay","target":4,"note":"by hand"}})");
+
+        auto reopened = makeProjectRecord();
+        SamplePool again;
+        Diagnostics second;
+        ASSERT_TRUE(loadProjectBytes(saved, *reopened, again, &error, &second)) << error;
+        EXPECT_TRUE(macroWords(second).empty());
+        EXPECT_EQ(reopened->part.macros[0].destCount, 1);
+        EXPECT_EQ(serialiseProjectPackage(*reopened, again), saved);
+    }
 }
 
 // A macro value or name the part cannot take as written is told once: a text or NaN here, a
