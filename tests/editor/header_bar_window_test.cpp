@@ -410,7 +410,7 @@ EditorHarness& readTooltip(EditorHarness& h, StatusLook& look) {
   h.pointAt([&look](EditorHarness&) {
     return look.lines.empty() ? ImVec2(-100, -100) : testing::centreOf(look.lines.front().box);
   });
-  h.pause(0.8).until([&look](EditorHarness&) { return shownTooltip() != nullptr || ++look.waited > 120; });
+  h.pause(0.3).until([&look](EditorHarness&) { return shownTooltip() != nullptr || ++look.waited > 120; });
   return h.then([](EditorHarness&) {
             ImGui::LogToBuffer();
             ImGui::GetCurrentContext()->LogWindow = nullptr;  // on past the end of this window, into the next frame
