@@ -26,6 +26,15 @@ std::string problemCount(int errors, int warnings) {
   return {};
 }
 
+LoadStatus failedStatus(std::string_view action, std::string_view name, std::string_view reason) {
+  const std::string failed = "Could not " + std::string(action);
+  LoadStatus status;
+  status.text = failed + " " + std::string(name) + ": " + std::string(reason);
+  status.shortText = failed + ": " + std::string(reason);
+  status.isError = true;
+  return status;
+}
+
 LoadStatus loadStatus(std::string head, std::string_view notes, const tm::Diagnostics& diagnostics,
                       std::span<const std::string> told) {
   std::vector<const tm::Diagnostic*> problems;
@@ -35,6 +44,10 @@ LoadStatus loadStatus(std::string head, std::string_view notes, const tm::Diagno
     problems.push_back(&d);
     errors += d.severity == tm::Severity::Error ? 1 : 0;
   }
+  // Errors lead, in the status and in the list, so that what failed is read
+  // first; each severity keeps the file's order.
+  std::stable_partition(problems.begin(), problems.end(),
+                        [](const tm::Diagnostic* d) { return d->severity == tm::Severity::Error; });
   LoadStatus status;
   status.text = std::move(head);
   if (notes.empty() && problems.empty()) return status;

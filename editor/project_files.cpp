@@ -55,7 +55,8 @@ void EditorView::openProject(const std::filesystem::path& path) {
   std::string error;
   tm::Diagnostics diagnostics;
   if (!tm::loadProjectFile(path.string(), host_.project, loaded, &error, &diagnostics)) {
-    setStatus("Could not open " + name + ": " + error, true);
+    const LoadStatus failed = failedStatus("open", name, error);
+    setStatus(failed.text, true, {}, failed.shortText);
     return;
   }
   tm::loadFactorySamples(host_.project, loaded);
@@ -91,7 +92,8 @@ void EditorView::saveProject(const std::filesystem::path& path) {
   const std::string name = target.filename().string();
   std::string error;
   if (!tm::writeProjectFile(target.string(), host_.project, host_.pool, &error)) {
-    setStatus("Could not save " + name + ": " + error, true);
+    const LoadStatus failed = failedStatus("save", name, error);
+    setStatus(failed.text, true, {}, failed.shortText);
     return;
   }
   savedChangeCount_ = changeCount();

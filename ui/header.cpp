@@ -32,6 +32,10 @@ constexpr float kUndoButton = 24.0f;
 constexpr float kUndoSpacing = 4.0f;
 constexpr float kFreeRoom = 48.0f;         // row 1 keeps this much free before the status takes its share
 constexpr float kStatusPadding = 4.0f;
+// The status's words keep this clear of the caption buttons after them. The
+// row's gap before them is wider, and they move this far into it, so they
+// keep as much from the redo button.
+constexpr float kStatusClear = 4.0f;
 constexpr float kStatusGap = 16.0f;  // between the status text and the message after it
 constexpr float kLeastFailure = 96.0f;  // a failure keeps this much, "Could not open…" in the small text
 // What the status keeps before the blocks left of it give way: a failure at
@@ -101,57 +105,120 @@ std::string_view trimLeft(std::string_view text) {
   return text;
 }
 
-// The short form's two lines in `width`. Its head (the part up to its first
-// colon, a count of warnings and errors) is never cut: it breaks only
-// between words, and what follows it takes the room left, the second line
-// cut with an ellipsis where need be.
+// The most lines the status shows in its row: the small text's lines fit
+// three to a row, but two read better where they say enough.
+constexpr std::size_t kMostStatusLines = 3;
+
+// The short form laid over a few lines of `width`, views into the text.
 struct ShortLines {
-  std::string_view first, second;
-  bool whole = false;  // the head alone, never cut
+  std::array<std::string_view, kMostStatusLines> line;
+  std::size_t count = 0;
+  bool whole = false;  // the head alone, each line shown whole however wide
 };
-ShortLines shortLines(std::string_view text, float width) {
+
+// Whole words on every line but the last, which takes the rest (cut with an
+// ellipsis when drawn); a word too wide for its line ends the wrap there.
+ShortLines wrapWords(std::string_view text, float width, std::size_t lines) {
+  ShortLines out;
+  while (!text.empty() && out.count < lines) {
+    const std::size_t end = out.count + 1 == lines ? 0 : wordsThatFit(text, width);
+    if (end == 0 || end == text.size()) {
+      out.line[out.count++] = text;
+      break;
+    }
+    out.line[out.count++] = text.substr(0, end);
+    text = trimLeft(text.substr(end));
+  }
+  return out;
+}
+
+// How far into `text` the lines show it uncut: the end of the shown part of
+// the last line, as an offset into the text they were cut from.
+std::size_t shownUpTo(std::string_view text, const ShortLines& lines, float width) {
+  if (lines.count == 0) return 0;
+  const std::string_view last = lines.line[lines.count - 1];
+  const TextFit fit = fitText(last, TextRole::Small, width);
+  return static_cast<std::size_t>(last.data() - text.data()) + (fit.cut ? fit.length : last.size());
+}
+
+// The head alone over `lines` lines, broken between its words where its
+// widest line is narrowest; that widest line's width goes to `widest`.
+ShortLines balancedHead(std::string_view head, std::size_t lines, float& widest) {
+  ShortLines best;
+  best.whole = true;
+  best.line[0] = head;
+  best.count = 1;
+  widest = measureText(head, TextRole::Small).x;
+  std::vector<std::size_t> breaks;
+  for (std::size_t at = head.find(' '); at != std::string_view::npos; at = head.find(' ', at + 1)) breaks.push_back(at);
+  const auto consider = [&](std::size_t a, std::size_t b) {
+    ShortLines split;
+    split.whole = true;
+    split.line[0] = head.substr(0, a);
+    split.line[1] = trimLeft(head.substr(a, b - a));
+    split.count = 2;
+    if (b < head.size()) split.line[split.count++] = trimLeft(head.substr(b));
+    float w = 0.0f;
+    for (std::size_t i = 0; i < split.count; ++i) w = std::max(w, measureText(split.line[i], TextRole::Small).x);
+    if (w < widest) best = split, widest = w;
+  };
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    consider(breaks[i], head.size());
+    if (lines > 2)
+      for (std::size_t j = i + 1; j < breaks.size(); ++j) consider(breaks[i], breaks[j]);
+  }
+  return best;
+}
+
+// The short form over the lines the row holds in `width`. Its head (the part
+// up to its first colon: a count of warnings and errors, or what failed) is
+// never cut. Two lines where they show the head and a word after it, else
+// three; where the head does not fit whole with the rest after it, the head
+// alone is broken between its words and the rest waits in the tooltip.
+ShortLines shortLines(std::string_view text, float width, std::size_t most) {
   const std::size_t colon = text.find(':');
   const std::size_t head = colon == std::string_view::npos ? 0 : colon + 1;
-  std::size_t end = wordsThatFit(text, width);
-  if (end < head) {
-    // The head is too wide for a line: it takes both, broken between the
-    // words where its wider line is narrowest, and the rest waits in the
-    // tooltip. Lines wider still show whole (see drawShortStatus).
-    const std::string_view whole = text.substr(0, head);
-    ShortLines best{whole, {}, true};
-    float bestWidth = measureText(whole, TextRole::Small).x;
-    for (std::size_t at = whole.find(' '); at != std::string_view::npos; at = whole.find(' ', at + 1)) {
-      const ShortLines split{whole.substr(0, at), trimLeft(whole.substr(at)), true};
-      const float w = std::max(measureText(split.first, TextRole::Small).x, measureText(split.second, TextRole::Small).x);
-      if (w < bestWidth) best = split, bestWidth = w;
-    }
-    return best;
+  const std::string_view after = trimLeft(text.substr(head));
+  const std::size_t firstWord = text.size() - after.size() + std::min(after.find(' '), after.size());
+  for (std::size_t lines = 2; lines <= most; ++lines) {
+    const ShortLines wrapped = wrapWords(text, width, lines);
+    const std::size_t shown = shownUpTo(text, wrapped, width);
+    if (shown >= head && (shown >= firstWord || lines == most)) return wrapped;
   }
-  if (end == 0) end = fitText(text, TextRole::Small, width).length;
-  return {text.substr(0, end), trimLeft(text.substr(end))};
+  ShortLines fallback;
+  float fallbackWidest = 0.0f;
+  for (std::size_t lines = 2; lines <= most; ++lines) {
+    float widest = 0.0f;
+    const ShortLines split = balancedHead(text.substr(0, head), lines, widest);
+    if (widest <= width) return split;
+    if (fallback.count == 0 || widest < fallbackWidest) fallback = split, fallbackWidest = widest;
+  }
+  return fallback;
 }
 
 // Where the status's text does not fit its line: its short form, on one
-// line if it fits there, else over two (see shortLines); the whole text and
-// its detail in the tooltip.
+// line if it fits there, else over two or three (see shortLines); the whole
+// text and its detail in the tooltip.
 void drawShortStatus(const char* id, const Rect& r, const HeaderStatus& status) {
   const std::uint32_t colour = statusColour(status.tone);
   const std::string_view text = status.shortText;
   if (!fitText(text, TextRole::Small, r.w).cut) {
     drawText(ImGui::GetWindowDrawList(), r, text, TextRole::Small, colour, Align::End);
   } else {
-    const ShortLines lines = shortLines(text, r.w);
     const float line = measureText(text, TextRole::Small).y;
-    const float middle = r.y + r.h * 0.5f;
+    const std::size_t most =
+        std::clamp(static_cast<std::size_t>(r.h / std::max(line, 1.0f)), std::size_t{2}, kMostStatusLines);
+    const ShortLines lines = shortLines(text, r.w, most);
+    const float top = r.y + (r.h - line * static_cast<float>(lines.count)) * 0.5f;
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    // A head too wide even for two lines shows whole past the lines' start
+    // A head too wide even for its lines shows whole past their start
     // rather than cut: the counts are what the line is for.
-    const auto drawLine = [&](std::string_view shown, float y) {
+    for (std::size_t i = 0; i < lines.count; ++i) {
+      const std::string_view shown = lines.line[i];
       const float w = lines.whole ? std::max(r.w, measureText(shown, TextRole::Small).x) : r.w;
-      drawText(dl, Rect{r.x + r.w - w, y, w, line}, shown, TextRole::Small, colour, Align::End);
-    };
-    drawLine(lines.first, middle - line);
-    drawLine(lines.second, middle);
+      drawText(dl, Rect{r.x + r.w - w, top + line * static_cast<float>(i), w, line}, shown, TextRole::Small, colour,
+               Align::End);
+    }
   }
   statusTooltip(id, r, status.text, status.detail);
 }
@@ -488,7 +555,9 @@ HeaderResult drawHeader(const FrameInfo& frame, const Rect& area, const HeaderOp
     clicks.redo = iconButton("redo", first.takeLeft(kUndoButton * s), paintRedo, redoTip.c_str(), false, redoStyle);
     first.takeLeft(gap);
   }
-  drawStatus("status", first.takeRight(statusW), status, fit);
+  Rect statusRect = first.takeRight(statusW);
+  statusRect.x -= kStatusClear * s;  // into the gap every block before it leaves
+  drawStatus("status", statusRect, status, fit);
 
   reactToClicks(call, clicks);
   if (frame.window != nullptr && !fileDialogBusy()) handleShortcuts(call);

@@ -58,7 +58,8 @@ struct HeaderStatus {
   std::string_view text;
   std::string_view detail;
   // What the text says first where its line is too short for it (a count and
-  // the first of them, say), on up to two lines; empty: the text is cut.
+  // the first of them, say), on up to three lines, the part before its first
+  // colon never cut; empty: the text is cut.
   std::string_view shortText;
   StatusTone tone = StatusTone::Normal;
   std::string_view messageText;

@@ -18,8 +18,8 @@ constexpr float kPaddingX = 8.0f;
 constexpr float kPaddingY = 5.0f;
 constexpr float kRounding = 4.0f;
 constexpr float kWrapAt = 320.0f;  // from the tooltip's left edge
-// Kept free above and below the tooltip's frame besides ImGui's safe area,
-// so its border never meets the window's edge.
+// Kept free around the tooltip's frame besides ImGui's safe area, so its
+// border never meets the window's edge.
 constexpr float kEdgeSlack = 2.0f;
 
 float linesHeight(std::string_view line, float wrapWidth) {
@@ -27,6 +27,22 @@ float linesHeight(std::string_view line, float wrapWidth) {
 }
 
 std::string moreLine(std::size_t count) { return "... and " + std::to_string(count) + " more"; }
+
+// Where the tooltip goes: beside the pointer as ImGui places it, where it
+// fits there. Where it fits on no side (a small window, a tall list) ImGui
+// puts it at the pointer for the window's edges to cut; it goes inside the
+// window instead, over the pointer if need be.
+void placeInside(const ImVec2& size, const ImRect& outer) {
+  const ImVec2 pointer = ImGui::GetIO().MousePos;
+  const float cursor = ImGui::GetStyle().MouseCursorScale;
+  const ImRect avoid(pointer.x - 16.0f, pointer.y - 8.0f, pointer.x + 24.0f * cursor, pointer.y + 24.0f * cursor);
+  ImGuiDir side = ImGuiDir_None;
+  ImGui::FindBestWindowPosForPopupEx(pointer, size, &side, outer, avoid, ImGuiPopupPositionPolicy_Tooltip);
+  if (side != ImGuiDir_None) return;
+  const float x = std::clamp(avoid.Max.x, outer.Min.x, std::max(outer.Max.x - size.x, outer.Min.x));
+  const float y = std::clamp(avoid.Max.y, outer.Min.y, std::max(outer.Max.y - size.y, outer.Min.y));
+  ImGui::SetNextWindowPos(ImVec2(x, y));
+}
 
 }  // namespace
 
@@ -67,19 +83,29 @@ std::string fitTooltipLines(std::string_view text, float room, float wrapWidth, 
 void hint(std::string_view text, std::size_t keepLines) {
   if (text.empty() || !tooltipsAllowed() || !ImGui::IsItemHovered(ImGuiHoveredFlags_ForTooltip)) return;
   const float s = currentScale();
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPaddingX * s, kPaddingY * s));
+  const ImVec2 padding(kPaddingX * s, kPaddingY * s);
+  // The tooltip stays inside the window's safe area: its lines wrap at the
+  // window's width where that is narrower than they usually are, and a text
+  // too tall shows what fits and counts the rest.
+  const ImRect outer = ImGui::GetPopupAllowedExtentRect(nullptr);
+  const float slack = kEdgeSlack * s;
+  const float wrapWidth = std::max(std::min(kWrapAt * s - padding.x, outer.GetWidth() - 2.0f * (padding.x + slack)), 1.0f);
+  const float room = outer.GetHeight() - 2.0f * (padding.y + slack);
+  std::string shown;
+  ImVec2 size;
+  {
+    RoleFont font(TextRole::Body);
+    shown = fitTooltipLines(text, room, wrapWidth, keepLines);
+    const ImVec2 textSize = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size(), false, wrapWidth);
+    size = ImVec2(textSize.x + 2.0f * padding.x, textSize.y + 2.0f * padding.y);
+  }
+  placeInside(size, outer);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, kRounding * s);
   if (ImGui::BeginTooltip()) {
     {
       RoleFont font(TextRole::Body);
-      // ImGui keeps a tooltip inside the window only while it is no taller
-      // than the window's safe area: what does not fit is counted instead.
-      const ImGuiStyle& style = ImGui::GetStyle();
-      const float room = ImGui::GetMainViewport()->Size.y - 2.0f * style.DisplaySafeAreaPadding.y -
-                         2.0f * (kPaddingY + kEdgeSlack) * s;
-      const float wrapWidth = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), kWrapAt * s);
-      const std::string shown = fitTooltipLines(text, room, wrapWidth, keepLines);
-      ImGui::PushTextWrapPos(kWrapAt * s);
+      ImGui::PushTextWrapPos(padding.x + wrapWidth);
       ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
       ImGui::PopTextWrapPos();
     }

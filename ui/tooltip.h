@@ -14,8 +14,11 @@ namespace tavi::ui {
 bool tooltipsAllowed();
 
 // Shows wrapped body text as a tooltip while the last item is hovered and
-// tooltips are allowed. A text too tall for the window shows its first
-// `keepLines` lines, as many of the others as fit, and how many are left off.
+// tooltips are allowed, inside the window whatever its size: beside the
+// pointer where it fits there, else over it, its lines wrapped at the
+// window's width where that is narrow. A text too tall for the window shows
+// its first `keepLines` lines, as many of the others as fit, and how many are
+// left off.
 void hint(std::string_view text, std::size_t keepLines = 1);
 
 // `text` cut to the lines (split at line breaks) that fit `room` pixels of

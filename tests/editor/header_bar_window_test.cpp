@@ -12,11 +12,14 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "documents/project_writer.h"
+#include "storage/json_value.h"
+#include "storage/json_writer.h"
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/full_page.h"
@@ -324,6 +327,147 @@ const ImGuiWindow* shownTooltip() {
   return w != nullptr && w->Active ? w : nullptr;
 }
 
+// The project the harness holds, written to `file` with its first `warnings` members out of range and its first
+// `errors` sounds on a machine this build does not have (one warning or error each), then opened.
+void openOddProject(EditorHarness& e, const std::filesystem::path& file, int warnings, int errors) {
+  std::string error;
+  ASSERT_TRUE(tm::writeProjectFile(file.string(), e.host().project, e.host().pool, &error)) << error;
+  std::string text = outOfRange(tm::testing::textOf(tm::testing::readFileBytes(file.string())), warnings);
+  for (int i = 0; i < errors; ++i) {
+    const std::string before = text;
+    text = std::regex_replace(text, std::regex(R"("machine": "(?!zither)[a-z]+")"), R"("machine": "zither")",
+                              std::regex_constants::format_first_only);
+    ASSERT_NE(text, before) << "a sound for each error";
+  }
+  tm::testing::writeFileBytes(file.string(), tm::testing::bytesOf(text));
+  e.view().openProject(file);
+}
+
+// The project at `clean` copied to `file` with `unknown` parameters no machine has in its first sound (a warning
+// each) and `errors` sounds on a machine this build does not have after all of its own (an error each, after
+// every warning in the file), then opened.
+void openProblemProject(EditorHarness& e, const std::filesystem::path& clean, const std::filesystem::path& file,
+                        int unknown, int errors) {
+  tm::JsonValue document = tm::testing::parseBytes(tm::testing::readFileBytes(clean.string()));
+  tm::JsonValue* state = tm::findJsonMember(document, "state");
+  tm::JsonValue* sounds = state != nullptr ? tm::findJsonMember(*state, "sounds") : nullptr;
+  ASSERT_TRUE(sounds != nullptr && !sounds->members.empty()) << clean;
+  tm::JsonValue* params = tm::findJsonMember(sounds->members.front().value, "params");
+  ASSERT_NE(params, nullptr) << clean;
+  for (int i = 0; i < unknown; ++i) tm::setJsonMember(*params, "no_such_param_" + std::to_string(i), tm::makeJsonNumber(1));
+  for (int i = 0; i < errors; ++i) {
+    tm::JsonValue sound = tm::makeJsonObject();
+    tm::setJsonMember(sound, "name", tm::makeJsonStringCopy("Odd"));
+    tm::setJsonMember(sound, "machine", tm::makeJsonStringCopy("zither"));
+    tm::setJsonMember(sound, "params", tm::makeJsonObject());
+    tm::setJsonMember(*sounds, "s-odd-" + std::to_string(i), std::move(sound));
+  }
+  tm::testing::writeFileBytes(file.string(), tm::testing::bytesOf(tm::toPrettyJson(document)));
+  e.view().openProject(file);
+}
+
+// What the status line showed in one frame, and its tooltip when pointed at.
+struct StatusLook {
+  std::string status, detail;
+  std::vector<RowText> lines;   // the status's lines in the first row, top to bottom; not the audio's
+  std::optional<RowText> audio;  // the audio's status beside them
+  ui::Rect content, kitBox;      // the frame's content and the kit box, for the buttons around the status
+  ImVec2 window;
+  float scale = 1;
+  std::optional<ui::Rect> tooltip;
+  float tooltipContent = 0;  // the tooltip's lines with its padding
+  std::string logged;        // what the tooltip says
+  int waited = 0;
+  std::string joined() const {
+    std::string out;
+    for (const RowText& t : lines) out += (out.empty() ? "" : " ") + t.shown;
+    return out;
+  }
+};
+
+// Notes the status's lines of the next frame drawn.
+EditorHarness& noteStatus(EditorHarness& h, std::vector<RowText>& texts, StatusLook& look, float scale) {
+  return h.then([&texts](EditorHarness&) { texts.clear(); }).then([&texts, &look, scale](EditorHarness& e) {
+    look = StatusLook{};
+    look.status = e.view().statusText();
+    look.detail = e.view().statusDetail();
+    look.content = e.lastFrame.content;
+    look.kitBox = e.view().headerBar().kitBox();
+    look.window = ImGui::GetIO().DisplaySize;
+    look.scale = scale;
+    for (const RowText& t : texts) {
+      if (t.box.y > look.content.y + 36 * scale || t.box.x < look.kitBox.x + look.kitBox.w) continue;
+      if (t.shown.rfind("No sound", 0) == 0)
+        look.audio = t;
+      else
+        look.lines.push_back(t);
+    }
+  });
+}
+
+// Points at the status until its tooltip shows, and reads what it says from ImGui's log of one frame.
+EditorHarness& readTooltip(EditorHarness& h, StatusLook& look) {
+  h.pointAt([&look](EditorHarness&) {
+    return look.lines.empty() ? ImVec2(-100, -100) : testing::centreOf(look.lines.front().box);
+  });
+  h.pause(0.3).until([&look](EditorHarness&) { return shownTooltip() != nullptr || ++look.waited > 120; });
+  return h.then([](EditorHarness&) {
+            ImGui::LogToBuffer();
+            ImGui::GetCurrentContext()->LogWindow = nullptr;  // on past the end of this window, into the next frame
+          })
+      .then([&look](EditorHarness&) {
+        look.logged = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        if (const ImGuiWindow* w = shownTooltip()) {
+          look.tooltip = ui::Rect{w->Pos.x, w->Pos.y, w->Size.x, w->Size.y};
+          look.tooltipContent = w->ContentSize.y + 2 * w->WindowPadding.y;
+        }
+      });
+}
+
+// The status's words lie in the first row at least 4 s clear of the redo button on their left and of the
+// caption buttons on their right: the header's buttons sit 8 s after the kit box (24 s each, 4 s apart) and
+// 96 s before the row's 4 s inset.
+void expectClearOfTheButtons(const StatusLook& look) {
+  const float s = look.scale;
+  const float redoEnd = look.kitBox.x + look.kitBox.w + (8 + 24 + 4 + 24) * s;
+  const float captionStart = look.content.x + look.content.w - (4 + 96) * s;
+  std::vector<RowText> words = look.lines;
+  if (look.audio) words.push_back(*look.audio);
+  for (const RowText& t : words) {
+    SCOPED_TRACE(t.shown);
+    EXPECT_GE(t.box.x, redoEnd + 4 * s - 0.5f) << "clear of the redo button";
+    EXPECT_LE(t.box.x + t.box.w, captionStart - 4 * s + 0.5f) << "clear of the caption buttons";
+    EXPECT_GE(t.box.y, look.content.y);
+    EXPECT_LE(t.box.y + t.box.h, look.content.y + 36 * s + 0.5f);
+  }
+}
+
+// The tooltip lies inside the window with its last line, and tells all `total` findings: the detail's first
+// line, as many more as fit (the lines that begin with one of `starts`), and how many more there are.
+void expectTooltipTellsAll(const StatusLook& look, std::size_t total, std::span<const std::string_view> starts) {
+  ASSERT_TRUE(look.tooltip.has_value()) << "the status's tooltip";
+  EXPECT_TRUE(testing::inside(*look.tooltip, ui::Rect{0, 0, look.window.x, look.window.y}))
+      << "the tooltip lies inside the window: " << look.tooltip->x << ", " << look.tooltip->y << " "
+      << look.tooltip->w << " x " << look.tooltip->h;
+  EXPECT_LE(look.tooltipContent, look.tooltip->h + 0.5f) << "lines cut off at the tooltip's foot";
+  const std::string first = look.detail.substr(0, look.detail.find('\n'));
+  EXPECT_NE(look.logged.find(first), std::string::npos) << look.logged;
+  std::size_t shown = 0;
+  std::string last;
+  std::istringstream lines(look.logged);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t text = line.find_first_not_of(' ');
+    if (text == std::string::npos) continue;
+    last = line.substr(text);
+    for (std::string_view start : starts) shown += last.rfind(start, 0) == 0 ? 1 : 0;
+  }
+  std::smatch more;
+  ASSERT_TRUE(std::regex_match(last, more, std::regex(R"(\.\.\. and ([0-9]+) more)"))) << look.logged;
+  EXPECT_GT(shown, 1u);
+  EXPECT_EQ(shown + std::stoul(more[1].str()), total) << look.logged;
+}
+
 // What one frame of the header drew: its texts, the kit box and the kit.
 struct HeaderFrame {
   std::vector<RowText> texts;
@@ -339,13 +483,18 @@ std::string kitName(const EngineHost& host) {
 // The kit's arrows and Save stay where they are while ">" steps through every
 // built-in kit and "<" steps back; in the least window the header keeps the
 // kit's name (six characters at least), the tempo and the swing, which a drag
-// changes. One program start per scale, resized within it.
+// changes. The status line, there and on a laptop screen, keeps its words
+// clear of the buttons and names errors first, and its tooltip lies inside
+// the window. One program start per scale, resized within it.
 TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const tm::testing::TempFolder folder;
   const std::string damaged = "Damaged drums from laptop 2.project.tavi";
   tm::testing::writeFileBytes((folder.path() / damaged).string(),
                               tm::testing::zipOf({{"instance.json", tm::testing::bytesOf("{\"kind\": \"inst"), false}}));
+  // An older project with no track in use, which an open refuses.
+  const std::string older = "older drums.tvp";
+  std::ofstream(folder.path() / older) << R"({"patterns": [{"bpm": 90, "tracks": [{"id": "kick"}]}]})";
   struct Size {
     const char* name;
     int width, height;  // pixels
@@ -360,6 +509,12 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
                                         : std::vector<Size>{{"minimum_150", 720, 540, false}};
     EditorHarness h(testing::screenOptions(scale, sizes[0].width, sizes[0].height));
     h.host().running.store(0);
+    // The project as it starts, without a finding, for the files made from it later.
+    const std::filesystem::path clean = folder.path() / ("clean" + std::to_string(scale) + ".project.tavi");
+    h.then([&clean](EditorHarness& e) {
+      std::string error;
+      ASSERT_TRUE(tm::writeProjectFile(clean.string(), e.host().project, e.host().pool, &error)) << error;
+    });
     struct Seen {
       std::vector<HeaderFrame> forward, back;
       HeaderFrame start;  // before the first step
@@ -374,12 +529,10 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       std::string shortText;
       std::vector<std::string> lines;  // the status's texts at the first row's end, but the audio's
     } counted;
-    struct {
-      std::string status, detail, logged;
-      std::optional<ui::Rect> line, tooltip;  // the status's first line, its tooltip
-      float content = 0;                      // the tooltip's lines with its padding
-      int waited = 0;
-    } many;
+    StatusLook many;      // 45 warnings at 1366 x 768 at 150 %
+    StatusLook problems;  // 3 errors and 140 warnings at the least size
+    StatusLook wide;      // the same at 1366 x 768 at 100 %
+    StatusLook refused;   // an open refused, at the least size
     // A double-click's second press is no click: with no time for one, every
     // click on an arrow counts, however quickly they come.
     h.wait(2).then([](EditorHarness&) { ImGui::GetIO().MouseDoubleClickTime = 0.0f; });
@@ -445,50 +598,13 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       h.shoot("header_warnings_1366x768_150");
       // Forty-five warnings: the status's tooltip lists as many as the window has room for, the first
       // of them always, and counts the rest; none of it runs off the window.
-      h.then([&](EditorHarness& e) {
-        const std::string plain = (folder.path() / "many warnings.project.tavi").string();
-        std::string error;
-        ASSERT_TRUE(tm::writeProjectFile(plain, e.host().project, e.host().pool, &error)) << error;
-        tm::testing::writeFileBytes(
-            plain, tm::testing::bytesOf(outOfRange(tm::testing::textOf(tm::testing::readFileBytes(plain)), 45)));
-        e.view().openProject(plain);
-      });
-      h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
-        many.status = e.view().statusText();
-        many.detail = e.view().statusDetail();
-        for (const RowText& t : texts)
-          if (t.box.y < 60 * scale && t.shown.rfind("45 warnings", 0) == 0) many.line = t.box;
-      });
-      h.pointAt([&many](EditorHarness&) { return many.line ? testing::centreOf(*many.line) : ImVec2(-100, -100); });
-      h.pause(0.8).until([&many](EditorHarness&) { return shownTooltip() != nullptr || ++many.waited > 120; });
-      // What the tooltip says, read from ImGui's log of the next frame's text.
-      h.then([](EditorHarness&) {
-         ImGui::LogToBuffer();
-         ImGui::GetCurrentContext()->LogWindow = nullptr;  // on past the end of this window, into the next frame
-       }).then([&many](EditorHarness&) {
-        many.logged = ImGui::GetCurrentContext()->LogBuffer.c_str();
-        ImGui::LogFinish();
-        if (const ImGuiWindow* w = shownTooltip()) {
-          many.tooltip = ui::Rect{w->Pos.x, w->Pos.y, w->Size.x, w->Size.y};
-          many.content = w->ContentSize.y + 2 * w->WindowPadding.y;
-        }
-      });
-      h.shoot("header_many_warnings_1366x768_150");
+      h.then([&](EditorHarness& e) { openOddProject(e, folder.path() / "many warnings.project.tavi", 45, 0); });
+      readTooltip(noteStatus(h.wait(3), texts, many, scale), many).shoot("header_many_warnings_1366x768_150");
     }
     // At the least size, last, an open with an error and nine warnings: the status's short form keeps its count
     // whole.
     if (scale != 1.0f) testing::resizeWindow(h, sizes.back().width, sizes.back().height).wait(4);
-    h.then([&](EditorHarness& e) {
-      const std::string plain = (folder.path() / "odd voices.project.tavi").string();
-      std::string error;
-      ASSERT_TRUE(tm::writeProjectFile(plain, e.host().project, e.host().pool, &error)) << error;
-      const std::string text = outOfRange(tm::testing::textOf(tm::testing::readFileBytes(plain)), 9);
-      const std::string odd = std::regex_replace(text, std::regex(R"("machine": "[a-z]+")"), R"("machine": "zither")",
-                                                 std::regex_constants::format_first_only);
-      ASSERT_NE(odd, text);
-      tm::testing::writeFileBytes(plain, tm::testing::bytesOf(odd));
-      e.view().openProject(plain);
-    });
+    h.then([&](EditorHarness& e) { openOddProject(e, folder.path() / "odd voices.project.tavi", 9, 1); });
     h.wait(3).then([&texts](EditorHarness&) { texts.clear(); }).then([&](EditorHarness& e) {
       counted.shortText = e.view().statusShortText();
       for (const RowText& t : texts)
@@ -496,37 +612,68 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
           counted.lines.push_back(t.shown);
     });
     h.shoot(std::string("header_counts_") + sizes.back().name);
+    // Three errors and 140 warnings, the errors last in the file: the status names an error and its tooltip
+    // lists the errors first, at the least size and at a common laptop screen. Then an open refused.
+    const std::string least = sizes.back().name;
+    const auto problemsAt = [&](StatusLook& look, const std::string& size) {
+      h.then([&](EditorHarness& e) { openProblemProject(e, clean, folder.path() / "problems.project.tavi", 140, 3); });
+      noteStatus(h.wait(3), texts, look, scale).shoot("header_problems_" + size);
+      readTooltip(h, look).shoot("header_problems_tooltip_" + size);
+    };
+    problemsAt(problems, least);
+    h.pointAt(1, 200).then([&](EditorHarness& e) { e.view().openProject(folder.path() / older); });
+    noteStatus(h.wait(3), texts, refused, scale).shoot("header_refused_" + least);
+    if (scale == 1.0f) {
+      testing::resizeWindow(h, 1366, 768).wait(4);
+      problemsAt(wide, "1366x768");
+    }
     EXPECT_EQ(h.run(4000), 0);
     ASSERT_TRUE(h.finished());
     {
-      // The count first, whole, over one line or two; only what follows it may be cut.
+      // The count first, whole, over the row's lines (three of the small text at most); only what follows it may
+      // be cut.
       const std::string count = "1 error and 9 warnings:";
       EXPECT_EQ(counted.shortText.rfind(count + " ", 0), 0u) << counted.shortText;
       std::string shown;
       for (const std::string& line : counted.lines) shown += (shown.empty() ? "" : " ") + line;
       EXPECT_EQ(shown.substr(0, count.size()), count) << shown;
       ASSERT_FALSE(counted.lines.empty());
-      EXPECT_LE(counted.lines.size(), 2u) << shown;
+      EXPECT_LE(counted.lines.size(), 3u) << shown;
       EXPECT_EQ(counted.lines.front().find("\xE2\x80\xA6"), std::string::npos) << counted.lines.front();
     }
+    constexpr std::string_view kFindings[] = {"No machine ", "Unknown parameter", "Out of range ("};
     if (scale != 1.0f) {
+      SCOPED_TRACE("45 warnings at 1366x768");
       EXPECT_EQ(many.status.rfind("Opened many warnings.project.tavi: 45 warnings: ", 0), 0u) << many.status;
-      ASSERT_TRUE(many.line.has_value()) << "the status's short form at the first row's end";
-      ASSERT_TRUE(many.tooltip.has_value()) << "the status's tooltip";
-      EXPECT_TRUE(testing::inside(*many.tooltip, ui::Rect{0, 0, 1366, 768})) << "the tooltip lies inside the window";
-      EXPECT_LE(many.content, many.tooltip->h + 0.5f) << "lines cut off at the tooltip's foot";
-      // Every warning the tooltip shows, then how many more there are: all 45 told, the first among those shown.
-      const std::string firstWarning = many.detail.substr(0, many.detail.find('\n'));
-      EXPECT_NE(many.logged.find(firstWarning), std::string::npos) << many.logged;
-      std::size_t shown = 0;
-      std::istringstream lines(many.logged);
-      for (std::string line; std::getline(lines, line);)
-        shown += line.find_first_not_of(' ') != std::string::npos &&
-                 line.compare(line.find_first_not_of(' '), 14, "Out of range (") == 0;
-      std::smatch more;
-      ASSERT_TRUE(std::regex_search(many.logged, more, std::regex(R"(\.\.\. and ([0-9]+) more)"))) << many.logged;
-      EXPECT_GT(shown, 1u);
-      EXPECT_EQ(shown + std::stoul(more[1].str()), 45u) << many.logged;
+      ASSERT_FALSE(many.lines.empty()) << "the status's short form at the first row's end";
+      EXPECT_EQ(many.lines.front().shown.rfind("45 warnings", 0), 0u) << many.lines.front().shown;
+      expectTooltipTellsAll(many, 45, kFindings);
+    }
+    for (const StatusLook* look : {&problems, &wide}) {
+      if (look == &wide && scale != 1.0f) continue;
+      SCOPED_TRACE(look == &wide ? "3 errors and 140 warnings at 1366x768" : "3 errors and 140 warnings at " + least);
+      const std::string count = "3 errors and 140 warnings: ";
+      EXPECT_EQ(look->status.rfind("Opened problems.project.tavi: " + count + "No machine ", 0), 0u) << look->status;
+      EXPECT_EQ(look->detail.rfind("No machine ", 0), 0u) << look->detail;
+      // The count whole, then as much of the first error as fits, never a warning before it.
+      const std::string shown = look->joined();
+      EXPECT_EQ(shown.substr(0, count.size() - 1), count.substr(0, count.size() - 1)) << shown;
+      if (shown.size() > count.size()) {
+        EXPECT_EQ(shown.substr(count.size(), 2), "No") << shown;
+      }
+      expectClearOfTheButtons(*look);
+      expectTooltipTellsAll(*look, 143, kFindings);
+    }
+    {
+      // A refused open says some of why, not only whose.
+      SCOPED_TRACE("refused at " + least);
+      const std::string head = "Could not open " + older + ": ";
+      ASSERT_EQ(refused.status.rfind(head, 0), 0u) << refused.status;
+      const std::string reason = refused.status.substr(head.size());
+      const std::string shown = refused.joined();
+      const std::string firstWord = reason.substr(0, reason.find(' '));
+      EXPECT_EQ(shown.rfind("Could not open: " + firstWord, 0), 0u) << shown << " / " << reason;
+      expectClearOfTheButtons(refused);
     }
     if (scale != 1.0f) {
       EXPECT_EQ(warned.status.rfind("Opened loud voices.project.tavi: 6 warnings: ", 0), 0u) << warned.status;

@@ -25,13 +25,16 @@ tm::Diagnostic finding(tm::Severity severity, std::string pointer, std::string m
   return d;
 }
 
-TEST(LoadStatus, CountsWarningsAndErrorsAfterTheNotesAndListsThemWhole) {
+// Errors come first wherever the file put them: the status names one, and
+// the list gives every error before the warnings, each in the file's order.
+TEST(LoadStatus, CountsWarningsAndErrorsAfterTheNotesAndListsThemWholeErrorsFirst) {
   using tm::Severity;
   const tm::Diagnostic info = finding(Severity::Info, "/seed", "Filled in");
   const tm::Diagnostic kick = finding(Severity::Error, "/state/sounds/s-kick/machine", "No machine \"x\"");
   const tm::Diagnostic tune = finding(Severity::Warning, "/state/sounds/s-kick/params/res_tune", "Not a value");
   const tm::Diagnostic slot = finding(Severity::Warning, "/assets/s33", "The asset is damaged");
   const tm::Diagnostic whole = finding(Severity::Warning, "", "Odd file");
+  const tm::Diagnostic snare = finding(Severity::Error, "/state/sounds/s-snare/machine", "No machine \"y\"");
   const std::vector<std::string> told = {"/assets/s33"};
   struct Case {
     const char* what;
@@ -51,14 +54,22 @@ TEST(LoadStatus, CountsWarningsAndErrorsAfterTheNotesAndListsThemWhole) {
        "Not a value (at /state/sounds/s-kick/params/res_tune)",
        true,
        "1 warning: Not a value"},
-      {"errors and warnings, the first named",
+      {"an error after the warnings is named",
        "",
-       {kick, tune, whole},
+       {tune, whole, kick},
        "Opened x: 1 error and 2 warnings: No machine \"x\" (at /state/sounds/s-kick/machine); ...",
        "No machine \"x\" (at /state/sounds/s-kick/machine)\nNot a value (at "
        "/state/sounds/s-kick/params/res_tune)\nOdd file",
        true,
        "1 error and 2 warnings: No machine \"x\""},
+      {"errors among warnings, each kind in the file's order",
+       "",
+       {whole, snare, tune, kick},
+       "Opened x: 2 errors and 2 warnings: No machine \"y\" (at /state/sounds/s-snare/machine); ...",
+       "No machine \"y\" (at /state/sounds/s-snare/machine)\nNo machine \"x\" (at /state/sounds/s-kick/machine)\n"
+       "Odd file\nNot a value (at /state/sounds/s-kick/params/res_tune)",
+       true,
+       "2 errors and 2 warnings: No machine \"y\""},
       {"a note alone", "1 sample could not be read: slot 33", {slot}, "Opened x: 1 sample could not be read: slot 33",
        "1 sample could not be read: slot 33", true, "1 sample could not be read: slot 33"},
       {"a note and what it does not tell",
@@ -80,6 +91,16 @@ TEST(LoadStatus, CountsWarningsAndErrorsAfterTheNotesAndListsThemWhole) {
   EXPECT_EQ(problemCount(0, 0), "");
   EXPECT_EQ(problemCount(2, 0), "2 errors");
   EXPECT_EQ(problemCount(1, 1), "1 error and 1 warning");
+}
+
+// A failure's short form says why without the file's name, which may be long:
+// a short status line keeps the reason, the tooltip the whole.
+TEST(LoadStatus, AFailuresShortFormLeavesTheNameForTheReason) {
+  const LoadStatus open = failedStatus("open", "old drums.tvp", "The project has no track in use");
+  EXPECT_EQ(open.text, "Could not open old drums.tvp: The project has no track in use");
+  EXPECT_EQ(open.shortText, "Could not open: The project has no track in use");
+  EXPECT_TRUE(open.isError);
+  EXPECT_EQ(failedStatus("save", "x.project.tavi", "short write").shortText, "Could not save: short write");
 }
 
 // A kit keeps nothing of what it could not use: its load says so in the

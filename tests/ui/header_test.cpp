@@ -126,16 +126,23 @@ TEST(Header, TheFirstRowGivesWayNameTitleBoxThenStatus) {
 // The preset box and its buttons stay where they are whatever name the kit
 // has and whatever the status line says, from the least window up; at the
 // least the name keeps six characters and the product name is whole or gone.
-TEST(Header, TheKitBoxStaysPutWhateverTheNameAndTheStatus) {
+// The status's words keep 4 s clear of the redo and caption buttons, and a
+// short form's head (a count, or what failed) shows whole.
+TEST(Header, TheKitBoxStaysPutWhateverTheNameAndTheStatusKeepsClearOfTheButtons) {
   const std::string longName = "Late Night Warehouse Groove With Extra Long Name";
   const std::string_view names[] = {"", "Demo", "Acid Bass and Drums", longName};
   struct Status {
     const char* text;
     StatusTone tone;
     const char* message;
+    const char* shortText = "";
   };
   const Status statuses[] = {
       {"", StatusTone::Normal, ""},
+      {"Opened x.project.tavi: 3 errors and 140 warnings: No machine \"zither\" in this build (at /state/sounds/s-1)",
+       StatusTone::Error, "", "3 errors and 140 warnings: No machine \"zither\" in this build"},
+      {"Could not open old drums.tvp: The project has no track in use", StatusTone::Error,
+       "No sound: no output device could be opened", "Could not open: The project has no track in use"},
       {"Loaded Acid Bass and Drums", StatusTone::Normal, ""},
       {"Could not load kit 'Acid Bass and Drums': the file is damaged", StatusTone::Error, ""},
       {"", StatusTone::Normal, "No sound: no output device could be opened"},
@@ -163,6 +170,7 @@ TEST(Header, TheKitBoxStaysPutWhateverTheNameAndTheStatus) {
           o.status.tone = st.tone;
           o.status.messageText = st.message;
           o.status.messageTone = StatusTone::Warning;
+          o.status.shortText = st.shortText;
           HeaderResult result;
           texts.clear();
           h.frame([&] {
@@ -173,6 +181,20 @@ TEST(Header, TheKitBoxStaysPutWhateverTheNameAndTheStatus) {
           if (!first) first = result.presetRect;
           EXPECT_EQ(result.presetRect.x, first->x) << name << " / " << st.text;
           EXPECT_EQ(result.presetRect.w, first->w) << name << " / " << st.text;
+          // The undo block follows the box after the row's gap, the caption buttons end the row.
+          const float redoEnd = result.presetRect.x + result.presetRect.w + (8 + 24 + 4 + 24) * scale;
+          const float captionStart = (width - 4 - 96) * scale;
+          std::string status;
+          for (const auto& [box, shown] : texts) {
+            if (box.x < redoEnd - 24 * scale) continue;
+            EXPECT_GE(box.x, redoEnd + 4 * scale - 0.5f) << shown;
+            EXPECT_LE(box.x + box.w, captionStart - 4 * scale + 0.5f) << shown;
+            if (shown.rfind("No sound", 0) != 0) status += (status.empty() ? "" : " ") + shown;
+          }
+          const std::string_view head = std::string_view(st.shortText).substr(0, std::string_view(st.shortText).find(':') + 1);
+          if (!head.empty() && status != st.text) {
+            EXPECT_EQ(status.substr(0, head.size()), head) << "the head whole";
+          }
           for (const auto& [box, shown] : texts) {
             EXPECT_EQ(shown.find("Tavimorra\xE2\x80\xA6"), std::string::npos);
             if (shown.rfind("Tavi", 0) == 0 && shown != "Tavimorra") ADD_FAILURE() << "a cut product name: " << shown;

@@ -59,31 +59,49 @@ ImGuiWindow* shownTooltip() {
   return w != nullptr && w->Active ? w : nullptr;
 }
 
-// A list far taller than a laptop screen, over an item at the top right as
-// the header's status is: the tooltip stays inside the window, and so does
-// every line it shows (ImGui would clip the rest of a taller text away).
-TEST(Hint, ATooltipTallerThanTheWindowIsCutToIt) {
-  HeadlessUi h(1.5f, ImVec2(1366, 768));
-  const std::string text = "Opened: 45 warnings\n" + warnings(1, 45);
-  ImRect seen;
-  float content = 0.0f, padding = 0.0f;
-  h.mouseTo(1300, 30);
-  for (int frame = 0; frame < 60; ++frame)
-    h.frame([&] {
-      ImGui::SetCursorScreenPos(ImVec2(1200, 10));
-      ImGui::Button("status", ImVec2(160, 40));
-      hint(text, 2);
-      if (ImGuiWindow* w = shownTooltip()) {
-        seen = w->Rect();
-        content = w->ContentSize.y;
-        padding = w->WindowPadding.y;
-      }
-    });
-  ASSERT_GT(seen.GetHeight(), 0.0f) << "the tooltip shows";
-  EXPECT_GE(seen.Min.y, 0.0f);
-  EXPECT_LE(seen.Max.y, 768.0f);
-  EXPECT_LE(content + 2 * padding, seen.GetHeight() + 0.5f) << "lines cut off at its foot";
-  EXPECT_GT(seen.GetHeight(), 768.0f * 0.8f) << "it uses the height it has";
+// A list far taller than the window, over an item at the top right as the
+// header's status is: the tooltip stays inside the window whatever its size,
+// and so does every line it shows (ImGui would clip the rest of a taller text
+// away). Where no side of the pointer has room, ImGui would put it at the
+// pointer and let the window's edges cut it.
+TEST(Hint, ATooltipTallerThanTheWindowLiesInsideItAtEverySize) {
+  const std::string text = "Opened: 45 warnings, each of them told in a sentence of its own\n" + warnings(1, 45);
+  struct Case {
+    const char* what;
+    float scale;
+    ImVec2 window, item, itemSize;
+  };
+  const Case cases[] = {
+      {"a laptop screen at 150 %", 1.5f, {1366, 768}, {1200, 10}, {160, 40}},
+      {"the least window", 1.0f, {480, 360}, {300, 10}, {56, 36}},
+      {"the least window at 150 %", 1.5f, {720, 540}, {450, 15}, {84, 54}},
+      {"narrower than a tooltip's lines", 1.0f, {300, 360}, {200, 10}, {56, 36}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessUi h(c.scale, c.window);
+    ImRect seen;
+    float content = 0.0f, padding = 0.0f;
+    h.mouseTo(c.item.x + c.itemSize.x * 0.5f, c.item.y + c.itemSize.y * 0.5f);
+    for (int frame = 0; frame < 60; ++frame)
+      h.frame([&] {
+        ImGui::SetCursorScreenPos(c.item);
+        ImGui::Button("status", c.itemSize);
+        hint(text, 2);
+        if (ImGuiWindow* w = shownTooltip()) {
+          seen = w->Rect();
+          content = w->ContentSize.y;
+          padding = w->WindowPadding.y;
+        }
+      });
+    ASSERT_GT(seen.GetHeight(), 0.0f) << "the tooltip shows";
+    EXPECT_GE(seen.Min.x, 0.0f);
+    EXPECT_GE(seen.Min.y, 0.0f);
+    EXPECT_LE(seen.Max.x, c.window.x);
+    EXPECT_LE(seen.Max.y, c.window.y);
+    EXPECT_LE(content + 2 * padding, seen.GetHeight() + 0.5f) << "lines cut off at its foot";
+    EXPECT_GT(seen.GetHeight(), c.window.y * 0.8f) << "it uses the height it has";
+  }
 }
 
 // No tooltip covers what is typed: neither the field's own nor a
