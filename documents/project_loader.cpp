@@ -158,7 +158,7 @@ public:
         byPointer_["/" + record.name].push_back(&record);
     }
 
-    // Says so where the open told that they were skipped or left out: one pass over what the
+    // Says so where the archive's reader told that they were skipped: one pass over what the
     // open told, however many entries were kept.
     void tell(Diagnostics* sink) const {
         if (byPointer_.empty()) return;

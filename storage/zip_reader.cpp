@@ -54,7 +54,7 @@ struct CentralRecord {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
-    std::string name;
+    std::string_view name;  ///< within the archive's bytes
 };
 
 /// Where an entry lies in the archive: its local header through its compressed data.
@@ -189,7 +189,7 @@ Skip readEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
                std::vector<std::uint8_t>& data) {
     if (!isSafeZipName(r.name)) return {"zip-unsafe-name", "The entry name leaves the archive"};
     // A name is taken from here on even if its entry is skipped below.
-    if (!seen.insert(r.name).second) return {"zip-duplicate-name", "A second entry of the same name"};
+    if (!seen.insert(std::string(r.name)).second) return {"zip-duplicate-name", "A second entry of the same name"};
     if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
     if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
         return {"zip-method", "Entries are stored or deflated"};
@@ -249,15 +249,15 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         r.compressedSize = compressedSize;
         r.size = size;
         r.localOffset = localOffset;
-        r.name.assign(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
+        r.name = std::string_view(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
         q += kCentralRecordSize + nameLength + extraLength + commentLength;
 
         if (compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker)
-            return readFailed(diagnostics, kUnsupported, "/" + r.name, "Zip64 entries are not supported");
+            return readFailed(diagnostics, kUnsupported, "/" + std::string(r.name), "Zip64 entries are not supported");
         // Directories and skipped entries count too: the limit bounds what the archive claims.
         total += size;
         if (size > limits.maxEntryBytes || total > limits.maxTotalBytes)
-            return readFailed(diagnostics, kTooLarge, "/" + r.name, "The archive unpacks to more than allowed");
+            return readFailed(diagnostics, kTooLarge, "/" + std::string(r.name), "The archive unpacks to more than allowed");
         headers.push_back(localOffset);
     }
     const HeaderPlaces places(bytes, n, std::move(headers), directoryOffset);
@@ -279,13 +279,13 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         record.headerOffset = r.localOffset;
         ZipEntry entry;
         Skip skip = readEntry(bytes, n, r, seen, places, claimed, record, entry.data);
-        if (skip.code != nullptr) record.skipped = skip.reason;
+        if (skip.code != nullptr) record.skipped = std::move(skip.reason);
         if (record.located) claimLocated(record, places, claimed);
         if (skip.code != nullptr) {
-            addWarning(diagnostics, skip.code, "/" + r.name, skip.reason + "; skipped");
+            addWarning(diagnostics, skip.code, "/" + record.name, record.skipped + "; skipped");
             continue;
         }
-        entry.name = std::move(r.name);
+        entry.name = record.name;
         entry.deflate = r.method == zip_method::Deflated;
         result.entries.push_back(std::move(entry));
     }

@@ -75,33 +75,36 @@ public:
         archive_.insert(archive_.end(), entry.stored.begin(), entry.stored.end());
         addCentralRecord(place, entry.name, entry.flags, entry.method, entry.crc, entry.compressedSize, entry.size,
                          offset);
-        records_.back().atDirectory = entry.stored.empty();
+        if (entry.stored.empty()) atDirectory_.push_back(records_.back().begin + kCentralOffsetField);
         return true;
     }
 
     ZipWriteResult finish() {
-        if (archive_.size() + directorySize_ >= kZip64Threshold) {
+        if (archive_.size() + directory_.size() >= kZip64Threshold) {
             fail("zip-too-large", "", "Too large for a zip without Zip64");
             return {};
         }
         const auto directoryOffset = std::uint32_t(archive_.size());
-        std::stable_sort(records_.begin(), records_.end(),
-                         [](const CentralRecord& a, const CentralRecord& b) { return a.place < b.place; });
-        archive_.reserve(archive_.size() + directorySize_ + kEndRecordSize);
-        for (CentralRecord& record : records_) {
-            if (record.atDirectory) {
-                std::vector<std::uint8_t> offset;
-                appendU32LE(offset, directoryOffset);
-                std::copy(offset.begin(), offset.end(), record.bytes.begin() + std::ptrdiff_t(kCentralOffsetField));
-            }
-            archive_.insert(archive_.end(), record.bytes.begin(), record.bytes.end());
+        for (const std::size_t field : atDirectory_) {
+            std::vector<std::uint8_t> offset;
+            appendU32LE(offset, directoryOffset);
+            std::copy(offset.begin(), offset.end(), directory_.begin() + std::ptrdiff_t(field));
+        }
+        const auto byPlace = [](const CentralRecord& a, const CentralRecord& b) { return a.place < b.place; };
+        if (std::is_sorted(records_.begin(), records_.end(), byPlace)) {
+            archive_.insert(archive_.end(), directory_.begin(), directory_.end());
+        } else {
+            std::stable_sort(records_.begin(), records_.end(), byPlace);
+            for (const CentralRecord& record : records_)
+                archive_.insert(archive_.end(), directory_.begin() + std::ptrdiff_t(record.begin),
+                                directory_.begin() + std::ptrdiff_t(record.end));
         }
         appendU32LE(archive_, zip_signature::EndRecord);
         appendU16LE(archive_, 0);  // this disk
         appendU16LE(archive_, 0);  // disk of the central directory
         appendU16LE(archive_, std::uint16_t(records_.size()));
         appendU16LE(archive_, std::uint16_t(records_.size()));
-        appendU32LE(archive_, std::uint32_t(directorySize_));
+        appendU32LE(archive_, std::uint32_t(directory_.size()));
         appendU32LE(archive_, directoryOffset);
         appendU16LE(archive_, 0);  // comment length
         return {true, std::move(archive_)};
@@ -110,13 +113,12 @@ public:
 private:
     // Where a central record holds its local header's offset.
     static constexpr std::size_t kCentralOffsetField = 42;
-    static constexpr std::size_t kEndRecordSize = 22;
 
-    // One record of the directory, with its place there.
+    // Where one record lies in `directory_`, and its place in the directory written.
     struct CentralRecord {
         std::size_t place = 0;
-        std::vector<std::uint8_t> bytes;
-        bool atDirectory = false;  // points at the directory, having no bytes of its own
+        std::size_t begin = 0;
+        std::size_t end = 0;
     };
 
     // Whether an entry of that name and sizes may follow the ones written; false after an Error.
@@ -132,7 +134,8 @@ private:
 
     void addCentralRecord(std::size_t place, const std::string& name, std::uint16_t flags, std::uint16_t method,
                           std::uint32_t crc, std::uint32_t storedSize, std::uint32_t size, std::uint64_t offset) {
-        std::vector<std::uint8_t>& out = records_.emplace_back(CentralRecord{place, {}, false}).bytes;
+        std::vector<std::uint8_t>& out = directory_;
+        const std::size_t begin = out.size();
         appendU32LE(out, zip_signature::CentralRecord);
         appendU16LE(out, kVersion);  // made by
         appendCommonFields(out, method, crc, storedSize, size, std::uint16_t(name.size()), flags);
@@ -142,7 +145,7 @@ private:
         appendU32LE(out, 0);  // external attributes
         appendU32LE(out, std::uint32_t(offset));
         out.insert(out.end(), name.begin(), name.end());
-        directorySize_ += out.size();
+        records_.push_back({place, begin, out.size()});
     }
 
     bool fail(const char* code, std::string pointer, const char* message) {
@@ -152,8 +155,9 @@ private:
 
     Diagnostics* diagnostics_;
     std::vector<std::uint8_t> archive_;
+    std::vector<std::uint8_t> directory_;  // the records in the order they were added
     std::vector<CentralRecord> records_;
-    std::size_t directorySize_ = 0;
+    std::vector<std::size_t> atDirectory_;  // offset fields of records that point at the directory
     std::unordered_set<std::string> names_;
 };
 
