@@ -700,6 +700,14 @@ TEST_F(ProjectLoad, EveryAssetOfTheOpenedFileIsSavedAgain) {
     Opened again = openBytes(saved);
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), saved);
+    // The instance road alone keeps them the same way.
+    Opened direct;
+    ASSERT_TRUE(loadInstanceProject(file, *direct.project, direct.pool, 0, &direct.diagnostics, direct.error))
+        << direct.error;
+    const Bytes savedDirect = serialiseProjectPackage(*direct.project, direct.pool);
+    EXPECT_EQ(savedAssets(savedDirect), all);
+    for (const std::string& entry : {notItsName, damaged})
+        EXPECT_EQ(testing::storedEntryNamed(savedDirect, entry).stored, testing::storedEntryNamed(file, entry).stored);
     // The slot played none of them: cleared, it takes none with it.
     o.project->slots[0] = SampleSlot{};
     const Bytes cleared = serialiseProjectPackage(*o.project, o.pool);
