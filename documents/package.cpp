@@ -44,10 +44,9 @@ std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const
             continue;
         }
         const std::string_view name = entry.name;
-        if (name.starts_with(kAssetPrefix) && isSha256Name(name.substr(kAssetPrefix.size()))) {
+        if (isAssetEntryName(name)) {
             if (hashOf(entry.data) != name.substr(kAssetPrefix.size())) {
-                addWarning(sink, "asset-corrupt", pointer,
-                           "The asset does not match its name; left out, the plugin falls back");
+                addWarning(sink, "asset-corrupt", pointer, std::string(kAssetCorruptKept));
                 continue;
             }
             entry.name.erase(0, kAssetPrefix.size());
@@ -62,6 +61,10 @@ std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const
         return std::nullopt;
     }
     return package;
+}
+
+bool isAssetEntryName(std::string_view name) {
+    return name.starts_with(kAssetPrefix) && isSha256Name(name.substr(kAssetPrefix.size()));
 }
 
 bool isSha256Name(std::string_view text) {
@@ -97,7 +100,14 @@ std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const st
     if (isZipMagic(bytes.data(), bytes.size())) {
         ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, limits);
         if (!archive.ok || reportSkippedDocument(archive.records, documentName, sink)) return std::nullopt;
-        return packageFromEntries(std::move(archive.entries), documentName, sink);
+        std::optional<Package> package = packageFromEntries(std::move(archive.entries), documentName, sink);
+        // An asset that is not what its name says is written back as the archive stored it.
+        if (package)
+            for (const ZipRecord& record : archive.records)
+                if (record.skipped.empty() && isAssetEntryName(record.name) &&
+                    findPackageAsset(*package, record.name.substr(kAssetPrefix.size())) == nullptr)
+                    keepStoredEntry(*package, storedEntryOf(bytes.data(), record));
+        return package;
     }
 
     const std::span<const std::uint8_t> body = skipByteOrderMark(bytes);

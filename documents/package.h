@@ -30,17 +30,25 @@ struct Package {
 /// True for exactly 64 characters of 0-9 and a-f.
 bool isSha256Name(std::string_view text);
 
+/// True for "assets/" followed by a SHA-256 name: the entry of an asset.
+bool isAssetEntryName(std::string_view name);
+
+/// What an open says of an asset entry whose data is not what its name says: written back as the
+/// archive stored it, never read as the asset.
+inline constexpr std::string_view kAssetCorruptKept = "The asset does not match its name; kept as stored, not read";
+
 /// Parses document text, skipping a UTF-8 byte order mark; reports "document-unreadable" at the pointer.
 std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, const std::string& pointer,
                                            Diagnostics* sink);
 
-/// Reads a zip package or plain JSON text; nothing when there is no usable document.
+/// Reads a zip package or plain JSON text; nothing when there is no usable document. An asset
+/// entry whose data is not what its name says is kept in `storedEntries`, as the archive stored it.
 std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const std::string& documentName,
                                    Diagnostics* sink, const ZipLimits& limits);
 
 /// The package of an archive already read: the entry named `documentName` parsed, assets
 /// checked against their names, the rest carried along; nothing when the document is missing or
-/// not JSON.
+/// not JSON. An asset not what its name says is told as kept as stored; keeping it is the caller's.
 std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const std::string& documentName,
                                           Diagnostics* sink);
 

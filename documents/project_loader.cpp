@@ -158,7 +158,7 @@ public:
         byPointer_["/" + record.name].push_back(&record);
     }
 
-    // Says so where the open told that they were skipped or left out: one pass over what the
+    // Says so where the archive's reader told that they were skipped: one pass over what the
     // open told, however many entries were kept.
     void tell(Diagnostics* sink) const {
         if (byPointer_.empty()) return;
@@ -168,8 +168,6 @@ public:
             for (const ZipRecord* record : found->second) {
                 if (!record->skipped.empty() && d.message == record->skipped + "; skipped")
                     d.message = record->skipped + "; kept as stored, not read";
-                else if (d.code == "asset-corrupt")
-                    d.message = "The asset does not match its name; kept as stored, not read";
             }
         }
     }
@@ -266,8 +264,7 @@ void keepDamagedEntries(const ZipReadResult& archive, std::span<const std::uint8
     KeptAsStored kept(bytes, pool);
     for (const ZipRecord& record : archive.records) {
         const std::string_view name = record.name;
-        if (record.skipped.empty() || !keepableAsStored(record) || name == kDocumentEntry ||
-            (name.starts_with(kAssetEntryPrefix) && isSha256Name(name.substr(kAssetEntryPrefix.size()))))
+        if (record.skipped.empty() || !keepableAsStored(record) || name == kDocumentEntry || isAssetEntryName(name))
             continue;
         kept.keep(record);
     }
@@ -323,6 +320,24 @@ bool loadInstancePackage(Package&& package, std::span<const std::uint8_t> bytes,
     return true;
 }
 
+// A package of the current format from its archive, read once: what the open cannot read is kept
+// as the archive stored it.
+bool loadInstanceArchive(ZipReadResult&& archive, std::span<const std::uint8_t> bytes, Project& fresh,
+                         SamplePool& freshPool, std::uint64_t replacedSeed, Diagnostics* sink, std::string& failure) {
+    if (reportSkippedDocument(archive.records, kDocumentEntry, sink)) {
+        failure = joinDiagnosticMessages({sink->back()});
+        return false;
+    }
+    std::optional<Package> package = packageFromEntries(std::move(archive.entries), kDocumentEntry, sink);
+    if (!package) {
+        failure = joinDiagnosticMessages(*sink);
+        return false;
+    }
+    keepDamagedEntries(archive, bytes, freshPool, sink);
+    return loadInstancePackage(std::move(*package), bytes, {bytes, &archive.records}, fresh, freshPool, replacedSeed,
+                               sink, failure);
+}
+
 // Reads the bytes once and takes the road they belong to: an archive is unpacked a single time
 // and handed on, a JSON instance document parsed a single time.
 bool loadFresh(std::span<const std::uint8_t> bytes, Project& fresh, SamplePool& freshPool, std::uint64_t replacedSeed,
@@ -347,18 +362,7 @@ bool loadFresh(std::span<const std::uint8_t> bytes, Project& fresh, SamplePool& 
     // The older format only for an archive that names no document of the current one: a damaged
     // document is reported as such.
     if (!namesDocumentEntry(archive)) return loadLegacyArchive(archive.entries, bytes, fresh, freshPool, sink, failure);
-    if (reportSkippedDocument(archive.records, kDocumentEntry, sink)) {
-        failure = joinDiagnosticMessages({sink->back()});
-        return false;
-    }
-    std::optional<Package> package = packageFromEntries(std::move(archive.entries), kDocumentEntry, sink);
-    if (!package) {
-        failure = joinDiagnosticMessages(*sink);
-        return false;
-    }
-    keepDamagedEntries(archive, bytes, freshPool, sink);
-    return loadInstancePackage(std::move(*package), bytes, {bytes, &archive.records}, fresh, freshPool, replacedSeed,
-                               sink, failure);
+    return loadInstanceArchive(std::move(archive), bytes, fresh, freshPool, replacedSeed, sink, failure);
 }
 
 // Opens the bytes of the file called `name` (the name only says which file ran out of memory).
@@ -434,6 +438,14 @@ bool loadInstanceProject(std::span<const std::uint8_t> bytes, Project& project, 
                          std::uint64_t replacedSeed, Diagnostics* diagnostics, std::string& error) {
     Diagnostics own;
     Diagnostics* sink = diagnostics != nullptr ? diagnostics : &own;
+    if (isZipMagic(bytes.data(), bytes.size())) {
+        ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, kProjectZipLimits);
+        if (!archive.ok) {
+            error = joinDiagnosticMessages(*sink);
+            return false;
+        }
+        return loadInstanceArchive(std::move(archive), bytes, project, pool, replacedSeed, sink, error);
+    }
     std::optional<Package> package = readPackage(bytes, kDocumentEntry, sink, kProjectZipLimits);
     if (!package) {
         error = joinDiagnosticMessages(*sink);

@@ -36,6 +36,15 @@ inline constexpr std::uint32_t CentralRecord = 0x02014b50;
 inline constexpr std::uint32_t EndRecord = 0x06054b50;
 }  // namespace zip_signature
 
+/// The fixed part of a local header, before the entry's name and extra field.
+inline constexpr std::size_t kZipLocalHeaderSize = 30;
+
+/// Where the data of the entry whose local header is at `at` begins: after the header's fixed
+/// part, its name and its extra field. The fixed part must lie within the bytes.
+inline std::uint64_t zipLocalDataStart(const std::uint8_t* bytes, std::size_t at) {
+    return at + kZipLocalHeaderSize + readU16LE(bytes, at + 26) + readU16LE(bytes, at + 28);
+}
+
 // How an entry's bytes are kept.
 namespace zip_method {
 inline constexpr std::uint16_t Stored = 0;

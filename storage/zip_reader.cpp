@@ -16,7 +16,6 @@ namespace {
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kMaxCommentLength = 0xFFFF;
 constexpr std::size_t kCentralRecordSize = 46;
-constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64Count = 0xFFFF;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
@@ -25,6 +24,8 @@ const char* const kUnreadable = "zip-unreadable";
 const char* const kUnsupported = "zip-unsupported";
 const char* const kTooLarge = "zip-too-large";
 const char* const kDamagedEntry = "zip-damaged-entry";
+const char* const kOverlapsAnother = "The entry overlaps another";
+const char* const kRunsPastTheArchive = "The entry runs past the archive";
 
 ZipReadResult readFailed(Diagnostics* diagnostics, const char* code, std::string pointer, std::string message) {
     addError(diagnostics, code, std::move(pointer), std::move(message));
@@ -53,7 +54,7 @@ struct CentralRecord {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
-    std::string name;
+    std::string_view name;  ///< within the archive's bytes
 };
 
 /// Where an entry lies in the archive: its local header through its compressed data.
@@ -65,8 +66,8 @@ struct ByteRange {
 // The ranges of the entries whose data has been read, whether it then passed its tests or not.
 // Archives that ordinary tools write never overlap; a hostile one points many records at one
 // small stream that unpacks to a gigabyte, and each further record would unpack it again. A
-// range is claimed before its size and checksum are known, so records that share a damaged
-// stream cannot make the reader unpack it again either.
+// range is claimed whether its size and checksum then hold or not, so records that share a
+// damaged stream cannot make the reader unpack it again either.
 class ClaimedRanges {
 public:
     bool overlaps(const ByteRange& range) const {
@@ -79,19 +80,59 @@ private:
     std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin; claimed ranges never overlap
 };
 
+// Where the directory puts the entries' headers. An entry's bytes end where the next header
+// begins: its stated sizes claim nothing past that, so a record whose sizes are wrong never
+// costs the entry behind it. Only headers that are there bound an entry's data (a record whose
+// offset points into the middle of another entry's data does not cut that entry short); every
+// named header bounds the bytes a damaged entry keeps.
+class HeaderPlaces {
+public:
+    HeaderPlaces(const std::uint8_t* bytes, std::size_t n, std::vector<std::uint64_t> named,
+                 std::uint64_t directoryOffset)
+        : named_(std::move(named)), directoryOffset_(directoryOffset), n_(n) {
+        named_.push_back(directoryOffset);
+        std::sort(named_.begin(), named_.end());
+        named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
+        for (const std::uint64_t at : named_)
+            if (at == directoryOffset || (at + kZipLocalHeaderSize <= n && readU32LE(bytes, at) == zip_signature::LocalHeader))
+                present_.push_back(at);
+    }
+
+    // Where the data of the entry whose header is at `at` must end: the next header that is there,
+    // or the directory.
+    std::uint64_t dataBound(std::uint64_t at) const { return after(present_, at); }
+    // Where the bytes of the entry whose header is at `at` end: the next header named, or the
+    // directory.
+    std::uint64_t nextNamed(std::uint64_t at) const { return after(named_, at); }
+    std::uint64_t directoryOffset() const { return directoryOffset_; }
+
+private:
+    std::uint64_t after(const std::vector<std::uint64_t>& places, std::uint64_t at) const {
+        const auto next = std::upper_bound(places.begin(), places.end(), at);
+        return next != places.end() ? *next : n_;
+    }
+
+    std::vector<std::uint64_t> named_;    // every header offset, and the directory
+    std::vector<std::uint64_t> present_;  // those of them where a header is, and the directory
+    std::uint64_t directoryOffset_;
+    std::uint64_t n_;
+};
+
 // Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
-// reason to skip it, or an empty text with `data` filled. The entry's bytes are claimed, and the
-// record located, as soon as they are found within the archive and clear of every claimed range.
-std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, ClaimedRanges& claimed,
-                          ZipRecord& record, std::vector<std::uint8_t>& data) {
-    if (r.localOffset + kLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
+// reason to skip it, or an empty text with `data` filled. The entry's bytes are located as soon
+// as they are found within their place and clear of every claimed range; the caller claims them.
+std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
+                          const HeaderPlaces& places, const ClaimedRanges& claimed, ZipRecord& record,
+                          std::vector<std::uint8_t>& data) {
+    if (r.localOffset + kZipLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
         return "The entry's header is damaged";
-    const std::uint64_t start = r.localOffset + kLocalHeaderSize + readU16LE(bytes, r.localOffset + 26) +
-                                readU16LE(bytes, r.localOffset + 28);
-    if (start > n || r.compressedSize > n - start) return "The entry runs past the archive";
+    const std::uint64_t start = zipLocalDataStart(bytes, std::size_t(r.localOffset));
+    if (start > n || r.compressedSize > n - start) return kRunsPastTheArchive;
     const ByteRange range{r.localOffset, start + r.compressedSize};
-    if (claimed.overlaps(range)) return "The entry overlaps another";
-    claimed.add(range);
+    // Data reaching into the directory runs past the entries as surely as past the buffer.
+    if (const std::uint64_t bound = places.dataBound(r.localOffset); range.end > bound)
+        return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
+    if (claimed.overlaps(range)) return kOverlapsAnother;
     record.dataOffset = start;
     record.dataLength = r.compressedSize;
     record.located = true;
@@ -107,17 +148,30 @@ std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const Centra
     return {};
 }
 
+// Claims the bytes of an entry whose data was found. One that was read claims them all. One that
+// failed claims only up to the next header named, so that an entry whose damaged header lies
+// within its stated data keeps its bytes: its own are then kept from its header on, like an entry
+// whose data could not be found. Either way no other record at its place unpacks it again.
+void claimLocated(ZipRecord& record, const HeaderPlaces& places, ClaimedRanges& claimed) {
+    const ByteRange range{record.headerOffset, record.dataOffset + record.dataLength};
+    const std::uint64_t next = places.nextNamed(record.headerOffset);
+    if (record.skipped.empty() || range.end <= next) {
+        claimed.add(range);
+        return;
+    }
+    claimed.add({range.begin, next});
+    record.located = false;
+    record.headerSpan = next - range.begin;
+}
+
 // Gives each record whose data could not be found the bytes from its header up to the next header
 // the directory names (or the directory itself), where those bytes are no other entry's: written
 // back whole, they fail to read as they did. Such spans are claimed like data, so the bytes kept
 // for the records never add up to more than the archive.
-void spanUnlocatedRecords(std::vector<ZipRecord>& records, std::vector<std::uint64_t> headers,
-                          std::uint64_t directoryOffset, ClaimedRanges& claimed) {
-    headers.push_back(directoryOffset);
-    std::sort(headers.begin(), headers.end());
+void spanUnlocatedRecords(std::vector<ZipRecord>& records, const HeaderPlaces& places, ClaimedRanges& claimed) {
     for (ZipRecord& record : records) {
-        if (record.located || record.headerOffset >= directoryOffset) continue;
-        const ByteRange span{record.headerOffset, *std::upper_bound(headers.begin(), headers.end(), record.headerOffset)};
+        if (record.located || record.headerSpan > 0 || record.headerOffset >= places.directoryOffset()) continue;
+        const ByteRange span{record.headerOffset, places.nextNamed(record.headerOffset)};
         if (claimed.overlaps(span)) continue;
         claimed.add(span);
         record.headerSpan = span.end - span.begin;
@@ -131,14 +185,15 @@ struct Skip {
 };
 
 Skip readEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, std::unordered_set<std::string>& seen,
-               ClaimedRanges& claimed, ZipRecord& record, std::vector<std::uint8_t>& data) {
+               const HeaderPlaces& places, const ClaimedRanges& claimed, ZipRecord& record,
+               std::vector<std::uint8_t>& data) {
     if (!isSafeZipName(r.name)) return {"zip-unsafe-name", "The entry name leaves the archive"};
     // A name is taken from here on even if its entry is skipped below.
-    if (!seen.insert(r.name).second) return {"zip-duplicate-name", "A second entry of the same name"};
+    if (!seen.insert(std::string(r.name)).second) return {"zip-duplicate-name", "A second entry of the same name"};
     if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
     if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
         return {"zip-method", "Entries are stored or deflated"};
-    if (std::string damage = readEntryData(bytes, n, r, claimed, record, data); !damage.empty())
+    if (std::string damage = readEntryData(bytes, n, r, places, claimed, record, data); !damage.empty())
         return {kDamagedEntry, std::move(damage)};
     if (crc32(data.data(), data.size()) != r.crc) return {"zip-checksum", "Checksum mismatch"};
     return {};
@@ -170,11 +225,9 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     const std::uint64_t directoryEnd = std::uint64_t(directoryOffset) + directorySize;
     if (directoryEnd > p) return readFailed(diagnostics, kUnreadable, "", "Central directory out of bounds");
 
-    ZipReadResult result;
-    result.entries.reserve(entryCount);
-    result.records.reserve(entryCount);
-    std::unordered_set<std::string> seen;
-    ClaimedRanges claimed;
+    // The whole directory first: every entry's data is bounded by the headers that follow it.
+    std::vector<CentralRecord> directory;
+    directory.reserve(entryCount);
     std::vector<std::uint64_t> headers;  // where the directory puts every entry's header
     headers.reserve(entryCount);
     std::uint64_t total = 0;
@@ -183,7 +236,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         if (q + kCentralRecordSize > directoryEnd || readU32LE(bytes, q) != zip_signature::CentralRecord ||
             q + kCentralRecordSize + readU16LE(bytes, q + 28) > directoryEnd)
             return readFailed(diagnostics, kUnreadable, "", "Damaged central directory");
-        CentralRecord r;
+        CentralRecord& r = directory.emplace_back();
         r.flags = readU16LE(bytes, q + 8);
         r.method = readU16LE(bytes, q + 10);
         r.crc = readU32LE(bytes, q + 16);
@@ -196,39 +249,47 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         r.compressedSize = compressedSize;
         r.size = size;
         r.localOffset = localOffset;
-        r.name.assign(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
+        r.name = std::string_view(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
         q += kCentralRecordSize + nameLength + extraLength + commentLength;
 
-        const std::string pointer = "/" + r.name;
         if (compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker)
-            return readFailed(diagnostics, kUnsupported, pointer, "Zip64 entries are not supported");
+            return readFailed(diagnostics, kUnsupported, "/" + std::string(r.name), "Zip64 entries are not supported");
         // Directories and skipped entries count too: the limit bounds what the archive claims.
         total += size;
         if (size > limits.maxEntryBytes || total > limits.maxTotalBytes)
-            return readFailed(diagnostics, kTooLarge, pointer, "The archive unpacks to more than allowed");
-
+            return readFailed(diagnostics, kTooLarge, "/" + std::string(r.name), "The archive unpacks to more than allowed");
         headers.push_back(localOffset);
+    }
+    const HeaderPlaces places(bytes, n, std::move(headers), directoryOffset);
+
+    ZipReadResult result;
+    result.entries.reserve(entryCount);
+    result.records.reserve(entryCount);
+    std::unordered_set<std::string> seen;
+    ClaimedRanges claimed;
+    for (CentralRecord& r : directory) {
         if (!r.name.empty() && r.name.back() == '/') continue;
         ZipRecord& record = result.records.emplace_back();
         record.name = r.name;
         record.method = r.method;
         record.crc = r.crc;
-        record.size = size;
+        record.size = std::uint32_t(r.size);
         record.flags = r.flags;
-        record.compressedSize = compressedSize;
-        record.headerOffset = localOffset;
+        record.compressedSize = std::uint32_t(r.compressedSize);
+        record.headerOffset = r.localOffset;
         ZipEntry entry;
-        Skip skip = readEntry(bytes, n, r, seen, claimed, record, entry.data);
+        Skip skip = readEntry(bytes, n, r, seen, places, claimed, record, entry.data);
+        if (skip.code != nullptr) record.skipped = std::move(skip.reason);
+        if (record.located) claimLocated(record, places, claimed);
         if (skip.code != nullptr) {
-            addWarning(diagnostics, skip.code, pointer, skip.reason + "; skipped");
-            record.skipped = std::move(skip.reason);
+            addWarning(diagnostics, skip.code, "/" + record.name, record.skipped + "; skipped");
             continue;
         }
-        entry.name = std::move(r.name);
+        entry.name = record.name;
         entry.deflate = r.method == zip_method::Deflated;
         result.entries.push_back(std::move(entry));
     }
-    spanUnlocatedRecords(result.records, std::move(headers), directoryOffset, claimed);
+    spanUnlocatedRecords(result.records, places, claimed);
     result.ok = true;
     return result;
 }
@@ -248,6 +309,7 @@ ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record)
     entry.withHeader = true;
     entry.flags = record.flags;
     entry.compressedSize = record.compressedSize;
+    entry.reachedNext = record.skipped == kOverlapsAnother;
     entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);
     return entry;
 }

@@ -21,7 +21,7 @@ struct ZipRecord {
     std::uint32_t compressedSize = 0;  ///< the stored size the directory gives
     std::uint64_t dataOffset = 0;   ///< where its stored bytes begin, when `located`
     std::uint64_t dataLength = 0;
-    bool located = false;           ///< its stored bytes lie whole in the archive, shared with no other entry
+    bool located = false;           ///< its stored bytes lie whole in its place, shared with no other entry
     /// When not located: where the directory puts its header, and how many bytes from there to the
     /// next entry or the directory are its own (shared with no other entry); 0 when none are.
     std::uint64_t headerOffset = 0;
@@ -40,11 +40,13 @@ struct ZipReadResult {
 /// True when the bytes begin like a zip archive (a local header, or the end record of an empty one).
 bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 
-/// Reads every usable entry of a single-file archive without Zip64. An entry that is unsafe,
-/// duplicated, encrypted, damaged, overlaps the bytes of an entry read before it (even one then
-/// skipped for its size or checksum, so no stream is unpacked twice) or fails its checksum is
-/// skipped with a Warning; an archive that is unreadable, unsupported or larger than the limits
-/// fails with an Error.
+/// Reads every usable entry of a single-file archive without Zip64. An entry's data ends where the
+/// next header the directory names begins (or the directory): one whose stated sizes reach past
+/// that is skipped, and the entry behind it read all the same. An entry that is unsafe, duplicated,
+/// encrypted, damaged, shares the bytes of an entry read before it (even one then skipped for its
+/// size or checksum, so no stream is unpacked twice) or fails its checksum is skipped with a
+/// Warning; an archive that is unreadable, unsupported or larger than the limits fails with an
+/// Error.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);
 

@@ -18,6 +18,14 @@ constexpr std::uint16_t kDosDate = 0x0021;    // 1 January 1980, the earliest a 
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
 constexpr std::size_t kMaxEntries = 0xFFFF;
 
+// Whether an entry kept from its header on has a header whose stated data runs past the bytes
+// kept for it.
+bool claimsPastItsBytes(const ZipStoredEntry& entry) {
+    const std::vector<std::uint8_t>& kept = entry.stored;
+    if (kept.size() < kZipLocalHeaderSize || readU32LE(kept.data(), 0) != zip_signature::LocalHeader) return false;
+    return zipLocalDataStart(kept.data(), 0) + entry.compressedSize > kept.size();
+}
+
 ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::string pointer, const char* message) {
     addError(diagnostics, code, std::move(pointer), message);
     return {};
@@ -39,13 +47,14 @@ void appendCommonFields(std::vector<std::uint8_t>& out, std::uint16_t method, st
     appendU16LE(out, 0);  // extra length
 }
 
-// The archive as it grows: local records and their data, and the central directory to follow.
+// The archive as it grows: local records and their data, and the central directory to follow. Each
+// entry is given its place in the directory, which need not be its place among the data.
 class ArchiveBuilder {
 public:
     explicit ArchiveBuilder(Diagnostics* diagnostics) : diagnostics_(diagnostics) {}
 
     // Adds one entry whose payload is what the archive stores; false after an Error.
-    bool add(const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+    bool add(std::size_t place, const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
              const std::vector<std::uint8_t>& payload) {
         if (!admit(name, size, payload.size())) return false;
         const std::uint64_t offset = archive_.size();
@@ -54,18 +63,19 @@ public:
         appendCommonFields(archive_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength);
         archive_.insert(archive_.end(), name.begin(), name.end());
         archive_.insert(archive_.end(), payload.begin(), payload.end());
-        addCentralRecord(name, kFlagUtf8, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), offset);
+        addCentralRecord(place, name, kFlagUtf8, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), offset);
         return true;
     }
 
     // Adds an entry kept with the bytes from where its header should be, written as they were in
     // place of a fresh header; one with no such bytes points at the directory, where no header is.
-    bool addWithHeader(const ZipStoredEntry& entry) {
+    bool addWithHeader(std::size_t place, const ZipStoredEntry& entry) {
         if (!admit(entry.name, entry.size, entry.stored.size())) return false;
         const std::uint64_t offset = archive_.size();
         archive_.insert(archive_.end(), entry.stored.begin(), entry.stored.end());
-        if (entry.stored.empty()) atDirectory_.push_back(directory_.size() + kCentralOffsetField);
-        addCentralRecord(entry.name, entry.flags, entry.method, entry.crc, entry.compressedSize, entry.size, offset);
+        addCentralRecord(place, entry.name, entry.flags, entry.method, entry.crc, entry.compressedSize, entry.size,
+                         offset);
+        if (entry.stored.empty()) atDirectory_.push_back(records_.back().begin + kCentralOffsetField);
         return true;
     }
 
@@ -80,12 +90,20 @@ public:
             appendU32LE(offset, directoryOffset);
             std::copy(offset.begin(), offset.end(), directory_.begin() + std::ptrdiff_t(field));
         }
-        archive_.insert(archive_.end(), directory_.begin(), directory_.end());
+        const auto byPlace = [](const CentralRecord& a, const CentralRecord& b) { return a.place < b.place; };
+        if (std::is_sorted(records_.begin(), records_.end(), byPlace)) {
+            archive_.insert(archive_.end(), directory_.begin(), directory_.end());
+        } else {
+            std::stable_sort(records_.begin(), records_.end(), byPlace);
+            for (const CentralRecord& record : records_)
+                archive_.insert(archive_.end(), directory_.begin() + std::ptrdiff_t(record.begin),
+                                directory_.begin() + std::ptrdiff_t(record.end));
+        }
         appendU32LE(archive_, zip_signature::EndRecord);
         appendU16LE(archive_, 0);  // this disk
         appendU16LE(archive_, 0);  // disk of the central directory
-        appendU16LE(archive_, std::uint16_t(count_));
-        appendU16LE(archive_, std::uint16_t(count_));
+        appendU16LE(archive_, std::uint16_t(records_.size()));
+        appendU16LE(archive_, std::uint16_t(records_.size()));
         appendU32LE(archive_, std::uint32_t(directory_.size()));
         appendU32LE(archive_, directoryOffset);
         appendU16LE(archive_, 0);  // comment length
@@ -95,6 +113,13 @@ public:
 private:
     // Where a central record holds its local header's offset.
     static constexpr std::size_t kCentralOffsetField = 42;
+
+    // Where one record lies in `directory_`, and its place in the directory written.
+    struct CentralRecord {
+        std::size_t place = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
 
     // Whether an entry of that name and sizes may follow the ones written; false after an Error.
     bool admit(const std::string& name, std::uint64_t size, std::uint64_t stored) {
@@ -107,18 +132,20 @@ private:
         return true;
     }
 
-    void addCentralRecord(const std::string& name, std::uint16_t flags, std::uint16_t method, std::uint32_t crc,
-                          std::uint32_t storedSize, std::uint32_t size, std::uint64_t offset) {
-        appendU32LE(directory_, zip_signature::CentralRecord);
-        appendU16LE(directory_, kVersion);  // made by
-        appendCommonFields(directory_, method, crc, storedSize, size, std::uint16_t(name.size()), flags);
-        appendU16LE(directory_, 0);  // comment length
-        appendU16LE(directory_, 0);  // disk number
-        appendU16LE(directory_, 0);  // internal attributes
-        appendU32LE(directory_, 0);  // external attributes
-        appendU32LE(directory_, std::uint32_t(offset));
-        directory_.insert(directory_.end(), name.begin(), name.end());
-        ++count_;
+    void addCentralRecord(std::size_t place, const std::string& name, std::uint16_t flags, std::uint16_t method,
+                          std::uint32_t crc, std::uint32_t storedSize, std::uint32_t size, std::uint64_t offset) {
+        std::vector<std::uint8_t>& out = directory_;
+        const std::size_t begin = out.size();
+        appendU32LE(out, zip_signature::CentralRecord);
+        appendU16LE(out, kVersion);  // made by
+        appendCommonFields(out, method, crc, storedSize, size, std::uint16_t(name.size()), flags);
+        appendU16LE(out, 0);  // comment length
+        appendU16LE(out, 0);  // disk number
+        appendU16LE(out, 0);  // internal attributes
+        appendU32LE(out, 0);  // external attributes
+        appendU32LE(out, std::uint32_t(offset));
+        out.insert(out.end(), name.begin(), name.end());
+        records_.push_back({place, begin, out.size()});
     }
 
     bool fail(const char* code, std::string pointer, const char* message) {
@@ -128,10 +155,10 @@ private:
 
     Diagnostics* diagnostics_;
     std::vector<std::uint8_t> archive_;
-    std::vector<std::uint8_t> directory_;
-    std::unordered_set<std::string> names_;
+    std::vector<std::uint8_t> directory_;  // the records in the order they were added
+    std::vector<CentralRecord> records_;
     std::vector<std::size_t> atDirectory_;  // offset fields of records that point at the directory
-    std::size_t count_ = 0;
+    std::unordered_set<std::string> names_;
 };
 
 }  // namespace
@@ -146,21 +173,40 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
         return writeFailed(diagnostics, "zip-too-large", "", "Too many entries for a zip without Zip64");
 
     ArchiveBuilder archive(diagnostics);
-    for (const ZipEntry& entry : entries) {
+    // An entry kept from its header on whose sizes claim more than its bytes fails to read as it
+    // did only where the same lies behind it: one that ran into the entry after it goes first,
+    // ahead of the others; one that ran past the archive goes last, ahead of the directory alone.
+    // The reader ends an entry's data at the next header or the directory, so whatever follows
+    // such an entry is never read as part of it.
+    // The directory lists the entries in their order, then the stored entries in theirs.
+    const auto addKept = [&](bool overrunning, bool reachedNext) {
+        for (std::size_t i = 0; i < storedEntries.size(); ++i) {
+            const ZipStoredEntry& entry = storedEntries[i];
+            if (entry.withHeader && claimsPastItsBytes(entry) == overrunning && entry.reachedNext == reachedNext &&
+                !archive.addWithHeader(entries.size() + i, entry))
+                return false;
+        }
+        return true;
+    };
+    if (!addKept(true, true)) return {};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& entry = entries[i];
         std::vector<std::uint8_t> compressed;
         if (entry.deflate) compressed = deflateFixed(entry.data.data(), entry.data.size());
         const bool deflated = entry.deflate && compressed.size() < entry.data.size();
         const std::uint32_t crc = crc32(entry.data.data(), entry.data.size());
-        if (!archive.add(entry.name, deflated ? zip_method::Deflated : zip_method::Stored, crc, entry.data.size(),
+        if (!archive.add(i, entry.name, deflated ? zip_method::Deflated : zip_method::Stored, crc, entry.data.size(),
                          deflated ? compressed : entry.data))
             return {};
     }
-    for (const ZipStoredEntry& entry : storedEntries)
-        if (!entry.withHeader && !archive.add(entry.name, entry.method, entry.crc, entry.size, entry.stored)) return {};
-    // Entries kept from their header on come last: one whose data ran past its archive may claim
-    // more than its bytes, and must not reach over an entry whose bytes were found.
-    for (const ZipStoredEntry& entry : storedEntries)
-        if (entry.withHeader && !archive.addWithHeader(entry)) return {};
+    for (std::size_t i = 0; i < storedEntries.size(); ++i) {
+        const ZipStoredEntry& entry = storedEntries[i];
+        if (!entry.withHeader &&
+            !archive.add(entries.size() + i, entry.name, entry.method, entry.crc, entry.size, entry.stored))
+            return {};
+    }
+    // The other entries kept from their header on come after those whose bytes were found.
+    if (!addKept(false, false) || !addKept(false, true) || !addKept(true, false)) return {};
     return archive.finish();
 }
 

@@ -97,12 +97,15 @@ TEST(Package, SameBytesGiveOneAssetAndOneReference) {
     EXPECT_EQ(package.assets.size(), 1u);
 }
 
-TEST(Package, CorruptAssetIsDroppedTheRestReads) {
+// An asset whose data is not what its name says is not read as that asset, and a save writes it
+// back as the archive stored it; the document and the other assets read.
+TEST(Package, ACorruptAssetIsNotReadAndIsWrittenBackAsStored) {
     const Bytes good = bytesOf("good audio");
     const Bytes other = bytesOf("other audio");
+    const std::string corrupt = "assets/" + hashOf(other);
     // Right CRC, wrong name: the data is intact but is not what the name promises.
     const Bytes archive = zipOf({{kDoc, bytesOf(kDocText), true},
-                                 {"assets/" + hashOf(other), bytesOf("not the other audio"), false},
+                                 {corrupt, bytesOf("not the other audio"), false},
                                  {"assets/" + hashOf(good), good, false}});
     Diagnostics diagnostics;
     const auto package = readPackage(archive, kDoc, &diagnostics, ZipLimits{});
@@ -110,11 +113,23 @@ TEST(Package, CorruptAssetIsDroppedTheRestReads) {
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics[0].severity, Severity::Warning);
     EXPECT_EQ(diagnostics[0].code, "asset-corrupt");
-    EXPECT_EQ(diagnostics[0].pointer, "/assets/" + hashOf(other));
-    EXPECT_EQ(diagnostics[0].message, "The asset does not match its name; left out, the plugin falls back");
+    EXPECT_EQ(diagnostics[0].pointer, "/" + corrupt);
+    EXPECT_EQ(diagnostics[0].message, "The asset does not match its name; kept as stored, not read");
     ASSERT_EQ(package->assets.size(), 1u);
     EXPECT_EQ(package->assets[0].name, hashOf(good));
     EXPECT_TRUE(package->otherEntries.empty());
+
+    const auto saved = writePackage(*package, nullptr);
+    ASSERT_TRUE(saved);
+    Diagnostics again;
+    const auto back = readPackage(*saved, kDoc, &again, ZipLimits{});
+    ASSERT_TRUE(back);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].message, diagnostics[0].message);
+    const std::vector<ZipEntry> entries = readBack(*saved);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].name, corrupt);
+    EXPECT_EQ(entries[2].data, bytesOf("not the other audio"));
 }
 
 TEST(Package, UnreadableInputs) {

@@ -545,6 +545,8 @@ TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChange
         EXPECT_EQ(d->pointer, "/assets/" + id);
         const std::string told = "1 sample could not be read: slot 1 'bad.wav', " + std::string(c.reason);
         EXPECT_EQ(unreadableSamplesText(*o.project, o.pool), told);
+        // The save keeps the entry: nothing the open says may call it left out.
+        for (const Diagnostic& said : o.diagnostics) EXPECT_EQ(said.message.find("left out"), std::string::npos) << said.message;
 
         // Saved: the entry as it was stored, the reference to it, and every other asset.
         const auto save = [&] { return serialiseProjectPackage(*o.project, o.pool); };
@@ -698,6 +700,14 @@ TEST_F(ProjectLoad, EveryAssetOfTheOpenedFileIsSavedAgain) {
     Opened again = openBytes(saved);
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), saved);
+    // The instance road alone keeps them the same way.
+    Opened direct;
+    ASSERT_TRUE(loadInstanceProject(file, *direct.project, direct.pool, 0, &direct.diagnostics, direct.error))
+        << direct.error;
+    const Bytes savedDirect = serialiseProjectPackage(*direct.project, direct.pool);
+    EXPECT_EQ(savedAssets(savedDirect), all);
+    for (const std::string& entry : {notItsName, damaged})
+        EXPECT_EQ(testing::storedEntryNamed(savedDirect, entry).stored, testing::storedEntryNamed(file, entry).stored);
     // The slot played none of them: cleared, it takes none with it.
     o.project->slots[0] = SampleSlot{};
     const Bytes cleared = serialiseProjectPackage(*o.project, o.pool);
@@ -714,6 +724,154 @@ TEST_F(ProjectLoad, EveryAssetOfTheOpenedFileIsSavedAgain) {
     ASSERT_TRUE(loadSlotFromWavBytes(playing.pool, 0, cover));
     EXPECT_EQ(savedAssets(serialiseProjectPackage(*playing.project, playing.pool)),
               (std::map<std::string, Bytes>{{assetHash(cover), cover}, {assetHash(spare), spare}}));
+}
+
+// Two entries side by side, `a` then `b`, after the document and an intact asset: unknown entries
+// that nothing names, or the assets of slots 1 and 2.
+struct SideBySide {
+    const Bytes hat = testWav(3), a = testWav(21, 40), b = testWav(22, 50);
+    std::string nameA = "x/a.bin", nameB = "x/b.bin";
+    Bytes file;
+
+    explicit SideBySide(bool named) {
+        auto project = std::make_unique<Project>(buildDemoProject());
+        SamplePool pool;
+        project->seed = 9;
+        project->slotCount = named ? 3 : 1;
+        const char* slotNames[] = {"hat.wav", "a.wav", "b.wav"};
+        const Bytes* audio[] = {&hat, &a, &b};
+        for (std::size_t i = 0; i < project->slotCount; ++i) {
+            copyToField(project->slots[i].name, slotNames[i]);
+            EXPECT_TRUE(loadSlotFromWavBytes(pool, static_cast<std::int32_t>(i), *audio[i]));
+        }
+        if (named) nameA = "assets/" + assetHash(a), nameB = "assets/" + assetHash(b);
+        file = zipOf({{"instance.json", firstEntryOf(serialiseProjectPackage(*project, pool)), true},
+                      {"assets/" + assetHash(hat), hat, false},
+                      {nameA, a, false},
+                      {nameB, b, false}});
+    }
+    std::size_t local(const std::string& name) const {
+        return readU32LE(file.data(), testing::centralRecordOf(file, name) + 42);
+    }
+    std::size_t directory() const { return readU32LE(file.data(), file.size() - 22 + 16); }
+    // States sizes for `a`, compressed and unpacked alike, in its central record and, with
+    // `inLocalHeader`, in its local header too.
+    void stateSizesOfA(std::uint32_t size, bool inLocalHeader) {
+        setSize(file, nameA, 20, size);
+        setSize(file, nameA, 24, size);
+        for (std::size_t field : {std::size_t(18), std::size_t(22)})
+            for (std::size_t i = 0; inLocalHeader && i < 4; ++i)
+                file[local(nameA) + field + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+    Bytes bytesBetween(std::size_t from, std::size_t to) const {
+        return Bytes(file.begin() + std::ptrdiff_t(from), file.begin() + std::ptrdiff_t(to));
+    }
+};
+
+// An entry whose stated sizes claim more than its bytes keeps exactly its own bytes through every
+// save, and never reaches over the entry after it: whether that entry is damaged too (kept from its
+// header on) or intact (read, and saved as it was). Each file is opened and saved three times in a
+// row; every open says the same of both entries, and no save loses a byte of either.
+TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
+    constexpr const char* kPast = "The entry runs past the archive";
+    constexpr const char* kHeader = "The entry's header is damaged";
+    constexpr const char* kOverlaps = "The entry overlaps another";
+    struct Case {
+        const char* what;
+        std::function<void(SideBySide&)> damage;
+        const char* reasonA;
+        const char* reasonB;  // null: `b` is read
+    };
+    const Case cases[] = {
+        // Ten bytes past the archive's end.
+        {"a stated size past the archive, then a damaged entry",
+         [](SideBySide& f) {
+             const std::size_t dataOfA = f.local(f.nameA) + 30 + f.nameA.size();
+             f.stateSizesOfA(static_cast<std::uint32_t>(f.file.size() - dataOfA + 10), true);
+             damageLocalHeader(f.file, f.nameB);
+         },
+         kPast, kHeader},
+        // Past the damaged entry and into the directory, but not past the archive's end: the reach
+        // that a save used to give the entry over the one kept after it.
+        {"a stated size into the directory, then a damaged entry",
+         [](SideBySide& f) {
+             const std::size_t past = f.directory() - f.local(f.nameB) + 10;
+             f.stateSizesOfA(static_cast<std::uint32_t>(f.a.size() + past), true);
+             damageLocalHeader(f.file, f.nameB);
+         },
+         kPast, kHeader},
+        {"a directory size reaching into the next entry",
+         [](SideBySide& f) { f.stateSizesOfA(static_cast<std::uint32_t>(f.a.size() + 200), false); }, kOverlaps,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", slots naming both" : ", nothing naming them"));
+            SideBySide f(named);
+            c.damage(f);
+            // What each entry owns in the file as damaged: `a` from its header to that of `b`, and a
+            // damaged `b` from its header to the directory.
+            const Bytes ownA = f.bytesBetween(f.local(f.nameA), f.local(f.nameB));
+            const Bytes ownB = f.bytesBetween(f.local(f.nameB), f.directory());
+
+            // What an open must say of the two entries, the same at every open.
+            std::vector<std::string> expected;
+            const auto told = [&](const std::string& name, const char* reason) {
+                if (!named) {
+                    expected.push_back("zip-damaged-entry /" + name + " " + reason + "; kept as stored, not read");
+                    return;
+                }
+                expected.push_back("zip-damaged-entry /" + name + " " + reason + "; skipped");
+            };
+            told(f.nameA, c.reasonA);
+            if (c.reasonB != nullptr) told(f.nameB, c.reasonB);
+            if (named) {
+                expected.push_back("asset-damaged /assets/smp-a The asset is damaged (" + std::string(c.reasonA) +
+                                   "); the sample plays silent");
+                if (c.reasonB != nullptr)
+                    expected.push_back("asset-damaged /assets/smp-b The asset is damaged (" + std::string(c.reasonB) +
+                                       "); the sample plays silent");
+            }
+            const std::string unreadable =
+                !named ? ""
+                : c.reasonB != nullptr
+                    ? "2 samples could not be read: slot 1 'a.wav', damaged; slot 2 'b.wav', damaged"
+                    : "1 sample could not be read: slot 1 'a.wav', damaged";
+
+            Bytes file = f.file;
+            std::vector<Bytes> saves;
+            for (int round = 0; round < 4; ++round) {
+                SCOPED_TRACE(round == 0 ? std::string("the damaged file") : "save " + std::to_string(round));
+                Opened o = openBytes(file);
+                ASSERT_TRUE(o.ok) << o.error;
+                std::vector<std::string> toldHere;
+                for (const Diagnostic& d : o.diagnostics)
+                    toldHere.push_back(d.code + " " + d.pointer + " " + d.message);
+                EXPECT_EQ(toldHere, expected);
+                EXPECT_EQ(unreadableSamplesText(*o.project, o.pool), unreadable);
+                EXPECT_EQ(o.pool.samples[0]->fileBytes, f.hat);
+                // Each entry: its own bytes from its header on, or read whole.
+                EXPECT_EQ(testing::storedEntryNamed(file, f.nameA).stored, ownA);
+                if (c.reasonB != nullptr) {
+                    EXPECT_EQ(testing::storedEntryNamed(file, f.nameB).stored, ownB);
+                } else {
+                    const std::vector<ZipEntry> entries = archiveEntries(file);
+                    const auto found = std::find_if(entries.begin(), entries.end(),
+                                                    [&](const ZipEntry& e) { return e.name == f.nameB; });
+                    ASSERT_NE(found, entries.end());
+                    EXPECT_EQ(found->data, f.b);
+                    if (named) {
+                        EXPECT_EQ(o.pool.samples[2]->fileBytes, f.b);
+                    }
+                }
+                if (round == 3) break;
+                file = serialiseProjectPackage(*o.project, o.pool);
+                saves.push_back(file);
+            }
+            EXPECT_EQ(saves[1], saves[0]);
+            EXPECT_EQ(saves[2], saves[1]);
+        }
+    }
 }
 
 // The demo saved as plain JSON, the file the cases below edit as text.

@@ -243,6 +243,104 @@ TEST(ZipReader, EntriesWriteBackExactlyAsTheyWereStored) {
     }
 }
 
+// An entry's bytes end where the next header begins. A record whose stated data reaches past that
+// claims none of what follows, so the entry after it is read or kept whole; a record that points
+// into the data of an entry read whole gets none of it, and is not written back. Written back
+// three times in a row, as a save keeps what it could not read, every archive reads as the one
+// before and keeps the same bytes.
+TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
+    constexpr const char* kPast = "The entry runs past the archive";
+    constexpr const char* kHeader = "The entry's header is damaged";
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;
+        std::string middle, last;  // why each is skipped; empty: read
+        // Why the middle one is skipped once written back, where that differs: kept from its header
+        // on, its stated data runs past the archive.
+        std::string middleWrittenBack;
+    };
+    const auto stateSizes = [](Archive& a, int index, std::size_t size) {
+        a.put32(a.central(index) + 20, std::uint32_t(size));
+        a.put32(a.central(index) + 24, std::uint32_t(size));
+    };
+    const auto directory = [](const Archive& a) { return std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)); };
+    const Case cases[] = {
+        {"middle reaches into the last", [&](Archive& a) { stateSizes(a, 1, a.local(2) - a.data(1) + 10); },
+         "The entry overlaps another", "", ""},
+        {"middle reaches over a damaged last into the directory",
+         [&](Archive& a) {
+             stateSizes(a, 1, directory(a) - a.data(1) + 5);
+             a.bytes[a.local(2)] = 'X';
+         },
+         kPast, kHeader, ""},
+        {"middle's stated data holds a damaged last and fails its checksum",
+         [&](Archive& a) {
+             stateSizes(a, 1, directory(a) - a.data(1));
+             a.bytes[a.local(2)] = 'X';
+         },
+         "Checksum mismatch", kHeader, kPast},
+        {"last points into the middle's data",
+         [](Archive& a) { a.put32(a.central(2) + 42, std::uint32_t(a.data(1) + 100)); }, "", kHeader, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes middle = middleBytes();
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry("middle", middle), entry("last", bytesOf("three"))});
+        const std::size_t middleAt = a.local(1), lastAt = a.local(2), end = directory(a);
+        c.damage(a);
+        // What each damaged entry owns, taken from the archive before it is read: the middle one up
+        // to the header of the last, the last up to the directory.
+        const Bytes ownMiddle(a.bytes.begin() + std::ptrdiff_t(middleAt), a.bytes.begin() + std::ptrdiff_t(lastAt));
+        const Bytes ownLast(a.bytes.begin() + std::ptrdiff_t(lastAt), a.bytes.begin() + std::ptrdiff_t(end));
+        // The last one is not written back when its header lies in the middle one's data.
+        const bool lastKept = !c.last.empty() && !c.middle.empty();
+
+        Bytes archive = a.bytes;
+        Bytes previous;
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round == 0 ? std::string("as damaged") : "written back " + std::to_string(round));
+            const ReadOutcome o = read(archive);
+            ASSERT_TRUE(o.result.ok);
+            const ZipRecord* middleRecord = findZipRecord(o.result.records, "middle");
+            const ZipRecord* lastRecord = findZipRecord(o.result.records, "last");
+            ASSERT_NE(middleRecord, nullptr);
+            EXPECT_EQ(middleRecord->skipped, round > 0 && !c.middleWrittenBack.empty() ? c.middleWrittenBack : c.middle);
+            std::vector<std::string> read{"first"};
+            if (c.middle.empty()) {
+                read.push_back("middle");
+                EXPECT_EQ(o.result.entries[1].data, middle);
+            } else {
+                EXPECT_EQ(storedEntryOf(archive.data(), *middleRecord).stored, ownMiddle);
+            }
+            if (c.last.empty()) {
+                read.push_back("last");
+                EXPECT_EQ(o.result.entries.back().data, bytesOf("three"));
+            } else if (round > 0 && !lastKept) {
+                EXPECT_EQ(lastRecord, nullptr);
+            } else {
+                ASSERT_NE(lastRecord, nullptr);
+                EXPECT_EQ(lastRecord->skipped, c.last);
+                EXPECT_EQ(storedEntryOf(archive.data(), *lastRecord).stored, lastKept ? ownLast : Bytes{});
+            }
+            EXPECT_EQ(namesOf(o.result), read);
+            if (round > 1) {
+                EXPECT_EQ(archive, previous);
+            }
+
+            // Written back as a save does: what was read afresh, what was not as it was stored.
+            std::vector<ZipStoredEntry> kept;
+            for (const ZipRecord& record : o.result.records) {
+                const ZipStoredEntry stored = storedEntryOf(archive.data(), record);
+                if (!record.skipped.empty() && !stored.stored.empty()) kept.push_back(stored);
+            }
+            const ZipWriteResult again = writeZip(o.result.entries, kept, nullptr);
+            ASSERT_TRUE(again.ok);
+            previous = std::move(archive);
+            archive = again.bytes;
+        }
+    }
+}
+
 TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
     for (bool firstEncrypted : {false, true}) {
         Archive a = archiveOf({entry("x", bytesOf("1")), entry("y", bytesOf("2"))});
@@ -294,9 +392,9 @@ TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
 }
 
 // Three stored entries as the writer lays them out, each ending where the next begins. Entries
-// that only touch are all read; when the middle one is made to reach one byte into the last,
-// whichever of the two comes later in the directory is skipped. Both orders of the directory,
-// so the range's start and its end are each the side that meets a claimed range.
+// that only touch are all read; when the middle one is made to reach one byte into the last (its
+// checksum made to cover that byte), the middle one is skipped and the last, whose own header,
+// sizes and checksum hold, is read, whichever of the two comes first in the directory.
 TEST(ZipReader, EntriesThatTouchAreReadAndOneSharedByteIsAnOverlap) {
     struct Case {
         const char* what;
@@ -308,7 +406,7 @@ TEST(ZipReader, EntriesThatTouchAreReadAndOneSharedByteIsAnOverlap) {
     const Case cases[] = {
         {"touching, file order", false, false, {"a", "b", "c"}, ""},
         {"touching, reversed", false, true, {"c", "b", "a"}, ""},
-        {"one byte shared, file order", true, false, {"a", "b"}, "/c"},
+        {"one byte shared, file order", true, false, {"a", "c"}, "/b"},
         {"one byte shared, reversed", true, true, {"c", "a"}, "/b"},
     };
     for (const Case& c : cases) {
