@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "clip/notes_fingerprint.h"
-#include "documents/opened_text.h"
 #include "storage/json_parser.h"
 #include "tests/documents/every_member_fixtures.h"
+#include "tests/documents/every_member_references.h"
 #include "tests/documents/opened_records.h"
 #include "tests/storage/strict_json.h"
 
@@ -422,12 +422,19 @@ private:
     }
 
     // Text that is not UTF-8 is saved with U+FFFD, where the open says so.
+    static bool repaired(std::string& text) {
+        std::string valid = testing::repairedUtf8(text);
+        if (valid == text) return false;
+        text = std::move(valid);
+        return true;
+    }
+
     void repairTexts(JsonValue& value, const std::string& pointer) {
-        if (value.kind == JsonKind::String && makeValidUtf8(value.text) && !toldAt(pointer, isRepair))
+        if (value.kind == JsonKind::String && repaired(value.text) && !toldAt(pointer, isRepair))
             faults_.push_back(pointer + ": text not UTF-8 repaired without a word");
         for (JsonMember& m : value.members) {
             std::string key = m.key;
-            if (makeValidUtf8(key)) {
+            if (repaired(key)) {
                 if (!toldAt(childPointer(pointer, key), isRepair))
                     faults_.push_back(childPointer(pointer, key) + ": key not UTF-8 repaired without a word");
                 // Two keys that read the same once repaired are another warning's business.
@@ -438,8 +445,8 @@ private:
         for (std::size_t i = 0; i < value.items.size(); ++i) repairTexts(value.items[i], pointer + "/" + std::to_string(i));
     }
 
-    // An id that takes a fresh one: its member moves, and every reference to it follows, as the
-    // open moves them.
+    // An id that takes a fresh one: its member moves, and every place the reference table names
+    // follows it.
     void followRenames(JsonValue& expected, const JsonValue& saved, bool gridStandsForNotes) {
         for (const Diagnostic& d : said_) {
             if (!isRename(d)) continue;
@@ -456,19 +463,19 @@ private:
                 if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
                 // An empty id is the one that took it, whatever else the save lost.
                 if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
-                const std::optional<IdSection> section = idSectionAt(parentPointer);
+                const std::optional<testing::IdKind> section = idKindAt(parentPointer);
                 // References name the first of two repeated keys.
                 if (repeated || !section) m.key = fresh;
-                else followIdRenames(expected, *section, {{m.key, fresh}}, gridStandsForNotes);
+                else testing::renameReferences(expected, *section, std::string(m.key), fresh, gridStandsForNotes);
                 break;
             }
         }
     }
 
-    static std::optional<IdSection> idSectionAt(const std::string& pointer) {
-        if (pointer == "/state/samples") return IdSection::Samples;
-        if (pointer == "/state/sounds") return IdSection::Sounds;
-        if (pointer == "/state/voices") return IdSection::Voices;
+    static std::optional<testing::IdKind> idKindAt(const std::string& pointer) {
+        if (pointer == "/state/samples") return testing::IdKind::Sample;
+        if (pointer == "/state/sounds") return testing::IdKind::Sound;
+        if (pointer == "/state/voices") return testing::IdKind::Voice;
         return std::nullopt;
     }
 
