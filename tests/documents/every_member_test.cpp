@@ -456,13 +456,19 @@ private:
             Place parent = placeAt(expected, parentPointer);
             const JsonValue* savedParent = valueAt(saved, parentPointer);
             if (parent.value == nullptr || parent.value->kind != JsonKind::Object || savedParent == nullptr) continue;
+            const std::optional<std::string> named = idAsRead(d);
             std::set<std::string> seen;
             for (JsonMember& m : parent.value->members) {
-                // A key the object already held, or one the save holds no more, took the fresh one.
                 const bool repeated = !seen.insert(m.key).second;
-                if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
-                // An empty id is the one that took it, whatever else the save lost.
-                if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
+                if (named) {
+                    // The id the message names whole.
+                    if (m.key != *named) continue;
+                } else {
+                    // A key the object already held, or one the save holds no more, took the fresh one.
+                    if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
+                    // An empty id is the one that took it, whatever else the save lost.
+                    if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
+                }
                 const std::optional<testing::IdKind> section = idKindAt(parentPointer);
                 // References name the first of two repeated keys.
                 if (repeated || !section) m.key = fresh;
@@ -470,6 +476,17 @@ private:
                 break;
             }
         }
+    }
+
+    // The id a message says does not fit ("The id "..." does not fit"), when it shows it whole.
+    static std::optional<std::string> idAsRead(const Diagnostic& d) {
+        constexpr std::string_view kLead = "The id \"";
+        if (!d.message.starts_with(kLead)) return std::nullopt;
+        std::size_t end = kLead.size();
+        while (end < d.message.size() && d.message[end] != '"') end += d.message[end] == '\\' ? 2 : 1;
+        const std::optional<JsonValue> id = parseText(d.message.substr(kLead.size() - 1, end - kLead.size() + 2));
+        if (!id || id->kind != JsonKind::String || id->text.ends_with("...")) return std::nullopt;
+        return id->text;
     }
 
     static std::optional<testing::IdKind> idKindAt(const std::string& pointer) {
@@ -833,9 +850,9 @@ TEST_F(EveryMember, OfAKitIsSavedAsReadOrTold) {
     walkEveryMember(fixture, [&](const Bytes& file) { return kitRound(file, folder); });
 }
 
-// The user's own sample named from every place a sample can be (a step lock and a macro target
-// beside the sounds' slots and a zone), and the bass played and moved by a macro, so that empty
-// ids given to them are named from every section. The voice with a rate, length and swing of its
+// The user's own sample named from every place a sample can be (a step lock, a macro target and
+// the kick's second exciter beside the sounds' slots and a zone), and the bass played and moved
+// by a macro, so that empty ids given to them are named from every section. The voice with a rate, length and swing of its
 // own is the grains': a swing entry of the bass's, once its id is empty, would be the whole clip's.
 void nameTheUsersSampleEverywhere(Project& project) {
     Part& part = project.part;
@@ -844,6 +861,9 @@ void nameTheUsersSampleEverywhere(Project& project) {
     };
     Step& locked = part.tracks[0].steps[0];
     locked.locks[locked.lockCount++] = {param(MachineKind::Sample, "slot"), 1.0f};
+    Sound& kick = part.sounds[3];
+    testing::setParam(kick, "exc2_type", 4);  // a recorded hit: its first knob picks the slot
+    testing::setParam(kick, "exc2_aux1", 1.0f / 63.0f);
     Macro& drive = part.macros[0];
     drive.dests[drive.destCount++] = {0, param(MachineKind::Sample, "slot"), 1.0f};
     Macro& space = part.macros[1];
@@ -876,9 +896,13 @@ void renameEverywhere(JsonValue& value, const std::string& from, const std::stri
 
 // The bass's voice and sound and the user's own sample given the empty id, everywhere they are
 // named, as a program that allowed such ids would write them; beside them, empty texts that name
-// nothing (a member this build does not know, an LFO's destination), and a lane naming a voice.
+// nothing (a member this build does not know, an LFO's destination), and lanes naming voices.
+// The grains' voice, named by a swing entry and a lane, is given an id too long to keep.
+constexpr const char* kLongVoiceId = "v-grains-named-past-its-field";
+
 void giveIdsTheEmptyText(JsonValue& document) {
     for (const char* id : {"smp-my-hit", "s-bass", "v-bass"}) renameEverywhere(document, id, "");
+    renameEverywhere(document, "v-grains", kLongVoiceId);
     for (const char* record : {"/state/samples/", "/state/sounds/", "/state/voices/"})
         if (JsonValue* value = placeAt(document, record).value) setJsonMember(*value, "comment", makeJsonStringCopy(""));
     if (JsonValue* voice = placeAt(document, "/state/voices/").value) {
@@ -890,7 +914,9 @@ void giveIdsTheEmptyText(JsonValue& document) {
     JsonValue* audition = placeAt(document, "/audition").value;
     if (audition == nullptr) return;
     setJsonMember(*audition, "lanes",
-                  *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]}])"));
+                  *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]},)"
+                             R"( {"target": "flt_cutoff", "voice": ")" + std::string(kLongVoiceId) +
+                             R"(", "points": [{"at": 1, "v": 0.25}]}])"));
     // The grid still stands for its notes.
     if (JsonValue* recorded = placeAt(document, std::string(kStepsExtension) + "/notes").value)
         recorded->text = notesFingerprint(*valueAt(document, "/audition/notes"));
