@@ -896,16 +896,15 @@ void renameEverywhere(JsonValue& value, const std::string& from, const std::stri
 
 // The bass's voice and sound and the user's own sample given the empty id, everywhere they are
 // named, as a program that allowed such ids would write them; beside them, empty texts that name
-// nothing (a member this build does not know, an LFO's destination), and lanes naming voices.
-// The grains' voice, named by a swing entry and a lane, is given an id no record holds, which
-// reads as the kick's up to its NUL, and the kept voice the kick's next fresh id: the grains'
-// voice takes the one after it, and what names it follows it, not the kick.
-const std::string kUnfitVoiceId = std::string("v-kick\0grains", 13);
+// nothing (a member this build does not know, an LFO's destination), and a lane naming a voice.
+// The kick's voice, named by that lane, its notes, its steps and a macro destination, is given an
+// id no record holds, which reads as the layered voice's up to its NUL, and the kept voice the
+// layered voice's next fresh id: the kick's voice takes the one after it, and what names it
+// follows it.
+const std::string kUnfitVoiceId = std::string("v-layered\0kick", 14);
 
 void giveIdsTheEmptyText(JsonValue& document) {
     for (const char* id : {"smp-my-hit", "s-bass", "v-bass"}) renameEverywhere(document, id, "");
-    renameEverywhere(document, "v-grains", kUnfitVoiceId);
-    renameEverywhere(document, "v-later", "v-kick-2");
     for (const char* record : {"/state/samples/", "/state/sounds/", "/state/voices/"})
         if (JsonValue* value = placeAt(document, record).value) setJsonMember(*value, "comment", makeJsonStringCopy(""));
     if (JsonValue* voice = placeAt(document, "/state/voices/").value) {
@@ -914,11 +913,11 @@ void giveIdsTheEmptyText(JsonValue& document) {
         setJsonMember(lfos, "lfo1", std::move(lfo));
         setJsonMember(*voice, "lfos", std::move(lfos));
     }
-    JsonValue* audition = placeAt(document, "/audition").value;
-    if (audition == nullptr) return;
-    setJsonMember(*audition, "lanes",
-                  *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]},)"
-                             R"( {"target": "flt_cutoff", "voice": "v-kick\u0000grains", "points": [{"at": 1, "v": 0.25}]}])"));
+    if (JsonValue* audition = placeAt(document, "/audition").value)
+        setJsonMember(*audition, "lanes",
+                      *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]}])"));
+    renameEverywhere(document, "v-kick", kUnfitVoiceId);
+    renameEverywhere(document, "v-later", "v-layered-2");
     // The grid still stands for its notes.
     if (JsonValue* recorded = placeAt(document, std::string(kStepsExtension) + "/notes").value)
         recorded->text = notesFingerprint(*valueAt(document, "/audition/notes"));
