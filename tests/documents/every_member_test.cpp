@@ -421,7 +421,7 @@ private:
                            [&](const Diagnostic& d) { return d.pointer == pointer && which(d); });
     }
 
-    // Text that is not UTF-8 is saved with U+FFFD, where the open says so.
+    // The text as the open reads it; true when that is not the text as written.
     static bool repaired(std::string& text) {
         std::string valid = testing::repairedUtf8(text);
         if (valid == text) return false;
@@ -429,6 +429,7 @@ private:
         return true;
     }
 
+    // Text that is not UTF-8 is saved with U+FFFD, where the open says so.
     void repairTexts(JsonValue& value, const std::string& pointer) {
         if (value.kind == JsonKind::String && repaired(value.text) && !toldAt(pointer, isRepair))
             faults_.push_back(pointer + ": text not UTF-8 repaired without a word");
@@ -852,8 +853,9 @@ TEST_F(EveryMember, OfAKitIsSavedAsReadOrTold) {
 
 // The user's own sample named from every place a sample can be (a step lock, a macro target and
 // the kick's second exciter beside the sounds' slots and a zone), and the bass played and moved
-// by a macro, so that empty ids given to them are named from every section. The voice with a rate, length and swing of its
-// own is the grains': a swing entry of the bass's, once its id is empty, would be the whole clip's.
+// by a macro, so that empty ids given to them are named from every section. The voice with a
+// rate, length and swing of its own is the grains': a swing entry of the bass's, once its id is
+// empty, would be the whole clip's.
 void nameTheUsersSampleEverywhere(Project& project) {
     Part& part = project.part;
     const auto param = [](MachineKind kind, const char* id) {
@@ -903,7 +905,7 @@ void renameEverywhere(JsonValue& value, const std::string& from, const std::stri
 // follows it.
 const std::string kUnfitVoiceId = std::string("v-layered\0kick", 14);
 
-void giveIdsTheEmptyText(JsonValue& document) {
+void giveIdsNoRecordHolds(JsonValue& document) {
     for (const char* id : {"smp-my-hit", "s-bass", "v-bass"}) renameEverywhere(document, id, "");
     for (const char* record : {"/state/samples/", "/state/sounds/", "/state/voices/"})
         if (JsonValue* value = placeAt(document, record).value) setJsonMember(*value, "comment", makeJsonStringCopy(""));
@@ -965,7 +967,7 @@ TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
         if (entry.name != kDocumentEntry) continue;
         JsonValue document = *parseText(textOf(entry.data));
         ASSERT_NE(valueAt(document, "/state/voices/v-later"), nullptr);
-        giveIdsTheEmptyText(document);
+        giveIdsNoRecordHolds(document);
         entry.data = bytesOf(toPrettyJson(document));
     }
     std::filesystem::create_directories(kDataFolder);
@@ -973,7 +975,7 @@ TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
     std::string error;
     ASSERT_TRUE(saveKitFile(kDataFolder + kKitFixture, project->part, &error)) << error;
     JsonValue kit = *parseText(textOf(testing::readFileBytes(kDataFolder + kKitFixture)));
-    giveIdsTheEmptyText(kit);
+    giveIdsNoRecordHolds(kit);
     testing::writeFileBytes(kDataFolder + kKitFixture, bytesOf(toPrettyJson(kit)));
 }
 
