@@ -1,12 +1,14 @@
 #include "documents/opened_text.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "clip/audition_writer.h"
@@ -65,6 +67,9 @@ bool isEncodedSurrogate(std::string_view text, std::size_t at) {
 // Ids
 
 using Renames = IdRenames;
+using NamedIds = std::unordered_set<std::string>;
+// The ids the places of one section name, gathered only when a fresh id is needed.
+using NamedIdsOf = std::function<NamedIds()>;
 
 bool fitsField(std::string_view id) {
     return !id.empty() && id.size() <= kLongestId && id.find('\0') == std::string_view::npos;
@@ -103,6 +108,15 @@ private:
     std::unordered_map<std::string, int> next_;
 };
 
+// A fresh id is none that a reference names either: an id some place names, while no member has
+// it, would otherwise come to name the member that took it (its steps, its lanes, its macro
+// destinations given to another voice).
+void takeNamedIds(FreshIds& ids, const NamedIdsOf& named) {
+    if (!named) return;
+    for (const std::string& id : named())
+        if (fitsField(id)) ids.take(id);
+}
+
 // The id as a message shows it: quoted and escaped, and cut when long.
 std::string shownId(std::string_view id) {
     const std::size_t shown = utf8PrefixLength(id, kShownIdBytes);
@@ -126,7 +140,7 @@ bool isUtf8(std::string_view text) {
 // told, so that two members never become one. Renames the keys in place and returns, for each,
 // the key as read and the key it now has.
 Renames separateRepairedKeys(JsonValue& object, std::string_view fallback, const std::string& pointer,
-                             Diagnostics* sink) {
+                             const NamedIdsOf& named, Diagnostics* sink) {
     Renames renames;
     if (std::all_of(object.members.begin(), object.members.end(), [](const JsonMember& m) { return isUtf8(m.key); }))
         return renames;
@@ -139,12 +153,14 @@ Renames separateRepairedKeys(JsonValue& object, std::string_view fallback, const
         if (!broken.back()) ids.take(text);
         repaired.push_back(std::move(text));
     }
+    bool namedTaken = false;
     for (std::size_t i = 0; i < object.members.size(); ++i) {
         if (!broken[i]) continue;
         if (!ids.taken(repaired[i])) {
             ids.take(repaired[i]);
             continue;
         }
+        if (!std::exchange(namedTaken, true)) takeNamedIds(ids, named);
         std::string fresh = ids.next(repaired[i], fallback);
         addWarning(sink, "id-repeated", childPointer(pointer, fresh),
                    "Two keys read the same once repaired; read and saved as " + shownId(fresh));
@@ -186,7 +202,7 @@ bool fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink)
         break;
     case JsonKind::Object: {
         // A key separated from another is told as such, and is UTF-8 from then on.
-        changed = !separateRepairedKeys(value, "key", pointer, sink).empty();
+        changed = !separateRepairedKeys(value, "key", pointer, {}, sink).empty();
         for (JsonMember& m : value.members) {
             const bool repaired = makeValidUtf8(m.key);
             const std::string inner = childPointer(pointer, m.key);
@@ -203,13 +219,16 @@ bool fitStrings(JsonValue& value, const std::string& pointer, Diagnostics* sink)
 }
 
 // Gives each key of the section that its record would cut, and an empty one, a fresh id, and tells it.
-Renames renameSection(JsonValue& section, std::string_view fallback, const std::string& pointer, Diagnostics* sink) {
+Renames renameSection(JsonValue& section, std::string_view fallback, const std::string& pointer,
+                      const NamedIdsOf& named, Diagnostics* sink) {
     Renames renames;
     FreshIds ids;
     for (const JsonMember& m : section.members)
         if (fitsField(m.key)) ids.take(m.key);
+    bool namedTaken = false;
     for (const JsonMember& m : section.members) {
         if (fitsField(m.key) || renames.contains(m.key)) continue;
+        if (!std::exchange(namedTaken, true)) takeNamedIds(ids, named);
         const std::string fresh = ids.next(m.key, fallback);
         if (m.key.empty())
             addWarning(sink, "id-empty", childPointer(pointer, fresh), "An empty id; read and saved as " + shownId(fresh));
@@ -225,15 +244,31 @@ Renames renameSection(JsonValue& section, std::string_view fallback, const std::
 // ---------------------------------------------------------------------------------------------
 // References
 
+// What the walk over the places that name ids of a section does at each: renames what names an
+// id of `renames`, or, given `named`, notes every id named there and changes nothing.
+struct IdPlaces {
+    const Renames* renames = nullptr;
+    NamedIds* named = nullptr;
+
+    // The id's new text, when it takes one.
+    const std::string* renamed(std::string_view id) const {
+        if (named != nullptr) {
+            named->emplace(id);
+            return nullptr;
+        }
+        const auto found = renames->find(id);
+        return found != renames->end() ? &found->second : nullptr;
+    }
+};
+
 // The key with the id it names renamed: the whole key when it is an id, else the longest id it
 // starts with followed by ':' (ids may hold ':' themselves, and may be empty). Nothing when it
 // names none.
-std::optional<std::string> renamedKey(std::string_view key, const Renames& renames) {
-    if (const auto found = renames.find(key); found != renames.end()) return found->second;
+std::optional<std::string> renamedKey(std::string_view key, const IdPlaces& places) {
+    if (const std::string* to = places.renamed(key)) return *to;
     for (std::size_t colon = key.rfind(':'); colon != std::string_view::npos;
          colon = colon > 0 ? key.rfind(':', colon - 1) : std::string_view::npos) {
-        if (const auto found = renames.find(key.substr(0, colon)); found != renames.end())
-            return found->second + std::string(key.substr(colon));
+        if (const std::string* to = places.renamed(key.substr(0, colon))) return *to + std::string(key.substr(colon));
     }
     return std::nullopt;
 }
@@ -255,20 +290,20 @@ void eachValue(JsonValue* container, Visit visit) {
 
 // A text that names an id, renamed with it. Where a text stands for a name, an empty one names
 // the empty id as any other names its own.
-void renameText(JsonValue* text, const Renames& renames) {
+void renameText(JsonValue* text, const IdPlaces& places) {
     if (text == nullptr || text->kind != JsonKind::String) return;
-    if (const auto found = renames.find(text->text); found != renames.end()) text->text = found->second;
+    if (const std::string* to = places.renamed(text->text)) text->text = *to;
 }
 
 // The keys of an object that are ids, renamed with them; or, `withParam`, keys that name an id
 // whole or before a ":" (a macro destination's voice:param).
-void renameKeys(JsonValue* object, const Renames& renames, bool withParam = false) {
+void renameKeys(JsonValue* object, const IdPlaces& places, bool withParam = false) {
     if (object == nullptr || object->kind != JsonKind::Object) return;
     for (JsonMember& m : object->members) {
         if (withParam) {
-            if (std::optional<std::string> renamed = renamedKey(m.key, renames)) m.key = std::move(*renamed);
-        } else if (const auto found = renames.find(m.key); found != renames.end()) {
-            m.key = found->second;
+            if (std::optional<std::string> renamed = renamedKey(m.key, places)) m.key = std::move(*renamed);
+        } else if (const std::string* to = places.renamed(m.key)) {
+            m.key = *to;
         }
     }
 }
@@ -282,10 +317,10 @@ bool mayNameSample(std::string_view param) {
 
 // Parameter values by parameter id (a sound's params, a step's locks, a note's set): a text
 // there is a choice's token or, for a parameter that picks one, a sample's id.
-void renameSampleValues(JsonValue* values, const Renames& renames) {
+void renameSampleValues(JsonValue* values, const IdPlaces& places) {
     if (values == nullptr || values->kind != JsonKind::Object) return;
     for (JsonMember& m : values->members)
-        if (mayNameSample(m.key)) renameText(&m.value, renames);
+        if (mayNameSample(m.key)) renameText(&m.value, places);
 }
 
 // The grid of the steps extension, when the audition holds it.
@@ -296,39 +331,39 @@ JsonValue* stepsGrid(JsonValue& document) {
 
 // Samples are named by the pool's and the assets' keys, by sound parameters, zones, macro targets,
 // step locks and notes' sets.
-void followSampleRenames(JsonValue& document, JsonValue& state, const Renames& renames) {
-    renameKeys(memberOf(&state, "samples"), renames);
-    renameKeys(memberOf(&document, "assets"), renames);
+void followSampleRenames(JsonValue& document, JsonValue& state, const IdPlaces& places) {
+    renameKeys(memberOf(&state, "samples"), places);
+    renameKeys(memberOf(&document, "assets"), places);
     eachValue(memberOf(&state, "sounds"), [&](JsonValue& sound) {
-        renameSampleValues(memberOf(&sound, "params"), renames);
+        renameSampleValues(memberOf(&sound, "params"), places);
         eachValue(memberOf(memberOf(&sound, "layers"), "zones"),
-                  [&](JsonValue& zone) { renameText(memberOf(&zone, "sample"), renames); });
+                  [&](JsonValue& zone) { renameText(memberOf(&zone, "sample"), places); });
     });
     eachValue(memberOf(&state, "macros"), [&](JsonValue& macro) {
         eachValue(memberOf(&macro, "dests"), [&](JsonValue& dest) {
             const JsonValue* param = memberOf(&dest, "param");
             if (param != nullptr && param->kind == JsonKind::String && mayNameSample(param->text))
-                renameText(memberOf(&dest, "target"), renames);
+                renameText(memberOf(&dest, "target"), places);
         });
     });
     JsonValue* audition = memberOf(&document, "audition");
-    eachValue(memberOf(audition, "notes"), [&](JsonValue& note) { renameSampleValues(memberOf(&note, "set"), renames); });
+    eachValue(memberOf(audition, "notes"), [&](JsonValue& note) { renameSampleValues(memberOf(&note, "set"), places); });
     eachValue(memberOf(stepsGrid(document), "voices"), [&](JsonValue& voice) {
-        eachValue(memberOf(&voice, "steps"), [&](JsonValue& step) { renameSampleValues(memberOf(&step, "locks"), renames); });
+        eachValue(memberOf(&voice, "steps"), [&](JsonValue& step) { renameSampleValues(memberOf(&step, "locks"), places); });
     });
 }
 
 // Sounds are named by the voices that play them.
-void followSoundRenames(JsonValue& state, const Renames& renames) {
-    renameKeys(memberOf(&state, "sounds"), renames);
-    eachValue(memberOf(&state, "voices"), [&](JsonValue& voice) { renameText(memberOf(&voice, "sound"), renames); });
+void followSoundRenames(JsonValue& state, const IdPlaces& places) {
+    renameKeys(memberOf(&state, "sounds"), places);
+    eachValue(memberOf(&state, "voices"), [&](JsonValue& voice) { renameText(memberOf(&voice, "sound"), places); });
 }
 
 // A note, swing entry or lane that names a voice; an empty "voice" is a note of no voice or an
 // entry of the whole clip, and names none.
-void renameNamedVoice(JsonValue& entry, const Renames& renames) {
+void renameNamedVoice(JsonValue& entry, const IdPlaces& places) {
     JsonValue* voice = memberOf(&entry, "voice");
-    if (voice != nullptr && voice->kind == JsonKind::String && !voice->text.empty()) renameText(voice, renames);
+    if (voice != nullptr && voice->kind == JsonKind::String && !voice->text.empty()) renameText(voice, places);
 }
 
 // Voices are named by macro destinations (their "voice" and their keys, id:param), the
@@ -337,50 +372,73 @@ void renameNamedVoice(JsonValue& entry, const Renames& renames) {
 // grid, name no voice: when the grid still stands for the notes, those notes follow the grid,
 // so the save, which writes them from the grid again, holds each once. A note of no voice that
 // carries a pitch is a note of its own and stays one.
-void followVoiceRenames(JsonValue& document, JsonValue& state, const Renames& renames, bool gridStandsForNotes) {
-    renameKeys(memberOf(&state, "voices"), renames);
+void followVoiceRenames(JsonValue& document, JsonValue& state, const IdPlaces& places, bool gridStandsForNotes) {
+    renameKeys(memberOf(&state, "voices"), places);
     eachValue(memberOf(&state, "macros"), [&](JsonValue& macro) {
         JsonValue* dests = memberOf(&macro, "dests");
-        renameKeys(dests, renames, true);
-        eachValue(dests, [&](JsonValue& dest) { renameText(memberOf(&dest, "voice"), renames); });
+        renameKeys(dests, places, true);
+        eachValue(dests, [&](JsonValue& dest) { renameText(memberOf(&dest, "voice"), places); });
     });
     JsonValue* audition = memberOf(&document, "audition");
-    renameKeys(memberOf(audition, "voices"), renames);
+    renameKeys(memberOf(audition, "voices"), places);
     JsonValue* grid = memberOf(stepsGrid(document), "voices");
-    const auto emptyId = renames.find(std::string_view());
-    const bool gridOfEmptyId = emptyId != renames.end() && gridStandsForNotes && memberOf(grid, "") != nullptr;
+    const std::string* emptyId = places.renames != nullptr ? places.renamed("") : nullptr;
+    const bool gridOfEmptyId = emptyId != nullptr && gridStandsForNotes && memberOf(grid, "") != nullptr;
     eachValue(memberOf(audition, "notes"), [&](JsonValue& note) {
-        renameNamedVoice(note, renames);
+        renameNamedVoice(note, places);
         if (!gridOfEmptyId || note.kind != JsonKind::Object || memberOf(&note, "pitch") != nullptr ||
             memberOf(&note, "at") == nullptr)
             return;
         if (JsonValue* voice = memberOf(&note, "voice"); voice == nullptr || (voice->kind == JsonKind::String && voice->text.empty()))
-            setJsonMember(note, "voice", makeJsonStringCopy(emptyId->second));
+            setJsonMember(note, "voice", makeJsonStringCopy(*emptyId));
     });
-    eachValue(memberOf(audition, "swing"), [&](JsonValue& entry) { renameNamedVoice(entry, renames); });
-    eachValue(memberOf(audition, "lanes"), [&](JsonValue& lane) { renameNamedVoice(lane, renames); });
-    renameKeys(grid, renames);
+    eachValue(memberOf(audition, "swing"), [&](JsonValue& entry) { renameNamedVoice(entry, places); });
+    eachValue(memberOf(audition, "lanes"), [&](JsonValue& lane) { renameNamedVoice(lane, places); });
+    renameKeys(grid, places);
+}
+
+// Every place that names an id of the section, renamed or noted as `places` says.
+void followPlaces(JsonValue& document, IdSection section, const IdPlaces& places, bool gridStandsForNotes) {
+    JsonValue* state = findJsonMember(document, "state");
+    if (state == nullptr || state->kind != JsonKind::Object) return;
+    switch (section) {
+    case IdSection::Samples:
+        followSampleRenames(document, *state, places);
+        break;
+    case IdSection::Sounds:
+        followSoundRenames(*state, places);
+        break;
+    case IdSection::Voices:
+        followVoiceRenames(document, *state, places, gridStandsForNotes);
+        break;
+    }
 }
 
 // Renames ids of one section (and tells why), given the section, the id of one left with
-// nothing, the section's pointer and the sink; returns each id as it was and as it now is.
-using RenameSection = Renames (*)(JsonValue&, std::string_view, const std::string&, Diagnostics*);
+// nothing, the section's pointer, the ids its references name and the sink; returns each id as
+// it was and as it now is.
+using RenameSection = Renames (*)(JsonValue&, std::string_view, const std::string&, const NamedIdsOf&, Diagnostics*);
 
 // Gives ids of each section fresh ones by `rename`, and every reference to them follows. True
 // when any id was renamed.
 bool renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNotes, Diagnostics* sink) {
     JsonValue* state = findJsonMember(document, "state");
     if (state == nullptr || state->kind != JsonKind::Object) return false;
-    const auto renamed = [&](std::string_view key, std::string_view fallback) {
+    const auto renamed = [&](std::string_view key, std::string_view fallback, IdSection section) {
         JsonValue* members = findJsonMember(*state, key);
         if (members == nullptr || members->kind != JsonKind::Object) return Renames();
-        return rename(*members, fallback, childPointer("/state", key), sink);
+        const NamedIdsOf named = [&] {
+            NamedIds ids;
+            followPlaces(document, section, IdPlaces{nullptr, &ids}, gridStandsForNotes);
+            return ids;
+        };
+        return rename(*members, fallback, childPointer("/state", key), named, sink);
     };
-    const Renames samples = renamed("samples", "sample");
+    const Renames samples = renamed("samples", "sample", IdSection::Samples);
     followIdRenames(document, IdSection::Samples, samples, gridStandsForNotes);
-    const Renames sounds = renamed("sounds", "sound");
+    const Renames sounds = renamed("sounds", "sound", IdSection::Sounds);
     followIdRenames(document, IdSection::Sounds, sounds, gridStandsForNotes);
-    const Renames voices = renamed("voices", "voice");
+    const Renames voices = renamed("voices", "voice", IdSection::Voices);
     followIdRenames(document, IdSection::Voices, voices, gridStandsForNotes);
     return !samples.empty() || !sounds.empty() || !voices.empty();
 }
@@ -423,19 +481,7 @@ bool makeValidUtf8(std::string& text) {
 }
 
 void followIdRenames(JsonValue& document, IdSection section, const IdRenames& renames, bool gridStandsForNotes) {
-    JsonValue* state = findJsonMember(document, "state");
-    if (state == nullptr || state->kind != JsonKind::Object || renames.empty()) return;
-    switch (section) {
-    case IdSection::Samples:
-        followSampleRenames(document, *state, renames);
-        break;
-    case IdSection::Sounds:
-        followSoundRenames(*state, renames);
-        break;
-    case IdSection::Voices:
-        followVoiceRenames(document, *state, renames, gridStandsForNotes);
-        break;
-    }
+    if (!renames.empty()) followPlaces(document, section, IdPlaces{&renames, nullptr}, gridStandsForNotes);
 }
 
 void fitOpenedStrings(JsonValue& document, Diagnostics* sink) {

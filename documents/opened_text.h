@@ -16,7 +16,8 @@ namespace tavi::tm {
 /// - every string and key that is not UTF-8 reads with U+FFFD in place of what is not, and a key
 ///   that would then read the same as another of its object takes a fresh one (as ids do, below);
 /// - every sample, sound and voice id that its record's field would cut (too long, or holding a
-///   NUL), and an empty one, takes a fresh id that fits (the smallest free "-n" after it), and its
+///   NUL), and an empty one, takes a fresh id that fits (the smallest "-n" after it that no key of
+///   its section has and no reference names, so that no reference comes to name it), and its
 ///   "assets" member and every reference follow it (also of an id separated from another once
 ///   repaired): exactly the places that name such an id, an empty text there included; a text
 ///   anywhere else keeps its value, empty or not.

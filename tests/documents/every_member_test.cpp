@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "clip/notes_fingerprint.h"
-#include "documents/opened_text.h"
 #include "storage/json_parser.h"
 #include "tests/documents/every_member_fixtures.h"
+#include "tests/documents/every_member_references.h"
 #include "tests/documents/opened_records.h"
 #include "tests/storage/strict_json.h"
 
@@ -421,13 +421,21 @@ private:
                            [&](const Diagnostic& d) { return d.pointer == pointer && which(d); });
     }
 
+    // The text as the open reads it; true when that is not the text as written.
+    static bool repaired(std::string& text) {
+        std::string valid = testing::repairedUtf8(text);
+        if (valid == text) return false;
+        text = std::move(valid);
+        return true;
+    }
+
     // Text that is not UTF-8 is saved with U+FFFD, where the open says so.
     void repairTexts(JsonValue& value, const std::string& pointer) {
-        if (value.kind == JsonKind::String && makeValidUtf8(value.text) && !toldAt(pointer, isRepair))
+        if (value.kind == JsonKind::String && repaired(value.text) && !toldAt(pointer, isRepair))
             faults_.push_back(pointer + ": text not UTF-8 repaired without a word");
         for (JsonMember& m : value.members) {
             std::string key = m.key;
-            if (makeValidUtf8(key)) {
+            if (repaired(key)) {
                 if (!toldAt(childPointer(pointer, key), isRepair))
                     faults_.push_back(childPointer(pointer, key) + ": key not UTF-8 repaired without a word");
                 // Two keys that read the same once repaired are another warning's business.
@@ -438,8 +446,8 @@ private:
         for (std::size_t i = 0; i < value.items.size(); ++i) repairTexts(value.items[i], pointer + "/" + std::to_string(i));
     }
 
-    // An id that takes a fresh one: its member moves, and every reference to it follows, as the
-    // open moves them.
+    // An id that takes a fresh one: its member moves, and every place the reference table names
+    // follows it.
     void followRenames(JsonValue& expected, const JsonValue& saved, bool gridStandsForNotes) {
         for (const Diagnostic& d : said_) {
             if (!isRename(d)) continue;
@@ -449,26 +457,43 @@ private:
             Place parent = placeAt(expected, parentPointer);
             const JsonValue* savedParent = valueAt(saved, parentPointer);
             if (parent.value == nullptr || parent.value->kind != JsonKind::Object || savedParent == nullptr) continue;
+            const std::optional<std::string> named = idAsRead(d);
             std::set<std::string> seen;
             for (JsonMember& m : parent.value->members) {
-                // A key the object already held, or one the save holds no more, took the fresh one.
                 const bool repeated = !seen.insert(m.key).second;
-                if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
-                // An empty id is the one that took it, whatever else the save lost.
-                if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
-                const std::optional<IdSection> section = idSectionAt(parentPointer);
+                if (named) {
+                    // The id the message names whole.
+                    if (m.key != *named) continue;
+                } else {
+                    // A key the object already held, or one the save holds no more, took the fresh one.
+                    if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
+                    // An empty id is the one that took it, whatever else the save lost.
+                    if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
+                }
+                const std::optional<testing::IdKind> section = idKindAt(parentPointer);
                 // References name the first of two repeated keys.
                 if (repeated || !section) m.key = fresh;
-                else followIdRenames(expected, *section, {{m.key, fresh}}, gridStandsForNotes);
+                else testing::renameReferences(expected, *section, std::string(m.key), fresh, gridStandsForNotes);
                 break;
             }
         }
     }
 
-    static std::optional<IdSection> idSectionAt(const std::string& pointer) {
-        if (pointer == "/state/samples") return IdSection::Samples;
-        if (pointer == "/state/sounds") return IdSection::Sounds;
-        if (pointer == "/state/voices") return IdSection::Voices;
+    // The id a message says does not fit ("The id "..." does not fit"), when it shows it whole.
+    static std::optional<std::string> idAsRead(const Diagnostic& d) {
+        constexpr std::string_view kLead = "The id \"";
+        if (!d.message.starts_with(kLead)) return std::nullopt;
+        std::size_t end = kLead.size();
+        while (end < d.message.size() && d.message[end] != '"') end += d.message[end] == '\\' ? 2 : 1;
+        const std::optional<JsonValue> id = parseText(d.message.substr(kLead.size() - 1, end - kLead.size() + 2));
+        if (!id || id->kind != JsonKind::String || id->text.ends_with("...")) return std::nullopt;
+        return id->text;
+    }
+
+    static std::optional<testing::IdKind> idKindAt(const std::string& pointer) {
+        if (pointer == "/state/samples") return testing::IdKind::Sample;
+        if (pointer == "/state/sounds") return testing::IdKind::Sound;
+        if (pointer == "/state/voices") return testing::IdKind::Voice;
         return std::nullopt;
     }
 
@@ -826,10 +851,11 @@ TEST_F(EveryMember, OfAKitIsSavedAsReadOrTold) {
     walkEveryMember(fixture, [&](const Bytes& file) { return kitRound(file, folder); });
 }
 
-// The user's own sample named from every place a sample can be (a step lock and a macro target
-// beside the sounds' slots and a zone), and the bass played and moved by a macro, so that empty
-// ids given to them are named from every section. The voice with a rate, length and swing of its
-// own is the grains': a swing entry of the bass's, once its id is empty, would be the whole clip's.
+// The user's own sample named from every place a sample can be (a step lock, a macro target and
+// the kick's second exciter beside the sounds' slots and a zone), and the bass played and moved
+// by a macro, so that empty ids given to them are named from every section. The voice with a
+// rate, length and swing of its own is the grains': a swing entry of the bass's, once its id is
+// empty, would be the whole clip's.
 void nameTheUsersSampleEverywhere(Project& project) {
     Part& part = project.part;
     const auto param = [](MachineKind kind, const char* id) {
@@ -837,6 +863,9 @@ void nameTheUsersSampleEverywhere(Project& project) {
     };
     Step& locked = part.tracks[0].steps[0];
     locked.locks[locked.lockCount++] = {param(MachineKind::Sample, "slot"), 1.0f};
+    Sound& kick = part.sounds[3];
+    testing::setParam(kick, "exc2_type", 4);  // a recorded hit: its first knob picks the slot
+    testing::setParam(kick, "exc2_aux1", 1.0f / 63.0f);
     Macro& drive = part.macros[0];
     drive.dests[drive.destCount++] = {0, param(MachineKind::Sample, "slot"), 1.0f};
     Macro& space = part.macros[1];
@@ -870,7 +899,13 @@ void renameEverywhere(JsonValue& value, const std::string& from, const std::stri
 // The bass's voice and sound and the user's own sample given the empty id, everywhere they are
 // named, as a program that allowed such ids would write them; beside them, empty texts that name
 // nothing (a member this build does not know, an LFO's destination), and a lane naming a voice.
-void giveIdsTheEmptyText(JsonValue& document) {
+// The kick's voice, named by that lane, its notes, its steps and a macro destination, is given an
+// id no record holds, which reads as the layered voice's up to its NUL, and the kept voice the
+// layered voice's next fresh id: the kick's voice takes the one after it, and what names it
+// follows it.
+const std::string kUnfitVoiceId = std::string("v-layered\0kick", 14);
+
+void giveIdsNoRecordHolds(JsonValue& document) {
     for (const char* id : {"smp-my-hit", "s-bass", "v-bass"}) renameEverywhere(document, id, "");
     for (const char* record : {"/state/samples/", "/state/sounds/", "/state/voices/"})
         if (JsonValue* value = placeAt(document, record).value) setJsonMember(*value, "comment", makeJsonStringCopy(""));
@@ -880,10 +915,11 @@ void giveIdsTheEmptyText(JsonValue& document) {
         setJsonMember(lfos, "lfo1", std::move(lfo));
         setJsonMember(*voice, "lfos", std::move(lfos));
     }
-    JsonValue* audition = placeAt(document, "/audition").value;
-    if (audition == nullptr) return;
-    setJsonMember(*audition, "lanes",
-                  *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]}])"));
+    if (JsonValue* audition = placeAt(document, "/audition").value)
+        setJsonMember(*audition, "lanes",
+                      *parseText(R"([{"target": "flt_cutoff", "voice": "v-kick", "points": [{"at": 0, "v": 0.5}]}])"));
+    renameEverywhere(document, "v-kick", kUnfitVoiceId);
+    renameEverywhere(document, "v-later", "v-layered-2");
     // The grid still stands for its notes.
     if (JsonValue* recorded = placeAt(document, std::string(kStepsExtension) + "/notes").value)
         recorded->text = notesFingerprint(*valueAt(document, "/audition/notes"));
@@ -931,7 +967,7 @@ TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
         if (entry.name != kDocumentEntry) continue;
         JsonValue document = *parseText(textOf(entry.data));
         ASSERT_NE(valueAt(document, "/state/voices/v-later"), nullptr);
-        giveIdsTheEmptyText(document);
+        giveIdsNoRecordHolds(document);
         entry.data = bytesOf(toPrettyJson(document));
     }
     std::filesystem::create_directories(kDataFolder);
@@ -939,7 +975,7 @@ TEST_F(EveryMember, DISABLED_WriteTheFixtures) {
     std::string error;
     ASSERT_TRUE(saveKitFile(kDataFolder + kKitFixture, project->part, &error)) << error;
     JsonValue kit = *parseText(textOf(testing::readFileBytes(kDataFolder + kKitFixture)));
-    giveIdsTheEmptyText(kit);
+    giveIdsNoRecordHolds(kit);
     testing::writeFileBytes(kDataFolder + kKitFixture, bytesOf(toPrettyJson(kit)));
 }
 

@@ -68,23 +68,34 @@ void expectLeftAsItIs(JsonValue& document) {
     EXPECT_EQ(writeJson(document), fitted);
 }
 
-// A sample, a sound and a voice each with an id no record holds, and every place that names them.
+// A sample, a sound and a voice each with an id no record holds, and every place that names them;
+// beside them, the same texts where they name nothing: a drum knob that picks no sample, a macro
+// target of a parameter that picks none, a choice.
 constexpr const char* kNamedEverywhere = R"({
   "state": {
     "samples": {"smp-0123456789abcdefghi": {}, "smp-0123456789abcdefghijXYZ": {}, "\u0000x": {}},
     "sounds": {"s-a-sound-with-a-long-long-name": {"params": {"slot": "smp-0123456789abcdefghijXYZ"},
-               "layers": {"zones": [{"sample": "\u0000x"}]}}},
+               "layers": {"zones": [{"sample": "\u0000x"}]}},
+               "s-drum": {"params": {"exc1_aux1": "\u0000x", "exc2_aux1": "smp-0123456789abcdefghijXYZ",
+                                     "res_aux1": "\u0000x", "exc1_aux2": "\u0000x"}}},
     "voices": {"v-a-voice-with-a-long-long-name": {"sound": "s-a-sound-with-a-long-long-name"}},
     "macros": {"macro1": {"dests": {"v-a-voice-with-a-long-long-name:level":
-               {"voice": "v-a-voice-with-a-long-long-name", "param": "level"}}}}
+               {"voice": "v-a-voice-with-a-long-long-name", "param": "level"}}},
+               "macro2": {"dests": {"v-a-voice-with-a-long-long-name:slot":
+                                    {"voice": "v-a-voice-with-a-long-long-name", "param": "slot", "target": "\u0000x"},
+                                    "v-a-voice-with-a-long-long-name:wave":
+                                    {"voice": "v-a-voice-with-a-long-long-name", "param": "wave", "target": "\u0000x"}}}}
   },
   "assets": {"smp-0123456789abcdefghi": "factory:acoustic/a", "smp-0123456789abcdefghijXYZ": "factory:acoustic/b",
              "\u0000x": "factory:acoustic/c"},
   "audition": {
+    "swing": [{"bar": 0, "voice": "v-a-voice-with-a-long-long-name", "amount": 0.6}, {"bar": 0, "amount": 0.55}],
+    "lanes": [{"target": "level", "voice": "v-a-voice-with-a-long-long-name"}, {"target": "level"}],
     "voices": {"v-a-voice-with-a-long-long-name": "Kick"},
-    "notes": [{"at": 0, "voice": "v-a-voice-with-a-long-long-name", "vel": 1}],
+    "notes": [{"at": 0, "voice": "v-a-voice-with-a-long-long-name", "vel": 1,
+               "set": {"slot": "\u0000x", "exc2_aux1": "smp-0123456789abcdefghijXYZ", "wave": "\u0000x"}}],
     "ext": {"com.tavimorra.steps/1": {"notes": "", "voices": {"v-a-voice-with-a-long-long-name": {
-            "steps": {"0": {"locks": {"slot": "smp-0123456789abcdefghijXYZ"}}}}}}}
+            "steps": {"0": {"locks": {"slot": "smp-0123456789abcdefghijXYZ", "res_aux1": "\u0000x"}}}}}}}
   }
 })";
 
@@ -108,15 +119,26 @@ TEST(OpenedText, IdsThatWouldBeCutTakeFreshOnesAndEveryReferenceFollows) {
     EXPECT_EQ(at(document, {"assets"}), R"({"smp-0123456789abcdefghi":"factory:acoustic/a",)" + sample +
                                             R"(:"factory:acoustic/b","sample":"factory:acoustic/c"})");
     EXPECT_EQ(at(document, {"state", "sounds"}),
-              "{" + sound + R"(:{"params":{"slot":)" + sample + R"(},"layers":{"zones":[{"sample":"sample"}]}}})");
+              "{" + sound + R"(:{"params":{"slot":)" + sample + R"(},"layers":{"zones":[{"sample":"sample"}]}},)"
+              R"("s-drum":{"params":{"exc1_aux1":"sample","exc2_aux1":)" + sample +
+                  R"(,"res_aux1":"sample","exc1_aux2":"\u0000x"}}})");
     EXPECT_EQ(at(document, {"state", "voices"}), "{" + voice + ":{\"sound\":" + sound + "}}");
-    EXPECT_EQ(at(document, {"state", "macros", "macro1", "dests"}),
-              R"({"v-a-voice-with-a-long-l:level":{"voice":)" + voice + R"(,"param":"level"}})");
+    EXPECT_EQ(at(document, {"state", "macros"}),
+              R"({"macro1":{"dests":{"v-a-voice-with-a-long-l:level":{"voice":)" + voice + R"(,"param":"level"}}},)"
+              R"("macro2":{"dests":{"v-a-voice-with-a-long-l:slot":{"voice":)" + voice +
+                  R"(,"param":"slot","target":"sample"},)"
+              R"("v-a-voice-with-a-long-l:wave":{"voice":)" + voice + R"(,"param":"wave","target":"\u0000x"}}}})");
+    EXPECT_EQ(at(document, {"audition", "swing"}),
+              R"([{"bar":0,"voice":)" + voice + R"(,"amount":0.6},{"bar":0,"amount":0.55}])");
+    EXPECT_EQ(at(document, {"audition", "lanes"}), R"([{"target":"level","voice":)" + voice + R"(},{"target":"level"}])");
     EXPECT_EQ(at(document, {"audition", "voices"}), "{" + voice + ":\"Kick\"}");
-    EXPECT_EQ(at(document, {"audition", "notes", "0", "voice"}), voice);
+    EXPECT_EQ(at(document, {"audition", "notes", "0"}),
+              R"({"at":0,"voice":)" + voice + R"(,"vel":1,"set":{"slot":"sample","exc2_aux1":)" + sample +
+                  R"(,"wave":"\u0000x"}})");
     const JsonValue& steps = *findJsonMember(*findJsonMember(*findJsonMember(document, "audition"), "ext"),
                                              "com.tavimorra.steps/1");
-    EXPECT_EQ(at(steps, {"voices"}), "{" + voice + R"(:{"steps":{"0":{"locks":{"slot":)" + sample + "}}}}}");
+    EXPECT_EQ(at(steps, {"voices"}),
+              "{" + voice + R"(:{"steps":{"0":{"locks":{"slot":)" + sample + R"(,"res_aux1":"sample"}}}}})");
     // The grid stood for the notes before the rename, so it still does.
     EXPECT_EQ(findJsonMember(steps, "notes")->text,
               notesFingerprint(*findJsonMember(*findJsonMember(document, "audition"), "notes")));
@@ -129,6 +151,55 @@ TEST(OpenedText, IdsThatWouldBeCutTakeFreshOnesAndEveryReferenceFollows) {
     EXPECT_EQ(said_[1].message, "The id \"\\u0000x\" does not fit (23 bytes at most, no NUL); read and saved as \"sample\"");
 
     expectLeftAsItIs(document);
+}
+
+// A fresh id is no key of its section and no text that names an id there: a suffix remembered
+// from an earlier rename is checked again, and an id a reference still names while no member has
+// it is not given out (the reference, its audio or its steps, would pass to the renamed member).
+TEST(OpenedText, AFreshIdIsNoOtherKeyAndNoIdAReferenceNames) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::pair<std::string, std::string>> expected;  // pointer, and the value there
+    };
+    const Case cases[] = {
+        {"suffixes taken before the renames and between them",
+         R"({"state": {"samples": {"s": {}, "s-2": {}, "s\u0000a": {"order": 1}, "s-4\u0000b": {"order": 2},
+                                   "s\u0000c": {"order": 3}}}})",
+         {{"/state/samples", R"({"s":{},"s-2":{},"s-3":{"order":1},"s-4":{"order":2},"s-5":{"order":3}})"}}},
+        {"cut ids whose cut and first suffix are taken",
+         R"({"state": {"voices": {"abcdefghijklmnopqrstuvw": {}, "abcdefghijklmnopqrstu-2": {},
+                                  "abcdefghijklmnopqrstuvwxyz": {}}}})",
+         {{"/state/voices", R"({"abcdefghijklmnopqrstuvw":{},"abcdefghijklmnopqrstu-2":{},"abcdefghijklmnopqrstu-3":{}})"}}},
+        {"an asset no sample has",
+         R"({"state": {"samples": {"smp-a\u0000x": {}}},
+             "assets": {"smp-a": "factory:acoustic/orphan", "smp-a\u0000x": "factory:acoustic/b"}})",
+         {{"/state/samples", R"({"smp-a-2":{}})"},
+          {"/assets", R"({"smp-a":"factory:acoustic/orphan","smp-a-2":"factory:acoustic/b"})"}}},
+        {"a voice that macros, swing and steps still name, though no voice has it",
+         R"({"state": {"voices": {"v-kick\u0000grains": {}},
+                       "macros": {"macro1": {"dests": {"v-kick:level": {"voice": "v-kick", "param": "level"}}}}},
+             "audition": {"swing": [{"bar": 0, "voice": "v-kick", "amount": 0.6}],
+                          "ext": {"com.tavimorra.steps/1": {"voices": {"v-kick": {"length": 8},
+                                                                        "v-kick\u0000grains": {"length": 16}}}}}})",
+         {{"/state/voices", R"({"v-kick-2":{}})"},
+          {"/state/macros/macro1/dests", R"({"v-kick:level":{"voice":"v-kick","param":"level"}})"},
+          {"/audition/swing/0/voice", R"("v-kick")"},
+          {"/audition/ext/com.tavimorra.steps~11/voices", R"({"v-kick":{"length":8},"v-kick-2":{"length":16}})"}}},
+        {"a sound a voice names, though no sound has it",
+         R"({"state": {"sounds": {"s-x\u0000": {}}, "voices": {"v": {"sound": "s-x"}}}})",
+         {{"/state/sounds", R"({"s-x-2":{}})"}, {"/state/voices/v/sound", R"("s-x")"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonValue document = parsedJson(c.text);
+        fitOpenedText(document, nullptr);
+        for (const auto& [pointer, value] : c.expected) {
+            const JsonValue* there = valueAtPointer(document, pointer);
+            EXPECT_EQ(there != nullptr ? writeJson(*there) : "(absent)", value) << pointer;
+        }
+        expectLeftAsItIs(document);
+    }
 }
 
 // An empty id takes a fresh one too, and exactly the places that name an id follow it, an empty
@@ -460,6 +531,28 @@ TEST(OpenedText, AnEmptyIdTakesItsReferencesThroughASaveAndAnotherOpen) {
         c.plays(again);
         EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), save);
     }
+}
+
+// Once the notes were edited, the groove's swing entries say how each voice swings: an entry
+// naming a voice whose id takes a fresh one swings that voice still, through a save and another
+// open, rather than leaving it to its own record's swing.
+TEST(OpenedText, ASwingEntryFollowsItsVoiceOnceTheNotesWereEdited) {
+    useEmbeddedFactorySamples();
+    const std::string unfit("v-bass\0x", 8);
+    const auto edit = [&](JsonValue& d) {
+        renameThroughout(d, "v-bass", unfit);
+        for (JsonValue& entry : valueAtPointer(d, "/audition/swing")->items)
+            if (jsonStringOr(entry, "voice", "") == unfit) *findJsonMember(entry, "amount") = makeJsonNumber(0.6);
+    };
+    const testing::OpenedRecords first = opened(richPackageWith(edit, false));
+    ASSERT_TRUE(first.ok) << first.error;
+    const Track& bass = first.project->part.tracks[1];
+    EXPECT_EQ(std::string(bass.id), "v-bass");
+    EXPECT_FLOAT_EQ(bass.swing, 70.0f);  // the entry's 0.6, not the record's own 60
+
+    const testing::OpenedRecords again = opened(serialiseProjectPackage(*first.project, first.pool));
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_FLOAT_EQ(again.project->part.tracks[1].swing, 70.0f);
 }
 
 // Once the notes were edited they are the groove: notes of no voice name none, are kept and not
