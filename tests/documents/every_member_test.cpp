@@ -401,6 +401,7 @@ public:
                                         notesFingerprint(notes != nullptr ? *notes : makeJsonArray()) == recorded->text;
         repairTexts(expected, "");
         followRenames(expected, saved, gridStandsForNotes);
+        followKeyMoves(expected);
         applySavedAs(expected, saved);
         compare(&expected, &saved, "");
     }
@@ -479,6 +480,42 @@ private:
         }
     }
 
+    // A macro destination keyed otherwise than its members say is saved under their key, as the
+    // open tells ("a save writes the key "..."").
+    void followKeyMoves(JsonValue& expected) {
+        constexpr std::string_view kLead = "a save writes the key ";
+        for (const Diagnostic& d : said_) {
+            const std::size_t at = d.message.rfind(kLead);
+            if (at == std::string::npos) continue;
+            const std::optional<JsonValue> key = parseText(d.message.substr(at + kLead.size()));
+            Place place = placeAt(expected, d.pointer);
+            if (!key || key->kind != JsonKind::String || place.value == nullptr ||
+                place.parent->kind != JsonKind::Object) {
+                faults_.push_back(d.pointer + ": says \"" + d.message + "\", no member the walk can move");
+                continue;
+            }
+            for (JsonMember& m : place.parent->members)
+                if (&m.value == place.value) m.key = key->text;
+        }
+    }
+
+    // A note the groove does not write again may be saved at another place in the list: the word
+    // at its member holds when some saved note is that note with the member as the word says.
+    static bool savedAsAMovedNote(const std::string& pointer, const JsonValue& expected, const JsonValue& saved,
+                                  const JsonValue& value) {
+        const std::vector<std::string> keys = pointerKeys(pointer);
+        if (keys.size() != 4 || keys[0] != "audition" || keys[1] != "notes") return false;
+        const JsonValue* read = valueAt(expected, "/audition/notes/" + keys[2]);
+        const JsonValue* notes = valueAt(saved, "/audition/notes");
+        if (read == nullptr || notes == nullptr || read->kind != JsonKind::Object) return false;
+        JsonValue wanted = *read;
+        Place member = placeAt(wanted, "/" + keys[3]);
+        if (member.value == nullptr) return false;
+        *member.value = value;
+        return std::any_of(notes->items.begin(), notes->items.end(),
+                           [&](const JsonValue& note) { return sameValue(wanted, note); });
+    }
+
     // The id a message says does not fit ("The id "..." does not fit"), when it shows it whole.
     static std::optional<std::string> idAsRead(const Diagnostic& d) {
         constexpr std::string_view kLead = "The id \"";
@@ -535,6 +572,7 @@ private:
                 const JsonValue* order = valueAt(saved, childPointer("/state/samples", inSave->text) + "/order");
                 same = order != nullptr && order->kind == JsonKind::Number && order->number == value->number;
             }
+            if (!same) same = savedAsAMovedNote(d.pointer, expected, saved, *value);
             if (!same)
                 faults_.push_back(d.pointer + ": says \"saved as " + *words + "\", the save holds " + shown(inSave));
             // A record or a list told whole is still compared member by member: what the save
