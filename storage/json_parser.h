@@ -50,12 +50,14 @@ private:
     // the repeated regrowth of every member list.
     std::vector<JsonValue> pendingItems_;
     std::vector<JsonMember> pendingMembers_;
-    std::vector<std::size_t> pendingKeyHashes_;  // beside pendingMembers_, for duplicate checks
 
-    // Hash of a key to its place in pendingMembers_, for objects too large for a plain scan.
-    using KeyIndex = std::unordered_multimap<std::size_t, std::size_t>;
-    bool isDuplicateKey(std::size_t base, const std::string& key, std::size_t hash,
-                        KeyIndex& seen);
+    // The keyHash of a key to its place in pendingMembers_, for objects too large for a plain
+    // scan. The hash is already well mixed, so it is its own bucket hash.
+    struct SpreadHash {
+        std::size_t operator()(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash); }
+    };
+    using KeyIndex = std::unordered_multimap<std::uint64_t, std::size_t, SpreadHash>;
+    bool isDuplicateKey(std::size_t base, const std::string& key, KeyIndex& seen);
 
     bool parseNumber(JsonValue& out);
     bool parseNested(JsonValue& out, bool object);

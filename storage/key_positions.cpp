@@ -1,7 +1,5 @@
 #include "storage/key_positions.h"
 
-#include <functional>
-
 namespace tavi::tm {
 namespace {
 
@@ -37,7 +35,7 @@ void KeyPositions::grow(std::size_t capacity) {
 
 std::pair<std::size_t, bool> KeyPositions::tryEmplace(std::string_view key, std::size_t position) {
     if ((size_ + 1) * 2 > slots_.size()) grow(slotsFor(size_ + 1));
-    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    const std::uint64_t hash = hash_(key);
     Slot& slot = slots_[slotOf(key, hash)];
     if (slot.position != npos) return {slot.position, false};
     slot = Slot{key, position, hash};
@@ -47,7 +45,7 @@ std::pair<std::size_t, bool> KeyPositions::tryEmplace(std::string_view key, std:
 
 std::size_t KeyPositions::find(std::string_view key) const {
     if (size_ == 0) return npos;
-    return slots_[slotOf(key, std::hash<std::string_view>{}(key))].position;
+    return slots_[slotOf(key, hash_(key))].position;
 }
 
 }  // namespace tavi::tm

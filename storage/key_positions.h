@@ -6,15 +6,22 @@
 #include <utility>
 #include <vector>
 
+#include "storage/key_hash.h"
+
 namespace tavi::tm {
 
 /// A place in a list for each key, kept in one flat table: a look-up reads one slot of the table
 /// (and the key it compares with), not a chain of nodes allocated one by one, so a list of a
-/// hundred thousand keys costs a look-up about what a list of ten thousand does. It holds views of
-/// the keys: they must stay where they are while the table is in use.
+/// hundred thousand keys costs a look-up about what a list of ten thousand does, however a file
+/// spells them (keys are hashed whole with keyHash). It holds views of the keys: they must stay
+/// where they are while the table is in use.
 class KeyPositions {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    KeyPositions() = default;
+    /// A table that hashes keys with `hash` (a test's, to make keys collide).
+    explicit KeyPositions(KeyHashFunction hash) : hash_(hash) {}
 
     /// Room for `count` keys without the table growing.
     void reserve(std::size_t count);
@@ -35,7 +42,10 @@ private:
     std::size_t slotOf(std::string_view key, std::uint64_t hash) const;
     void grow(std::size_t capacity);
 
-    std::vector<Slot> slots_;  // a power of two, at most half of them taken
+    KeyHashFunction hash_ = keyHash;
+    // A power of two, at most half of them taken: a probe always reaches a free slot, so a
+    // look-up of an absent key ends however the keys collide.
+    std::vector<Slot> slots_;
     std::size_t size_ = 0;
 };
 

@@ -175,17 +175,43 @@ TEST(JsonParser, AcceptsValidDocumentsInDocumentOrder) {
     }
 }
 
-TEST(JsonParser, DuplicateKeysFoundInLargeObjects) {
-    std::string text = "{";
-    for (int i = 0; i < 100; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-    const Parsed unique = parse(text.substr(0, text.size() - 1) + "}");
-    ASSERT_TRUE(unique.ok) << unique.message;
-    EXPECT_EQ(unique.value.members.size(), 100u);
+std::string sixDigitKey(const std::string& before, int i, const std::string& after) {
+    std::string digits = std::to_string(i);
+    return before + std::string(6 - digits.size(), '0') + digits + after;
+}
 
-    // A repeat of an early key, found after the object has outgrown the short scan.
-    const Parsed dup = parse(text + "\"k3\":0}");
-    EXPECT_FALSE(dup.ok);
-    EXPECT_EQ(dup.message, "duplicate key \"k3\"");
+// Objects read by the short scan and past it, whose keys differ only in their middle (sharing
+// their length and first and last eight bytes, or long runs either side) or only in length: each
+// object of distinct keys reads whole and in order, and a repeat of its first, a middle or its
+// last key is refused.
+TEST(JsonParser, DuplicateKeysFoundHoweverTheKeysAreSpelled) {
+    struct Spelling {
+        const char* name;
+        std::string (*key)(int);
+    };
+    const Spelling spellings[] = {
+        {"short", [](int i) { return "k" + std::to_string(i); }},
+        {"shared ends", [](int i) { return sixDigitKey("aaaaaaaa", i, "zzzzzzzz"); }},
+        {"long shared ends", [](int i) { return sixDigitKey(std::string(47, 'm'), i, std::string(47, 'm')); }},
+        {"length only", [](int i) { return std::string(static_cast<std::size_t>(i) + 1, 'p'); }},
+    };
+    for (const Spelling& spelling : spellings) {
+        for (int count : {10, 47, 48, 100}) {
+            SCOPED_TRACE(testing::Message() << spelling.name << ", " << count);
+            std::string text = "{";
+            for (int i = 0; i < count; ++i) text += "\"" + spelling.key(i) + "\":" + std::to_string(i) + ",";
+            const Parsed unique = parse(text.substr(0, text.size() - 1) + "}");
+            ASSERT_TRUE(unique.ok) << unique.message;
+            ASSERT_EQ(unique.value.members.size(), static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) EXPECT_EQ(unique.value.members[static_cast<std::size_t>(i)].key, spelling.key(i));
+
+            for (int repeated : {0, count / 2, count - 1}) {
+                const Parsed dup = parse(text + "\"" + spelling.key(repeated) + "\":0}");
+                EXPECT_FALSE(dup.ok) << repeated;
+                EXPECT_EQ(dup.message, "duplicate key \"" + spelling.key(repeated) + "\"");
+            }
+        }
+    }
 }
 
 }  // namespace
