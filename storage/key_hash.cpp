@@ -1,33 +1,39 @@
 #include "storage/key_hash.h"
 
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <random>
 
 namespace tavi::tm {
 namespace {
-
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 struct SipState {
     std::uint64_t v0, v1, v2, v3;
 
     void round() {
         v0 += v1;
-        v1 = rotl(v1, 13) ^ v0;
-        v0 = rotl(v0, 32);
+        v1 = std::rotl(v1, 13) ^ v0;
+        v0 = std::rotl(v0, 32);
         v2 += v3;
-        v3 = rotl(v3, 16) ^ v2;
+        v3 = std::rotl(v3, 16) ^ v2;
         v0 += v3;
-        v3 = rotl(v3, 21) ^ v0;
+        v3 = std::rotl(v3, 21) ^ v0;
         v2 += v1;
-        v1 = rotl(v1, 17) ^ v2;
-        v2 = rotl(v2, 32);
+        v1 = std::rotl(v1, 17) ^ v2;
+        v2 = std::rotl(v2, 32);
     }
 };
 
-std::uint64_t littleEndian64(const unsigned char* p) {
+// Up to eight bytes as a little-endian word, the bytes past `count` zero.
+std::uint64_t littleEndian64(const char* p, std::size_t count = 8) {
     std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = (word << 8) | p[i];
+    if (count > 0) std::memcpy(&word, p, count);  // an empty key's data may be null
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xff);
+        word = swapped;
+    }
     return word;
 }
 
@@ -35,7 +41,7 @@ template <int CompressionRounds, int FinalRounds>
 std::uint64_t sipHash(std::string_view bytes, HashSecret secret) {
     SipState s{secret.k0 ^ 0x736f6d6570736575ULL, secret.k1 ^ 0x646f72616e646f6dULL,
                secret.k0 ^ 0x6c7967656e657261ULL, secret.k1 ^ 0x7465646279746573ULL};
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const char* p = bytes.data();
     const std::size_t n = bytes.size();
     const std::size_t whole = n - n % 8;
     auto absorb = [&s](std::uint64_t m) {
@@ -45,9 +51,7 @@ std::uint64_t sipHash(std::string_view bytes, HashSecret secret) {
     };
     for (std::size_t at = 0; at < whole; at += 8) absorb(littleEndian64(p + at));
     // The last word: the bytes left over, and the length's low byte on top.
-    std::uint64_t last = static_cast<std::uint64_t>(n) << 56;
-    for (std::size_t i = whole; i < n; ++i) last |= static_cast<std::uint64_t>(p[i]) << (8 * (i - whole));
-    absorb(last);
+    absorb(littleEndian64(p + whole, n - whole) | static_cast<std::uint64_t>(n) << 56);
     s.v2 ^= 0xff;
     for (int i = 0; i < FinalRounds; ++i) s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
@@ -83,6 +87,9 @@ HashSecret processHashSecret() {
     return secret;
 }
 
-std::uint64_t keyHash(std::string_view key) { return sipHash13(key, processHashSecret()); }
+std::uint64_t keyHash(std::string_view key) {
+    static const HashSecret secret = processHashSecret();
+    return sipHash<1, 3>(key, secret);
+}
 
 }  // namespace tavi::tm
