@@ -78,17 +78,10 @@ HashSecret drawSecret() {
 
 }  // namespace
 
-std::uint64_t sipHash13(std::string_view bytes, HashSecret secret) { return sipHash<1, 3>(bytes, secret); }
-
 std::uint64_t sipHash24(std::string_view bytes, HashSecret secret) { return sipHash<2, 4>(bytes, secret); }
 
-HashSecret processHashSecret() {
-    static const HashSecret secret = drawSecret();
-    return secret;
-}
-
 std::uint64_t keyHash(std::string_view key) {
-    static const HashSecret secret = processHashSecret();
+    static const HashSecret secret = drawSecret();
     return sipHash<1, 3>(key, secret);
 }
 

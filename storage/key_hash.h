@@ -17,16 +17,12 @@ struct HashSecret {
     std::uint64_t k1 = 0;
 };
 
-/// The bytes' SipHash-1-3 under the secret: what keyHash uses.
-std::uint64_t sipHash13(std::string_view bytes, HashSecret secret);
-/// The bytes' SipHash-2-4 under the secret: the same rounds, as the published reference values
-/// are given for.
+/// The bytes' SipHash-2-4 under the secret: the rounds of keyHash, as many times as the published
+/// reference values are given for.
 std::uint64_t sipHash24(std::string_view bytes, HashSecret secret);
 
-/// The secret of this process, drawn from the system's random source at first use.
-HashSecret processHashSecret();
-
-/// The key's hash under this process's secret.
+/// The key's SipHash-1-3 under a secret drawn from the system's random source at the process's
+/// first use.
 std::uint64_t keyHash(std::string_view key);
 
 /// A hash function for tables of keys; tests pass their own to make keys collide.

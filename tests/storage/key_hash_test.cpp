@@ -1,7 +1,10 @@
 #include "storage/key_hash.h"
 
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,14 @@ TEST(KeyHash, EveryByteOfTheKeyCounts) {
     for (std::size_t length = 0; length < base.size(); ++length)
         EXPECT_TRUE(hashes.insert(keyHash(base.substr(0, length))).second) << length;
     EXPECT_TRUE(hashes.insert(keyHash(std::string(1, '\0'))).second);
+}
+
+// As the hash of a standard set of strings, looked up by a view of a key.
+TEST(KeyHash, HashesAStandardSetLookedUpByViews) {
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> keys{"a", "b", std::string(40, 'c')};
+    EXPECT_TRUE(keys.contains(std::string_view("b")));
+    EXPECT_TRUE(keys.contains(std::string_view(std::string(40, 'c'))));
+    EXPECT_FALSE(keys.contains(std::string_view("c")));
 }
 
 }  // namespace
