@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "storage/hex_digit.h"
-#include "storage/key_hash.h"
 
 namespace tavi::tm {
 
@@ -156,17 +155,20 @@ bool JsonParser::parseObject(JsonValue& out) {
         return true;
     }
     const std::size_t base = pendingMembers_.size();
-    KeyIndex seen;  // filled only once the object outgrows the plain scan
+    const std::size_t keptKeysBase = keptKeys_.size();
+    KeyPositions seen;  // filled only once the object outgrows the plain scan
     for (;;) {
         skipWhitespace();
         if (position >= s.size() || s[position] != '"') return fail("expected key");
         JsonMember member;
+        const std::size_t keyStart = position + 1;
         if (!parseString(member.key)) return false;
+        const std::string_view written(s.data() + keyStart, position - 1 - keyStart);
         skipWhitespace();
         if (position >= s.size() || s[position] != ':') return fail("expected ':'");
         ++position;
 
-        if (isDuplicateKey(base, member.key, seen)) {
+        if (isDuplicateKey(base, member.key, written, seen)) {
             message = "duplicate key \"";
             message += member.key;
             message += '"';
@@ -186,30 +188,33 @@ bool JsonParser::parseObject(JsonValue& out) {
             out.members.assign(std::make_move_iterator(first),
                                std::make_move_iterator(pendingMembers_.end()));
             pendingMembers_.erase(first, pendingMembers_.end());
+            keptKeys_.resize(keptKeysBase);
             return true;
         }
         return fail("expected ',' or '}'");
     }
 }
 
-bool JsonParser::isDuplicateKey(std::size_t base, const std::string& key, KeyIndex& seen) {
+bool JsonParser::isDuplicateKey(std::size_t base, const std::string& key, std::string_view written,
+                                KeyPositions& seen) {
     const std::size_t count = pendingMembers_.size() - base;
     if (count < kLinearKeyCheckLimit) {
         for (std::size_t i = base; i < pendingMembers_.size(); ++i)
             if (pendingMembers_[i].key == key) return true;
         return false;
     }
+    // The table holds views of keys that stay where they are while pendingMembers_ grows: a key
+    // written without escapes (every escape is longer than what it stands for) is its own bytes
+    // in the text; the others are kept aside.
+    auto lasting = [this](const std::string& k, std::string_view w) {
+        return w.size() == k.size() ? w : std::string_view(keptKeys_.emplace_back(k));
+    };
     if (seen.empty()) {
         seen.reserve(kLinearKeyCheckLimit * 2);
-        for (std::size_t i = base; i < pendingMembers_.size(); ++i) seen.emplace(keyHash(pendingMembers_[i].key), i);
+        for (std::size_t i = base; i < pendingMembers_.size(); ++i)
+            seen.tryEmplace(lasting(pendingMembers_[i].key, {}), i);
     }
-    // Equal hashes are confirmed byte by byte.
-    const std::uint64_t hash = keyHash(key);
-    const auto [first, last] = seen.equal_range(hash);
-    for (auto it = first; it != last; ++it)
-        if (pendingMembers_[it->second].key == key) return true;
-    seen.emplace(hash, pendingMembers_.size());  // the index the member is about to take
-    return false;
+    return !seen.tryEmplace(lasting(key, written), pendingMembers_.size()).second;
 }
 
 bool JsonParser::parseString(std::string& out) {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "storage/json_value.h"
+#include "storage/key_positions.h"
 
 namespace tavi::tm {
 
@@ -51,13 +53,12 @@ private:
     std::vector<JsonValue> pendingItems_;
     std::vector<JsonMember> pendingMembers_;
 
-    // The keyHash of a key to its place in pendingMembers_, for objects too large for a plain
-    // scan. The hash is already well mixed, so it is its own bucket hash.
-    struct SpreadHash {
-        std::size_t operator()(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash); }
-    };
-    using KeyIndex = std::unordered_multimap<std::uint64_t, std::size_t, SpreadHash>;
-    bool isDuplicateKey(std::size_t base, const std::string& key, KeyIndex& seen);
+    // Copies of keys that the key tables of the open objects view, innermost last.
+    std::deque<std::string> keptKeys_;
+
+    // Whether the key (written in the text as `written`) is one of the members read since
+    // `base`; objects too large for a plain scan index their keys in `seen`.
+    bool isDuplicateKey(std::size_t base, const std::string& key, std::string_view written, KeyPositions& seen);
 
     bool parseNumber(JsonValue& out);
     bool parseNested(JsonValue& out, bool object);
