@@ -9,7 +9,8 @@ constexpr std::size_t kShortMemberList = 16;
 
 }  // namespace
 
-JsonMemberIndex::JsonMemberIndex(const std::vector<JsonMember>& members) : members_(&members) {
+JsonMemberIndex::JsonMemberIndex(const std::vector<JsonMember>& members, KeyHashFunction hash)
+    : members_(&members), first_(hash) {
     if (members.size() <= kShortMemberList) return;
     first_.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) first_.tryEmplace(members[i].key, i);

@@ -16,7 +16,8 @@ class JsonMemberIndex {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    explicit JsonMemberIndex(const std::vector<JsonMember>& members);
+    /// An index of the list whose keys are hashed with `hash` (a test's, to make keys collide).
+    explicit JsonMemberIndex(const std::vector<JsonMember>& members, KeyHashFunction hash = keyHash);
     /// The place in the list of the first member with the key, or npos.
     std::size_t position(std::string_view key) const;
     /// The value of the first member with the key, or null.

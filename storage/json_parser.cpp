@@ -1,10 +1,8 @@
 #include "storage/json_parser.h"
 
 #include <charconv>
-#include <cstring>
 #include <iterator>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "storage/hex_digit.h"
@@ -14,7 +12,8 @@ namespace tavi::tm {
 namespace {
 
 // Objects up to this many members are checked for duplicate keys by a plain scan of the
-// members read so far; larger ones switch to a hash index, so that huge objects stay linear.
+// members read so far; larger ones switch to an index of the keys' hashes, so that huge objects
+// stay linear however their keys are spelled.
 constexpr std::size_t kLinearKeyCheckLimit = 48;
 
 bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -35,27 +34,6 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// A quick fingerprint of a key for the duplicate check: its length and its first and last
-// eight bytes, which tell apart the short, similar keys of parameter maps.
-std::size_t keyHash(const std::string& key) {
-    const std::size_t n = key.size();
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    if (n >= 8) {
-        std::memcpy(&head, key.data(), 8);
-        std::memcpy(&tail, key.data() + n - 8, 8);
-    } else {
-        std::memcpy(&head, key.data(), n);
-    }
-    std::uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ n;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h);
-}
-
-bool sameKey(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace
@@ -177,18 +155,20 @@ bool JsonParser::parseObject(JsonValue& out) {
         return true;
     }
     const std::size_t base = pendingMembers_.size();
-    KeyIndex seen;  // filled only once the object outgrows the plain scan
+    const std::size_t keptKeysBase = keptKeys_.size();
+    KeyPositions seen;  // filled only once the object outgrows the plain scan
     for (;;) {
         skipWhitespace();
         if (position >= s.size() || s[position] != '"') return fail("expected key");
         JsonMember member;
+        const std::size_t keyStart = position + 1;
         if (!parseString(member.key)) return false;
+        const std::string_view written(s.data() + keyStart, position - 1 - keyStart);
         skipWhitespace();
         if (position >= s.size() || s[position] != ':') return fail("expected ':'");
         ++position;
 
-        const std::size_t hash = keyHash(member.key);
-        if (isDuplicateKey(base, member.key, hash, seen)) {
+        if (isDuplicateKey(base, member.key, written, seen)) {
             message = "duplicate key \"";
             message += member.key;
             message += '"';
@@ -197,7 +177,6 @@ bool JsonParser::parseObject(JsonValue& out) {
 
         if (!parseValue(member.value)) return false;
         pendingMembers_.push_back(std::move(member));
-        pendingKeyHashes_.push_back(hash);
         skipWhitespace();
         if (position < s.size() && s[position] == ',') {
             ++position;
@@ -209,34 +188,33 @@ bool JsonParser::parseObject(JsonValue& out) {
             out.members.assign(std::make_move_iterator(first),
                                std::make_move_iterator(pendingMembers_.end()));
             pendingMembers_.erase(first, pendingMembers_.end());
-            pendingKeyHashes_.resize(base);
+            keptKeys_.resize(keptKeysBase);
             return true;
         }
         return fail("expected ',' or '}'");
     }
 }
 
-bool JsonParser::isDuplicateKey(std::size_t base, const std::string& key, std::size_t hash,
-                                KeyIndex& seen) {
-    // Keys are compared by hash first; equal hashes are confirmed byte by byte.
+bool JsonParser::isDuplicateKey(std::size_t base, const std::string& key, std::string_view written,
+                                KeyPositions& seen) {
     const std::size_t count = pendingMembers_.size() - base;
     if (count < kLinearKeyCheckLimit) {
-        for (std::size_t i = base; i < pendingMembers_.size(); ++i) {
-            if (pendingKeyHashes_[i] == hash && sameKey(pendingMembers_[i].key, key)) return true;
-        }
+        for (std::size_t i = base; i < pendingMembers_.size(); ++i)
+            if (pendingMembers_[i].key == key) return true;
         return false;
     }
+    // The table holds views of keys that stay where they are while pendingMembers_ grows: a key
+    // written without escapes (every escape is longer than what it stands for) is its own bytes
+    // in the text; the others are kept aside.
+    auto lasting = [this](const std::string& k, std::string_view w) {
+        return w.size() == k.size() ? w : std::string_view(keptKeys_.emplace_back(k));
+    };
     if (seen.empty()) {
         seen.reserve(kLinearKeyCheckLimit * 2);
         for (std::size_t i = base; i < pendingMembers_.size(); ++i)
-            seen.emplace(pendingKeyHashes_[i], i);
+            seen.tryEmplace(lasting(pendingMembers_[i].key, {}), i);
     }
-    const auto [first, last] = seen.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (sameKey(pendingMembers_[it->second].key, key)) return true;
-    }
-    seen.emplace(hash, pendingMembers_.size());  // the index the member is about to take
-    return false;
+    return !seen.tryEmplace(lasting(key, written), pendingMembers_.size()).second;
 }
 
 bool JsonParser::parseString(std::string& out) {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "storage/json_value.h"
+#include "storage/key_positions.h"
 
 namespace tavi::tm {
 
@@ -50,12 +52,13 @@ private:
     // the repeated regrowth of every member list.
     std::vector<JsonValue> pendingItems_;
     std::vector<JsonMember> pendingMembers_;
-    std::vector<std::size_t> pendingKeyHashes_;  // beside pendingMembers_, for duplicate checks
 
-    // Hash of a key to its place in pendingMembers_, for objects too large for a plain scan.
-    using KeyIndex = std::unordered_multimap<std::size_t, std::size_t>;
-    bool isDuplicateKey(std::size_t base, const std::string& key, std::size_t hash,
-                        KeyIndex& seen);
+    // Copies of keys that the key tables of the open objects view, innermost last.
+    std::deque<std::string> keptKeys_;
+
+    // Whether the key (written in the text as `written`) is one of the members read since
+    // `base`; objects too large for a plain scan index their keys in `seen`.
+    bool isDuplicateKey(std::size_t base, const std::string& key, std::string_view written, KeyPositions& seen);
 
     bool parseNumber(JsonValue& out);
     bool parseNested(JsonValue& out, bool object);

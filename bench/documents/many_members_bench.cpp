@@ -18,8 +18,8 @@
 #include "storage/zip_writer.h"
 
 // Opens and saves of files with many members where this build reads few: the time each takes
-// should grow with the number of members, not with its square. Each case runs at 10,000 and
-// 100,000 members.
+// should grow with the number of members, not with its square, and not with how the keys are
+// spelled. Each case runs at 10,000 and 100,000 members.
 
 namespace tavi::tm {
 namespace {
@@ -114,6 +114,66 @@ std::vector<std::uint8_t> unknownTopLevelMembers(std::size_t count) {
     return bytesOf(document);
 }
 
+// Keys a file may spell to make the tables of an open and a save collide, each beside ordinary
+// keys of the same length: top-level members this build does not read, as many as asked.
+std::vector<std::uint8_t> unknownTopLevelKeys(const std::vector<std::string>& keys, std::size_t count) {
+    JsonValue document = demoDocument();
+    for (std::size_t i = 0; i < count; ++i) document.members.push_back({keys[i], makeJsonNumber(static_cast<double>(i))});
+    return bytesOf(document);
+}
+
+std::string sixDigits(std::size_t i) {
+    std::string digits = std::to_string(i);
+    return std::string(6 - std::min<std::size_t>(6, digits.size()), '0') + digits;
+}
+
+// 22 bytes that differ at the start and at the end.
+std::vector<std::uint8_t> ordinaryKeys22(std::size_t count) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string digits = sixDigits(i);
+        keys.push_back(digits + "-ordinary-" + std::string(digits.rbegin(), digits.rend()));
+    }
+    return unknownTopLevelKeys(keys, count);
+}
+
+// 22 bytes sharing their first and last eight.
+std::vector<std::uint8_t> sharedEnds22(std::size_t count) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < count; ++i) keys.push_back("aaaaaaaa" + sixDigits(i) + "zzzzzzzz");
+    return unknownTopLevelKeys(keys, count);
+}
+
+// 22 bytes whose standard library hashes (fixed seed in this build) agree in their bits 10 to 19,
+// so that they crowd the first 1,024 places of any table of up to a million places that takes its
+// place from a hash's low bits. Found by search, once per run (about 10^8 hashes for 100,000).
+std::vector<std::uint8_t> stdHashLowBits22(std::size_t count) {
+    static std::vector<std::string> found;
+    static std::string candidate = "s" + std::string(21, '0');
+    while (found.size() < count) {
+        for (std::size_t at = candidate.size() - 1; candidate[at]++ == '9'; --at) candidate[at] = '0';
+        if ((std::hash<std::string_view>{}(candidate) & 0xFFC00) == 0) found.push_back(candidate);
+    }
+    return unknownTopLevelKeys(found, count);
+}
+
+// 100 bytes that differ at the start and at the end.
+std::vector<std::uint8_t> ordinaryKeys100(std::size_t count) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string digits = sixDigits(i);
+        keys.push_back(digits + std::string(88, 'o') + std::string(digits.rbegin(), digits.rend()));
+    }
+    return unknownTopLevelKeys(keys, count);
+}
+
+// 100 bytes that differ only in the six in their middle.
+std::vector<std::uint8_t> middleOnly100(std::size_t count) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < count; ++i) keys.push_back(std::string(47, 'm') + sixDigits(i) + std::string(47, 'm'));
+    return unknownTopLevelKeys(keys, count);
+}
+
 // A package with asset entries that no slot names, as many as an archive may hold.
 std::vector<std::uint8_t> assetEntriesNoSlotNames(std::size_t count) {
     const std::vector<std::uint8_t> document = bytesOf(demoDocument());
@@ -174,6 +234,11 @@ TAVI_MANY_MEMBERS(AssetsNoSlotNames, assetsNoSlotNames);
 TAVI_MANY_MEMBERS(UnknownMembersOfAVoice, unknownMembersOfAVoice);
 TAVI_MANY_MEMBERS(VoicesPastTheTracks, voicesPastTheTracks);
 TAVI_MANY_MEMBERS(UnknownTopLevelMembers, unknownTopLevelMembers);
+TAVI_MANY_MEMBERS(OrdinaryKeys22, ordinaryKeys22);
+TAVI_MANY_MEMBERS(SharedEnds22, sharedEnds22);
+TAVI_MANY_MEMBERS(StdHashLowBits22, stdHashLowBits22);
+TAVI_MANY_MEMBERS(OrdinaryKeys100, ordinaryKeys100);
+TAVI_MANY_MEMBERS(MiddleOnly100, middleOnly100);
 // An archive holds at most 10,000 entries.
 BENCHMARK_CAPTURE(BM_Open, AssetEntriesNoSlotNames, assetEntriesNoSlotNames)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, AssetEntriesNoSlotNames, assetEntriesNoSlotNames)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);

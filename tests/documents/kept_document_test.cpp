@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <set>
@@ -28,6 +29,7 @@
 #include "tests/documents/project_file_support.h"
 #include "tests/documents/opened_records.h"
 #include "tests/documents/project_generator.h"
+#include "tests/storage/json_test_support.h"
 #include "tests/storage/strict_json.h"
 
 namespace tavi::tm {
@@ -1106,6 +1108,54 @@ TEST_F(KeptOnSave, ObjectsWithoutPatternsOrSamplesAreNoProjectAndNoKit) {
     SamplePool pool;
     EXPECT_FALSE(loadProjectBytes(testing::zipOf({{"project.json", bytesOf("{}"), true}}), *project, pool, &error));
     EXPECT_EQ(error, "The document is not a project this program can read: it has neither patterns nor samples");
+}
+
+// Look-ups through an object of 1,024 members whose keys differ only in their middle, one that
+// holds a key twice, escaped keys and array items: each pointer finds what it names (the first
+// member of a key), as often as it is asked, and a pointer to nothing finds nothing.
+TEST(ValueFinder, FindsWhatEachPointerNames) {
+    JsonValue wide = makeJsonObject();
+    for (int i = 0; i < 1024; ++i) {
+        JsonValue member = makeJsonObject();
+        setJsonMember(member, "v", makeJsonNumber(i));
+        wide.members.push_back({"wwwwwwww-" + std::to_string(1000 + i) + "-wwwwwwww", std::move(member)});
+    }
+    wide.members.push_back({"wwwwwwww-1000-wwwwwwww", makeJsonNumber(-1)});
+    JsonValue root = parsedJson(R"({"small": {"a~b": 1, "c/d": 2, "": 3}, "list": [{"x": 4}, 5]})");
+    setJsonMember(root, "wide", std::move(wide));
+
+    const ValueFinder finder(root);
+    struct Case {
+        const char* pointer;
+        double number;  // NaN: nothing there
+    };
+    const double nothing = std::nan("");
+    const Case cases[] = {
+        {"/wide/wwwwwwww-1000-wwwwwwww/v", 0},  {"/wide/wwwwwwww-1512-wwwwwwww/v", 512},
+        {"/wide/wwwwwwww-2023-wwwwwwww/v", 1023}, {"/small/a~0b", 1},
+        {"/small/c~1d", 2},                       {"/small/", 3},
+        {"/list/0/x", 4},                         {"/list/1", 5},
+        {"/wide/wwwwwwww-2024-wwwwwwww/v", nothing}, {"/wide/wwwwwwww-1000-wwwwwww/v", nothing},
+        {"/wide/wwwwwwww-1000-wwwwwwww/w", nothing}, {"/small/a~1b", nothing},
+        {"/small/c/d", nothing},                  {"/list/2", nothing},
+        {"/list/x", nothing},                     {"/none", nothing},
+        {"wide", nothing},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            const JsonValue* found = finder.atPointer(c.pointer);
+            if (std::isnan(c.number)) {
+                EXPECT_EQ(found, nullptr) << c.pointer;
+            } else {
+                ASSERT_NE(found, nullptr) << c.pointer;
+                EXPECT_EQ(found->number, c.number) << c.pointer;
+            }
+        }
+    }
+    EXPECT_EQ(finder.atPointer(""), &root);
+    const std::vector<std::string> keys{"wide", "wwwwwwww-1007-wwwwwwww", "v"};
+    EXPECT_EQ(finder.at(keys, 2), &root.members.back().value.members[7].value);
+    EXPECT_EQ(finder.at(keys, 0), &root);
 }
 
 }  // namespace

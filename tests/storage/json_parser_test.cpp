@@ -175,17 +175,81 @@ TEST(JsonParser, AcceptsValidDocumentsInDocumentOrder) {
     }
 }
 
-TEST(JsonParser, DuplicateKeysFoundInLargeObjects) {
-    std::string text = "{";
-    for (int i = 0; i < 100; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-    const Parsed unique = parse(text.substr(0, text.size() - 1) + "}");
-    ASSERT_TRUE(unique.ok) << unique.message;
-    EXPECT_EQ(unique.value.members.size(), 100u);
+std::string sixDigitKey(const std::string& before, int i, const std::string& after) {
+    std::string digits = std::to_string(i);
+    return before + std::string(6 - digits.size(), '0') + digits + after;
+}
 
-    // A repeat of an early key, found after the object has outgrown the short scan.
-    const Parsed dup = parse(text + "\"k3\":0}");
-    EXPECT_FALSE(dup.ok);
-    EXPECT_EQ(dup.message, "duplicate key \"k3\"");
+// The key as the text writes it: every third one with its first letter escaped.
+std::string writtenKey(const std::string& key, int i) {
+    static const char* kHex = "0123456789abcdef";
+    if (i % 3 != 0 || key.empty()) return key;
+    const auto c = static_cast<unsigned char>(key[0]);
+    return std::string("\\u00") + kHex[c >> 4] + kHex[c & 15] + key.substr(1);
+}
+
+// Objects read by the short scan and past it, whose keys differ only in their middle (sharing
+// their length and first and last eight bytes, or long runs either side), only in length, or in
+// how they are written: each object of distinct keys reads whole and in order, and a repeat of
+// its first, a middle or its last key, written either way, is refused.
+TEST(JsonParser, DuplicateKeysFoundHoweverTheKeysAreSpelled) {
+    struct Spelling {
+        const char* name;
+        std::string (*key)(int);
+    };
+    const Spelling spellings[] = {
+        {"short", [](int i) { return "k" + std::to_string(i); }},
+        {"shared ends", [](int i) { return sixDigitKey("aaaaaaaa", i, "zzzzzzzz"); }},
+        {"long shared ends", [](int i) { return sixDigitKey(std::string(47, 'm'), i, std::string(47, 'm')); }},
+        {"length only", [](int i) { return std::string(static_cast<std::size_t>(i) + 1, 'p'); }},
+    };
+    for (const Spelling& spelling : spellings) {
+        for (int count : {10, 47, 48, 100}) {
+            SCOPED_TRACE(testing::Message() << spelling.name << ", " << count);
+            std::string text = "{";
+            for (int i = 0; i < count; ++i) text += "\"" + writtenKey(spelling.key(i), i) + "\":" + std::to_string(i) + ",";
+            const Parsed unique = parse(text.substr(0, text.size() - 1) + "}");
+            ASSERT_TRUE(unique.ok) << unique.message;
+            ASSERT_EQ(unique.value.members.size(), static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) EXPECT_EQ(unique.value.members[static_cast<std::size_t>(i)].key, spelling.key(i));
+
+            for (int repeated : {0, count / 2, count - 1}) {
+                for (int writtenAs : {repeated, repeated + 1}) {  // the other way from the first, and then the same
+                    const Parsed dup = parse(text + "\"" + writtenKey(spelling.key(repeated), writtenAs) + "\":0}");
+                    EXPECT_FALSE(dup.ok) << repeated;
+                    EXPECT_EQ(dup.message, "duplicate key \"" + spelling.key(repeated) + "\"");
+                }
+            }
+        }
+    }
+}
+
+// Large objects inside a large object: each checks its own keys, before and after the inner ones.
+TEST(JsonParser, NestedLargeObjectsKeepTheirOwnKeys) {
+    auto object = [](const std::string& prefix, int count, const std::string& inner) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) {
+            text += "\"" + writtenKey(prefix + std::to_string(i), i) + "\":" + (i == 50 ? inner : "0");
+            if (i + 1 < count) text += ",";
+        }
+        return text + "}";
+    };
+    const std::string inner = object("k", 60, "0");
+    const Parsed ok = parse(object("k", 60, object("k", 60, inner)));
+    ASSERT_TRUE(ok.ok) << ok.message;
+    EXPECT_EQ(ok.value.members[50].value.members[50].value.members.size(), 60u);
+
+    struct Repeat {
+        const char* written;
+        const char* key;
+    };
+    for (const Repeat& repeat : {Repeat{"k3", "k3"}, Repeat{"k55", "k55"}, Repeat{"\\u006b51", "k51"}}) {
+        std::string outer = object("k", 60, object("k", 60, inner));
+        outer.insert(outer.size() - 1, std::string(",\"") + repeat.written + "\":1");
+        const Parsed dup = parse(outer);
+        EXPECT_FALSE(dup.ok) << repeat.written;
+        EXPECT_EQ(dup.message, std::string("duplicate key \"") + repeat.key + "\"");
+    }
 }
 
 }  // namespace
