@@ -67,7 +67,7 @@ bool isEncodedSurrogate(std::string_view text, std::size_t at) {
 // Ids
 
 using Renames = IdRenames;
-using NamedIds = std::unordered_set<std::string>;
+using NamedIds = std::unordered_set<std::string, KeyHasher, std::equal_to<>>;
 // The ids the places of one section name, gathered only when a fresh id is needed.
 using NamedIdsOf = std::function<NamedIds()>;
 
@@ -104,8 +104,8 @@ public:
     }
 
 private:
-    std::unordered_set<std::string> taken_;
-    std::unordered_map<std::string, int> next_;
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> taken_;
+    std::unordered_map<std::string, int, KeyHasher, std::equal_to<>> next_;
 };
 
 // A fresh id is none that a reference names either: an id some place names, while no member has

@@ -7,6 +7,7 @@
 
 #include "storage/diagnostics.h"
 #include "storage/json_value.h"
+#include "storage/key_hash.h"
 
 namespace tavi::tm {
 
@@ -30,14 +31,9 @@ void fitOpenedStrings(JsonValue& document, Diagnostics* sink);
 /// The sections of a state document whose keys are ids other members name.
 enum class IdSection { Samples, Sounds, Voices };
 
-/// Looks texts up by view as well as by string.
-struct IdTextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
 /// Ids of one section as they were and as they are now; hashed rather than ordered, since a
 /// section may rename a hundred thousand ids and nothing reads the renames in order.
-using IdRenames = std::unordered_map<std::string, std::string, IdTextHash, std::equal_to<>>;
+using IdRenames = std::unordered_map<std::string, std::string, KeyHasher, std::equal_to<>>;
 
 /// Gives the keys of one section of the state their new ids, and every reference to them, as
 /// an open does: exactly the places that name an id of that section. `gridStandsForNotes`: the

@@ -6,6 +6,7 @@
 
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
+#include "storage/key_hash.h"
 #include "storage/key_positions.h"
 #include "storage/sha256.h"
 #include "storage/zip_reader.h"
@@ -163,7 +164,7 @@ void keepStoredEntry(Package& package, const ZipStoredEntry& entry) {
 }
 
 void keepStoredEntries(Package& package, const std::vector<ZipStoredEntry>& entries) {
-    std::unordered_set<std::string> held;
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> held;
     for (const ZipEntry& asset : package.assets) held.insert(std::string(kAssetPrefix) + asset.name);
     for (const ZipEntry& entry : package.otherEntries) held.insert(entry.name);
     for (const ZipStoredEntry& entry : package.storedEntries) held.insert(entry.name);

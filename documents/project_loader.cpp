@@ -32,6 +32,7 @@
 #include "storage/asset_ref.h"
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
+#include "storage/key_hash.h"
 #include "storage/out_of_memory.h"
 #include "storage/zip_name.h"
 #include "storage/zip_reader.h"
@@ -175,7 +176,7 @@ public:
 private:
     std::span<const std::uint8_t> bytes_;
     SamplePool* pool_;
-    std::unordered_map<std::string, std::vector<const ZipRecord*>> byPointer_;
+    std::unordered_map<std::string, std::vector<const ZipRecord*>, KeyHasher, std::equal_to<>> byPointer_;
 };
 
 // The package's assets that no slot plays (named by nothing, by a reference this build does not

@@ -9,6 +9,7 @@
 #include "clip/told_values.h"
 #include "documents/kept_document.h"
 #include "storage/json_writer.h"
+#include "storage/key_hash.h"
 
 namespace tavi::tm {
 namespace {
@@ -18,9 +19,9 @@ constexpr std::string_view kNotes = "/audition/notes/";
 struct Rewrites {
     const JsonValue& document;
     const ValueFinder& written;
-    const std::unordered_map<std::string, std::size_t>& told;  // the first finding at each pointer
+    const std::unordered_map<std::string, std::size_t, KeyHasher, std::equal_to<>>& told;  // the first finding at each pointer
     Diagnostics* sink;
-    mutable std::optional<std::unordered_map<std::string, std::size_t>> savedNotes;  // by their text
+    mutable std::optional<std::unordered_map<std::string, std::size_t, KeyHasher, std::equal_to<>>> savedNotes;  // by their text
 
     // JSON text of what the save holds at `pointer`: "none" where it holds no member.
     std::string savedAt(const std::string& pointer) const {
@@ -102,7 +103,7 @@ struct Rewrites {
 
 void tellRewrites(const JsonValue& document, const JsonValue& written, Diagnostics* sink, std::size_t firstFinding) {
     if (sink == nullptr) return;
-    std::unordered_map<std::string, std::size_t> told;
+    std::unordered_map<std::string, std::size_t, KeyHasher, std::equal_to<>> told;
     for (std::size_t i = firstFinding; i < sink->size(); ++i) told.try_emplace((*sink)[i].pointer, i);
     const ValueFinder inWritten(written);
     const Rewrites rewrites{document, inWritten, told, sink, std::nullopt};

@@ -7,6 +7,7 @@
 
 #include "storage/crc32.h"
 #include "storage/inflate.h"
+#include "storage/key_hash.h"
 #include "storage/zip_bytes.h"
 #include "storage/zip_name.h"
 
@@ -184,7 +185,7 @@ struct Skip {
     std::string reason;
 };
 
-Skip readEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, std::unordered_set<std::string>& seen,
+Skip readEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, std::unordered_set<std::string, KeyHasher, std::equal_to<>>& seen,
                const HeaderPlaces& places, const ClaimedRanges& claimed, ZipRecord& record,
                std::vector<std::uint8_t>& data) {
     if (!isSafeZipName(r.name)) return {"zip-unsafe-name", "The entry name leaves the archive"};
@@ -265,7 +266,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     ZipReadResult result;
     result.entries.reserve(entryCount);
     result.records.reserve(entryCount);
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> seen;
     ClaimedRanges claimed;
     for (CentralRecord& r : directory) {
         if (!r.name.empty() && r.name.back() == '/') continue;

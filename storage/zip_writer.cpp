@@ -6,6 +6,7 @@
 
 #include "storage/crc32.h"
 #include "storage/deflate.h"
+#include "storage/key_hash.h"
 #include "storage/zip_bytes.h"
 #include "storage/zip_name.h"
 
@@ -158,7 +159,7 @@ private:
     std::vector<std::uint8_t> directory_;  // the records in the order they were added
     std::vector<CentralRecord> records_;
     std::vector<std::size_t> atDirectory_;  // offset fields of records that point at the directory
-    std::unordered_set<std::string> names_;
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> names_;
 };
 
 }  // namespace
