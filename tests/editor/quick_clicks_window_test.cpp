@@ -27,6 +27,7 @@
 #include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/editor/bench/bench_window.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/ui/chrome_script.h"
 #include "tests/ui/window_grab.h"
 #include "ui/text.h"
 #include "tests/ui/x_pointer.h"
@@ -439,6 +440,146 @@ std::vector<DragOutcome> dragThrough(Shared& shared, ui::testing::XPointer& poin
   return outcomes;
 }
 
+// [SECTION] Drags that end outside the window
+
+// Past the window's right edge, on the screen the test's X server gives it.
+constexpr int kOutsideX = kWindowWidth + 60;
+// How long the hand rests before letting go in the second drag out of the window.
+constexpr auto kRestBeforeRelease = 400ms;
+
+// What the hit level fader and the hits row showed through the drags that
+// left the window, and the loop tab's drag and its undo.
+struct OutsideOutcome {
+  std::string problem;
+  float top = 0.0f;  // the hit level's largest value
+  std::array<float, 2> released{}, returned{}, clicked{};
+  std::array<bool, 2> cellOn{};
+  std::array<int, 2> cellLocks{};
+  int loopBefore = 0, loopDragged = 0, loopUndone = 0;
+};
+
+float hitLevelOf(Program& program) {
+  const SlotFader* f = faderLabelled(program, "hit level");
+  if (f == nullptr) return -1.0f;
+  const tm::Part& part = program.host->project.part;
+  const tm::Track& track = part.tracks[static_cast<std::size_t>(program.view->currentTrack())];
+  return part.sounds[static_cast<std::size_t>(track.soundIndex)].params[static_cast<std::size_t>(f->param)];
+}
+
+int loopOf(Program& program) {
+  return program.host->project.part.tracks[static_cast<std::size_t>(program.view->currentTrack())].length;
+}
+
+// A hand's moves from one point to another, a hand's pace apart.
+void xMoves(ui::testing::XPointer& pointer, unsigned long xWindow, ImVec2 from, ImVec2 to) {
+  for (int k = 1; k <= kDragMoves; ++k) {
+    std::this_thread::sleep_for(kMoveEvery);
+    const float f = static_cast<float>(k) / kDragMoves;
+    pointer.moveTo(xWindow, static_cast<int>(from.x + (to.x - from.x) * f), static_cast<int>(from.y + (to.y - from.y) * f));
+  }
+}
+
+// Ctrl+Z as the keyboard gives it, pushed to the window.
+void pushUndoKeys(SDL_Window* window) {
+  ui::testing::pushKey(window, true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+  ui::testing::pushKey(window, true, SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL);
+  ui::testing::pushKey(window, false, SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL);
+  ui::testing::pushKey(window, false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+}
+
+// The hit level fader dragged from three quarters of its bar out past the
+// window's right edge and let go there, quickly and after a rest; then the
+// pointer comes back in over the fader's left part and clicks an empty cell
+// of the hits row, which only adds a hit there. Then the hits row's loop tab
+// dragged from 16 to 12 and one Ctrl+Z.
+OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsigned long xWindow) {
+  OutsideOutcome out;
+  ImVec2 press, back, tab, tabTo;
+  std::array<int, 2> cells{-1, -1};
+  const auto setUp = [](Program& p, SDL_Window*) {
+    p.view->setCurrentStep(-1);
+    p.view->pageScroll().offset = 0.0f;
+  };
+  const bool ready = onInterface(shared, setUp) && onInterface(shared, setUp) &&
+                     onInterface(shared, [&](Program& p, SDL_Window*) {
+                       const SlotFader* f = faderLabelled(p, "hit level");
+                       if (f == nullptr) return;
+                       out.top = f->max;
+                       const float y = std::floor(f->rect.y + f->rect.h * 0.5f);
+                       press = ImVec2(std::floor(f->rect.x + f->rect.w * 0.75f), y);
+                       back = ImVec2(std::floor(f->rect.x + f->rect.w * 0.3f), y);
+                       const GrooveView& g = p.view->benchPage().groove;
+                       for (int i = 0, n = 0; i < g.loopLength && n < 2; ++i)
+                         if (!g.cells[static_cast<std::size_t>(i)].set()) cells[static_cast<std::size_t>(n++)] = i;
+                       const float cellY = testing::centreOf(g.cellRect(0)).y;
+                       tab = ImVec2(std::floor(g.boundaryX(g.loopLength)), cellY);
+                       tabTo = ImVec2(std::floor(g.boundaryX(12)), cellY);
+                       out.loopBefore = loopOf(p);
+                     });
+  if (!ready) {
+    out.problem = "the interface thread did not answer";
+    return out;
+  }
+  if (out.top <= 0.0f || cells[1] < 0) {
+    out.problem = "no hit level fader or no two empty cells in the hits row";
+    return out;
+  }
+  std::this_thread::sleep_for(kApartFromEdits);
+  const std::array<Clock::duration, 2> rests{kQuickRelease, kRestBeforeRelease};
+  for (std::size_t d = 0; d < rests.size(); ++d) {
+    pointer.moveTo(xWindow, static_cast<int>(press.x), static_cast<int>(press.y));
+    std::this_thread::sleep_for(150ms);
+    pointer.button(1, true);
+    xMoves(pointer, xWindow, press, ImVec2(kOutsideX, press.y));
+    std::this_thread::sleep_for(rests[d]);
+    pointer.button(1, false);
+    std::this_thread::sleep_for(kApartFromEdits);
+    onInterface(shared, [&](Program& p, SDL_Window*) { out.released[d] = hitLevelOf(p); });
+    xMoves(pointer, xWindow, ImVec2(kOutsideX, press.y), back);
+    std::this_thread::sleep_for(kApartFromEdits);
+    onInterface(shared, [&](Program& p, SDL_Window*) { out.returned[d] = hitLevelOf(p); });
+    // Read while the hit is laid out, so that its cell's rectangle is current.
+    ImVec2 cell;
+    onInterface(shared, [&](Program& p, SDL_Window*) {
+      cell = testing::centreOf(p.view->benchPage().groove.cellRect(cells[d]));
+    });
+    pointer.moveTo(xWindow, static_cast<int>(cell.x), static_cast<int>(cell.y));
+    std::this_thread::sleep_for(150ms);
+    pointer.button(1, true);
+    pointer.button(1, false);
+    std::this_thread::sleep_for(kApartFromEdits);
+    onInterface(shared, [&](Program& p, SDL_Window*) {
+      out.clicked[d] = hitLevelOf(p);
+      const tm::Step& step = p.host->project.part.tracks[static_cast<std::size_t>(p.view->currentTrack())]
+                                 .steps[static_cast<std::size_t>(cells[d])];
+      out.cellOn[d] = step.on != 0;
+      out.cellLocks[d] = step.lockCount;
+      p.view->setCurrentStep(-1);
+    });
+    std::this_thread::sleep_for(kApartFromEdits);
+  }
+  onInterface(shared, [](Program&, SDL_Window* window) {
+    ui::testing::saveScreenshot(ui::testing::grabWindow(window), "drag_out_of_window");
+  });
+
+  pointer.moveTo(xWindow, static_cast<int>(tab.x), static_cast<int>(tab.y));
+  std::this_thread::sleep_for(150ms);
+  pointer.button(1, true);
+  xMoves(pointer, xWindow, tab, tabTo);
+  std::this_thread::sleep_for(kQuickRelease);
+  pointer.button(1, false);
+  std::this_thread::sleep_for(kApartFromEdits);
+  SDL_Window* window = nullptr;
+  onInterface(shared, [&](Program& p, SDL_Window* w) {
+    out.loopDragged = loopOf(p);
+    window = w;
+  });
+  pushUndoKeys(window);
+  std::this_thread::sleep_for(kApartFromEdits);
+  onInterface(shared, [&](Program& p, SDL_Window*) { out.loopUndone = loopOf(p); });
+  return out;
+}
+
 // What the clicking thread found.
 struct Outcome {
   std::string problem;
@@ -449,6 +590,7 @@ struct Outcome {
   int inputFrames = 0;
   Clock::duration inputBuild{};
   std::vector<DragOutcome> drags;
+  OutsideOutcome outside;
 };
 
 // Waits for the plan, lets the window come to rest, makes the clicks through
@@ -519,6 +661,7 @@ void clickThrough(Shared& shared, Outcome& out, const ui::Rect* tempoLabel) {
     shared.changed.wait_for(hold, 10s, [&] { return shared.shot; });
   }
   out.drags = dragThrough(shared, pointer, xWindow, tempoLabel);
+  out.outside = dragOutside(shared, pointer, xWindow);
 }
 
 // Keeps the calling thread, and every thread it starts from now on, on its
@@ -610,6 +753,23 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
     EXPECT_NE(d.resting, d.before) << "the drag changed nothing";
     EXPECT_EQ(d.quick, d.resting) << "quick / resting release: " << differences(d.quick, d.resting);
   }
+
+  // A drag let go outside the window ends there: the fader keeps its largest
+  // value through the pointer's return and a click elsewhere, and the click
+  // adds its hit and nothing else. Then one undo takes back one drag.
+  const OutsideOutcome& o = out.outside;
+  ASSERT_EQ(o.problem, "");
+  for (std::size_t d = 0; d < o.released.size(); ++d) {
+    SCOPED_TRACE(d == 0 ? "let go at once" : "let go after a rest");
+    EXPECT_EQ(o.released[d], o.top) << "where the drag was let go";
+    EXPECT_EQ(o.returned[d], o.top) << "after the pointer came back in";
+    EXPECT_EQ(o.clicked[d], o.top) << "after a click on the hits row";
+    EXPECT_TRUE(o.cellOn[d]) << "the click added no hit";
+    EXPECT_EQ(o.cellLocks[d], 0) << "the click wrote a lock";
+  }
+  EXPECT_EQ(o.loopBefore, 16);
+  EXPECT_EQ(o.loopDragged, 12);
+  EXPECT_EQ(o.loopUndone, o.loopBefore) << "one Ctrl+Z after one drag of the loop tab";
 }
 
 }  // namespace
