@@ -44,17 +44,18 @@ using namespace std::chrono_literals;
 constexpr int kClicks = 40;
 constexpr auto kClickSpan = 400ms;
 constexpr auto kMostClickSpan = 500ms;
-// How soon after the last click every click must be in the project, and
-// when the bare move comes that must change nothing. The sanitizer build
-// builds the editor's frames about fifteen times slower, the work of the
-// clicks with them: it gets more time for that work, which without the
-// clicks being taken at once would not come at all until the move.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kTakenWithin = 4s;
-#else
-constexpr auto kTakenWithin = 2s;
-#endif
-constexpr auto kMoveAfter = kTakenWithin + 3s;
+// Every click must be in the project by the time the window comes to rest
+// with no more input: how long the clicks take is the machine's, the
+// sanitizer's and the load's, but none may wait for the next touch of the
+// mouse. The window rests at the earliest a second after the last input it
+// took; an idle pass this long after the last click comes after the clicks'
+// events were all handed to the window.
+constexpr auto kEventsDelivered = 500ms;
+// A program that neither takes the clicks nor rests is stuck.
+constexpr auto kMostWaitForClicks = 120s;
+// When the bare move comes that must change nothing, after the clicks are in
+// or the window rested.
+constexpr auto kMoveAfter = 3s;
 // A laptop's screen, where the software renderer draws about 20 frames a second.
 constexpr int kWindowWidth = 1366;
 constexpr int kWindowHeight = 768;
@@ -96,6 +97,7 @@ struct Shared {
   // The editor's project as of the last frame or idle tick.
   Groove groove{};
   std::optional<Clock::time_point> complete;  // when the groove first was the expected one
+  std::optional<Clock::time_point> idleAt;    // when the window last rested, taking no frame
   int frames = 0, renderedFrames = 0;
   int inputFrames = 0;           // frames built for their input alone
   Clock::duration inputBuild{};  // the editor's time in them
@@ -106,6 +108,10 @@ struct Shared {
   std::function<void(Program&, SDL_Window*)> task;
   bool taskDone = false;
 };
+
+// Whether the window has taken all the input sent to it: none waits on its X
+// connection, in SDL's queue or in Dear ImGui's, and no button is held.
+bool inputTaken(SDL_Window* window);
 
 // The program's editor in its window with nothing of a test's in the loop:
 // every call goes on to the editor, and the interface thread publishes what
@@ -141,7 +147,7 @@ class Passthrough final : public ui::View {
   }
   void idle(double time) override {
     program_.view->idle(time);
-    publish();
+    publish(true);
   }
   bool closeRequested() override { return closing_ || program_.view->closeRequested(); }
 
@@ -181,11 +187,13 @@ class Passthrough final : public ui::View {
     shared_.changed.notify_all();
   }
 
-  void publish() {
+  void publish(bool idle = false) {
     const Groove groove = grooveOf(program_.host->project);
     bool shoot = false;
     {
       std::lock_guard hold(shared_.lock);
+      if (idle) shared_.idleAt = Clock::now();
+      if (idle || (shared_.planned && !shared_.complete && groove == shared_.expected)) shared_.changed.notify_all();
       shared_.groove = groove;
       shared_.frames = frames_;
       shared_.renderedFrames = rendered_;
@@ -205,6 +213,8 @@ class Passthrough final : public ui::View {
     if (closing_) window_->close();
   }
 
+  // A task sees what the input sent before it did: on a busy machine the
+  // window may not have taken it yet, and the task waits for a later frame.
   void runTask() {
     if (framesForTask_ > 0) --framesForTask_;
     std::function<void(Program&, SDL_Window*)> task;
@@ -213,6 +223,7 @@ class Passthrough final : public ui::View {
       if (shared_.task == nullptr || shared_.taskDone) return;
       task = shared_.task;
     }
+    if (!inputTaken(window_->window())) return;
     task(program_, window_->window());
     framesForTask_ = kFramesAfterTask;
     std::lock_guard hold(shared_.lock);
@@ -511,10 +522,6 @@ OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsig
                        const GrooveView& g = p.view->benchPage().groove;
                        for (int i = 0, n = 0; i < g.loopLength && n < 2; ++i)
                          if (!g.cells[static_cast<std::size_t>(i)].set()) cells[static_cast<std::size_t>(n++)] = i;
-                       const float cellY = testing::centreOf(g.cellRect(0)).y;
-                       tab = ImVec2(std::floor(g.boundaryX(g.loopLength)), cellY);
-                       tabTo = ImVec2(std::floor(g.boundaryX(12)), cellY);
-                       out.loopBefore = loopOf(p);
                      });
   if (!ready) {
     out.problem = "the interface thread did not answer";
@@ -562,6 +569,13 @@ OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsig
     ui::testing::saveScreenshot(ui::testing::grabWindow(window), "drag_out_of_window");
   });
 
+  onInterface(shared, [&](Program& p, SDL_Window*) {
+    const GrooveView& g = p.view->benchPage().groove;
+    const float cellY = testing::centreOf(g.cellRect(0)).y;
+    tab = ImVec2(std::floor(g.boundaryX(g.loopLength)), cellY);
+    tabTo = ImVec2(std::floor(g.boundaryX(12)), cellY);
+    out.loopBefore = loopOf(p);
+  });
   pointer.moveTo(xWindow, static_cast<int>(tab.x), static_cast<int>(tab.y));
   std::this_thread::sleep_for(150ms);
   pointer.button(1, true);
@@ -585,6 +599,7 @@ struct Outcome {
   std::string problem;
   Clock::duration clickSpan{};
   std::optional<Clock::duration> lag;  // from the last click until the groove was complete
+  bool rested = false;                  // the window rested before the groove was complete
   Groove afterClicks{}, afterMove{}, expected{};
   int renderedBefore = 0, renderedAfter = 0;
   int inputFrames = 0;
@@ -639,16 +654,20 @@ void clickThrough(Shared& shared, Outcome& out, const ui::Rect* tempoLabel) {
   }
   const Clock::time_point last = Clock::now();
   out.clickSpan = last - start;
-  std::this_thread::sleep_until(last + kTakenWithin);
-  read(out.afterClicks, out.renderedAfter);
   {
-    std::lock_guard hold(shared.lock);
+    std::unique_lock hold(shared.lock);
+    shared.changed.wait_for(hold, kMostWaitForClicks, [&] {
+      out.rested = shared.idleAt && *shared.idleAt > last + kEventsDelivered;
+      return shared.complete || out.rested || shared.stop;
+    });
+    out.afterClicks = shared.groove;
+    out.renderedAfter = shared.renderedFrames;
     if (shared.complete) out.lag = *shared.complete - last;
     out.inputFrames = shared.inputFrames;
     out.inputBuild = shared.inputBuild;
   }
   // A bare move, well after the clicks, over the page and off the last target.
-  std::this_thread::sleep_until(last + kMoveAfter);
+  std::this_thread::sleep_for(kMoveAfter);
   pointer.warpTo(xWindow, kWindowWidth / 2, kWindowHeight / 2);
   std::this_thread::sleep_for(50ms);
   pointer.warpTo(xWindow, kWindowWidth / 3, kWindowHeight / 3);
@@ -741,9 +760,10 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
               kClicks, ms(out.clickSpan), out.lag ? ms(*out.lag) : -1.0, out.renderedAfter - out.renderedBefore,
               out.inputFrames, out.inputFrames > 0 ? ms(out.inputBuild) / out.inputFrames : 0.0);
   EXPECT_LE(out.clickSpan, kMostClickSpan) << "the clicks themselves were slow; the test proves less";
-  EXPECT_EQ(describe(out.afterClicks), describe(out.expected)) << ms(kTakenWithin) << " ms after the last click";
+  EXPECT_EQ(describe(out.afterClicks), describe(out.expected))
+      << (out.rested ? "when the window came to rest after the clicks" : "when the test gave up waiting");
   EXPECT_EQ(describe(out.afterMove), describe(out.afterClicks))
-      << "a pointer move " << ms(kMoveAfter) << " ms after the last click changed the groove";
+      << "a pointer move " << ms(kMoveAfter) << " ms after the clicks were in changed the groove";
 
   // Each quick drag lands where the same drag released after a rest does, and moved something.
   ASSERT_EQ(out.drags.size(), 5u);
@@ -770,6 +790,25 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
   EXPECT_EQ(o.loopBefore, 16);
   EXPECT_EQ(o.loopDragged, 12);
   EXPECT_EQ(o.loopUndone, o.loopBefore) << "one Ctrl+Z after one drag of the loop tab";
+}
+
+}  // namespace
+}  // namespace tavi
+
+// Last: Xlib's macros (None, Bool) would clash with the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace tavi {
+namespace {
+
+bool inputTaken(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && XPending(info.info.x11.display) > 0)
+    return false;
+  return SDL_GetMouseState(nullptr, nullptr) == 0 && !SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL) &&
+         ImGui::GetCurrentContext()->InputEventsQueue.empty() && !ImGui::IsAnyMouseDown();
 }
 
 }  // namespace
