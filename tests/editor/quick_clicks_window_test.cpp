@@ -565,9 +565,6 @@ OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsig
     });
     std::this_thread::sleep_for(kApartFromEdits);
   }
-  onInterface(shared, [](Program&, SDL_Window* window) {
-    ui::testing::saveScreenshot(ui::testing::grabWindow(window), "drag_out_of_window");
-  });
 
   onInterface(shared, [&](Program& p, SDL_Window*) {
     const GrooveView& g = p.view->benchPage().groove;
@@ -590,7 +587,10 @@ OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsig
   });
   pushUndoKeys(window);
   std::this_thread::sleep_for(kApartFromEdits);
-  onInterface(shared, [&](Program& p, SDL_Window*) { out.loopUndone = loopOf(p); });
+  onInterface(shared, [&](Program& p, SDL_Window* w) {
+    out.loopUndone = loopOf(p);
+    ui::testing::saveScreenshot(ui::testing::grabWindow(w), "drag_out_of_window");
+  });
   return out;
 }
 
