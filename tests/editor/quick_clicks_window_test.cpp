@@ -3,7 +3,8 @@
 // laptop's screen size, with the groove stopped. Every click is acted on
 // while the user is still there, and none waits for the next touch of the
 // mouse. In the same start, quick drags of five kinds of control: each ends
-// where the hand let go, however soon after its last move.
+// where the hand let go, however soon after its last move; a drag let go
+// past the window's edge, which ends there too; and one undo of a drag.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
