@@ -58,7 +58,7 @@ void track(ImGuiStorage* storage, ImGuiID id, Interaction& out, float scale) {
   out.alt = (modifiers & ModAlt) != 0;
   out.ctrl = (modifiers & ModCtrl) != 0;
 
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  const ImVec2 mouse = out.pointer;
   ImVec2 total(mouse.x - out.pressPos.x, mouse.y - out.pressPos.y);
   bool dragging = storage->GetBool(slotKey(id, SlotDragging), false);
   auto axis = static_cast<DragAxis>(storage->GetInt(slotKey(id, SlotAxis), 0));
@@ -107,7 +107,10 @@ Interaction interact(const char* id, const InteractSpec& spec) {
   out.rightClicked = out.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right, false);
   out.wheel = out.hovered ? io.MouseWheel : 0.0f;
   out.pressPos = io.MouseClickedPos[ImGuiMouseButton_Left];
-  out.pointer = io.MousePos;
+  // A frame may know no pointer: Dear ImGui forgets it when the window loses
+  // the focus, and that frame ends a held gesture. It ends where the pointer
+  // was last seen, not at a coordinate of minus infinity.
+  out.pointer = ImGui::IsMousePosValid(&io.MousePos) ? io.MousePos : GImGui->MouseLastValidPos;
 
   ImGuiStorage* storage = &window->StateStorage;
   bool active = storage->GetBool(slotKey(itemId, SlotActive), false);

@@ -33,11 +33,11 @@ constexpr std::uint64_t kIdleTickMs = 33;
 // After any input the window keeps drawing this long, so that what follows
 // from it without more input shows: a popup settling, a tooltip after its delay.
 constexpr std::uint64_t kAwakeAfterInputMs = 1000;
-// Frames built for input alone after a drawn one, at most, while input waits
-// in Dear ImGui's queue. A click takes two of them; building one costs a
-// small part of drawing one, so a burst of clicks is taken in the time of a
-// frame or two. The bound keeps one pass from spinning on input that never
-// runs out; the next pass draws and goes on with it.
+// Frames built for input alone before a drawn one, at most, while input waits
+// in Dear ImGui's queue or keeps coming. A click takes two of them; building
+// one costs a small part of drawing one, so a burst of clicks is taken in
+// the time of a frame or two. The bound keeps the window drawing, if seldom,
+// under input that never runs out; the next pass goes on with it.
 constexpr int kMostInputFramesPerPass = 64;
 
 // Without a display SDL falls back to drivers that draw nowhere; a window
@@ -130,8 +130,11 @@ int StandaloneWindow::run() {
     }
     applyPendingScale();
     if (needsFrame()) {
-      host_.drawFrame(view_, this, options_.framed, 1);
+      // Queued input first: a drawn frame costs many input frames, and the
+      // clicks waiting behind it would wait that long.
       takeQueuedInput();
+      if (!running_) break;
+      host_.drawFrame(view_, this, options_.framed, 1);
       waiting = false;
       continue;
     }
@@ -145,12 +148,19 @@ int StandaloneWindow::run() {
 }
 
 // Dear ImGui hands a frame one change of each button, so quick clicks wait
-// in its queue for frames; where frames are slow (a software renderer) they
-// would be acted on long after they were made. Frames that only take input
-// work the queue off now, and the next drawn frame shows what they did. A
-// file dialog one of them asks for starts after it, as after a drawn frame.
+// in its queue for frames; where frames are slow (a software renderer, a
+// busy machine) they would be acted on long after they were made. Frames
+// that only take input work the queue off now, with what arrives while they
+// are built, and the next drawn frame shows what they did. A file dialog one
+// of them asks for starts after it, as after a drawn frame.
 void StandaloneWindow::takeQueuedInput() {
-  for (int n = 0; n < kMostInputFramesPerPass && running_ && host_.inputQueued(); ++n) {
+  for (int n = 0; n < kMostInputFramesPerPass && running_; ++n) {
+    if (!host_.inputQueued()) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) handleEvent(event);
+      const bool shown = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+      if (!running_ || !shown || !host_.inputQueued()) return;
+    }
     if (!host_.inputFrame(view_, this, options_.framed)) return;
     host_.pumpFileDialog();
   }

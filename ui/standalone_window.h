@@ -66,7 +66,8 @@ class StandaloneWindow final : public WindowControls {
   // Whether the next pass draws: input came lately or still waits to be
   // taken, or the toolkit or the view asks.
   bool needsFrame();
-  // Builds frames without drawing them while Dear ImGui holds queued input.
+  // Builds frames without drawing them while Dear ImGui holds queued input,
+  // taking the events that come meanwhile.
   void takeQueuedInput();
   void maximise();
   void restore();

@@ -3,7 +3,8 @@
 // laptop's screen size, with the groove stopped. Every click is acted on
 // while the user is still there, and none waits for the next touch of the
 // mouse. In the same start, quick drags of five kinds of control: each ends
-// where the hand let go, however soon after its last move.
+// where the hand let go, however soon after its last move; a drag let go
+// past the window's edge, which ends there too; and one undo of a drag.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -27,6 +28,7 @@
 #include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/editor/bench/bench_window.h"
 #include "tests/editor/editor_harness.h"
+#include "tests/ui/chrome_script.h"
 #include "tests/ui/window_grab.h"
 #include "ui/text.h"
 #include "tests/ui/x_pointer.h"
@@ -43,17 +45,18 @@ using namespace std::chrono_literals;
 constexpr int kClicks = 40;
 constexpr auto kClickSpan = 400ms;
 constexpr auto kMostClickSpan = 500ms;
-// How soon after the last click every click must be in the project, and
-// when the bare move comes that must change nothing. The sanitizer build
-// builds the editor's frames about fifteen times slower, the work of the
-// clicks with them: it gets more time for that work, which without the
-// clicks being taken at once would not come at all until the move.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kTakenWithin = 4s;
-#else
-constexpr auto kTakenWithin = 2s;
-#endif
-constexpr auto kMoveAfter = kTakenWithin + 3s;
+// Every click must be in the project by the time the window comes to rest
+// with no more input: how long the clicks take is the machine's, the
+// sanitizer's and the load's, but none may wait for the next touch of the
+// mouse. The window rests at the earliest a second after the last input it
+// took; an idle pass this long after the last click comes after the clicks'
+// events were all handed to the window.
+constexpr auto kEventsDelivered = 500ms;
+// A program that neither takes the clicks nor rests is stuck.
+constexpr auto kMostWaitForClicks = 120s;
+// When the bare move comes that must change nothing, after the clicks are in
+// or the window rested.
+constexpr auto kMoveAfter = 3s;
 // A laptop's screen, where the software renderer draws about 20 frames a second.
 constexpr int kWindowWidth = 1366;
 constexpr int kWindowHeight = 768;
@@ -95,6 +98,7 @@ struct Shared {
   // The editor's project as of the last frame or idle tick.
   Groove groove{};
   std::optional<Clock::time_point> complete;  // when the groove first was the expected one
+  std::optional<Clock::time_point> idleAt;    // when the window last rested, taking no frame
   int frames = 0, renderedFrames = 0;
   int inputFrames = 0;           // frames built for their input alone
   Clock::duration inputBuild{};  // the editor's time in them
@@ -105,6 +109,10 @@ struct Shared {
   std::function<void(Program&, SDL_Window*)> task;
   bool taskDone = false;
 };
+
+// Whether the window has taken all the input sent to it: none waits on its X
+// connection, in SDL's queue or in Dear ImGui's, and no button is held.
+bool inputTaken(SDL_Window* window);
 
 // The program's editor in its window with nothing of a test's in the loop:
 // every call goes on to the editor, and the interface thread publishes what
@@ -140,7 +148,7 @@ class Passthrough final : public ui::View {
   }
   void idle(double time) override {
     program_.view->idle(time);
-    publish();
+    publish(true);
   }
   bool closeRequested() override { return closing_ || program_.view->closeRequested(); }
 
@@ -180,11 +188,13 @@ class Passthrough final : public ui::View {
     shared_.changed.notify_all();
   }
 
-  void publish() {
+  void publish(bool idle = false) {
     const Groove groove = grooveOf(program_.host->project);
     bool shoot = false;
     {
       std::lock_guard hold(shared_.lock);
+      if (idle) shared_.idleAt = Clock::now();
+      if (idle || (shared_.planned && !shared_.complete && groove == shared_.expected)) shared_.changed.notify_all();
       shared_.groove = groove;
       shared_.frames = frames_;
       shared_.renderedFrames = rendered_;
@@ -204,6 +214,8 @@ class Passthrough final : public ui::View {
     if (closing_) window_->close();
   }
 
+  // A task sees what the input sent before it did: on a busy machine the
+  // window may not have taken it yet, and the task waits for a later frame.
   void runTask() {
     if (framesForTask_ > 0) --framesForTask_;
     std::function<void(Program&, SDL_Window*)> task;
@@ -212,6 +224,7 @@ class Passthrough final : public ui::View {
       if (shared_.task == nullptr || shared_.taskDone) return;
       task = shared_.task;
     }
+    if (!inputTaken(window_->window())) return;
     task(program_, window_->window());
     framesForTask_ = kFramesAfterTask;
     std::lock_guard hold(shared_.lock);
@@ -439,16 +452,161 @@ std::vector<DragOutcome> dragThrough(Shared& shared, ui::testing::XPointer& poin
   return outcomes;
 }
 
+// [SECTION] Drags that end outside the window
+
+// Past the window's right edge, on the screen the test's X server gives it.
+constexpr int kOutsideX = kWindowWidth + 60;
+// How long the hand rests before letting go in the second drag out of the window.
+constexpr auto kRestBeforeRelease = 400ms;
+
+// What the hit level fader and the hits row showed through the drags that
+// left the window, and the loop tab's drag and its undo.
+struct OutsideOutcome {
+  std::string problem;
+  float top = 0.0f;  // the hit level's largest value
+  std::array<float, 2> released{}, returned{}, clicked{};
+  std::array<bool, 2> cellOn{};
+  std::array<int, 2> cellLocks{};
+  int loopBefore = 0, loopDragged = 0, loopUndone = 0;
+};
+
+float hitLevelOf(Program& program) {
+  const SlotFader* f = faderLabelled(program, "hit level");
+  if (f == nullptr) return -1.0f;
+  const tm::Part& part = program.host->project.part;
+  const tm::Track& track = part.tracks[static_cast<std::size_t>(program.view->currentTrack())];
+  return part.sounds[static_cast<std::size_t>(track.soundIndex)].params[static_cast<std::size_t>(f->param)];
+}
+
+int loopOf(Program& program) {
+  return program.host->project.part.tracks[static_cast<std::size_t>(program.view->currentTrack())].length;
+}
+
+// A hand's moves from one point to another, a hand's pace apart.
+void xMoves(ui::testing::XPointer& pointer, unsigned long xWindow, ImVec2 from, ImVec2 to) {
+  for (int k = 1; k <= kDragMoves; ++k) {
+    std::this_thread::sleep_for(kMoveEvery);
+    const float f = static_cast<float>(k) / kDragMoves;
+    pointer.moveTo(xWindow, static_cast<int>(from.x + (to.x - from.x) * f), static_cast<int>(from.y + (to.y - from.y) * f));
+  }
+}
+
+// Ctrl+Z as the keyboard gives it, pushed to the window.
+void pushUndoKeys(SDL_Window* window) {
+  ui::testing::pushKey(window, true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+  ui::testing::pushKey(window, true, SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL);
+  ui::testing::pushKey(window, false, SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL);
+  ui::testing::pushKey(window, false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+}
+
+// The hit level fader dragged from three quarters of its bar out past the
+// window's right edge and let go there, quickly and after a rest; then the
+// pointer comes back in over the fader's left part and clicks an empty cell
+// of the hits row, which only adds a hit there. Then the hits row's loop tab
+// dragged from 16 to 12 and one Ctrl+Z.
+OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsigned long xWindow) {
+  OutsideOutcome out;
+  ImVec2 press, back, tab, tabTo;
+  std::array<int, 2> cells{-1, -1};
+  const auto setUp = [](Program& p, SDL_Window*) {
+    p.view->setCurrentStep(-1);
+    p.view->pageScroll().offset = 0.0f;
+  };
+  const bool ready = onInterface(shared, setUp) && onInterface(shared, setUp) &&
+                     onInterface(shared, [&](Program& p, SDL_Window*) {
+                       const SlotFader* f = faderLabelled(p, "hit level");
+                       if (f == nullptr) return;
+                       out.top = f->max;
+                       const float y = std::floor(f->rect.y + f->rect.h * 0.5f);
+                       press = ImVec2(std::floor(f->rect.x + f->rect.w * 0.75f), y);
+                       back = ImVec2(std::floor(f->rect.x + f->rect.w * 0.3f), y);
+                       const GrooveView& g = p.view->benchPage().groove;
+                       for (int i = 0, n = 0; i < g.loopLength && n < 2; ++i)
+                         if (!g.cells[static_cast<std::size_t>(i)].set()) cells[static_cast<std::size_t>(n++)] = i;
+                     });
+  if (!ready) {
+    out.problem = "the interface thread did not answer";
+    return out;
+  }
+  if (out.top <= 0.0f || cells[1] < 0) {
+    out.problem = "no hit level fader or no two empty cells in the hits row";
+    return out;
+  }
+  std::this_thread::sleep_for(kApartFromEdits);
+  const std::array<Clock::duration, 2> rests{kQuickRelease, kRestBeforeRelease};
+  for (std::size_t d = 0; d < rests.size(); ++d) {
+    pointer.moveTo(xWindow, static_cast<int>(press.x), static_cast<int>(press.y));
+    std::this_thread::sleep_for(150ms);
+    pointer.button(1, true);
+    xMoves(pointer, xWindow, press, ImVec2(kOutsideX, press.y));
+    std::this_thread::sleep_for(rests[d]);
+    pointer.button(1, false);
+    std::this_thread::sleep_for(kApartFromEdits);
+    onInterface(shared, [&](Program& p, SDL_Window*) { out.released[d] = hitLevelOf(p); });
+    xMoves(pointer, xWindow, ImVec2(kOutsideX, press.y), back);
+    std::this_thread::sleep_for(kApartFromEdits);
+    onInterface(shared, [&](Program& p, SDL_Window*) { out.returned[d] = hitLevelOf(p); });
+    // Read while the hit is laid out, so that its cell's rectangle is current.
+    ImVec2 cell;
+    onInterface(shared, [&](Program& p, SDL_Window*) {
+      cell = testing::centreOf(p.view->benchPage().groove.cellRect(cells[d]));
+    });
+    pointer.moveTo(xWindow, static_cast<int>(cell.x), static_cast<int>(cell.y));
+    std::this_thread::sleep_for(150ms);
+    pointer.button(1, true);
+    pointer.button(1, false);
+    std::this_thread::sleep_for(kApartFromEdits);
+    onInterface(shared, [&](Program& p, SDL_Window*) {
+      out.clicked[d] = hitLevelOf(p);
+      const tm::Step& step = p.host->project.part.tracks[static_cast<std::size_t>(p.view->currentTrack())]
+                                 .steps[static_cast<std::size_t>(cells[d])];
+      out.cellOn[d] = step.on != 0;
+      out.cellLocks[d] = step.lockCount;
+      p.view->setCurrentStep(-1);
+    });
+    std::this_thread::sleep_for(kApartFromEdits);
+  }
+
+  onInterface(shared, [&](Program& p, SDL_Window*) {
+    const GrooveView& g = p.view->benchPage().groove;
+    const float cellY = testing::centreOf(g.cellRect(0)).y;
+    tab = ImVec2(std::floor(g.boundaryX(g.loopLength)), cellY);
+    tabTo = ImVec2(std::floor(g.boundaryX(12)), cellY);
+    out.loopBefore = loopOf(p);
+  });
+  pointer.moveTo(xWindow, static_cast<int>(tab.x), static_cast<int>(tab.y));
+  std::this_thread::sleep_for(150ms);
+  pointer.button(1, true);
+  xMoves(pointer, xWindow, tab, tabTo);
+  std::this_thread::sleep_for(kQuickRelease);
+  pointer.button(1, false);
+  std::this_thread::sleep_for(kApartFromEdits);
+  SDL_Window* window = nullptr;
+  onInterface(shared, [&](Program& p, SDL_Window* w) {
+    out.loopDragged = loopOf(p);
+    window = w;
+  });
+  pushUndoKeys(window);
+  std::this_thread::sleep_for(kApartFromEdits);
+  onInterface(shared, [&](Program& p, SDL_Window* w) {
+    out.loopUndone = loopOf(p);
+    ui::testing::saveScreenshot(ui::testing::grabWindow(w), "drag_out_of_window");
+  });
+  return out;
+}
+
 // What the clicking thread found.
 struct Outcome {
   std::string problem;
   Clock::duration clickSpan{};
   std::optional<Clock::duration> lag;  // from the last click until the groove was complete
+  bool rested = false;                  // the window rested before the groove was complete
   Groove afterClicks{}, afterMove{}, expected{};
   int renderedBefore = 0, renderedAfter = 0;
   int inputFrames = 0;
   Clock::duration inputBuild{};
   std::vector<DragOutcome> drags;
+  OutsideOutcome outside;
 };
 
 // Waits for the plan, lets the window come to rest, makes the clicks through
@@ -497,16 +655,20 @@ void clickThrough(Shared& shared, Outcome& out, const ui::Rect* tempoLabel) {
   }
   const Clock::time_point last = Clock::now();
   out.clickSpan = last - start;
-  std::this_thread::sleep_until(last + kTakenWithin);
-  read(out.afterClicks, out.renderedAfter);
   {
-    std::lock_guard hold(shared.lock);
+    std::unique_lock hold(shared.lock);
+    shared.changed.wait_for(hold, kMostWaitForClicks, [&] {
+      out.rested = shared.idleAt && *shared.idleAt > last + kEventsDelivered;
+      return shared.complete || out.rested || shared.stop;
+    });
+    out.afterClicks = shared.groove;
+    out.renderedAfter = shared.renderedFrames;
     if (shared.complete) out.lag = *shared.complete - last;
     out.inputFrames = shared.inputFrames;
     out.inputBuild = shared.inputBuild;
   }
   // A bare move, well after the clicks, over the page and off the last target.
-  std::this_thread::sleep_until(last + kMoveAfter);
+  std::this_thread::sleep_for(kMoveAfter);
   pointer.warpTo(xWindow, kWindowWidth / 2, kWindowHeight / 2);
   std::this_thread::sleep_for(50ms);
   pointer.warpTo(xWindow, kWindowWidth / 3, kWindowHeight / 3);
@@ -519,6 +681,7 @@ void clickThrough(Shared& shared, Outcome& out, const ui::Rect* tempoLabel) {
     shared.changed.wait_for(hold, 10s, [&] { return shared.shot; });
   }
   out.drags = dragThrough(shared, pointer, xWindow, tempoLabel);
+  out.outside = dragOutside(shared, pointer, xWindow);
 }
 
 // Keeps the calling thread, and every thread it starts from now on, on its
@@ -598,9 +761,10 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
               kClicks, ms(out.clickSpan), out.lag ? ms(*out.lag) : -1.0, out.renderedAfter - out.renderedBefore,
               out.inputFrames, out.inputFrames > 0 ? ms(out.inputBuild) / out.inputFrames : 0.0);
   EXPECT_LE(out.clickSpan, kMostClickSpan) << "the clicks themselves were slow; the test proves less";
-  EXPECT_EQ(describe(out.afterClicks), describe(out.expected)) << ms(kTakenWithin) << " ms after the last click";
+  EXPECT_EQ(describe(out.afterClicks), describe(out.expected))
+      << (out.rested ? "when the window came to rest after the clicks" : "when the test gave up waiting");
   EXPECT_EQ(describe(out.afterMove), describe(out.afterClicks))
-      << "a pointer move " << ms(kMoveAfter) << " ms after the last click changed the groove";
+      << "a pointer move " << ms(kMoveAfter) << " ms after the clicks were in changed the groove";
 
   // Each quick drag lands where the same drag released after a rest does, and moved something.
   ASSERT_EQ(out.drags.size(), 5u);
@@ -610,6 +774,42 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
     EXPECT_NE(d.resting, d.before) << "the drag changed nothing";
     EXPECT_EQ(d.quick, d.resting) << "quick / resting release: " << differences(d.quick, d.resting);
   }
+
+  // A drag let go outside the window ends there: the fader keeps its largest
+  // value through the pointer's return and a click elsewhere, and the click
+  // adds its hit and nothing else. Then one undo takes back one drag.
+  const OutsideOutcome& o = out.outside;
+  ASSERT_EQ(o.problem, "");
+  for (std::size_t d = 0; d < o.released.size(); ++d) {
+    SCOPED_TRACE(d == 0 ? "let go at once" : "let go after a rest");
+    EXPECT_EQ(o.released[d], o.top) << "where the drag was let go";
+    EXPECT_EQ(o.returned[d], o.top) << "after the pointer came back in";
+    EXPECT_EQ(o.clicked[d], o.top) << "after a click on the hits row";
+    EXPECT_TRUE(o.cellOn[d]) << "the click added no hit";
+    EXPECT_EQ(o.cellLocks[d], 0) << "the click wrote a lock";
+  }
+  EXPECT_EQ(o.loopBefore, 16);
+  EXPECT_EQ(o.loopDragged, 12);
+  EXPECT_EQ(o.loopUndone, o.loopBefore) << "one Ctrl+Z after one drag of the loop tab";
+}
+
+}  // namespace
+}  // namespace tavi
+
+// Last: Xlib's macros (None, Bool) would clash with the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace tavi {
+namespace {
+
+bool inputTaken(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && XPending(info.info.x11.display) > 0)
+    return false;
+  return SDL_GetMouseState(nullptr, nullptr) == 0 && !SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL) &&
+         ImGui::GetCurrentContext()->InputEventsQueue.empty() && !ImGui::IsAnyMouseDown();
 }
 
 }  // namespace

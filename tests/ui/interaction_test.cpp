@@ -165,6 +165,22 @@ TEST(Interaction, TheReleaseFrameCarriesTheLastMoveAndThePointer) {
   EXPECT_FALSE(dragMoved(s.moveTo(150, 90))) << "the gesture is over";
 }
 
+TEST(Interaction, ALostFocusEndsTheGestureWhereThePointerWasLastSeen) {
+  // The toolkit forgets the pointer in the frame that takes the loss.
+  Script s(box(DragAxis::Free));
+  s.moveTo(100, 100);
+  s.press();
+  s.moveTo(130, 110);
+  ImGui::GetIO().AddFocusEvent(false);
+  Interaction lost = s.step();
+  EXPECT_TRUE(lost.released);
+  EXPECT_FALSE(dragMoved(lost));
+  EXPECT_EQ(lost.totalDelta.x, 30.0f);
+  EXPECT_EQ(lost.totalDelta.y, 10.0f);
+  EXPECT_EQ(lost.pointer.x, 130.0f);
+  EXPECT_EQ(lost.pointer.y, 110.0f);
+}
+
 TEST(Interaction, ADoubleClickIsOneClickThenOneDoubleClick) {
   Script s(box());
   s.moveTo(40, 40);

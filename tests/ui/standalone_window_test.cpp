@@ -46,6 +46,8 @@ constexpr std::string_view kWavTypes[] = {".wav"};
 constexpr int kClearOfOthersX = 1280;
 // Frames to wait for the pointer before moving it again.
 constexpr int kNudgeFrames = 10;
+// Frames a step waits for what a fault would lose before the script goes on.
+constexpr int kGiveUpFrames = 30;
 // Frames after which a script that is stuck gives up and closes the window.
 constexpr int kFrameLimit = 600;
 
@@ -84,6 +86,16 @@ std::string x11Class(SDL_Window* window) {
   XFree(hint.res_name);
   XFree(hint.res_class);
   return name;
+}
+
+// Where the X server has the pointer, in the window's pixels.
+ImVec2 x11Pointer(SDL_Window* window) {
+  X11Window x = x11Of(window);
+  ::Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, winX = 0, winY = 0;
+  unsigned int mask = 0;
+  if (!x || !XQueryPointer(x.display, x.window, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) return {-1, -1};
+  return ImVec2(static_cast<float>(winX), static_cast<float>(winY));
 }
 
 // Two left-button presses on the caption band, delivered by the X server as
@@ -140,7 +152,8 @@ class ScriptedDialogs : public sdl::FileDialogRunner {
 class ScriptedView : public View {
  public:
   enum class Step { Start, PointOnButton, Release, AwaitClick, Burst, AwaitBurst, QuickDrag, AwaitQuickDrag,
-                    HeldDrag, LateRelease, AwaitLateRelease, Chord, ChordUp, AwaitChord,
+                    HeldDrag, LateRelease, AwaitLateRelease, DragOffWindow, ReleaseOffWindow, AwaitReleaseOffWindow,
+                    AwaitClickAfterIt, FocusDrag, FocusLoss, AwaitFocusRelease, Chord, ChordUp, AwaitChord,
                     PointOnZone, AwaitDrop,
                     Request, AwaitAnswer, CaptionDoubleClick, AwaitFullScreen, AwaitWindowed, Mark, Screenshot,
                     Rescale, AwaitScale };
@@ -155,8 +168,8 @@ class ScriptedView : public View {
     InteractSpec spec;
     spec.rect = kButton;
     const Interaction near = interact("test.button", spec);
-    if (near.released && step >= Step::QuickDrag && step <= Step::AwaitLateRelease)
-      releases.push_back(Release{ImGui::GetIO().MousePos, ImGui::GetIO().MouseDelta, near.totalDelta});
+    if (near.released && step >= Step::QuickDrag && step <= Step::AwaitFocusRelease)
+      releases.push_back(Release{ImGui::GetIO().MousePos, ImGui::GetIO().MouseDelta, near.totalDelta, near.pointer});
     clicks += near.clicked ? 1 : 0;
     doubleClicks += near.doubleClicked ? 1 : 0;
     spec.rect = kFarButton;
@@ -186,13 +199,15 @@ class ScriptedView : public View {
 
   // What the release frame of a drag on the near button saw.
   struct Release {
-    ImVec2 mouse, mouseDelta, totalDelta;
+    ImVec2 mouse, mouseDelta, totalDelta, pointer;
   };
   std::vector<Release> releases;
   int frameNumber = -1;
   FrameInfo first, last;
   bool reentrantFrameRefused = false;
   int clicks = 0, farClicks = 0, doubleClicks = 0;
+  int clicksBeforeOffWindow = 0, farClicksBeforeOffWindow = 0;
+  ImVec2 serverPointer{-1, -1};  // the X server's pointer when the button came up off the window
   int framesDrawnForBurst = 0;  // drawn while the burst was being taken
   int chords = 0;
   std::vector<std::string> dropped;
@@ -257,6 +272,25 @@ class ScriptedView : public View {
     button(true, r);
     button(false, r);
   }
+  // A press on the near button and half a drag's move, to be held.
+  void heldDrag() {
+    motion(kButton.x + kButton.w / 2, kButton.y + kButton.h / 2);
+    button(true, kButton);
+    motion(kButton.x + kButton.w / 2 + kDragMove / 2, kButton.y + kButton.h / 2);
+  }
+  bool heldAtHalfDrag() const {
+    return ImGui::IsMouseDown(ImGuiMouseButton_Left) && ImGui::GetIO().MousePos.x == kButton.x + kButton.w / 2 + kDragMove / 2;
+  }
+  void windowEvent(SDL_WindowEventID what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = static_cast<Uint8>(what);
+    e.window.windowID = SDL_GetWindowID(window_->window());
+    SDL_PushEvent(&e);
+  }
+  // Whether the step has waited long enough for what may never come (a
+  // release or a click lost to a held button); the script then goes on.
+  bool gaveUp() const { return frameNumber - stepFrame_ > kGiveUpFrames; }
   void warpTo(const Rect& r) {
     SDL_WarpMouseInWindow(window_->window(), static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2));
   }
@@ -276,6 +310,10 @@ class ScriptedView : public View {
 
   void advance(const FrameInfo& frame) {
     if (window_ == nullptr) return;
+    if (step != stepSeen_) {
+      stepSeen_ = step;
+      stepFrame_ = frameNumber;
+    }
     switch (step) {
       case Step::Start:
         // Window tests run side by side on one X server, their windows in
@@ -336,7 +374,52 @@ class ScriptedView : public View {
         step = Step::AwaitLateRelease;
         break;
       case Step::AwaitLateRelease:
-        if (releases.size() > 1) step = Step::Chord;
+        if (releases.size() > 1) step = Step::DragOffWindow;
+        break;
+      case Step::DragOffWindow:
+        clicksBeforeOffWindow = clicks;
+        farClicksBeforeOffWindow = farClicks;
+        heldDrag();
+        step = Step::ReleaseOffWindow;
+        break;
+      case Step::ReleaseOffWindow: {
+        // Let go off the window: SDL tells the release for no window, and the
+        // pointer is where the X server has it.
+        if (!heldAtHalfDrag()) break;
+        serverPointer = x11Pointer(window_->window());
+        SDL_Event up{};
+        up.type = SDL_MOUSEBUTTONUP;
+        up.button.button = SDL_BUTTON_LEFT;
+        up.button.state = SDL_RELEASED;
+        up.button.clicks = 1;
+        SDL_PushEvent(&up);
+        step = Step::AwaitReleaseOffWindow;
+        break;
+      }
+      case Step::AwaitReleaseOffWindow:
+        if (releases.size() < 3 && !gaveUp()) break;
+        // Back over the button, then a click on the other one.
+        motion(kButton.x + kButton.w / 2 - kDragMove, kButton.y + kButton.h / 2);
+        quickClick(kFarButton);
+        step = Step::AwaitClickAfterIt;
+        break;
+      case Step::AwaitClickAfterIt:
+        if (farClicks > farClicksBeforeOffWindow || gaveUp()) step = Step::FocusDrag;
+        break;
+      case Step::FocusDrag:
+        heldDrag();
+        step = Step::FocusLoss;
+        break;
+      case Step::FocusLoss:
+        // Held and moved; then the focus goes elsewhere, and no release comes.
+        if (!heldAtHalfDrag()) break;
+        windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        step = Step::AwaitFocusRelease;
+        break;
+      case Step::AwaitFocusRelease:
+        if (releases.size() < 4 && !gaveUp()) break;
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        step = Step::Chord;
         break;
       case Step::Chord:
         key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
@@ -423,6 +506,8 @@ class ScriptedView : public View {
 
   StandaloneWindow* window_ = nullptr;
   int waited_ = 0;
+  Step stepSeen_ = Step::Start;
+  int stepFrame_ = 0;
 
  public:
   Step step = Step::Start;
@@ -462,19 +547,29 @@ TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
 
   // One click, then the burst: every click taken, the double-click kept one,
   // and all in a frame or two of drawing rather than one frame per change.
-  EXPECT_EQ(view.clicks, 1 + kBurstClicks / 2);
-  EXPECT_EQ(view.farClicks, kBurstClicks / 2);
+  EXPECT_EQ(view.clicksBeforeOffWindow, 1 + kBurstClicks / 2);
+  EXPECT_EQ(view.farClicksBeforeOffWindow, kBurstClicks / 2);
   EXPECT_EQ(view.doubleClicks, 1);
   EXPECT_LE(view.framesDrawnForBurst, 4) << "the burst was taken one button change per drawn frame";
   // Both drags end where the pointer was let go, with the last move in the
   // release frame's movement: a drag quicker than a frame, and a last move
   // that comes with the release after frames of holding.
-  ASSERT_EQ(view.releases.size(), 2u);
-  for (const ScriptedView::Release& r : view.releases) {
-    EXPECT_FLOAT_EQ(r.mouse.x, kButton.x + kButton.w / 2 + kDragMove);
-    EXPECT_FLOAT_EQ(r.totalDelta.x, kDragMove);
+  ASSERT_EQ(view.releases.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FLOAT_EQ(view.releases[i].mouse.x, kButton.x + kButton.w / 2 + kDragMove);
+    EXPECT_FLOAT_EQ(view.releases[i].totalDelta.x, kDragMove);
   }
   EXPECT_FLOAT_EQ(view.releases[1].mouseDelta.x, kDragMove / 2) << "the last move is the release frame's";
+  // A release off the window ends the drag where the pointer is: the move
+  // back over the button drags nothing, and the next click is the other
+  // button's alone.
+  EXPECT_FLOAT_EQ(view.releases[2].pointer.x, view.serverPointer.x);
+  EXPECT_FLOAT_EQ(view.releases[2].pointer.y, view.serverPointer.y);
+  EXPECT_EQ(view.farClicks, view.farClicksBeforeOffWindow + 1) << "the click after a release off the window";
+  EXPECT_EQ(view.clicks, view.clicksBeforeOffWindow);
+  // A focus lost while held ends the drag where the pointer was last seen.
+  EXPECT_FLOAT_EQ(view.releases[3].totalDelta.x, kDragMove / 2) << "released on the loss of focus";
+  EXPECT_FLOAT_EQ(view.releases[3].pointer.x, kButton.x + kButton.w / 2 + kDragMove / 2);
   EXPECT_EQ(view.chords, 1) << "one chord before the dialog, none while it was open";
   EXPECT_EQ(view.dropped, std::vector<std::string>{"/samples/KICK.WAV"});
 

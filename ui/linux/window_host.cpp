@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <cmath>
 
 #include "ui/root_window.h"
 #include "ui/ui_context.h"
@@ -54,8 +55,33 @@ std::optional<ImVec2> pointerFromMotion(SDL_Window* window) {
   return ImVec2(static_cast<float>(x), static_cast<float>(y));
 }
 
-std::uint32_t buttonBit(const SDL_Event& event) {
-  return event.button.button >= 1 && event.button.button <= 32 ? 1u << (event.button.button - 1) : 0u;
+// Where the X server has the pointer, in the window's pixels, whether or not
+// the window has it. SDL refreshes its cache of it (see pointerFromMotion)
+// on the device's raw events, a button's among them, so it is current when
+// a button has just come up.
+ImVec2 pointerFromServer(SDL_Window* window) {
+  int mouseX = 0, mouseY = 0, windowX = 0, windowY = 0;
+  SDL_GetGlobalMouseState(&mouseX, &mouseY);
+  SDL_GetWindowPosition(window, &windowX, &windowY);
+  return ImVec2(static_cast<float>(mouseX - windowX), static_cast<float>(mouseY - windowY));
+}
+
+std::uint32_t buttonBit(Uint8 button) { return button >= 1 && button <= 32 ? 1u << (button - 1) : 0u; }
+std::uint32_t buttonBit(const SDL_Event& event) { return buttonBit(event.button.button); }
+
+// Events after which the window hears nothing more of a held button: the
+// keyboard focus went elsewhere, or the window can no longer be seen, which
+// ends the X server's hold of the pointer for it.
+bool losesHeldButtons(const SDL_Event& event) {
+  if (event.type != SDL_WINDOWEVENT) return false;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Marks a frame as under way until the scope ends, however it ends.
@@ -147,11 +173,55 @@ void WindowHost::processEvent(const SDL_Event& event) {
       break;
   }
   if (dialogOpen() && isPress(event)) return;
-  // The buttons as the back end counts them, from the events it is given.
-  if (event.type == SDL_MOUSEBUTTONDOWN) buttonsDown_ |= buttonBit(event);
-  if (event.type == SDL_MOUSEBUTTONUP) buttonsDown_ &= ~buttonBit(event);
   ContextScope scope(context_);
+  const Uint32 id = SDL_GetWindowID(window_);
+  if (event.type == SDL_MOUSEBUTTONUP && event.button.windowID != id && (buttonsDown_ & buttonBit(event)) != 0) {
+    // A button pressed on the window came up off it. Once the pointer has
+    // left, SDL tells such a release for no window and the back end drops
+    // it, so the gesture would go on as if the button were still down: the
+    // next move into the window would drag, the next click land on the held
+    // item. It is the window's release, where the pointer is now.
+    releaseButton(event.button.button, event.button.which, pointerFromServer(window_));
+    return;
+  }
+  if (losesHeldButtons(event) && buttonsDown_ != 0) {
+    // No release will come: every held button comes up where the pointer
+    // was last seen, before the back end hears of the loss.
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    for (Uint8 button = 1; button <= 32; ++button)
+      if ((buttonsDown_ & buttonBit(button)) != 0)
+        releaseButton(button, 0, ImVec2(static_cast<float>(x), static_cast<float>(y)));
+  }
+  // The buttons as the back end counts them, from the events it is given.
+  if (event.type == SDL_MOUSEBUTTONDOWN && event.button.windowID == id) buttonsDown_ |= buttonBit(event);
+  if (event.type == SDL_MOUSEBUTTONUP) buttonsDown_ &= ~buttonBit(event);
   ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+void WindowHost::releaseButton(Uint8 button, Uint32 which, ImVec2 at) {
+  // Through the back end, as the window's own events, so that its count of
+  // held buttons stays true: the pointer there first, then the release.
+  const Uint32 id = SDL_GetWindowID(window_);
+  SDL_Event moved{};
+  moved.type = SDL_MOUSEMOTION;
+  moved.motion.windowID = id;
+  moved.motion.which = which;
+  moved.motion.state = buttonsDown_;
+  moved.motion.x = static_cast<Sint32>(std::lround(at.x));
+  moved.motion.y = static_cast<Sint32>(std::lround(at.y));
+  ImGui_ImplSDL2_ProcessEvent(&moved);
+  SDL_Event up{};
+  up.type = SDL_MOUSEBUTTONUP;
+  up.button.windowID = id;
+  up.button.which = which;
+  up.button.button = button;
+  up.button.state = SDL_RELEASED;
+  up.button.clicks = 1;
+  up.button.x = moved.motion.x;
+  up.button.y = moved.motion.y;
+  ImGui_ImplSDL2_ProcessEvent(&up);
+  buttonsDown_ &= ~buttonBit(button);
 }
 
 void WindowHost::deliverDrop() {
@@ -161,12 +231,7 @@ void WindowHost::deliverDrop() {
   // the window sees no motion of it; the global position, which that drag's
   // device motion keeps fresh, is then the one to take.
   std::optional<ImVec2> at = pointerFromMotion(window_);
-  if (!at) {
-    int mouseX = 0, mouseY = 0, windowX = 0, windowY = 0;
-    SDL_GetGlobalMouseState(&mouseX, &mouseY);
-    SDL_GetWindowPosition(window_, &windowX, &windowY);
-    at = ImVec2(static_cast<float>(mouseX - windowX), static_cast<float>(mouseY - windowY));
-  }
+  if (!at) at = pointerFromServer(window_);
   DroppedFiles& files = context_->droppedFiles;
   files.setHover(std::move(dropBatch_), *at);
   files.setDropped(*at);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,10 @@ class WindowHost {
   void shutdown();
 
   // Collects dropped files and gives everything else to Dear ImGui; while a
-  // file dialog is open, presses and typing are held back from the view.
+  // file dialog is open, presses and typing are held back from the view. A
+  // button pressed on the window ends there whatever comes: a release off
+  // the window is the window's, and a lost focus or a hidden window ends it
+  // where the pointer was last seen.
   void processEvent(const SDL_Event& event);
 
   // One frame: new frame, the root window with the view, render, present.
@@ -75,6 +79,9 @@ class WindowHost {
 
  private:
   void deliverDrop();
+  // Ends a held button at a point in the window, as if the window had had
+  // the release there.
+  void releaseButton(Uint8 button, Uint32 which, ImVec2 at);
   // Whether a frame can be built now: a context and a device, and no frame
   // under way.
   bool canBuildFrame() const;
