@@ -491,6 +491,32 @@ bool readLegacyJson(const std::string& text, Part& part, std::string* error, Dia
 
 namespace {
 
+// How many of the part's sounds the kit's list fills; the rest stay fresh records.
+std::size_t soundsReadFrom(const JsonValue* kit) {
+  if (kit == nullptr || kit->kind != JsonKind::Object) return 0;
+  const JsonValue* sounds = findJsonMember(*kit, "sounds");
+  return sounds != nullptr && sounds->kind == JsonKind::Array ? std::min(sounds->items.size(), kSoundsPerPart) : 0;
+}
+
+// A track in use may play a sound the kit does not hold (no kit, or a list too short): a fresh
+// record, every parameter 0, and some parameters cannot be 0 (a hit of no length). The file has
+// no member there, so nothing is told: such a sound plays and saves each parameter at the value
+// nearest 0 that it takes.
+void fitFreshSoundsInUse(Part& part, std::size_t soundsRead) {
+  for (std::size_t t = 0; t < part.numTracks && t < part.tracks.size(); ++t) {
+    const int index = part.tracks[t].soundIndex;
+    if (index < 0 || static_cast<std::size_t>(index) < soundsRead || static_cast<std::size_t>(index) >= kSoundsPerPart)
+      continue;
+    Sound& sound = part.sounds[static_cast<std::size_t>(index)];
+    const auto count = std::min<std::size_t>(paramCountForKind(sound.machine), kSoundParamCount);
+    for (std::size_t p = 0; p < count; ++p) {
+      const ParamInfo info = paramInfoAt(sound.machine, static_cast<int>(p));
+      if (info.id != nullptr && info.id[0] != '\0')
+        sound.params[p] = std::clamp(sound.params[p], info.minValue, info.maxValue);
+    }
+  }
+}
+
 // The reader's word about a member that it already replaced, if it said what plays there.
 Diagnostic* playedWordAt(Diagnostics& said, const std::string& pointer) {
   for (auto word = said.rbegin(); word != said.rend(); ++word)
@@ -535,6 +561,7 @@ bool readLegacyPattern(const JsonValue& pattern, Part& part, std::string* error,
   if (kit != nullptr && !readLegacyKit(objectItem(*kit, sink, kitPointer), part, error, sink, kitPointer))
     return false;
   readLegacyPatternBody(pattern, part, sink, pointer);
+  fitFreshSoundsInUse(part, soundsReadFrom(kit));
   if (kit != nullptr && kit->kind == JsonKind::Object) {
     if (const JsonValue* macros = findJsonMember(*kit, "macros"))
       readLegacyMacros(*macros, part, sink, kitPointer + "/macros");

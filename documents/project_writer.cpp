@@ -10,11 +10,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "clip/audition_writer.h"
 #include "clip/clip_document.h"
+#include "clip/param_values.h"
 #include "documents/file_io.h"
 #include "documents/fnv1a_bytes.h"
 #include "documents/kept_document.h"
 #include "documents/package.h"
+#include "documents/project_loader.h"
 #include "documents/project_state.h"
 #include "documents/unreadable_samples.h"
 #include "engine/edits/unique_ids.h"
@@ -153,6 +156,35 @@ private:
     std::size_t last_ = kNone;
 };
 
+// An opened kit writes no audition while its groove is empty, so the open weighed its word that an
+// audition which is no clip is kept as written against a save without one; a project save writes a
+// fresh clip there, and the notes it kept would go into that clip. While the groove is still the
+// empty one the open gave, the save writes the audition as the file had it, as the open said.
+void keepUnreadKitAudition(JsonValue& document, const Project& project, const SamplePool& pool) {
+    if (stateKindOf(pool.openedDocument) != StateKind::Kit) return;
+    const auto kept = std::find_if(pool.keptValues.begin(), pool.keptValues.end(), [](const KeptValue& k) {
+        return k.path.size() == 1 && k.path.front() == "audition";
+    });
+    if (kept == pool.keptValues.end()) return;
+    // The groove an opened kit without an audition plays: every setting it has at a fresh part.
+    const auto fresh = std::make_unique<Part>();
+    auto opened = std::make_unique<Part>(project.part);
+    opened->length = fresh->length;
+    opened->swing = fresh->swing;
+    opened->bpm = fresh->bpm;
+    opened->accentAmount = fresh->accentAmount;
+    opened->accentEvery = fresh->accentEvery;
+    opened->accentCurve = fresh->accentCurve;
+    opened->grooveEdited = fresh->grooveEdited;
+    for (std::size_t t = 0; t < opened->tracks.size(); ++t) {
+        opened->tracks[t].length = fresh->tracks[t].length;
+        opened->tracks[t].steps = fresh->tracks[t].steps;
+    }
+    const std::span<const SampleSlot> slots = slotsInUse(project);
+    if (writeJson(writeAudition(*opened, slots)) == writeJson(writeAudition(project.part, slots)))
+        setJsonMember(document, "audition", JsonValue(kept->value));
+}
+
 // The file's bytes, or nothing (reported on standard error) when no package can be built.
 std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project, const SamplePool& pool,
                                                           Diagnostics& diagnostics) {
@@ -191,6 +223,7 @@ JsonValue projectSaveDocument(const Project& project, const SamplePool& pool, Pa
         if (JsonValue* audition = findJsonMember(document, "audition"); audition != nullptr)
             declareNeededExtensions(*audition);
     }
+    if (withKit) keepUnreadKitAudition(document, *copy, pool);
     adoptPreviousNumberText(document, pool.openedDocument);
     return document;
 }

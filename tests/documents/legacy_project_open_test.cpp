@@ -16,6 +16,7 @@
 #include "documents/project_writer.h"
 #include "documents/text_field.h"
 #include "engine/model/sample_table.h"
+#include "engine/param_catalogue.h"
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/sample_table_builder.h"
 #include "project_compare.h"
@@ -411,6 +412,53 @@ TEST(LegacyProjectOpen, ReplacedNumbersAreToldAsTheyPlayAndSave) {
         ASSERT_TRUE(reopened.open(saved, error, &again)) << error;
         EXPECT_TRUE(again.empty()) << tm::joinDiagnosticMessages(again);
         tm::testing::expectSameProject(*reopened.project, *editor.project);
+    }
+}
+
+// A track may play a sound the file has no kit entry for: the sound is made in range where it is
+// made, so no word points into a kit the file does not hold, and the save reopens saying nothing.
+TEST(LegacyProjectOpen, ASoundTheKitDoesNotHoldPlaysInRangeUntold) {
+    struct Case {
+        const char* what;
+        std::string pattern;  // the pattern's members beside its one track
+        int soundIndex;
+        std::vector<std::string> words;  // every word of the open, "pointer: message"
+    };
+    const Case cases[] = {
+        {"no kit", "", 0, {}},
+        {"a kit of one sound, a track playing the fourth", R"("kit": {"sounds": [{"id": "kick"}]}, )", 3,
+         {"/patterns/0/kit/sounds/0: A sound no track in use plays; a save will not keep it"}},
+        {"a kit that is no object", R"("kit": 5, )", 0,
+         {"/patterns/0/kit: Not a value this member takes (5); played and saved as its defaults"}},
+        {"sounds that are no list", R"("kit": {"sounds": {"machine": "va"}}, )", 0,
+         {"/patterns/0/kit/sounds: Not a value this member takes ({\"machine\":\"va\"}); played and saved as none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = R"({"patterns": [{"numTracks": 1, )" + c.pattern + R"("tracks": [{"id": "t1", "soundIndex": )" +
+                                 std::to_string(c.soundIndex) + R"(, "steps": [{"i": 0}]}]}]})";
+        Editor editor;
+        tm::Diagnostics diagnostics;
+        std::string error;
+        ASSERT_TRUE(editor.open(bytesOf(text), error, &diagnostics)) << error;
+        std::vector<std::string> said;
+        for (const tm::Diagnostic& d : diagnostics)
+            if (d.severity != tm::Severity::Info) said.push_back(d.pointer + ": " + d.message);
+        EXPECT_EQ(said, c.words) << text;
+        const tm::Sound& sound = editor.project->part.sounds[static_cast<std::size_t>(c.soundIndex)];
+        EXPECT_EQ(sound.params[static_cast<std::size_t>(tm::paramIndexById(tm::MachineKind::Drum, "exc1_decay"))],
+                  0.0005f);
+        EXPECT_EQ(sound.params[static_cast<std::size_t>(tm::paramIndexById(tm::MachineKind::Drum, "level"))], 0.0f);
+
+        const Bytes saved = tm::serialiseProjectPackage(*editor.project, editor.pool);
+        Editor reopened;
+        tm::Diagnostics again;
+        ASSERT_TRUE(reopened.open(saved, error, &again)) << error;
+        EXPECT_TRUE(again.empty()) << tm::joinDiagnosticMessages(again);
+        // The save holds the sounds in use only, so the played sound may take another place.
+        const tm::Part& part = reopened.project->part;
+        ASSERT_GE(part.tracks[0].soundIndex, 0);
+        EXPECT_EQ(part.sounds[static_cast<std::size_t>(part.tracks[0].soundIndex)].params, sound.params);
     }
 }
 

@@ -274,6 +274,61 @@ TEST(SerialiseProjectPackage, NotesPastAShortenedGridKeepTheirExtensionsDeclared
     }
 }
 
+// A kit opened as a project whose audition is no clip: the open keeps it as written, and a kit
+// writes no audition while its groove is empty, so the save holds it as read (not a fresh clip
+// holding its notes, which would reopen with words the open did not say) until the groove changes.
+TEST(SerialiseProjectPackage, AKitsAuditionThatIsNoClipIsKeptAsWritten) {
+    const std::string audition = R"({"notes": [{"amount": 0.7}]})";
+    const std::string kit = R"({"kind": "instance", "spec": "1.0", "plugin": "tavimorra", "formatVersion": 1,
+        "state": {"sounds": {"s-kick": {"name": "Kick", "machine": "drum"}},
+                  "voices": {"v-kick": {"order": 0, "sound": "s-kick"}}},
+        "audition": )" + audition + "}";
+    struct Case {
+        const char* what;
+        float bpm;                  // the tempo set after the open, 0 for none
+        const char* savedAudition;  // the save's audition, or null for a fresh clip
+    };
+    const Case cases[] = {
+        {"the groove as opened", 0.0f, R"({"notes":[{"amount":0.7}]})"},
+        {"the tempo edited", 131.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto opened = makeProjectRecord();
+        SamplePool pool;
+        Diagnostics first;
+        std::string error;
+        ASSERT_TRUE(loadProjectBytes(bytesOf(kit), *opened, pool, &error, &first)) << error;
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const Diagnostic& d) {
+            return d.pointer == "/audition" && d.message == "The audition is not a clip; kept as written, not offered";
+        })) << joinDiagnosticMessages(first);
+        if (c.bpm > 0.0f) opened->part.bpm = c.bpm;
+
+        const Bytes saved = serialiseProjectPackage(*opened, pool);
+        const JsonValue document = parseBytes(saved);
+        const JsonValue* written = valueAtPointer(document, "/audition");
+        ASSERT_NE(written, nullptr);
+        if (c.savedAudition != nullptr) {
+            EXPECT_EQ(writeJson(*written), c.savedAudition);
+        } else {
+            EXPECT_EQ(jsonStringOr(*written, "kind", ""), "clip");
+        }
+
+        auto reopened = makeProjectRecord();
+        SamplePool again;
+        Diagnostics second;
+        ASSERT_TRUE(loadProjectBytes(saved, *reopened, again, &error, &second)) << error;
+        if (c.savedAudition != nullptr) {
+            for (const Diagnostic& word : second)
+                EXPECT_TRUE(std::any_of(first.begin(), first.end(), [&](const Diagnostic& d) {
+                    return d.pointer == word.pointer && d.message == word.message;
+                })) << word.pointer << " " << word.message;
+        }
+        EXPECT_EQ(reopened->part.bpm, c.bpm > 0.0f ? c.bpm : 120.0f);
+        EXPECT_EQ(serialiseProjectPackage(*reopened, again), saved);
+    }
+}
+
 TEST(WriteProjectFile, WritesTheFileAndReportsFailures) {
     DemoFixture demo;
     TempFolder folder;
