@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "storage/json_writer.h"
+
 namespace tavi::tm {
 
 namespace {
@@ -82,11 +84,19 @@ std::optional<DocumentHeader> readDocumentHeader(const JsonValue& document,
     }
     std::string kind = jsonStringOr(document, "kind", "");
     if (kind != expectedKind) {
+        // Told where the file holds its kind, as the file spells it; a document without one is
+        // told at the document itself, since there is no member to point at.
+        const JsonValue* member = findJsonMember(document, "kind");
         std::string message = "Expected kind \"";
         message += expectedKind;
-        message += "\", found \"";
-        message += kind;
         message += '"';
+        if (member == nullptr) {
+            message += "; the document has no \"kind\"";
+            addError(sink, "wrong-kind", "", std::move(message));
+            return std::nullopt;
+        }
+        message += ", found ";
+        message += member->kind == JsonKind::String ? writeJsonString(kind) : writeJson(*member);
         addError(sink, "wrong-kind", "/kind", std::move(message));
         return std::nullopt;
     }

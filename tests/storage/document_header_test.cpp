@@ -19,17 +19,27 @@ TEST(DocumentHeader, RefusesWhatIsNotADocumentOfTheKind) {
     EXPECT_EQ(list[0].pointer, "");
     EXPECT_EQ(list[0].message, "Expected a JSON object");
 
-    for (const char* doc : {"{\"spec\":\"1.0\"}", "{\"kind\":5}"}) {
+    // Told where the file holds its kind, as the file spells it, or at the document without one.
+    struct Case {
+        const char* doc;
+        const char* pointer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{\"spec\":\"1.0\"}", "", "Expected kind \"clip\"; the document has no \"kind\""},
+        {"{\"kind\":5}", "/kind", "Expected kind \"clip\", found 5"},
+        {"{\"kind\":null}", "/kind", "Expected kind \"clip\", found null"},
+        {"{\"kind\":\"\"}", "/kind", "Expected kind \"clip\", found \"\""},
+        {"{\"kind\":\"Clip\"}", "/kind", "Expected kind \"clip\", found \"Clip\""},
+    };
+    for (const Case& c : cases) {
         list.clear();
-        EXPECT_FALSE(readDocumentHeader(parsedJson(doc), "clip", &list));
-        ASSERT_EQ(list.size(), 1u) << doc;
+        EXPECT_FALSE(readDocumentHeader(parsedJson(c.doc), "clip", &list));
+        ASSERT_EQ(list.size(), 1u) << c.doc;
         EXPECT_EQ(list[0].code, "wrong-kind");
-        EXPECT_EQ(list[0].pointer, "/kind");
-        EXPECT_EQ(list[0].message, "Expected kind \"clip\", found \"\"");
+        EXPECT_EQ(list[0].pointer, c.pointer) << c.doc;
+        EXPECT_EQ(list[0].message, c.message) << c.doc;
     }
-    list.clear();
-    EXPECT_FALSE(readDocumentHeader(parsedJson("{\"kind\":\"Clip\"}"), "clip", &list));
-    EXPECT_EQ(list.at(0).message, "Expected kind \"clip\", found \"Clip\"");
 }
 
 TEST(DocumentHeader, SpecVersion) {
