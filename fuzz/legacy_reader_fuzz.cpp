@@ -1,12 +1,12 @@
 // The reader of the older format on any text, as a project open reads it. What it tells points at a member the file has, or
 // at the parent of one it lacks, and no member is told twice; a project it reads, written in the
 // older format again, reads back, and from the second writing on writes the same text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "documents/legacy_reader.h"
 #include "documents/legacy_writer.h"
@@ -17,22 +17,6 @@
 
 namespace tavi::tm::fuzz {
 namespace {
-
-// A key or reference token with every byte beyond ASCII left out: the reader tells texts that are
-// not UTF-8 at their keys as repaired, which this compares equal to the keys as the file has them.
-std::string asciiOf(std::string_view text) {
-    std::string ascii;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x80) ascii += c;
-    return ascii;
-}
-
-const JsonValue* memberNamed(const JsonValue& object, const std::string& token) {
-    const std::string wanted = asciiOf(token);
-    for (const JsonMember& member : object.members)
-        if (asciiOf(member.key) == wanted) return &member.value;
-    return nullptr;
-}
 
 // The member a JSON pointer names, or null.
 const JsonValue* memberAt(const JsonValue& root, const std::string& pointer) {
@@ -51,7 +35,7 @@ const JsonValue* memberAt(const JsonValue& root, const std::string& pointer) {
             }
         }
         if (value->kind == JsonKind::Object) {
-            value = memberNamed(*value, token);
+            value = findJsonMember(*value, token);
         } else if (value->kind == JsonKind::Array && !token.empty() && token.size() < 10 &&
                    token.find_first_not_of("0123456789") == std::string::npos) {
             const std::size_t index = std::stoul(token);
@@ -76,7 +60,9 @@ void checkPointers(const std::string& text, const Diagnostics& said) {
     if (!parseJsonDocument(parser, root, message)) return;
     std::map<std::string, const Diagnostic*> told;
     for (const Diagnostic& d : said) {
-        if (d.pointer.empty()) continue;
+        // Keys that are not printable text are told as repaired, or cannot be named in a message.
+        const bool printable = std::all_of(d.pointer.begin(), d.pointer.end(), [](char c) { return c >= 0x20; });
+        if (d.pointer.empty() || !printable) continue;
         require(memberAt(root, d.pointer) != nullptr || parentAt(root, d.pointer) != nullptr,
                 "a finding points where the file has nothing", d.pointer + ": " + d.message);
         // The note that a text was not UTF-8 comes before whatever else is told of it.

@@ -234,6 +234,25 @@ def kit_with_swing():
     return text(document)
 
 
+def keys_of(value, into):
+    if isinstance(value, dict):
+        for key, member in value.items():
+            into.add(key)
+            keys_of(member, into)
+    elif isinstance(value, list):
+        for item in value:
+            keys_of(item, into)
+    return into
+
+
+def dictionary(words):
+    """A libFuzzer dictionary: one quoted word a line, bytes beyond ASCII escaped."""
+    def quoted(word):
+        return "".join(c if 0x20 <= ord(c) < 0x7F and c not in '"\\' else "\\x%02X" % b
+                       for b in word.encode() for c in [chr(b)])
+    return "".join('"%s"\n' % quoted(w) for w in sorted(words)).encode()
+
+
 def object_of(keys):
     return ("{" + ",".join('"%s":%d' % (k, i) for i, k in enumerate(keys)) + "}\n").encode()
 
@@ -263,6 +282,16 @@ def main():
                         **{n + ".json": object_of(k) for n, k in key_sets.items()}},
         "legacy_reader": legacy_files,
     }
+    # Member names as the files spell them, quoted, so that mutations can put one in another's place.
+    document, _ = every_member_project()
+    names = keys_of(document, set()) | keys_of(json.loads(legacy_files["legacy_full.json"]), set())
+    names = {'"%s"' % n for n in names if n} | {"true", "false", "null", "-NaN", "1e-320", "4294967297"}
+    archive = {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "instance.json", "assets/", "project.json",
+               "samples/"}
+    dictionaries = {"round_trip": names | archive, "zip_reader": archive, "json_parser": {"true", "false", "null"},
+                    "legacy_reader": names}
+    for target, words in dictionaries.items():
+        (ROOT / "fuzz" / (target + ".dict")).write_bytes(dictionary(words))
     if FINDINGS.exists():
         for old in FINDINGS.glob("*"):
             if old.name != "README.md" and not old.name.startswith("fuzzed-"):

@@ -3,8 +3,9 @@
 # TARGET is round_trip, zip_reader, json_parser or legacy_reader. Builds the targets with clang's
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build/fuzz (installing clang from
 # Debian where it is missing), then runs the target on a copy of its seed corpus under
-# build/fuzz/runs/TARGET/: new inputs go to corpus/ there, failing ones to findings/. The run goes
-# on past a failure; every failing input is listed at the end.
+# build/fuzz/runs/TARGET/ (with fuzz/TARGET.dict, the words its files are made of): new inputs go
+# to corpus/ there, failing ones to findings/. The run goes on past a failure; every failing input
+# is listed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 die() { echo "fuzz: $*" >&2; exit 1; }
@@ -35,9 +36,11 @@ run="$build/runs/$target"
 mkdir -p "$run/corpus" "$run/findings"
 cp -rn "$root/fuzz/corpus/$target/." "$run/corpus/"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+options=()
+[ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
 cd "$run"
 status=0
-"$build/fuzz/fuzz_$target" corpus -max_total_time="$seconds" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
+"$build/fuzz/fuzz_$target" "${options[@]}" corpus -max_total_time="$seconds" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
     -ignore_ooms=1 -timeout=30 -rss_limit_mb=4096 -artifact_prefix="$run/findings/" -print_final_stats=1 "$@" \
     || status=$?
 echo "fuzz: new inputs in $run/corpus"
