@@ -228,7 +228,9 @@ def kit_with_keys(keys):
 def kit_with_swing():
     """The kit fixture whose audition has a clip-wide swing entry of 0.7 and one for v-kick."""
     document = json.loads((DATA / "documents" / "every_member.kit.tavi").read_text())
-    audition = document.setdefault("audition", {})
+    project, _ = every_member_project()
+    audition = document["audition"] = project["audition"]
+    del audition["ext"]["com.tavimorra.steps/1"]["swing"]
     audition["swing"] = [{"bar": 0, "grid": "1/16", "amount": 0.7},
                          {"bar": 0, "grid": "1/16", "voice": "v-kick", "amount": 0.7}]
     return text(document)
