@@ -2,7 +2,8 @@
 # Installs everything the build needs on Debian 12 and fetches the two
 # libraries that Debian 12 lacks (Dear ImGui 1.92, miniaudio 0.11) from the
 # newer suites through a private apt configuration under .deps/.
-# Idempotent and quiet when everything is already present.
+# Idempotent and quiet when everything is already present. Debian packages
+# named as arguments are installed too (scripts/fuzz.sh asks for clang).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +19,7 @@ packages=(
   xvfb xauth zenity xdg-utils libxtst-dev
   zip unzip zlib1g-dev alsa-utils python3 libasound2 libpulse0 pulseaudio pulseaudio-utils
   dpkg-dev xz-utils ca-certificates ccache
+  "$@"
 )
 
 # --- Debian packages --------------------------------------------------------

@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets: fuzz/corpus/<target>/.
+
+Each corpus holds the tests' fixtures (tests/data/...), the small files below that the tests
+build in code, and small files of the layouts that have cost time, entries or true words before:
+keys that share their ends or their hash's low bits, packages whose directory states sizes that
+do not hold, older files whose values are moved twice, grids of length 1 and macro destinations
+whose key names another voice.
+
+A file whose fault is not mended yet fails its target; it is written to fuzz/findings/ instead,
+named in PENDING below, and moves to its corpus (out of PENDING) once it passes.
+Run again after changing it; the output is the same every time.
+"""
+
+import hashlib
+import json
+import pathlib
+import re
+import shutil
+import struct
+import zlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "fuzz" / "corpus"
+FINDINGS = ROOT / "fuzz" / "findings"
+DATA = ROOT / "tests" / "data"
+
+# Files that still fail their target, by target; see fuzz/findings/README.md.
+PENDING = {
+    "round_trip": {"zip_size_past_end.tavi", "grid_length_one.tavi"},
+    "zip_reader": {"zip_size_past_end.tavi", "zip_size_past_end_named.tavi", "zip_size_into_next.tavi"},
+    "legacy_reader": {
+        "legacy_length_twice.json",
+        "legacy_macro_target_nan.json",
+        "legacy_track_length_twice.json",
+        "legacy_length_subnormal.json",
+    },
+}
+
+def legacy_full():
+    """The older-format project of the reader's tests, with a member of almost every kind."""
+    source = (ROOT / "tests" / "documents" / "legacy_reader_test.cpp").read_text()
+    return re.search(r'kFullDocument = R"\((.*?)\)";', source, re.S).group(1) + "\n"
+
+def legacy(pattern_members, extra=""):
+    """A small older-format project: one drum track, with the pattern's members given."""
+    return ('{"patterns": [{"kit": {"sounds": [{"machine": "drum", "id": "kick", "name": "Kick"}]%s}, '
+            '"numTracks": 1, "tracks": [{"soundIndex": 0, "steps": [{"i": 0}]}]%s}]}\n' % (extra, pattern_members))
+
+
+LEGACY_SMALL = {
+    "legacy_one_track.json": legacy(""),
+    "legacy_length_twice.json": legacy(', "length": -70000'),
+    "legacy_macro_target_nan.json": legacy(
+        "", ', "macros": [{"name": "M", "dests": [{"track": 0, "param": "res_tune", "target": -NaN}]}]'),
+    "legacy_track_length_twice.json":
+        '{"patterns": [{"kit": {"sounds": [{"machine": "drum"}]}, "numTracks": 1, '
+        '"tracks": [{"soundIndex": 0, "length": -5, "steps": [{"i": 0}]}]}]}\n',
+    "legacy_length_subnormal.json": legacy(', "length": 1e-320'),
+    "legacy_numtracks_over_32_bits.json":
+        '{"patterns": [{"kit": {"sounds": [{"machine": "drum"}]}, "numTracks": 4294967297, '
+        '"tracks": [{"soundIndex": 0, "steps": [{"i": 0}]}]}]}\n',
+    "legacy_numtracks_1e9.json":
+        '{"patterns": [{"kit": {"sounds": [{"machine": "drum"}]}, "numTracks": 1e9, '
+        '"tracks": [{"soundIndex": 0, "steps": [{"i": 0}]}]}]}\n',
+}
+
+
+# --- Keys ---------------------------------------------------------------------------------------
+
+MASK64 = (1 << 64) - 1
+MUL = (0xC6A4A793 << 32) + 0x5BD1E995
+
+
+def _shift_mix(v):
+    return v ^ (v >> 47)
+
+
+def std_string_hash(data, seed=0xC70F6907):
+    """The 64-bit string hash of the GNU C++ library, whose seed is fixed."""
+    h = (seed ^ (len(data) * MUL)) & MASK64
+    aligned = len(data) & ~7
+    for i in range(0, aligned, 8):
+        h ^= (_shift_mix((int.from_bytes(data[i:i + 8], "little") * MUL) & MASK64) * MUL) & MASK64
+        h = (h * MUL) & MASK64
+    if len(data) & 7:
+        h ^= int.from_bytes(data[aligned:], "little")
+        h = (h * MUL) & MASK64
+    return _shift_mix((_shift_mix(h) * MUL) & MASK64)
+
+
+KEY_COUNT = 300
+
+
+def shared_end_keys():
+    """Keys of one length whose first and last eight bytes are the same."""
+    return ["aaaaaaaa%06dzzzzzzzz" % i for i in range(KEY_COUNT)]
+
+
+def middle_keys():
+    """Keys that differ only in their middle bytes."""
+    return ["prefix-of-sixteen-%06d-suffix-of-sixteen" % i for i in range(KEY_COUNT)]
+
+
+def low_hash_bit_keys(bits=12):
+    """Keys whose hash has its low bits all zero: one bucket of any table up to 2^bits places."""
+    keys, i = [], 0
+    while len(keys) < KEY_COUNT:
+        key = "k%08d" % i
+        if std_string_hash(key.encode()) & ((1 << bits) - 1) == 0:
+            keys.append(key)
+        i += 1
+    return keys
+
+
+# --- Packages -----------------------------------------------------------------------------------
+
+
+def zip_bytes(entries, directory_order=None):
+    """A stored (uncompressed) archive. Each entry is a dict: name, data, and optionally
+    stated (the size its header and record give), local_signature, record_extra (added to the
+    record's sizes only). The directory lists the entries in `directory_order` (indexes) when
+    given, else in the order their bytes lie."""
+    out, records = bytearray(), []
+    for e in entries:
+        name, data = e["name"].encode(), e["data"]
+        crc = zlib.crc32(data)
+        stated = e.get("stated", len(data))
+        offset = len(out)
+        out += struct.pack("<IHHHHHIIIHH", e.get("local_signature", 0x04034B50), 20, 0, 0, 0, 0, crc,
+                           stated, stated, len(name), 0)
+        out += name + data
+        size = stated + e.get("record_extra", 0)
+        records.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, 0, 0, crc, size, size,
+                                   len(name), 0, 0, 0, 0, 0, offset) + name)
+    directory = len(out)
+    for i in directory_order or range(len(records)):
+        out += records[i]
+    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(records), len(records), len(out) - directory,
+                       directory, 0)
+    return bytes(out)
+
+
+def wav(frames, seed):
+    """A mono 16-bit WAV of a little noise."""
+    samples = bytes((seed * 7 + i * 13) & 0xFF for i in range(frames * 2))
+    fmt = struct.pack("<HHIIHH", 1, 1, 44100, 88200, 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def every_member_project():
+    """The instance document and asset of the project fixture."""
+    import zipfile
+    with zipfile.ZipFile(DATA / "documents" / "every_member.project.tavi") as z:
+        document = json.loads(z.read("instance.json"))
+        assets = {i.filename: z.read(i) for i in z.infolist() if i.filename.startswith("assets/")}
+    return document, assets
+
+
+def text(document):
+    return json.dumps(document, indent=2).encode() + b"\n"
+
+
+def two_asset_project():
+    """The project fixture with a second sample of its own, both slots' audio in the archive."""
+    document, assets = every_member_project()
+    second = wav(480, 5)
+    digest = hashlib.sha256(second).hexdigest()
+    document["state"]["samples"]["smp-second"] = {"order": 2, "name": "second.wav"}
+    document["assets"]["smp-second"] = "asset:" + digest
+    assets["assets/" + digest] = second
+    return document, assets
+
+
+def packages():
+    document, assets = every_member_project()
+    plain = [{"name": "instance.json", "data": text(document)}]
+    plain += [{"name": n, "data": d} for n, d in assets.items()]
+    files = {}
+    # An unknown entry whose header and record say 500 bytes where it holds 100 (past the end of
+    # the archive), listed before one whose local signature is damaged (whose bytes lie before it).
+    order = list(range(len(plain))) + [len(plain) + 1, len(plain)]
+    files["zip_size_past_end.tavi"] = zip_bytes(plain + [
+        {"name": "x/b.bin", "data": bytes(i & 0xFF for i in range(400)), "local_signature": 0x04034B51},
+        {"name": "x/a.bin", "data": bytes(range(100)), "stated": 500},
+    ], order)
+    # The same with the first of them an asset that a slot names.
+    named, named_assets = two_asset_project()
+    (name_a, data_a), (name_b, data_b) = sorted(named_assets.items())
+    files["zip_size_past_end_named.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(named)},
+        {"name": name_b, "data": data_b, "local_signature": 0x04034B51},
+        {"name": name_a, "data": data_a, "stated": len(data_a) + 400},
+    ], [0, 2, 1])
+    # An asset whose record states 200 bytes more than its data, reaching into the next asset,
+    # which is intact.
+    files["zip_size_into_next.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(named)},
+        {"name": name_a, "data": data_a, "record_extra": 200},
+        {"name": name_b, "data": data_b},
+    ])
+    # An asset whose bytes do not match its name.
+    files["asset_not_its_name.tavi"] = zip_bytes(
+        [{"name": "instance.json", "data": text(document)}] +
+        [{"name": n, "data": d[:-1] + bytes([d[-1] ^ 1])} for n, d in assets.items()])
+    # A steps grid cut to one step, and a macro destination whose key names another voice.
+    grid, _ = every_member_project()
+    grid["audition"]["ext"]["com.tavimorra.steps/1"]["length"] = 1
+    files["grid_length_one.tavi"] = zip_bytes([{"name": "instance.json", "data": text(grid)}] +
+                                              [{"name": n, "data": d} for n, d in assets.items()])
+    macro, _ = every_member_project()
+    macro["state"]["macros"]["macro1"]["dests"]["v-layered:res_tune"] = {
+        "voice": "v-kick", "param": "res_tune", "target": 60}
+    files["macro_dest_other_voice.tavi"] = zip_bytes([{"name": "instance.json", "data": text(macro)}] +
+                                                     [{"name": n, "data": d} for n, d in assets.items()])
+    return files
+
+
+def kit_with_keys(keys):
+    """The kit fixture with unknown members of the given keys at its root."""
+    document = json.loads((DATA / "documents" / "every_member.kit.tavi").read_text())
+    for i, key in enumerate(keys):
+        document[key] = i
+    return text(document)
+
+
+def kit_with_swing():
+    """The kit fixture whose audition has a clip-wide swing entry of 0.7 and one for v-kick."""
+    document = json.loads((DATA / "documents" / "every_member.kit.tavi").read_text())
+    project, _ = every_member_project()
+    audition = document["audition"] = project["audition"]
+    del audition["ext"]["com.tavimorra.steps/1"]["swing"]
+    audition["swing"] = [{"bar": 0, "grid": "1/16", "amount": 0.7},
+                         {"bar": 0, "grid": "1/16", "voice": "v-kick", "amount": 0.7}]
+    return text(document)
+
+
+def keys_of(value, into):
+    if isinstance(value, dict):
+        for key, member in value.items():
+            into.add(key)
+            keys_of(member, into)
+    elif isinstance(value, list):
+        for item in value:
+            keys_of(item, into)
+    return into
+
+
+def dictionary(words):
+    """A libFuzzer dictionary: one quoted word a line, bytes beyond ASCII escaped."""
+    def quoted(word):
+        return "".join(c if 0x20 <= ord(c) < 0x7F and c not in '"\\' else "\\x%02X" % b
+                       for b in word.encode() for c in [chr(b)])
+    return "".join('"%s"\n' % quoted(w) for w in sorted(words)).encode()
+
+
+def object_of(keys):
+    return ("{" + ",".join('"%s":%d' % (k, i) for i, k in enumerate(keys)) + "}\n").encode()
+
+
+# --- Writing ------------------------------------------------------------------------------------
+
+
+def main():
+    fixtures = {
+        "every_member.project.tavi": (DATA / "documents" / "every_member.project.tavi").read_bytes(),
+        "every_member.kit.tavi": (DATA / "documents" / "every_member.kit.tavi").read_bytes(),
+    }
+    clips = {p.name: p.read_bytes() for p in sorted((DATA / "clip").glob("*.json"))}
+    legacy_files = {"legacy_full.json": legacy_full().encode()}
+    legacy_files.update({n: t.encode() for n, t in LEGACY_SMALL.items()})
+    zips = packages()
+    key_sets = {"keys_shared_ends": shared_end_keys(), "keys_low_hash_bits": low_hash_bit_keys(),
+                "keys_middle": middle_keys()}
+    kits = {n + ".kit.tavi": kit_with_keys(k) for n, k in key_sets.items()}
+    kits["swing_entries.kit.tavi"] = kit_with_swing()
+
+    corpora = {
+        "round_trip": {**fixtures, **legacy_files, **zips, **kits},
+        "zip_reader": {"every_member.project.tavi": fixtures["every_member.project.tavi"], **zips},
+        "json_parser": {"every_member.kit.tavi": fixtures["every_member.kit.tavi"], **clips,
+                        "legacy_full.json": legacy_files["legacy_full.json"],
+                        **{n + ".json": object_of(k) for n, k in key_sets.items()}},
+        "legacy_reader": legacy_files,
+    }
+    # Member names as the files spell them, quoted, so that mutations can put one in another's place.
+    document, _ = every_member_project()
+    names = keys_of(document, set()) | keys_of(json.loads(legacy_files["legacy_full.json"]), set())
+    names = {'"%s"' % n for n in names if n} | {"true", "false", "null", "-NaN", "1e-320", "4294967297"}
+    archive = {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "instance.json", "assets/", "project.json",
+               "samples/"}
+    dictionaries = {"round_trip": names | archive, "zip_reader": archive, "json_parser": {"true", "false", "null"},
+                    "legacy_reader": names}
+    for target, words in dictionaries.items():
+        (ROOT / "fuzz" / (target + ".dict")).write_bytes(dictionary(words))
+    if FINDINGS.exists():
+        for old in FINDINGS.glob("*"):
+            if old.name != "README.md" and not old.name.startswith("fuzzed-"):
+                old.unlink()
+    for target, files in corpora.items():
+        folder = CORPUS / target
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        for name, data in sorted(files.items()):
+            pending = name in PENDING.get(target, set())
+            destination = FINDINGS / ("%s-%s" % (target, name)) if pending else folder / name
+            destination.parent.mkdir(parents=True, exist_ok=True)
+            destination.write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,133 @@
+// A project open and save on any bytes, as the program's open takes them (a package, its JSON
+// text, or a file of the older format). Whatever opens is saved, the save opened again and saved
+// again: the save opens, the two saves are the same bytes, the saved document is strict JSON in
+// valid UTF-8, and the reopen finds what the open found: the same audio in every slot, the same
+// slots unreadable, the same entries kept as stored, byte for byte, and (for a file of the
+// current format) no kind of finding the open did not report.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "documents/project_loader.h"
+#include "documents/project_state.h"
+#include "documents/project_writer.h"
+#include "engine/model/sample.h"
+#include "engine/model/sample_pool.h"
+#include "fuzz/fuzz_check.h"
+#include "storage/zip_reader.h"
+#include "tests/storage/strict_json.h"
+
+namespace tavi::tm::fuzz {
+namespace {
+
+struct Opened {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    SamplePool pool;
+    Diagnostics said;
+    std::string error;
+    bool ok = false;
+
+    explicit Opened(std::span<const std::uint8_t> bytes) {
+        ok = loadProjectBytes(bytes, *project, pool, &error, &said);
+    }
+    std::vector<std::uint8_t> save() const { return serialiseProjectPackage(*project, pool); }
+
+    std::vector<int> unreadableSlots() const {
+        std::vector<int> slots;
+        for (const UnreadableSample& sample : pool.unreadableSamples) slots.push_back(sample.slot);
+        std::sort(slots.begin(), slots.end());
+        return slots;
+    }
+    // The file bytes of every slot that has audio (an empty record and none are the same).
+    std::map<std::size_t, std::vector<std::uint8_t>> slotAudio() const {
+        std::map<std::size_t, std::vector<std::uint8_t>> audio;
+        for (std::size_t slot = 0; slot < pool.samples.size(); ++slot)
+            if (pool.samples[slot] && pool.samples[slot]->frames > 0) audio[slot] = pool.samples[slot]->fileBytes;
+        return audio;
+    }
+    // Every entry kept to be written back as stored, whether a slot names it or not, by name.
+    std::map<std::string, const ZipStoredEntry*> storedEntries() const {
+        std::map<std::string, const ZipStoredEntry*> entries;
+        for (const ZipStoredEntry& entry : pool.keptStoredEntries) entries.emplace(entry.name, &entry);
+        for (const UnreadableSample& sample : pool.unreadableSamples)
+            if (sample.entry) entries.emplace(sample.entry->name, sample.entry.get());
+        return entries;
+    }
+    std::set<std::string> findingCodes() const {
+        std::set<std::string> codes;
+        for (const Diagnostic& d : said) codes.insert(d.code);
+        return codes;
+    }
+};
+
+std::string joined(const std::set<std::string>& codes) {
+    std::string text;
+    for (const std::string& code : codes) text += code + " ";
+    return text;
+}
+
+bool sameStored(const ZipStoredEntry& a, const ZipStoredEntry& b) {
+    return a.method == b.method && a.crc == b.crc && a.size == b.size && a.stored == b.stored &&
+           a.withHeader == b.withHeader && a.flags == b.flags && a.compressedSize == b.compressedSize;
+}
+
+void requireSameStoredEntries(const Opened& first, const Opened& second) {
+    const auto before = first.storedEntries(), after = second.storedEntries();
+    for (const auto& [name, entry] : before) {
+        const auto found = after.find(name);
+        require(found != after.end(), "an entry kept as stored is gone after the reopen", name);
+        require(sameStored(*entry, *found->second), "an entry kept as stored changes through a save", name);
+    }
+    for (const auto& [name, entry] : after)
+        require(before.contains(name), "the reopen keeps as stored an entry the open read", name);
+}
+
+// The document text of a save: the bytes themselves, or the archive's "instance.json".
+std::string savedDocument(const std::vector<std::uint8_t>& saved) {
+    if (!isZipMagic(saved.data(), saved.size())) return std::string(saved.begin(), saved.end());
+    const ZipReadResult archive = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits);
+    require(archive.ok, "a save is an archive that cannot be read");
+    for (const ZipEntry& entry : archive.entries)
+        if (entry.name == "instance.json") return std::string(entry.data.begin(), entry.data.end());
+    require(false, "a saved archive holds no instance.json");
+    return {};
+}
+
+void check(std::span<const std::uint8_t> bytes) {
+    const Opened first(bytes);
+    if (!first.ok) return;
+    const std::vector<std::uint8_t> saved = first.save();
+    require(!saved.empty(), "a project that opened cannot be saved");
+    const std::string document = savedDocument(saved);
+    const std::string strict = testing::StrictJson::check(document);
+    require(strict.empty(), "a saved document is not strict JSON in UTF-8", strict);
+
+    const Opened second(saved);
+    require(second.ok, "a save does not open again", second.error);
+    require(first.unreadableSlots() == second.unreadableSlots(), "the reopen finds other slots unreadable");
+    require(first.slotAudio() == second.slotAudio(), "the reopen finds other audio in a slot");
+    requireSameStoredEntries(first, second);
+    // A file of the older format says less than the current one of the same project.
+    if (isInstanceDocument(bytes)) {
+        std::set<std::string> news;
+        const std::set<std::string> before = first.findingCodes();
+        for (const std::string& code : second.findingCodes())
+            if (!before.contains(code)) news.insert(code);
+        require(news.empty(), "the reopen of a save tells what the open did not", joined(news));
+    }
+    require(second.save() == saved, "a save opened and saved again gives other bytes");
+}
+
+}  // namespace
+}  // namespace tavi::tm::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tavi::tm::fuzz::check(std::span<const std::uint8_t>(data, size));
+    return 0;
+}

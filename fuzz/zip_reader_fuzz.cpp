@@ -1,0 +1,131 @@
+// The zip reader on any bytes, with the bounds of a project open. An entry whose own header,
+// sizes and checksum hold, sharing no byte with an entry read, is read. An archive it reads is
+// written back as a save would (the entries read, then those it skipped but could find, as they
+// were stored) and read again: every entry read or kept as stored the first time is read or kept
+// again with the same bytes, and writing the second reading gives the same archive.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "documents/project_loader.h"
+#include "fuzz/fuzz_check.h"
+#include "storage/crc32.h"
+#include "storage/zip_name.h"
+#include "storage/zip_reader.h"
+#include "storage/zip_writer.h"
+
+namespace tavi::tm::fuzz {
+namespace {
+
+// What a save keeps of the records it skipped: each whose bytes were found, under a safe name no
+// other entry has, exactly as it was stored.
+std::vector<ZipStoredEntry> keptAsStored(const ZipReadResult& read, const std::uint8_t* bytes) {
+    std::set<std::string> names;
+    for (const ZipEntry& entry : read.entries) names.insert(entry.name);
+    std::vector<ZipStoredEntry> stored;
+    for (const ZipRecord& record : read.records) {
+        if (record.skipped.empty() || !(record.located || record.headerSpan > 0)) continue;
+        if (!isSafeZipName(record.name) || !names.insert(record.name).second) continue;
+        stored.push_back(storedEntryOf(bytes, record));
+    }
+    return stored;
+}
+
+bool sameStored(const ZipStoredEntry& a, const ZipStoredEntry& b) {
+    return a.name == b.name && a.method == b.method && a.crc == b.crc && a.size == b.size && a.stored == b.stored &&
+           a.withHeader == b.withHeader && a.flags == b.flags && a.compressedSize == b.compressedSize;
+}
+
+std::uint32_t le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
+// Where the entry of a record lies when it holds by itself: its local header is whole, names it
+// and gives the record's checksum and sizes, its bytes are stored uncompressed inside the archive
+// and their checksum is the one given. Nothing otherwise.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> intactEntry(const std::uint8_t* bytes, std::size_t size,
+                                                                   const ZipRecord& record) {
+    if (record.method != 0 || (record.flags & 0x9) != 0 || record.compressedSize != record.size) return {};
+    const std::uint64_t at = record.headerOffset;
+    if (at + 30 > size || le32(bytes + at) != 0x04034B50) return {};
+    const std::uint8_t* header = bytes + at;
+    if (le32(header + 14) != record.crc || le32(header + 18) != record.compressedSize ||
+        le32(header + 22) != record.size)
+        return {};
+    const std::uint64_t begin = at + 30 + le16(header + 26) + le16(header + 28);
+    const std::uint64_t end = begin + record.compressedSize;
+    if (end > size || std::string(reinterpret_cast<const char*>(header + 30), le16(header + 26)) != record.name)
+        return {};
+    if (crc32(bytes + begin, record.compressedSize) != record.crc) return {};
+    return std::make_pair(at, end);
+}
+
+// A record skipped although its entry holds by itself, shares no byte with an entry read, and
+// has a safe name no other record has, costs an entry that another reader reads whole.
+void requireIntactEntriesRead(const ZipReadResult& read, const std::uint8_t* bytes, std::size_t size) {
+    std::map<std::string, int> names;
+    for (const ZipRecord& record : read.records) ++names[record.name];
+    for (const ZipRecord& record : read.records) {
+        if (record.skipped.empty() || record.located || names[record.name] > 1 || !isSafeZipName(record.name))
+            continue;
+        const auto range = intactEntry(bytes, size, record);
+        if (!range) continue;
+        const bool sharesBytes = std::any_of(read.records.begin(), read.records.end(), [&](const ZipRecord& other) {
+            return other.skipped.empty() && other.dataOffset < range->second &&
+                   range->first < other.dataOffset + other.dataLength;
+        });
+        require(sharesBytes, "an intact entry is skipped", record.name + ": " + record.skipped);
+    }
+}
+
+// What a save writes of an archive it read: the entries read, then those kept as stored.
+std::vector<std::uint8_t> writeBack(const ZipReadResult& read, const std::uint8_t* bytes) {
+    Diagnostics said;
+    const ZipWriteResult written = writeZip(read.entries, keptAsStored(read, bytes), &said);
+    require(written.ok, "an archive read cannot be written back",
+            said.empty() ? std::string() : said.front().message);
+    return written.bytes;
+}
+
+std::string entryNames(const std::vector<ZipEntry>& entries) {
+    std::string names;
+    for (const ZipEntry& entry : entries) names += entry.name + " ";
+    return names;
+}
+
+void check(const std::uint8_t* data, std::size_t size) {
+    Diagnostics said;
+    const ZipReadResult read = readZip(data, size, &said, kProjectZipLimits);
+    if (!read.ok) return;
+    requireIntactEntriesRead(read, data, size);
+    const std::vector<std::uint8_t> saved = writeBack(read, data);
+    const ZipReadResult again = readZip(saved.data(), saved.size(), &said, kProjectZipLimits);
+    require(again.ok, "an archive written back cannot be read");
+    for (const ZipEntry& entry : read.entries) {
+        const auto found = std::find_if(again.entries.begin(), again.entries.end(),
+                                        [&](const ZipEntry& e) { return e.name == entry.name; });
+        require(found != again.entries.end(), "an entry read is lost by writing the archive back",
+                entry.name + " (read again: " + entryNames(again.entries) + ")");
+        require(found->data == entry.data, "an entry read changes by writing the archive back", entry.name);
+    }
+    const std::vector<ZipStoredEntry> kept = keptAsStored(read, data), keptAgain = keptAsStored(again, saved.data());
+    for (const ZipStoredEntry& entry : kept) {
+        const auto found = std::find_if(keptAgain.begin(), keptAgain.end(),
+                                        [&](const ZipStoredEntry& e) { return e.name == entry.name; });
+        require(found != keptAgain.end(), "an entry kept as stored is lost by writing the archive back", entry.name);
+        require(sameStored(entry, *found), "an entry kept as stored changes by writing the archive back", entry.name);
+    }
+    require(writeBack(again, saved.data()) == saved, "writing the archive back twice gives two archives");
+}
+
+}  // namespace
+}  // namespace tavi::tm::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tavi::tm::fuzz::check(data, size);
+    return 0;
+}
