@@ -26,16 +26,7 @@ FINDINGS = ROOT / "fuzz" / "findings"
 DATA = ROOT / "tests" / "data"
 
 # Files that still fail their target, by target; see fuzz/findings/README.md.
-PENDING = {
-    "round_trip": {"zip_size_past_end.tavi", "grid_length_one.tavi"},
-    "zip_reader": {"zip_size_past_end.tavi", "zip_size_past_end_named.tavi", "zip_size_into_next.tavi"},
-    "legacy_reader": {
-        "legacy_length_twice.json",
-        "legacy_macro_target_nan.json",
-        "legacy_track_length_twice.json",
-        "legacy_length_subnormal.json",
-    },
-}
+PENDING: dict[str, set[str]] = {}
 
 def legacy_full():
     """The older-format project of the reader's tests, with a member of almost every kind."""
