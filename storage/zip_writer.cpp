@@ -27,6 +27,17 @@ bool claimsPastItsBytes(const ZipStoredEntry& entry) {
     return zipLocalDataStart(kept.data(), 0) + entry.compressedSize > kept.size();
 }
 
+// Where an entry kept from its header on goes among the data written. Those whose sizes claim no
+// more than their bytes all go together after the others, in the order given, whatever made them
+// fail: bytes that lay side by side (a header cut short by the header another record names within
+// it, and the bytes from there) lie side by side again, and read as they did.
+enum class KeptPlace { First, AfterTheOthers, Last };
+
+KeptPlace keptPlace(const ZipStoredEntry& entry) {
+    if (!claimsPastItsBytes(entry)) return KeptPlace::AfterTheOthers;
+    return entry.reachedNext ? KeptPlace::First : KeptPlace::Last;
+}
+
 ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::string pointer, const char* message) {
     addError(diagnostics, code, std::move(pointer), message);
     return {};
@@ -180,16 +191,15 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
     // The reader ends an entry's data at the next header or the directory, so whatever follows
     // such an entry is never read as part of it.
     // The directory lists the entries in their order, then the stored entries in theirs.
-    const auto addKept = [&](bool overrunning, bool reachedNext) {
+    const auto addKept = [&](KeptPlace place) {
         for (std::size_t i = 0; i < storedEntries.size(); ++i) {
             const ZipStoredEntry& entry = storedEntries[i];
-            if (entry.withHeader && claimsPastItsBytes(entry) == overrunning && entry.reachedNext == reachedNext &&
-                !archive.addWithHeader(entries.size() + i, entry))
+            if (entry.withHeader && keptPlace(entry) == place && !archive.addWithHeader(entries.size() + i, entry))
                 return false;
         }
         return true;
     };
-    if (!addKept(true, true)) return {};
+    if (!addKept(KeptPlace::First)) return {};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& entry = entries[i];
         std::vector<std::uint8_t> compressed;
@@ -207,7 +217,7 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
             return {};
     }
     // The other entries kept from their header on come after those whose bytes were found.
-    if (!addKept(false, false) || !addKept(false, true) || !addKept(true, false)) return {};
+    if (!addKept(KeptPlace::AfterTheOthers) || !addKept(KeptPlace::Last)) return {};
     return archive.finish();
 }
 
