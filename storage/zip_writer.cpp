@@ -187,9 +187,11 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
     ArchiveBuilder archive(diagnostics);
     // An entry kept from its header on whose sizes claim more than its bytes fails to read as it
     // did only where the same lies behind it: one that ran into the entry after it goes first,
-    // ahead of the others; one that ran past the archive goes last, ahead of the directory alone.
-    // The reader ends an entry's data at the next header or the directory, so whatever follows
-    // such an entry is never read as part of it.
+    // ahead of the entries whose headers are whole, and with none of those, after the other kept
+    // ones, ahead of those that ran past the archive (where, if it now runs past the archive too, it
+    // stays at the next save); one that ran past the archive goes last, ahead of the directory
+    // alone. The reader ends an entry's data at the next header or the directory, so whatever
+    // follows such an entry is never read as part of it.
     // The directory lists the entries in their order, then the stored entries in theirs.
     const auto addKept = [&](KeptPlace place) {
         for (std::size_t i = 0; i < storedEntries.size(); ++i) {
@@ -199,7 +201,9 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
         }
         return true;
     };
-    if (!addKept(KeptPlace::First)) return {};
+    const bool wholeHeaders = !entries.empty() || std::any_of(storedEntries.begin(), storedEntries.end(),
+                                                              [](const ZipStoredEntry& e) { return !e.withHeader; });
+    if (wholeHeaders && !addKept(KeptPlace::First)) return {};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& entry = entries[i];
         std::vector<std::uint8_t> compressed;
@@ -217,7 +221,9 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
             return {};
     }
     // The other entries kept from their header on come after those whose bytes were found.
-    if (!addKept(KeptPlace::AfterTheOthers) || !addKept(KeptPlace::Last)) return {};
+    if (!addKept(KeptPlace::AfterTheOthers) || (!wholeHeaders && !addKept(KeptPlace::First)) ||
+        !addKept(KeptPlace::Last))
+        return {};
     return archive.finish();
 }
 

@@ -11,6 +11,7 @@
 
 #include "storage/crc32.h"
 #include "storage/zip_bytes.h"
+#include "storage/zip_name.h"
 #include "storage/zip_writer.h"
 #include "tests/storage/codec_test_support.h"
 
@@ -95,15 +96,16 @@ std::vector<std::string> namesOf(const ZipReadResult& r) {
 }
 
 // An archive written back as a save does: what was read afresh, then each record that was not,
-// as it was stored, where it has bytes and no entry written before holds its name. Empty when the
-// write fails.
+// as it was stored, where it has bytes and a safe name no entry written before holds. Empty when
+// the write fails.
 Bytes writtenBack(const ZipReadResult& read, const Bytes& bytes) {
     std::set<std::string> names;
     for (const ZipEntry& e : read.entries) names.insert(e.name);
     std::vector<ZipStoredEntry> kept;
     for (const ZipRecord& record : read.records) {
         ZipStoredEntry stored = storedEntryOf(bytes.data(), record);
-        if (!record.skipped.empty() && !stored.stored.empty() && names.insert(record.name).second)
+        if (!record.skipped.empty() && !stored.stored.empty() && isSafeZipName(record.name) &&
+            names.insert(record.name).second)
             kept.push_back(std::move(stored));
     }
     return writeZip(read.entries, kept, nullptr).bytes;
@@ -418,6 +420,15 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
              a.put32(a.central(2) + 42, std::uint32_t(a.local(1) + 2));
          },
          {"before"}, "The entry overlaps another", "The entry overlaps another", 2},
+        // The entry it reaches into is not written back, nor is any whole header left to reach: it
+        // runs past the archive from the first save on, and stays where it is.
+        {"its data reaches into a last of an unsafe name, and nothing is read",
+         [&](Archive& a) {
+             stateSizes(a, 1, a.local(2) - a.data(1) + 10);
+             a.bytes[a.local(0)] = 'X';
+             a.rename(2, "../x");
+         },
+         {}, "The entry overlaps another", "The entry runs past the archive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
