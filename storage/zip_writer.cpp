@@ -193,11 +193,19 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
     // alone. The reader ends an entry's data at the next header or the directory, so whatever
     // follows such an entry is never read as part of it.
     // The directory lists the entries in their order, then the stored entries in theirs.
+    // Only one entry can run past the archive again: the last of those that did. Any other runs
+    // into the entry after it wherever it goes, and goes first as those do, so that the next save
+    // lays it out the same.
+    std::size_t pastTheArchive = storedEntries.size();
+    for (std::size_t i = 0; i < storedEntries.size(); ++i)
+        if (storedEntries[i].withHeader && keptPlace(storedEntries[i]) == KeptPlace::Last) pastTheArchive = i;
     const auto addKept = [&](KeptPlace place) {
         for (std::size_t i = 0; i < storedEntries.size(); ++i) {
             const ZipStoredEntry& entry = storedEntries[i];
-            if (entry.withHeader && keptPlace(entry) == place && !archive.addWithHeader(entries.size() + i, entry))
-                return false;
+            if (!entry.withHeader) continue;
+            KeptPlace own = keptPlace(entry);
+            if (own == KeptPlace::Last && i != pastTheArchive) own = KeptPlace::First;
+            if (own == place && !archive.addWithHeader(entries.size() + i, entry)) return false;
         }
         return true;
     };

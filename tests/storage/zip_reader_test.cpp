@@ -457,6 +457,30 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
     }
 }
 
+// Kept entries whose stated data runs past their bytes, two that ran past the archive with one
+// that ran into the entry after it listed between them: only the last can run past the archive
+// again, and the first goes ahead with the one between, so the next save lays them out the same.
+TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThem) {
+    const Archive a = archiveOf({entry("p", bytesOf("alpha")), entry("q", bytesOf("bravo")), entry("r", bytesOf("charlie"))});
+    const std::size_t ends[] = {a.local(1), a.local(2), std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16))};
+    std::vector<ZipStoredEntry> kept;
+    for (int i = 0; i < 3; ++i) {
+        ZipStoredEntry& e = kept.emplace_back();
+        e.name = std::string(1, char('p' + i));
+        e.stored = Bytes(a.bytes.begin() + std::ptrdiff_t(a.local(i)), a.bytes.begin() + std::ptrdiff_t(ends[i]));
+        e.withHeader = true;
+        e.flags = readU16LE(a.bytes.data(), a.central(i) + 8);
+        e.crc = readU32LE(a.bytes.data(), a.central(i) + 16);
+        e.size = e.compressedSize = std::uint32_t(ends[i] - a.data(i) + 10);
+        e.reachedNext = i == 1;
+    }
+    const ZipWriteResult written = writeZip({}, kept, nullptr);
+    ASSERT_TRUE(written.ok);
+    const ReadOutcome o = read(written.bytes);
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_EQ(writtenBack(o.result, written.bytes), written.bytes);
+}
+
 TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
     for (bool firstEncrypted : {false, true}) {
         Archive a = archiveOf({entry("x", bytesOf("1")), entry("y", bytesOf("2"))});
