@@ -21,11 +21,11 @@ struct ZipStoredEntry {
     std::uint32_t crc = 0;             ///< the checksum the archive gives, right or wrong
     std::uint32_t size = 0;            ///< the unpacked size the archive gives
     std::vector<std::uint8_t> stored;  ///< the entry's bytes as they lie in the archive
-    /// An entry whose data could not be found (its header damaged, its data running past the
-    /// archive, encrypted, of another method): `stored` then holds the archive's bytes from where
-    /// its header should be up to the next entry or the directory, written back whole in place of a
-    /// fresh header, and the directory gives `flags` and `compressedSize` as the archive did. With
-    /// no bytes, the directory points at no header at all.
+    /// An entry that could not be read (its header damaged, its data running past the archive,
+    /// encrypted, of another method, its data failing): `stored` then holds the archive's bytes
+    /// from where its header should be up to the next entry or the directory, written back whole in
+    /// place of a fresh header, and the directory gives `flags` and `compressedSize` as the archive
+    /// did. With no bytes, the directory points at no header at all.
     bool withHeader = false;
     std::uint16_t flags = 0;
     std::uint32_t compressedSize = 0;

@@ -150,19 +150,22 @@ std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const Centra
 }
 
 // Claims the bytes of an entry whose data was found. One that was read claims them all. One that
-// failed claims only up to the next header named, so that an entry whose damaged header lies
-// within its stated data keeps its bytes: its own are then kept from its header on, like an entry
-// whose data could not be found. Either way no other record at its place unpacks it again.
+// failed claims its place, from its header up to the next header named, and keeps those bytes from
+// its header on, like an entry whose data could not be found: its own header, the bytes behind
+// data stated short, and the bytes of a damaged header that lies within its stated data stay with
+// it. Written back whole, it is found again, fails again and keeps the same bytes, whatever made
+// it fail the first time (a second record of a name is the only one of its name once written
+// back, and is then read for what it says). Either way no other record at its place unpacks it
+// again.
 void claimLocated(ZipRecord& record, const HeaderPlaces& places, ClaimedRanges& claimed) {
-    const ByteRange range{record.headerOffset, record.dataOffset + record.dataLength};
-    const std::uint64_t next = places.nextNamed(record.headerOffset);
-    if (record.skipped.empty() || range.end <= next) {
-        claimed.add(range);
+    if (record.skipped.empty()) {
+        claimed.add({record.headerOffset, record.dataOffset + record.dataLength});
         return;
     }
-    claimed.add({range.begin, next});
+    const std::uint64_t next = places.nextNamed(record.headerOffset);
+    claimed.add({record.headerOffset, next});
     record.located = false;
-    record.headerSpan = next - range.begin;
+    record.headerSpan = next - record.headerOffset;
 }
 
 // Gives each record whose data could not be found the bytes from its header up to the next header
@@ -194,10 +197,15 @@ Skip readEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
     if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
     if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
         return {"zip-method", "Entries are stored or deflated"};
-    if (std::string damage = readEntryData(bytes, n, r, places, claimed, record, data); !damage.empty())
-        return {kDamagedEntry, std::move(damage)};
-    if (crc32(data.data(), data.size()) != r.crc) return {"zip-checksum", "Checksum mismatch"};
-    return {};
+    std::string damage = readEntryData(bytes, n, r, places, claimed, record, data);
+    if (damage.empty() && crc32(data.data(), data.size()) == r.crc) return {};
+    // Data that fails and runs over the header of another record reaches into that entry's place,
+    // and is said to: kept from its header on and written back ahead of the others, it reaches into
+    // the entry after it and fails the same way again, whatever lies behind it.
+    if (record.located && record.dataOffset + record.dataLength > places.nextNamed(r.localOffset))
+        return {kDamagedEntry, kOverlapsAnother};
+    if (!damage.empty()) return {kDamagedEntry, std::move(damage)};
+    return {"zip-checksum", "Checksum mismatch"};
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct ZipRecord {
     std::uint32_t compressedSize = 0;  ///< the stored size the directory gives
     std::uint64_t dataOffset = 0;   ///< where its stored bytes begin, when `located`
     std::uint64_t dataLength = 0;
-    bool located = false;           ///< its stored bytes lie whole in its place, shared with no other entry
+    bool located = false;           ///< it was read: its stored bytes lie whole in its place
     /// When not located: where the directory puts its header, and how many bytes from there to the
     /// next entry or the directory are its own (shared with no other entry); 0 when none are.
     std::uint64_t headerOffset = 0;
@@ -53,8 +53,8 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics
 /// The first record of that name, or null.
 const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name);
 
-/// The entry of a record as it lies in the archive `bytes` it was read from: a located record's
-/// stored bytes, or else the bytes from its header on that are its own (perhaps none).
+/// The entry of a record as it lies in the archive `bytes` it was read from: the stored bytes of
+/// one that was read, or else the bytes from its header on that are its own (perhaps none).
 ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record);
 
 }  // namespace tavi::tm

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 
 #include "storage/crc32.h"
 #include "storage/zip_bytes.h"
+#include "storage/zip_name.h"
 #include "storage/zip_writer.h"
 #include "tests/storage/codec_test_support.h"
 
@@ -90,6 +93,40 @@ std::vector<std::string> namesOf(const ZipReadResult& r) {
     std::vector<std::string> names;
     for (const ZipEntry& e : r.entries) names.push_back(e.name);
     return names;
+}
+
+// An archive written back as a save does: what was read afresh, then each record that was not,
+// as it was stored, where it has bytes and a safe name no entry written before holds. Empty when
+// the write fails.
+Bytes writtenBack(const ZipReadResult& read, const Bytes& bytes) {
+    std::set<std::string> names;
+    for (const ZipEntry& e : read.entries) names.insert(e.name);
+    std::vector<ZipStoredEntry> kept;
+    for (const ZipRecord& record : read.records) {
+        ZipStoredEntry stored = storedEntryOf(bytes.data(), record);
+        if (!record.skipped.empty() && !stored.stored.empty() && isSafeZipName(record.name) &&
+            names.insert(record.name).second)
+            kept.push_back(std::move(stored));
+    }
+    return writeZip(read.entries, kept, nullptr).bytes;
+}
+
+// Reads an archive, checks what was read, and writes it back as a save does, four times in a
+// row: from the second write on, each archive written is the one written before.
+void readAndWriteBack(Bytes archive, const std::function<void(const ReadOutcome&, const Bytes&, int round)>& check) {
+    Bytes previous;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round == 0 ? std::string("as damaged") : "written back " + std::to_string(round));
+        const ReadOutcome o = read(archive);
+        ASSERT_TRUE(o.result.ok);
+        check(o, archive, round);
+        if (round > 1) {
+            EXPECT_EQ(archive, previous);
+        }
+        previous = std::move(archive);
+        archive = writtenBack(o.result, previous);
+        ASSERT_FALSE(archive.empty());
+    }
 }
 
 // ---- One bad entry among good ones --------------------------------------------------------
@@ -180,10 +217,10 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
     }
 }
 
-// An entry whose bytes lie whole in the archive is located, read or not; written back as it was
-// stored, it reads (or fails to read) exactly as it did. One whose data cannot be found keeps the
-// bytes from where its header should be to the next entry, and written back fails as it did; one
-// that has no bytes of its own (it shares another's) points at no header once written back.
+// An entry that is read is located; written back as it was stored, it reads exactly as it did.
+// One that is not keeps the bytes from where its header should be to the next entry, its own
+// header included, and written back fails as it did; one that has no bytes of its own (it shares
+// another's) points at no header once written back.
 TEST(ZipReader, EntriesWriteBackExactlyAsTheyWereStored) {
     struct Case {
         const char* what;
@@ -195,10 +232,10 @@ TEST(ZipReader, EntriesWriteBackExactlyAsTheyWereStored) {
     const Case cases[] = {
         {"intact, stored", false, [](Archive&) {}, true, nullptr},
         {"intact, deflated", true, [](Archive&) {}, true, nullptr},
-        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, true, nullptr},
-        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, true, nullptr},
-        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, true, nullptr},
-        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, true, nullptr},
+        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, false, nullptr},
+        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, false, nullptr},
+        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, false, nullptr},
+        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, false, nullptr},
         {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, false, nullptr},
         {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
          false, nullptr},
@@ -254,10 +291,7 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
     struct Case {
         const char* what;
         std::function<void(Archive&)> damage;
-        std::string middle, last;  // why each is skipped; empty: read
-        // Why the middle one is skipped once written back, where that differs: kept from its header
-        // on, its stated data runs past the archive.
-        std::string middleWrittenBack;
+        std::string middle, last;  // why each is skipped, every time it is read; empty: read
     };
     const auto stateSizes = [](Archive& a, int index, std::size_t size) {
         a.put32(a.central(index) + 20, std::uint32_t(size));
@@ -266,21 +300,23 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
     const auto directory = [](const Archive& a) { return std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)); };
     const Case cases[] = {
         {"middle reaches into the last", [&](Archive& a) { stateSizes(a, 1, a.local(2) - a.data(1) + 10); },
-         "The entry overlaps another", "", ""},
+         "The entry overlaps another", ""},
         {"middle reaches over a damaged last into the directory",
          [&](Archive& a) {
              stateSizes(a, 1, directory(a) - a.data(1) + 5);
              a.bytes[a.local(2)] = 'X';
          },
-         kPast, kHeader, ""},
-        {"middle's stated data holds a damaged last and fails its checksum",
+         kPast, kHeader},
+        // Its data fails, and reaches over the place of the last: it overlaps that, as it does
+        // once written back ahead of the others.
+        {"middle's stated data holds a damaged last and fails",
          [&](Archive& a) {
              stateSizes(a, 1, directory(a) - a.data(1));
              a.bytes[a.local(2)] = 'X';
          },
-         "Checksum mismatch", kHeader, kPast},
+         "The entry overlaps another", kHeader},
         {"last points into the middle's data",
-         [](Archive& a) { a.put32(a.central(2) + 42, std::uint32_t(a.data(1) + 100)); }, "", kHeader, ""},
+         [](Archive& a) { a.put32(a.central(2) + 42, std::uint32_t(a.data(1) + 100)); }, "", kHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,16 +331,11 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
         // The last one is not written back when its header lies in the middle one's data.
         const bool lastKept = !c.last.empty() && !c.middle.empty();
 
-        Bytes archive = a.bytes;
-        Bytes previous;
-        for (int round = 0; round < 4; ++round) {
-            SCOPED_TRACE(round == 0 ? std::string("as damaged") : "written back " + std::to_string(round));
-            const ReadOutcome o = read(archive);
-            ASSERT_TRUE(o.result.ok);
+        readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
             const ZipRecord* middleRecord = findZipRecord(o.result.records, "middle");
             const ZipRecord* lastRecord = findZipRecord(o.result.records, "last");
             ASSERT_NE(middleRecord, nullptr);
-            EXPECT_EQ(middleRecord->skipped, round > 0 && !c.middleWrittenBack.empty() ? c.middleWrittenBack : c.middle);
+            EXPECT_EQ(middleRecord->skipped, c.middle);
             std::vector<std::string> read{"first"};
             if (c.middle.empty()) {
                 read.push_back("middle");
@@ -323,22 +354,131 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
                 EXPECT_EQ(storedEntryOf(archive.data(), *lastRecord).stored, lastKept ? ownLast : Bytes{});
             }
             EXPECT_EQ(namesOf(o.result), read);
-            if (round > 1) {
-                EXPECT_EQ(archive, previous);
-            }
-
-            // Written back as a save does: what was read afresh, what was not as it was stored.
-            std::vector<ZipStoredEntry> kept;
-            for (const ZipRecord& record : o.result.records) {
-                const ZipStoredEntry stored = storedEntryOf(archive.data(), record);
-                if (!record.skipped.empty() && !stored.stored.empty()) kept.push_back(stored);
-            }
-            const ZipWriteResult again = writeZip(o.result.entries, kept, nullptr);
-            ASSERT_TRUE(again.ok);
-            previous = std::move(archive);
-            archive = again.bytes;
-        }
+        });
     }
+}
+
+// A record that is not read keeps the bytes of its place, from its header to the next header, so
+// that written back it is found again, fails again and keeps the same bytes, whatever its stated
+// sizes leave out or reach over; the archives written back are the same from the first on. The
+// second record of a name whose first has no bytes (its header past the archive) is the only one
+// of its name once written back, and is then read for what it says.
+TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
+    constexpr const char* kSecond = "A second entry of the same name";
+    constexpr const char* kChecksum = "Checksum mismatch";
+    const auto stateSizes = [](Archive& a, int index, std::size_t size) {
+        a.put32(a.central(index) + 20, std::uint32_t(size));
+        a.put32(a.central(index) + 24, std::uint32_t(size));
+    };
+    const auto secondOfItsName = [](Archive& a) {
+        a.rename(0, "middle");
+        a.put32(a.central(0) + 42, std::uint32_t(a.bytes.size() + 100));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;
+        std::vector<std::string> read;
+        std::string skipped, skippedAgain;  // why the middle one is skipped, as damaged and written back
+        std::size_t cut = 0;  // where the directory names a header within the middle one's; 0: nowhere
+    };
+    const Case cases[] = {
+        {"stated short, its checksum fails", [&](Archive& a) { stateSizes(a, 1, 500); }, {"before", "last"}, kChecksum,
+         kChecksum},
+        {"second of a name, stated short",
+         [&](Archive& a) {
+             stateSizes(a, 1, 500);
+             secondOfItsName(a);
+         },
+         {"last"}, kSecond, kChecksum},
+        {"second of a name, its bytes changed",
+         [&](Archive& a) {
+             a.bytes[a.data(1) + 3] ^= 1;
+             secondOfItsName(a);
+         },
+         {"last"}, kSecond, kChecksum},
+        {"second of a name, encrypted",
+         [&](Archive& a) {
+             a.put16(a.central(1) + 8, 0x0801);
+             secondOfItsName(a);
+         },
+         {"last"}, kSecond, "Encrypted entries are not supported"},
+        // Kept from its header on, the middle one once went behind the first, which runs past the
+        // archive, and so reached into it; then ahead of the others, and so on at every save.
+        {"its data reaches over a damaged last and fails; the first runs past the archive; listed in reverse",
+         [&](Archive& a) {
+             stateSizes(a, 1, std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)) - a.data(1));
+             a.bytes[a.local(2)] = 'X';
+             stateSizes(a, 0, a.bytes.size());
+             a.reverseDirectory();
+         },
+         {}, "The entry overlaps another", "The entry overlaps another"},
+        // Its place is two bytes, the rest of its header the last one's: once written back apart,
+        // the two went together only every other time.
+        {"the last points into its header, and its data fails",
+         [](Archive& a) {
+             a.bytes[a.data(1) + 3] ^= 1;
+             a.put32(a.central(2) + 42, std::uint32_t(a.local(1) + 2));
+         },
+         {"before"}, "The entry overlaps another", "The entry overlaps another", 2},
+        // The entry it reaches into is not written back, nor is any whole header left to reach: it
+        // runs past the archive from the first save on, and stays where it is.
+        {"its data reaches into a last of an unsafe name, and nothing is read",
+         [&](Archive& a) {
+             stateSizes(a, 1, a.local(2) - a.data(1) + 10);
+             a.bytes[a.local(0)] = 'X';
+             a.rename(2, "../x");
+         },
+         {}, "The entry overlaps another", "The entry runs past the archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Archive a = archiveOf({entry("before", bytesOf("one")), entry("middle", middleBytes()), entry("last", bytesOf("three"))});
+        // Its place: from its header up to that of the last one.
+        const std::size_t from = a.local(1), to = c.cut != 0 ? from + c.cut : a.local(2);
+        c.damage(a);
+        const Bytes place(a.bytes.begin() + std::ptrdiff_t(from), a.bytes.begin() + std::ptrdiff_t(to));
+        // The middle one's record, whose fields it keeps (the damage leaves it second in the directory).
+        const std::size_t record = a.central(1);
+        ASSERT_EQ(readU32LE(a.bytes.data(), record + 42), from);
+
+        readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
+            EXPECT_EQ(namesOf(o.result), c.read);
+            // The last record of the name: the second one as damaged, the only one once written back.
+            const auto last = std::find_if(o.result.records.rbegin(), o.result.records.rend(),
+                                           [](const ZipRecord& r) { return r.name == "middle"; });
+            ASSERT_NE(last, o.result.records.rend());
+            EXPECT_EQ(last->skipped, round == 0 ? c.skipped : c.skippedAgain);
+            const ZipStoredEntry kept = storedEntryOf(archive.data(), *last);
+            EXPECT_TRUE(kept.withHeader);
+            EXPECT_EQ(kept.stored, place);
+            EXPECT_EQ(kept.flags, readU16LE(a.bytes.data(), record + 8));
+            EXPECT_EQ(kept.compressedSize, readU32LE(a.bytes.data(), record + 20));
+        });
+    }
+}
+
+// Kept entries whose stated data runs past their bytes, two that ran past the archive with one
+// that ran into the entry after it listed between them: only the last can run past the archive
+// again, and the first goes ahead with the one between, so the next save lays them out the same.
+TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThem) {
+    const Archive a = archiveOf({entry("p", bytesOf("alpha")), entry("q", bytesOf("bravo")), entry("r", bytesOf("charlie"))});
+    const std::size_t ends[] = {a.local(1), a.local(2), std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16))};
+    std::vector<ZipStoredEntry> kept;
+    for (int i = 0; i < 3; ++i) {
+        ZipStoredEntry& e = kept.emplace_back();
+        e.name = std::string(1, char('p' + i));
+        e.stored = Bytes(a.bytes.begin() + std::ptrdiff_t(a.local(i)), a.bytes.begin() + std::ptrdiff_t(ends[i]));
+        e.withHeader = true;
+        e.flags = readU16LE(a.bytes.data(), a.central(i) + 8);
+        e.crc = readU32LE(a.bytes.data(), a.central(i) + 16);
+        e.size = e.compressedSize = std::uint32_t(ends[i] - a.data(i) + 10);
+        e.reachedNext = i == 1;
+    }
+    const ZipWriteResult written = writeZip({}, kept, nullptr);
+    ASSERT_TRUE(written.ok);
+    const ReadOutcome o = read(written.bytes);
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_EQ(writtenBack(o.result, written.bytes), written.bytes);
 }
 
 TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
