@@ -1273,5 +1273,56 @@ TEST(CollectUnknownFields, OnlyMembersTheRewriteLacks) {
     EXPECT_EQ(found[2].previousKey, "q");
 }
 
+// Keys spelled to land together in any table that hashes only part of a key, or with a hash a
+// file can know: a hundred thousand of them are each read and saved once, in the file's order,
+// and one more of the same spelling is still found as a repeat.
+TEST(ProjectLoadCollidingKeys, AHundredThousandKeysSpelledAlikeAreEachKeptOnce) {
+    constexpr std::size_t kCount = 100000;
+    const auto sixDigits = [](std::size_t i) {
+        std::string digits = std::to_string(i);
+        return std::string(6 - digits.size(), '0') + digits;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(std::size_t)> key;
+    };
+    const Case cases[] = {
+        {"one length, the first and last eight bytes shared",
+         [&](std::size_t i) { return "aaaaaaaa" + sixDigits(i) + "zzzzzzzz"; }},
+        {"a hundred bytes that differ only in their middle",
+         [&](std::size_t i) { return std::string(47, 'm') + sixDigits(i) + std::string(47, 'm'); }},
+    };
+    auto demo = std::make_unique<Project>(buildDemoProject());
+    const Bytes demoSave = serialiseProjectPackage(*demo, SamplePool{});
+    const JsonValue base = parseBytes(isZipMagic(demoSave.data(), demoSave.size()) ? firstEntryOf(demoSave) : demoSave);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JsonValue document = base;
+        const std::size_t known = document.members.size();
+        for (std::size_t i = 0; i < kCount; ++i)
+            document.members.push_back({c.key(i), makeJsonNumber(static_cast<double>(i))});
+
+        Opened opened = openBytes(jsonBytes(document));
+        ASSERT_TRUE(opened.ok) << opened.error;
+        const Bytes saved = serialiseProjectPackage(*opened.project, opened.pool);
+        const JsonValue held = parseBytes(isZipMagic(saved.data(), saved.size()) ? firstEntryOf(saved) : saved);
+        ASSERT_EQ(held.members.size(), known + kCount);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < kCount; ++i) {
+            const JsonMember& m = held.members[known + i];
+            if (m.key != c.key(i) || m.value.kind != JsonKind::Number || m.value.number != static_cast<double>(i)) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u) << "members not saved as read, in order";
+        Opened again = openBytes(saved);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), saved);
+
+        document.members.push_back({c.key(kCount / 2), makeJsonNumber(0)});
+        Opened repeated = openBytes(jsonBytes(document));
+        EXPECT_FALSE(repeated.ok);
+        EXPECT_NE(repeated.error.find("duplicate key \"" + c.key(kCount / 2) + "\""), std::string::npos) << repeated.error;
+    }
+}
+
 }  // namespace
 }  // namespace tavi::tm
