@@ -468,6 +468,10 @@ struct OutsideOutcome {
   std::array<bool, 2> cellOn{};
   std::array<int, 2> cellLocks{};
   int loopBefore = 0, loopDragged = 0, loopUndone = 0;
+  // Undone further, two steps at a time: the second click and drag, then the first ones.
+  float levelBefore = 0.0f;
+  std::array<float, 2> levelUndone{};
+  std::array<std::array<bool, 2>, 2> cellsUndone{};
 };
 
 float hitLevelOf(Program& program) {
@@ -517,6 +521,7 @@ OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsig
                        const SlotFader* f = faderLabelled(p, "hit level");
                        if (f == nullptr) return;
                        out.top = f->max;
+                       out.levelBefore = hitLevelOf(p);
                        const float y = std::floor(f->rect.y + f->rect.h * 0.5f);
                        press = ImVec2(std::floor(f->rect.x + f->rect.w * 0.75f), y);
                        back = ImVec2(std::floor(f->rect.x + f->rect.w * 0.3f), y);
@@ -592,6 +597,20 @@ OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsig
     out.loopUndone = loopOf(p);
     ui::testing::saveScreenshot(ui::testing::grabWindow(w), "drag_out_of_window");
   });
+  // Each drag let go outside the window is one undo step, as its click is another: two more
+  // Ctrl+Z take back the second click and drag, two more the first ones.
+  for (std::size_t u = 0; u < 2; ++u) {
+    for (int k = 0; k < 2; ++k) {
+      pushUndoKeys(window);
+      std::this_thread::sleep_for(kApartFromEdits);
+    }
+    onInterface(shared, [&](Program& p, SDL_Window*) {
+      out.levelUndone[u] = hitLevelOf(p);
+      const tm::Track& track = p.host->project.part.tracks[static_cast<std::size_t>(p.view->currentTrack())];
+      for (std::size_t d = 0; d < cells.size(); ++d)
+        out.cellsUndone[u][d] = track.steps[static_cast<std::size_t>(cells[d])].on != 0;
+    });
+  }
   return out;
 }
 
@@ -791,6 +810,12 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
   EXPECT_EQ(o.loopBefore, 16);
   EXPECT_EQ(o.loopDragged, 12);
   EXPECT_EQ(o.loopUndone, o.loopBefore) << "one Ctrl+Z after one drag of the loop tab";
+  EXPECT_NE(o.levelBefore, o.top) << "the first drag must change the hit level";
+  EXPECT_EQ(o.levelUndone[0], o.top) << "two more Ctrl+Z: the first drag still stands";
+  EXPECT_TRUE(o.cellsUndone[0][0]) << "two more Ctrl+Z: the first click's hit still stands";
+  EXPECT_FALSE(o.cellsUndone[0][1]) << "two more Ctrl+Z: the second click is undone";
+  EXPECT_EQ(o.levelUndone[1], o.levelBefore) << "four more Ctrl+Z: the first drag is undone";
+  EXPECT_FALSE(o.cellsUndone[1][0]) << "four more Ctrl+Z: the first click is undone";
 }
 
 }  // namespace
