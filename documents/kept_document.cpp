@@ -11,7 +11,8 @@
 
 #include "clip/audition_writer.h"
 #include "clip/notes_fingerprint.h"
-#include "documents/project_writer.h"
+#include "documents/json_pointer.h"
+#include "documents/preserved_fields.h"
 #include "storage/json_writer.h"
 
 namespace tavi::tm {
@@ -21,58 +22,6 @@ namespace {
 constexpr double kSameTime = 1e-6;
 
 using Path = std::vector<std::string>;
-
-// The keys of a JSON pointer, each unescaped ("~1" is "/", "~0" is "~").
-Path pointerKeys(std::string_view pointer) {
-    Path keys;
-    if (pointer.empty() || pointer.front() != '/') return keys;
-    std::string key;
-    for (std::size_t i = 1; i <= pointer.size(); ++i) {
-        if (i == pointer.size() || pointer[i] == '/') {
-            keys.push_back(std::move(key));
-            key.clear();
-        } else if (pointer[i] == '~' && i + 1 < pointer.size() && (pointer[i + 1] == '0' || pointer[i + 1] == '1')) {
-            key += pointer[++i] == '0' ? '~' : '/';
-        } else {
-            key += pointer[i];
-        }
-    }
-    return keys;
-}
-
-std::optional<std::size_t> arrayIndex(const std::string& key) {
-    if (key.empty() || key.size() > 9 || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return static_cast<std::size_t>(std::stoul(key));
-}
-
-// The value at the keys: members by key (the first of that key, found by `member`), items by
-// decimal index.
-template <typename Value, typename Member>
-Value* valueAt(Value& root, const Path& keys, std::size_t count, Member&& member) {
-    Value* at = &root;
-    for (std::size_t i = 0; i < count && at != nullptr; ++i) {
-        if (at->kind == JsonKind::Object) {
-            at = member(*at, keys[i]);
-        } else if (at->kind == JsonKind::Array) {
-            const std::optional<std::size_t> index = arrayIndex(keys[i]);
-            at = index && *index < at->items.size() ? &at->items[*index] : nullptr;
-        } else {
-            return nullptr;
-        }
-    }
-    return at;
-}
-
-template <typename Value>
-Value* valueAt(Value& root, const Path& keys, std::size_t count) {
-    return valueAt(root, keys, count, [](Value& object, const std::string& key) { return findJsonMember(object, key); });
-}
-
-template <typename Value>
-Value* valueAt(Value& root, const Path& keys) {
-    return valueAt(root, keys, keys.size());
-}
 
 // The value as text with every number in the writer's own spelling.
 std::string canonicalText(const JsonValue& value) {
@@ -143,42 +92,20 @@ void restoreKeptNotes(JsonValue& document, const std::vector<JsonValue>& keptNot
         std::stable_sort(notes->items.begin(), notes->items.end(),
                          [](const JsonValue& a, const JsonValue& b) { return noteTime(a) < noteTime(b); });
     }
-    JsonValue* steps = valueAt(*audition, Path{"ext", stepsExtensionId()});
+    JsonValue* steps = valueAtKeys(*audition, Path{"ext", stepsExtensionId()});
     if (steps != nullptr && steps->kind == JsonKind::Object)
         setJsonMember(*steps, "notes", makeJsonString(notesFingerprint(*notes)));
 }
 
 }  // namespace
 
-const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer) {
-    if (pointer.empty()) return &root;
-    const Path keys = pointerKeys(pointer);
-    return keys.empty() ? nullptr : valueAt(root, keys);
-}
-
-JsonValue* valueAtPointer(JsonValue& root, std::string_view pointer) {
-    return const_cast<JsonValue*>(valueAtPointer(std::as_const(root), pointer));
-}
-
-const JsonValue* ValueFinder::at(const std::vector<std::string>& keys, std::size_t count) const {
-    return valueAt(*root_, keys, count, [this](const JsonValue& object, const std::string& key) {
-        return indexes_.try_emplace(&object, object.members).first->second.find(key);
-    });
-}
-
-const JsonValue* ValueFinder::atPointer(std::string_view pointer) const {
-    if (pointer.empty()) return root_;
-    const Path keys = pointerKeys(pointer);
-    return keys.empty() ? nullptr : at(keys);
-}
-
 std::vector<JsonValue> collectKeptNotes(const JsonValue& read, const JsonValue& rewrite) {
     std::vector<JsonValue> kept;
-    const JsonValue* notes = valueAt(read, Path{"audition", "notes"});
+    const JsonValue* notes = valueAtKeys(read, Path{"audition", "notes"});
     if (notes == nullptr || notes->kind != JsonKind::Array) return kept;
     // The rewrite's notes by voice, in time order, each taken at most once.
     std::map<std::string, std::vector<std::pair<double, bool>>> made;
-    if (const JsonValue* written = valueAt(rewrite, Path{"audition", "notes"});
+    if (const JsonValue* written = valueAtKeys(rewrite, Path{"audition", "notes"});
         written != nullptr && written->kind == JsonKind::Array) {
         for (const JsonValue& note : written->items) made[noteVoice(note)].emplace_back(noteTime(note), false);
         for (auto& [voice, times] : made) std::sort(times.begin(), times.end());
@@ -231,7 +158,7 @@ std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics
 void dropSupersededGrid(std::vector<PreservedField>& preserved, const JsonValue& rewrite) {
     static const std::set<std::string, std::less<>> kGridMembers = {"notes", "length", "swing", "edited", "accent"};
     const std::string steps = stepsExtensionId();
-    const JsonValue* loaded = valueAt(rewrite, Path{"audition", "ext", steps, "voices"});
+    const JsonValue* loaded = valueAtKeys(rewrite, Path{"audition", "ext", steps, "voices"});
     std::erase_if(preserved, [&](const PreservedField& field) {
         const Path& path = field.path;
         if (!startsWith(path, {"audition", "ext", steps}) || path.size() < 4) return false;
@@ -246,14 +173,14 @@ bool kitKeptSinceOpen(const Part& part, const SamplePool& pool) { return part.ki
 void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& preserved,
                         const std::vector<JsonValue>& keptNotes, bool withKit) {
     std::set<std::string> writtenVoices;
-    if (const JsonValue* voices = valueAt(document, Path{"state", "voices"}); voices != nullptr)
+    if (const JsonValue* voices = valueAtKeys(document, Path{"state", "voices"}); voices != nullptr)
         for (const JsonMember& m : voices->members) writtenVoices.insert(m.key);
     std::vector<const PreservedField*> kept;
     kept.reserve(preserved.size());
     for (const PreservedField& field : preserved)
         if (withKit || !isKitPath(field.path)) kept.push_back(&field);
     mergePreservedFields(document, kept);
-    if (JsonValue* voices = valueAt(document, Path{"state", "voices"}); voices != nullptr && voices->kind == JsonKind::Object)
+    if (JsonValue* voices = valueAtKeys(document, Path{"state", "voices"}); voices != nullptr && voices->kind == JsonKind::Object)
         placeVoicesAroundKeptOnes(*voices, writtenVoices);
     restoreKeptNotes(document, withKit ? keptNotes : std::vector<JsonValue>{});
 }
@@ -261,8 +188,66 @@ void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& 
 void restoreKeptValues(JsonValue& document, const std::vector<KeptValue>& kept, bool withKit) {
     for (const KeptValue& k : kept) {
         if (!withKit && isKitPath(k.path)) continue;
-        JsonValue* at = valueAt(document, k.path);
+        JsonValue* at = valueAtKeys(document, k.path);
         if (at != nullptr && canonicalText(*at) == canonicalText(k.written)) *at = k.value;
+    }
+}
+
+namespace {
+
+bool sameNotePlace(const JsonValue& a, const JsonValue& b) {
+    const JsonValue* atA = a.kind == JsonKind::Object ? findJsonMember(a, "at") : nullptr;
+    const JsonValue* atB = b.kind == JsonKind::Object ? findJsonMember(b, "at") : nullptr;
+    return atA != nullptr && atB != nullptr && atA->kind == JsonKind::Number && atB->kind == JsonKind::Number &&
+           std::fabs(atA->number - atB->number) <= kSameTime && jsonStringOr(a, "voice", "") == jsonStringOr(b, "voice", "");
+}
+
+// The groove's notes are not matched by their place in the list: a note read is matched with the
+// first rewritten note of its voice at its time, so that a note the grid no longer makes (its
+// retrig rate changed, say) lends none of its members to the note that now stands in its place.
+// A read note with no match is kept whole with the kept notes.
+void collectUnknownNoteFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,
+                              const std::vector<std::string>& path) {
+    std::vector<bool> taken(rewritten.items.size(), false);
+    for (const JsonValue& note : read.items) {
+        for (std::size_t j = 0; j < rewritten.items.size(); ++j) {
+            if (taken[j] || !sameNotePlace(note, rewritten.items[j])) continue;
+            taken[j] = true;
+            std::vector<std::string> inner = path;
+            inner.push_back(std::to_string(j));
+            collectUnknownFields(out, note, rewritten.items[j], inner);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void collectUnknownFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,
+                          const std::vector<std::string>& path) {
+    if (path.size() == 2 && path[0] == "audition" && path[1] == "notes") {
+        if (read.kind == JsonKind::Array && rewritten.kind == JsonKind::Array)
+            collectUnknownNoteFields(out, read, rewritten, path);
+        return;
+    }
+    if (read.kind == JsonKind::Object && rewritten.kind == JsonKind::Object) {
+        for (std::size_t m = 0; m < read.members.size(); ++m) {
+            const JsonMember& member = read.members[m];
+            std::vector<std::string> inner = path;
+            inner.push_back(member.key);
+            if (const JsonValue* counterpart = findJsonMember(rewritten, member.key)) {
+                collectUnknownFields(out, member.value, *counterpart, inner);
+            } else {
+                out.push_back({std::move(inner), member.value, m > 0 ? read.members[m - 1].key : std::string()});
+            }
+        }
+    } else if (read.kind == JsonKind::Array && rewritten.kind == JsonKind::Array && !read.items.empty() &&
+               read.items.size() == rewritten.items.size()) {
+        for (std::size_t i = 0; i < read.items.size(); ++i) {
+            std::vector<std::string> inner = path;
+            inner.push_back(std::to_string(i));
+            collectUnknownFields(out, read.items[i], rewritten.items[i], inner);
+        }
     }
 }
 

@@ -2,13 +2,11 @@
 
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/model/part.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
-#include "storage/json_member_index.h"
 #include "storage/json_value.h"
 #include "storage/preserved_field.h"
 
@@ -17,26 +15,6 @@ namespace tavi::tm {
 // What an opened project file held that this build could not take, and how saves write it back
 // as it was read. An open names each such thing "kept"; these make the word true for every later
 // save, and keep the file steady: open, save, open and save again writes the same bytes.
-
-/// The value at a JSON pointer ("~1" for "/", "~0" for "~"): members by key (the first of that
-/// key), array items by decimal index; null when there is none.
-const JsonValue* valueAtPointer(const JsonValue& root, std::string_view pointer);
-JsonValue* valueAtPointer(JsonValue& root, std::string_view pointer);
-
-/// Finds many values of one document, as valueAtPointer does, each object's keys indexed the
-/// first time a look-up passes through it. The document must not change while it is in use.
-class ValueFinder {
-public:
-    explicit ValueFinder(const JsonValue& root) : root_(&root) {}
-    /// The value at the first `count` keys of the path.
-    const JsonValue* at(const std::vector<std::string>& keys, std::size_t count) const;
-    const JsonValue* at(const std::vector<std::string>& keys) const { return at(keys, keys.size()); }
-    const JsonValue* atPointer(std::string_view pointer) const;
-
-private:
-    const JsonValue* root_;
-    mutable std::unordered_map<const JsonValue*, JsonMemberIndex> indexes_;
-};
 
 /// The notes of the opened audition that the loaded groove does not make again: notes of voices
 /// that did not load, notes off the grid or on a step another note holds, notes that are not
@@ -68,5 +46,9 @@ void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& 
 /// Writes each kept value as read where the document still holds what a save wrote right after
 /// the open. Without `withKit` the values of the opened kit are left as written.
 void restoreKeptValues(JsonValue& document, const std::vector<KeptValue>& kept, bool withKit);
+
+/// Appends every member of `read` that `rewritten` lacks, with its path and the key before it.
+void collectUnknownFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,
+                          const std::vector<std::string>& path);
 
 }  // namespace tavi::tm

@@ -20,7 +20,7 @@
 #include "clip/told_values.h"
 #include "documents/builtin_kits.h"
 #include "documents/file_io.h"
-#include "documents/kept_document.h"
+#include "documents/json_pointer.h"
 #include "documents/legacy_reader.h"
 #include "documents/opened_ranges.h"
 #include "documents/opened_text.h"

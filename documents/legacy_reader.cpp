@@ -14,7 +14,7 @@
 
 #include "clip/told_values.h"
 #include "documents/document_numbers.h"
-#include "documents/kept_document.h"
+#include "documents/json_pointer.h"
 #include "documents/opened_ranges.h"
 #include "documents/opened_text.h"
 #include "documents/project_state.h"

@@ -14,7 +14,7 @@
 #include "clip/audition_writer.h"
 #include "clip/fixed_text.h"
 #include "clip/told_values.h"
-#include "documents/kept_document.h"
+#include "documents/json_pointer.h"
 #include "documents/state_macros.h"
 #include "documents/state_voices.h"
 #include "engine/param_catalogue.h"

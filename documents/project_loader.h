@@ -3,14 +3,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "documents/state_kind.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
-#include "storage/preserved_field.h"
 #include "storage/zip_entry.h"
 
 namespace tavi::tm {
@@ -33,17 +29,17 @@ bool loadProjectBytes(std::span<const std::uint8_t> bytes, Project& project, Sam
 /// to read), or JSON of kind "instance".
 bool isInstanceDocument(std::span<const std::uint8_t> bytes);
 
-/// Loads a package of the current format into a fresh project and pool. `replacedSeed` is the
+/// Opens a project of the older format, plain JSON or a zip holding "project.json" and its audio
+/// under "samples/", into a fresh project and pool, whatever the bytes hold. The seed is the
+/// FNV-1a hash of the bytes and nothing of the file is kept for the next save. On failure `error`
+/// says why.
+bool loadLegacyProject(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
+                       Diagnostics* diagnostics, std::string& error);
+
+/// Loads a package of the current format into a fresh project and pool, whatever the bytes hold. `replacedSeed` is the
 /// seed of the project being replaced, taken when the document has none.
 bool loadInstanceProject(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
                          std::uint64_t replacedSeed, Diagnostics* diagnostics, std::string& error);
-
-/// Appends every member of `read` that `rewritten` lacks, with its path and the key before it.
-void collectUnknownFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,
-                          const std::vector<std::string>& path);
-
-/// Project when the document's "state" has a "project" member, else Kit.
-StateKind stateKindOf(const JsonValue& document);
 
 /// Marks slots of a factory collection whose audio is byte for byte that factory sample as it
 /// again, so the next save names it instead of storing it.

@@ -14,7 +14,7 @@
 #include "clip/told_values.h"
 #include "documents/document_numbers.h"
 #include "documents/instance_document.h"
-#include "documents/kept_document.h"
+#include "documents/json_pointer.h"
 #include "documents/state_macros.h"
 #include "documents/state_samples.h"
 #include "documents/state_sounds.h"
@@ -270,6 +270,13 @@ JsonValue writeProjectState(const Project& project, const std::vector<std::strin
     JsonValue document = writeInstance(instance);
     if (withAudition) setJsonMember(document, "audition", writeAudition(project.part, slotsInUse(project)));
     return document;
+}
+
+StateKind stateKindOf(const JsonValue& document) {
+    const JsonValue* state = findJsonMember(document, "state");
+    if (state != nullptr && state->kind == JsonKind::Object && findJsonMember(*state, "project") != nullptr)
+        return StateKind::Project;
+    return StateKind::Kit;
 }
 
 }  // namespace tavi::tm

@@ -34,4 +34,7 @@ JsonValue writeProjectState(const Project& project, const std::vector<std::strin
                             StateKind kind, std::string_view pluginVersion,
                             std::string_view documentId);
 
+/// Project when the document's "state" has a "project" member, else Kit.
+StateKind stateKindOf(const JsonValue& document);
+
 }  // namespace tavi::tm

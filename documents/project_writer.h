@@ -29,15 +29,4 @@ JsonValue projectSaveDocument(const Project& project, const SamplePool& pool, Pa
 bool writeProjectFile(const std::string& path, const Project& project, const SamplePool& pool,
                       std::string* error = nullptr);
 
-/// Puts a member of the opened document back into a fresh one, after the member it followed;
-/// nothing when its object is gone or already has that key.
-void mergePreservedFields(JsonValue& document, const PreservedField& field);
-
-/// Puts the members back one after another, as the call for one member would, in time that grows
-/// with their number and the document's size rather than with their product.
-void mergePreservedFields(JsonValue& document, std::span<const PreservedField* const> fields);
-
-/// The messages joined by "; ", each followed by its pointer in parentheses when it has one.
-std::string joinDiagnosticMessages(const Diagnostics& diagnostics);
-
 }  // namespace tavi::tm

@@ -1,10 +1,13 @@
 #include "documents/slot_audio.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/wav_codec.h"
+#include "storage/zip_reader.h"
 
 namespace tavi::tm {
 
@@ -41,6 +44,34 @@ std::array<bool, kSampleSlotCount> loadSlotFiles(SamplePool& pool, const SlotFil
         }
     }
     return loaded;
+}
+
+bool loadOpenedSlotAudio(const Project& project, const OpenedSlots& opened, std::span<const std::uint8_t> bytes,
+                         SamplePool& pool, Diagnostics* sink) {
+    if (!opened.audio) return true;
+    const std::size_t slots = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
+    SlotFiles files{};
+    for (std::size_t i = 0; i < slots && i < opened.slots.size(); ++i) files[i] = opened.slots[i].file;
+    if (!slotAudioFitsBudget(files)) return false;
+    const std::array<bool, kSampleSlotCount> loaded = loadSlotFiles(pool, files, slots);
+    // Slots naming one entry share one kept copy of it.
+    std::map<const ZipRecord*, std::shared_ptr<const ZipStoredEntry>> kept;
+    for (std::size_t i = 0; i < slots && i < opened.slots.size(); ++i) {
+        const SlotAudioSource& source = opened.slots[i];
+        if (loaded[i] || source.code == nullptr) continue;
+        addWarning(sink, source.code, source.pointer, source.message);
+        if (source.reason == nullptr) continue;
+        UnreadableSample& unreadable = pool.unreadableSamples.emplace_back();
+        unreadable.slot = static_cast<std::uint8_t>(i);
+        unreadable.reference = source.reference;
+        unreadable.reason = source.reason;
+        if (source.keep != nullptr) {
+            std::shared_ptr<const ZipStoredEntry>& entry = kept[source.keep];
+            if (!entry) entry = std::make_shared<const ZipStoredEntry>(storedEntryOf(bytes.data(), *source.keep));
+            unreadable.entry = entry;
+        }
+    }
+    return true;
 }
 
 }  // namespace tavi::tm

@@ -2,10 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "documents/opened_slots.h"
 #include "engine/model/model_limits.h"
+#include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
+#include "storage/diagnostics.h"
 
 namespace tavi::tm {
 
@@ -31,5 +35,13 @@ bool slotAudioFitsBudget(const SlotFiles& files);
 /// the others. Slots below `slotCount` get a (silent) pool sample whatever happens; the result
 /// tells, per slot, whether it has audio.
 std::array<bool, kSampleSlotCount> loadSlotFiles(SamplePool& pool, const SlotFiles& files, std::size_t slotCount);
+
+/// Puts each slot's audio, as a format's reader found it, into the fresh pool. A slot whose audio
+/// cannot be had keeps its settings, plays silent, is told as its source says and, where the source
+/// gives a reason, is listed with what the file held for it (the entry of the archive `bytes` kept
+/// as it is stored); the open goes on. False, with nothing decoded, when the audio would not fit
+/// the open's budget. Nothing happens when the file holds no audio.
+bool loadOpenedSlotAudio(const Project& project, const OpenedSlots& opened, std::span<const std::uint8_t> bytes,
+                         SamplePool& pool, Diagnostics* sink);
 
 }  // namespace tavi::tm

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "clip/told_values.h"
-#include "documents/kept_document.h"
+#include "documents/json_pointer.h"
 #include "storage/json_writer.h"
 #include "storage/key_hash.h"
 

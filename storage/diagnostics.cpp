@@ -54,4 +54,14 @@ std::string childPointer(std::string_view base, std::string_view key) {
     return out;
 }
 
+std::string joinDiagnosticMessages(const Diagnostics& diagnostics) {
+    std::string text;
+    for (const Diagnostic& d : diagnostics) {
+        if (!text.empty()) text += "; ";
+        text += d.message;
+        if (!d.pointer.empty()) text += " (" + d.pointer + ")";
+    }
+    return text;
+}
+
 }  // namespace tavi::tm

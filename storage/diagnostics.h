@@ -49,4 +49,7 @@ std::string escapeJsonPointer(std::string_view key);
 /// Returns base + "/" + the escaped key.
 std::string childPointer(std::string_view base, std::string_view key);
 
+/// The messages joined by "; ", each followed by its pointer in parentheses when it has one.
+std::string joinDiagnosticMessages(const Diagnostics& diagnostics);
+
 }  // namespace tavi::tm

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/json_pointer.h"
 #include "documents/kept_document.h"
 #include "documents/legacy_writer.h"
 #include "documents/project_loader.h"

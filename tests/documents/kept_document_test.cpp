@@ -1,3 +1,4 @@
+#include "documents/json_pointer.h"
 #include "documents/kept_document.h"
 
 #include <gtest/gtest.h>

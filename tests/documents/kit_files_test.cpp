@@ -1,3 +1,4 @@
+#include "documents/json_pointer.h"
 #include "documents/kit_files.h"
 
 #include <gtest/gtest.h>

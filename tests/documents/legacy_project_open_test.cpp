@@ -1,4 +1,4 @@
-#include "documents/legacy_project_open.h"
+#include "documents/project_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "documents/json_pointer.h"
 #include "documents/opened_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+#include "documents/kept_document.h"
+#include "documents/project_state.h"
+#include "documents/json_pointer.h"
 #include "documents/project_loader.h"
 #include "documents/kept_document.h"
 

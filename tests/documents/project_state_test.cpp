@@ -1,3 +1,4 @@
+#include "documents/json_pointer.h"
 #include "documents/project_state.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+#include "documents/preserved_fields.h"
+#include "documents/json_pointer.h"
 #include "documents/project_writer.h"
 
 #include <gtest/gtest.h>

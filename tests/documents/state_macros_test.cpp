@@ -1,3 +1,4 @@
+#include "documents/json_pointer.h"
 #include "documents/state_macros.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "documents/json_pointer.h"
 #include "documents/state_sounds.h"
 
 #include <gtest/gtest.h>
