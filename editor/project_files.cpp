@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_loader.h"
-#include "documents/project_writer.h"
-#include "documents/unreadable_samples.h"
+#include "documents/project/project_loader.h"
+#include "documents/project/project_writer.h"
+#include "documents/project/unreadable_samples.h"
 #include "editor/editor_view.h"
 #include "editor/load_status.h"
 #include "engine/edits/machine_change.h"

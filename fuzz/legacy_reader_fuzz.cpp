@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "documents/legacy_reader.h"
-#include "documents/legacy_writer.h"
-#include "documents/project_state.h"
+#include "documents/legacy/legacy_reader.h"
+#include "documents/legacy/legacy_writer.h"
+#include "documents/state/project_state.h"
 #include "fuzz/fuzz_check.h"
 #include "storage/json_parser.h"
 #include "storage/json_value.h"

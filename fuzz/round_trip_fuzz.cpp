@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_loader.h"
-#include "documents/project_state.h"
-#include "documents/project_writer.h"
+#include "documents/project/project_loader.h"
+#include "documents/state/project_state.h"
+#include "documents/project/project_writer.h"
 #include "engine/model/sample.h"
 #include "engine/model/sample_pool.h"
 #include "fuzz/fuzz_check.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_loader.h"
+#include "documents/project/project_loader.h"
 #include "fuzz/fuzz_check.h"
 #include "storage/crc32.h"
 #include "storage/zip_name.h"

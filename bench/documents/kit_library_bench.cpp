@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "documents/builtin_kits.h"
-#include "documents/kit_details.h"
-#include "documents/kit_files.h"
-#include "documents/kit_library.h"
+#include "documents/kits/builtin_kits.h"
+#include "documents/kits/kit_details.h"
+#include "documents/kits/kit_files.h"
+#include "documents/kits/kit_library.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "documents/legacy_writer.h"
-#include "documents/project_state.h"
-#include "documents/text_field.h"
+#include "documents/legacy/legacy_writer.h"
+#include "documents/state/project_state.h"
+#include "documents/state/text_field.h"
 #include "engine/param_catalogue.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/package.h"
-#include "documents/project_loader.h"
-#include "documents/project_writer.h"
+#include "documents/project/package.h"
+#include "documents/project/project_loader.h"
+#include "documents/project/project_writer.h"
 #include "engine/factory/demo_project.h"
 #include "storage/json_value.h"
 #include "storage/json_writer.h"

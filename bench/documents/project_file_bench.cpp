@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "documents/package.h"
-#include "documents/project_loader.h"
-#include "documents/project_writer.h"
-#include "documents/text_field.h"
+#include "documents/project/package.h"
+#include "documents/project/project_loader.h"
+#include "documents/project/project_writer.h"
+#include "documents/state/text_field.h"
 #include "engine/factory/demo_project.h"
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/wav_codec.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_state.h"
-#include "documents/text_field.h"
+#include "documents/state/project_state.h"
+#include "documents/state/text_field.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_parser.h"

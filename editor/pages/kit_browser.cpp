@@ -13,11 +13,11 @@
 #include <system_error>
 
 #include "clip/fixed_text.h"
-#include "documents/kit_apply.h"
-#include "documents/kit_details.h"
-#include "documents/kit_files.h"
-#include "documents/kit_library.h"
-#include "documents/legacy_writer.h"
+#include "documents/kits/kit_apply.h"
+#include "documents/kits/kit_details.h"
+#include "documents/kits/kit_files.h"
+#include "documents/kits/kit_library.h"
+#include "documents/legacy/legacy_writer.h"
 #include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "editor/load_status.h"

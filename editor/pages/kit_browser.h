@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "documents/kit_entry.h"
+#include "documents/kits/kit_entry.h"
 #include "editor/editor_context.h"
 #include "ui/lists.h"
 #include "ui/rect.h"

@@ -20,7 +20,7 @@
 #include <filesystem>
 
 #include "clip/fixed_text.h"
-#include "documents/unreadable_samples.h"
+#include "documents/project/unreadable_samples.h"
 #include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"

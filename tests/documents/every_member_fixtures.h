@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "documents/kit_files.h"
-#include "documents/project_loader.h"
-#include "documents/project_state.h"
-#include "documents/project_writer.h"
-#include "documents/text_field.h"
+#include "documents/kits/kit_files.h"
+#include "documents/project/project_loader.h"
+#include "documents/state/project_state.h"
+#include "documents/project/project_writer.h"
+#include "documents/state/text_field.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_samples.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_loader.h"
-#include "documents/project_state.h"
-#include "documents/project_writer.h"
+#include "documents/project/project_loader.h"
+#include "documents/state/project_state.h"
+#include "documents/project/project_writer.h"
 #include "engine/factory/demo_project.h"
 #include "storage/json_writer.h"
 #include "tests/documents/project_file_support.h"

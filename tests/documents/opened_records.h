@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "documents/project_state.h"
+#include "documents/state/project_state.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
 

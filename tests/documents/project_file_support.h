@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/samples/wav_codec.h"
+#include "tests/temp_files.h"
 #include "storage/json_parser.h"
 #include "storage/json_value.h"
 #include "storage/zip_bytes.h"
@@ -22,8 +23,6 @@
 #include "storage/zip_writer.h"
 
 namespace tavi::tm::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 /// A short WAV of a decaying tone; different seeds give different audio.
 inline Bytes testWav(int seed, std::int32_t frames = 64, bool stereo = false) {
@@ -53,48 +52,6 @@ inline Bytes eightBitWav(std::uint32_t frames, bool stereo = false, std::uint32_
     wav.resize(wav.size() + dataBytes, 128);
     return wav;
 }
-
-/// A folder of its own under the test output folder, removed with everything in it afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::path(TAVI_TEST_OUTPUT_DIR) /
-                (std::string("project-") + info->test_suite_name() + "-" + info->name() + "-" +
-                 std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-    /// Names of everything in the folder, sorted.
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline Bytes readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFileBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-inline std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 /// A zip of the entries, made by the archive writer.
 inline Bytes zipOf(const std::vector<ZipEntry>& entries) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clip/param_values.h"
-#include "documents/project_state.h"
-#include "documents/text_field.h"
+#include "documents/state/project_state.h"
+#include "documents/state/text_field.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/param_catalogue.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_state.h"
-#include "documents/text_field.h"
+#include "documents/state/project_state.h"
+#include "documents/state/text_field.h"
 #include "engine/param_catalogue.h"
 #include "storage/diagnostics.h"
 #include "storage/json_value.h"

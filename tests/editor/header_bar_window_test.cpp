@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_writer.h"
+#include "documents/project/project_writer.h"
 #include "storage/json_value.h"
 #include "storage/json_writer.h"
 #include "tests/documents/project_file_support.h"

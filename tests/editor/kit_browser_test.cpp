@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "documents/kit_details.h"
-#include "documents/kit_files.h"
+#include "documents/kits/kit_details.h"
+#include "documents/kits/kit_files.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "documents/kit_details.h"
-#include "documents/kit_files.h"
+#include "documents/kits/kit_details.h"
+#include "documents/kits/kit_files.h"
 #include "editor/macros_view.h"
 #include "editor/pages/samples_view.h"
 #include "engine/param_catalogue.h"

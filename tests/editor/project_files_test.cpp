@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/project_writer.h"
+#include "documents/project/project_writer.h"
 #include "engine/edits/edit_command_apply.h"
 #include "engine/factory/factory_slots.h"
 #include "engine/param_catalogue.h"

@@ -33,7 +33,7 @@ std::string compactText(const std::vector<JsonMember>& members) {
 TEST(JsonMemberIndex, FindsTheFirstMemberOfEachKeyAndNothingElse) {
     for (KeyHashFunction hash : {&keyHash, &everyKeyAtZero}) {
         for (std::size_t count : {0, 1, 15, 16, 17, 31, 32, 64, 1024}) {
-            SCOPED_TRACE(testing::Message() << count << (hash == &everyKeyAtZero ? " colliding" : ""));
+            SCOPED_TRACE(::testing::Message() << count << (hash == &everyKeyAtZero ? " colliding" : ""));
             std::vector<JsonMember> members = numbered(0, count);
             if (count % 2 == 1) members.push_back({"m-0", makeJsonNumber(-1)});  // 16 and 32 members with 31
             const JsonMemberIndex index(members, hash);
@@ -68,7 +68,7 @@ TEST(JsonMemberIndex, SetMembersInStoresEachAsOneAtATimeWould) {
     };
     const Case cases[] = {{0, 0, 17}, {16, 8, 16}, {32, 16, 32}, {1000, 976, 48}, {1024, 0, 1024}, {17, 1024, 17}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.had << " then " << c.fromFirst << "+" << c.stored);
+        SCOPED_TRACE(::testing::Message() << c.had << " then " << c.fromFirst << "+" << c.stored);
         std::vector<JsonMember> list = numbered(0, c.had);
         if (c.had > 0) list.push_back({"m-0", makeJsonString("second m-0")});
         std::vector<JsonMember> from = numbered(c.fromFirst, c.stored, 0.5);

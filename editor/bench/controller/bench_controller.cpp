@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "documents/fnv1a_bytes.h"
+#include "documents/state/fnv1a_bytes.h"
 #include "editor/bench/controller/derived_view_data.h"
 #include "editor/bench/controller/effective_sound.h"
 #include "editor/bench/controller/slice_edits.h"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "documents/state/opened_slots.h"
+#include "documents/project/package.h"
+#include "engine/model/project.h"
+#include "engine/model/sample_pool.h"
+#include "storage/diagnostics.h"
+#include "storage/zip_entry.h"
+
+namespace tavi::tm {
+
+/// The entry of a package of the current format that holds its document.
+inline constexpr const char* kInstanceDocumentEntry = "instance.json";
+
+/// A package of the current format as its open reads it: the package, the file it came from,
+/// and what the document's reader found.
+struct InstanceRead {
+    Package package;
+    std::span<const std::uint8_t> bytes;              ///< the file's bytes
+    const std::vector<ZipRecord>* records = nullptr;  ///< the archive's records; none for plain JSON
+    std::vector<std::string> refs;                    ///< each slot's "assets" reference as written
+    std::map<std::string, std::vector<std::uint8_t>> factoryFiles;  ///< the bundled samples slots name
+    std::size_t firstFinding = 0;                     ///< the first finding that points into the document
+};
+
+/// The package of an archive of the current format, read once. Nothing, with `failure` set, when
+/// its document is damaged, missing or not JSON. Damaged entries that are neither the document
+/// nor an asset are kept in the fresh pool exactly as the archive stored them.
+std::optional<InstanceRead> instanceOfArchive(std::vector<ZipEntry>&& entries, const std::vector<ZipRecord>& records,
+                                              std::span<const std::uint8_t> bytes, SamplePool& pool,
+                                              Diagnostics* sink, std::string& failure);
+
+/// Reads the package's document (its text first made to fit) into the fresh project, and says
+/// where each slot's audio comes from. False, with `failure` set, when it is not a state of ours.
+bool readInstance(InstanceRead& read, Project& project, OpenedSlots& slots, Diagnostics* sink, std::string& failure);
+
+/// Once the slots' audio is in the pool: brings the part into range, keeps the assets no slot
+/// plays and everything of the document the next save writes back, and tells what that save
+/// writes otherwise than the file. `replacedSeed` is the seed of the project being replaced,
+/// taken when the document has none.
+void keepInstanceDocument(InstanceRead& read, Project& project, SamplePool& pool, std::uint64_t replacedSeed,
+                          Diagnostics* sink);
+
+}  // namespace tavi::tm
