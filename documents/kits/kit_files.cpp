@@ -120,6 +120,16 @@ bool loadInstanceKit(const JsonValue& document, Part& out, std::string* error, D
   return true;
 }
 
+// An older kit or project, read from the document as parsed; the document itself stays as the
+// file spells it, for the words about values the load moves.
+bool loadLegacyKit(const JsonValue& document, Part& out, std::string* error, Diagnostics* sink) {
+  JsonValue read = document;
+  std::unique_ptr<Project> project = makeProjectRecord();
+  if (!readLegacyDocument(read, *project, error, sink)) return false;
+  out = project->part;
+  return true;
+}
+
 // The document a kit save writes for the part: its kit and track settings, never a groove.
 JsonValue kitDocument(const Part& part) {
   std::unique_ptr<Project> project = makeProjectRecord();
@@ -317,8 +327,13 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
   const bool instance = parsed && isInstanceKind(document);
   if (instance) fitOpenedText(document, diagnostics);
   ProjectSaveOfLoad used;
-  const bool loaded = instance ? loadInstanceKit(document, *part, error, diagnostics, diagnostics ? &used : nullptr)
-                               : readLegacyJson(text, *part, error, diagnostics);
+  bool loaded = false;
+  if (instance)
+    loaded = loadInstanceKit(document, *part, error, diagnostics, diagnostics ? &used : nullptr);
+  else if (parsed)
+    loaded = loadLegacyKit(document, *part, error, diagnostics);
+  else
+    setError(error, message);
   // An older kit's moved values are told as its file spells them, as an older project's are.
   if (loaded && !instance && parsed)
     bringLegacyPartIntoRange(*part, document, diagnostics);
