@@ -56,8 +56,8 @@ SlotAudioSource resolveAssetRef(const std::string& name, const Package& package,
         return slotSource(nullptr, "missing-asset", "The archive has no such asset; the sample plays silent",
                           "missing from the file");
     if (!record->skipped.empty())
-        return slotSource(nullptr, "asset-damaged", "The asset is damaged (" + record->skipped + "); the sample plays silent",
-                          "damaged", record);
+        return slotSource(nullptr, "asset-damaged",
+                          "The asset is damaged (" + record->skipped + "); the sample plays silent", "damaged", record);
     return slotSource(nullptr, "asset-corrupt", "The asset does not match its name; the sample plays silent",
                       "changed since it was saved", record);
 }
@@ -164,7 +164,8 @@ void keepDamagedEntries(const std::vector<ZipRecord>& records, std::span<const s
     KeptAsStored kept(bytes, pool);
     for (const ZipRecord& record : records) {
         const std::string_view name = record.name;
-        if (record.skipped.empty() || !keepableAsStored(record) || name == kInstanceDocumentEntry || isAssetEntryName(name))
+        if (record.skipped.empty() || !keepableAsStored(record) || name == kInstanceDocumentEntry ||
+            isAssetEntryName(name))
             continue;
         kept.keep(record);
     }

@@ -41,8 +41,8 @@ bool isInstanceDocument(std::span<const std::uint8_t> bytes);
 bool loadLegacyProject(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
                        Diagnostics* diagnostics, std::string& error);
 
-/// Loads a package of the current format into a fresh project and pool, whatever the bytes hold. `replacedSeed` is the
-/// seed of the project being replaced, taken when the document has none.
+/// Loads a package of the current format into a fresh project and pool, whatever the bytes hold.
+/// `replacedSeed` is the seed of the project being replaced, taken when the document has none.
 bool loadInstanceProject(std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
                          std::uint64_t replacedSeed, Diagnostics* diagnostics, std::string& error);
 

@@ -20,7 +20,7 @@
 #include "clip/notes_fingerprint.h"
 #include "storage/json_parser.h"
 #include "tests/documents/every_member_fixtures.h"
-#include "tests/documents/every_member_references.h"
+#include "tests/documents/project/every_member_references.h"
 #include "tests/documents/opened_records.h"
 #include "tests/storage/strict_json.h"
 

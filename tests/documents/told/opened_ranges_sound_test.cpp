@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/host/engine.h"
-#include "tests/documents/opened_ranges_support.h"
+#include "tests/documents/told/opened_ranges_support.h"
 
 namespace tavi::tm {
 namespace {

@@ -14,7 +14,7 @@
 #include "documents/kits/kit_files.h"
 #include "documents/legacy/legacy_writer.h"
 #include "engine/param_catalogue.h"
-#include "tests/documents/opened_ranges_support.h"
+#include "tests/documents/told/opened_ranges_support.h"
 #include "tests/storage/json_test_support.h"
 
 namespace tavi::tm {
