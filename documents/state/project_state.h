@@ -3,7 +3,7 @@
 // documents/state: the state a document holds, read into the engine's records and written from
 // them: samples, sounds, voices, macros and parameters, the numbers and text fields they are made
 // of (a text too long for its field cut and told), the pointers that name a member, and what a
-// format's reader hands to the end of an open. It uses the engine's model, clip and storage;
+// format's reader hands to the end of an open. It uses the engine, clip and storage;
 // nothing else of documents/ (every other folder builds on it).
 
 #include <memory>
