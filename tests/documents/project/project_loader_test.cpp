@@ -1182,6 +1182,63 @@ TEST_F(FailedOpen, OtherInputTakesTheOlderFormatsRoad) {
     failBytes(zipOf({{"readme.txt", bytesOf("x"), false}}), "a zip without instance.json");
 }
 
+// The bytes alone decide the format, once, whatever road the text or archive then takes: a byte
+// order mark is skipped for the current format only, a document of ours that lost its kind is
+// still ours, and anything else is read, or refused, as an older project.
+TEST_F(ProjectLoad, TheBytesDecideTheFormatOnce) {
+    const Bytes mark = {0xEF, 0xBB, 0xBF};
+    const auto marked = [&](const Bytes& bytes) {
+        Bytes out = mark;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return out;
+    };
+    HatProject hat;
+    const JsonValue instance = hat.document();
+    JsonValue unnamed = instance;
+    unnamed.members.erase(unnamed.members.begin());
+    ASSERT_EQ(findJsonMember(unnamed, "kind"), nullptr);
+    const Bytes older = bytesOf(R"({"name": "Old", "patterns": [{"numTracks": 1, "tracks": [{"id": "kick"}]}]})");
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool current;
+        const char* error;  // null: it opens
+        const char* told;   // a code the open tells, or null
+    };
+    const Case cases[] = {
+        {"current, plain", jsonBytes(instance), true, nullptr, nullptr},
+        {"current, behind a mark", marked(jsonBytes(instance)), true, nullptr, nullptr},
+        {"current without its kind", jsonBytes(unnamed), true, nullptr, "missing-kind"},
+        {"current without its kind, behind a mark", marked(jsonBytes(unnamed)), true, nullptr, "missing-kind"},
+        {"current, zipped", packageOf(instance), true, nullptr, nullptr},
+        {"older, plain", older, false, nullptr, nullptr},
+        {"older, behind a mark", marked(older), false, "invalid number", nullptr},
+        {"older, zipped", zipOf({{"project.json", older, true}}), false, nullptr, nullptr},
+        {"blank text", bytesOf("  \n"), false, "empty document", nullptr},
+        {"a mark alone", mark, false, "invalid number", nullptr},
+        {"a zip of neither", zipOf({{"readme.txt", bytesOf("x"), false}}), false, "package is missing project.json",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isInstanceDocument(c.bytes), c.current);
+        const Opened o = openBytes(c.bytes);
+        EXPECT_EQ(o.ok, c.error == nullptr) << o.error;
+        if (c.error != nullptr) {
+            EXPECT_EQ(o.error, c.error);
+        }
+        if (c.told != nullptr) {
+            EXPECT_NE(findDiagnostic(o.diagnostics, c.told), nullptr);
+        }
+        if (!o.ok) continue;
+        // The current format keeps its document for the next save; the older one keeps nothing.
+        EXPECT_EQ(o.pool.openedDocument.kind == JsonKind::Object, c.current);
+        if (!c.current) {
+            EXPECT_STREQ(o.project->name, "Old");
+        }
+    }
+}
+
 TEST_F(FailedOpen, EveryTruncationOfAPackage) {
     HatProject hat;
     const Bytes zipped = hat.save();
