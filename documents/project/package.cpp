@@ -19,16 +19,16 @@ constexpr std::string_view kAssetPrefix = "assets/";
 constexpr std::string_view kAssetRefPrefix = "asset:";
 constexpr std::size_t kSha256HexLength = 64;
 
-std::span<const std::uint8_t> skipByteOrderMark(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return bytes.subspan(3);
-    return bytes;
-}
-
 bool isJsonBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string hashOf(const std::vector<std::uint8_t>& bytes) { return sha256Hex(bytes.data(), bytes.size()); }
 
 }  // namespace
+
+std::span<const std::uint8_t> skipByteOrderMark(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return bytes.subspan(3);
+    return bytes;
+}
 
 std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const std::string& documentName,
                                           Diagnostics* sink) {

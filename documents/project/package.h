@@ -37,6 +37,9 @@ bool isAssetEntryName(std::string_view name);
 /// archive stored it, never read as the asset.
 inline constexpr std::string_view kAssetCorruptKept = "The asset does not match its name; kept as stored, not read";
 
+/// The text after a leading UTF-8 byte order mark; the whole text when it has none.
+std::span<const std::uint8_t> skipByteOrderMark(std::span<const std::uint8_t> bytes);
+
 /// Parses document text, skipping a UTF-8 byte order mark; reports "document-unreadable" at the pointer.
 std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, const std::string& pointer,
                                            Diagnostics* sink);

@@ -8,6 +8,7 @@
 
 #include "storage/file_io.h"
 #include "documents/project/instance_open.h"
+#include "documents/project/package.h"
 #include "documents/legacy/legacy_file.h"
 #include "documents/told/opened_ranges.h"
 #include "documents/state/project_state.h"
@@ -63,13 +64,9 @@ bool isUnnamedInstance(const JsonValue& document) {
            findJsonMember(document, "plugin") != nullptr && findJsonMember(document, "state") != nullptr;
 }
 
-bool startsWithByteOrderMark(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
-}
-
 // Parses the text (`skipMark`: after a leading byte order mark).
 void parseText(std::span<const std::uint8_t> bytes, bool skipMark, TakenApart& file) {
-    if (skipMark && startsWithByteOrderMark(bytes)) bytes = bytes.subspan(3);
+    if (skipMark) bytes = skipByteOrderMark(bytes);
     const std::string text(bytes.begin(), bytes.end());
     JsonParser parser(text);
     file.document = JsonValue{};
@@ -91,7 +88,7 @@ void takeTextApart(std::span<const std::uint8_t> bytes, TakenApart& file) {
         return;
     }
     file.format = FileFormat::Older;
-    if (startsWithByteOrderMark(bytes)) parseText(bytes, false, file);
+    if (skipByteOrderMark(bytes).size() != bytes.size()) parseText(bytes, false, file);
 }
 
 // An archive of the current format names its document in the central directory, read or not.
