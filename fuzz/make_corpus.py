@@ -16,7 +16,6 @@ import hashlib
 import json
 import pathlib
 import re
-import shutil
 import struct
 import zlib
 
@@ -30,7 +29,7 @@ PENDING: dict[str, set[str]] = {}
 
 def legacy_full():
     """The older-format project of the reader's tests, with a member of almost every kind."""
-    source = (ROOT / "tests" / "documents" / "legacy_reader_test.cpp").read_text()
+    source = (ROOT / "tests" / "documents" / "legacy" / "legacy_reader_test.cpp").read_text()
     return re.search(r'kFullDocument = R"\((.*?)\)";', source, re.S).group(1) + "\n"
 
 def legacy(pattern_members, extra=""):
@@ -266,9 +265,16 @@ def main():
                 "keys_middle": middle_keys()}
     kits = {n + ".kit.tavi": kit_with_keys(k) for n, k in key_sets.items()}
     kits["swing_entries.kit.tavi"] = kit_with_swing()
+    # The open decides the format from the bytes once: a byte order mark is skipped for the
+    # current format only, and a document of ours that lost its kind is still ours.
+    mark = b"\xef\xbb\xbf"
+    kindless, _ = every_member_project()
+    del kindless["kind"]
+    marked = {"format_older_behind_mark.json": mark + LEGACY_SMALL["legacy_one_track.json"].encode(),
+              "format_kindless_behind_mark.tavi": mark + text(kindless)}
 
     corpora = {
-        "round_trip": {**fixtures, **legacy_files, **zips, **kits},
+        "round_trip": {**fixtures, **legacy_files, **zips, **kits, **marked},
         "zip_reader": {"every_member.project.tavi": fixtures["every_member.project.tavi"], **zips},
         "json_parser": {"every_member.kit.tavi": fixtures["every_member.kit.tavi"], **clips,
                         "legacy_full.json": legacy_files["legacy_full.json"],
@@ -291,8 +297,11 @@ def main():
                 old.unlink()
     for target, files in corpora.items():
         folder = CORPUS / target
-        shutil.rmtree(folder, ignore_errors=True)
-        folder.mkdir(parents=True)
+        folder.mkdir(parents=True, exist_ok=True)
+        # Inputs a fuzzer found ("fuzzed-...") are kept; everything else is written afresh.
+        for old in folder.glob("*"):
+            if not old.name.startswith("fuzzed-"):
+                old.unlink()
         for name, data in sorted(files.items()):
             pending = name in PENDING.get(target, set())
             destination = FINDINGS / ("%s-%s" % (target, name)) if pending else folder / name
