@@ -19,6 +19,7 @@
 #include "engine/param_catalogue.h"
 #include "engine/sequencer/step_timing.h"
 #include "storage/json_number_text.h"
+#include "storage/json_writer.h"
 
 namespace tavi::tm {
 
@@ -32,6 +33,9 @@ constexpr float kDefaultAccentCurve = 0.5f;
 constexpr double kOnStepTolerance = 1e-6;
 constexpr double kMicroPerHalfStep = kMicroPerStep / 2.0;
 constexpr float kRandDepthPerAmount = static_cast<float>(1.0 / kNoteRandomScale);
+// The depths a step's randomisation of a parameter takes.
+constexpr float kLeastRandDepth = 0.0f;
+constexpr float kMostRandDepth = 1.0f;
 
 const Step kDefaultStep{};
 
@@ -133,6 +137,39 @@ void readVoiceSteps(const JsonValue& steps, Track& track, const Sound& sound,
 }
 
 // Fills a step from the note that sits on it.
+// A value a placed note gives its step, brought into the field's range here, where the note's
+// member that holds it is known: the word points at that member, quotes what the file holds there
+// and names what a save writes there, `saved` of the value the step plays. The step then holds a
+// value in range and the part's range pass has nothing more to say of it.
+template <typename Saved>
+void bringNoteValue(float& value, float lo, float hi, float fallback, const JsonValue& read, Saved&& saved,
+                    Diagnostics* sink, const std::string& pointer) {
+    if (read.kind != JsonKind::Number) return;
+    float to = value;
+    if (std::isnan(value)) to = fallback;
+    else if (value < lo) to = lo;
+    else if (value > hi) to = hi;
+    else return;
+    tellMoved(sink, pointer, std::isnan(value) ? "Not a number" : "Out of range", valueAsRead(read), saved(to));
+    value = to;
+}
+
+// The locks a note's "set" gave the step from `first` on, each in its parameter's range.
+void bringSetLocks(const ClipNote& note, Step& step, std::size_t first, const Sound& sound,
+                   std::span<const SampleSlot> slots, Diagnostics* sink, const std::string& pointer) {
+    for (std::size_t k = first; k < step.lockCount && k < kListCapacity; ++k) {
+        StepLock& lock = step.locks[k];
+        const ParamInfo info = paramInfoAt(sound.machine, lock.param);
+        if (info.id == nullptr || info.id[0] == '\0') continue;
+        for (const JsonMember& m : note.set) {
+            if (paramIndexOf(sound, m.key) != lock.param) continue;
+            bringNoteValue(lock.value, info.minValue, info.maxValue, info.defaultValue, m.value,
+                           [&](float to) { return writeJson(writeParamValue(sound, lock.param, to, slots)); }, sink,
+                           childPointer(pointer, m.key));
+        }
+    }
+}
+
 void fillStepFromNote(const ClipNote& note, Step& step, const Sound& sound, double stepBeats,
                       std::span<const SampleSlot> slots, Diagnostics* sink, const std::string& pointer) {
     const double halfStep = stepBeats * kNoteRandomScale;  // micro and randTime both count half steps
@@ -143,8 +180,10 @@ void fillStepFromNote(const ClipNote& note, Step& step, const Sound& sound, doub
     step.micro = static_cast<std::int8_t>(roundClamped(note.nudge / halfStep * kMicroPerHalfStep, -64, 63, 0));
     step.slide = note.slide ? 1 : 0;
 
+    const std::size_t firstSetLock = step.lockCount;
     readLocks(note.set, step, sound, slots, sink, childPointer(pointer, "set"),
               "Not a param or value this sound has; not applied");
+    bringSetLocks(note, step, firstSetLock, sound, slots, sink, childPointer(pointer, "set"));
     const std::string addPointer = childPointer(pointer, "add");
     for (const JsonMember& m : note.add) {
         const int param = paramIndexOf(sound, m.key);
@@ -170,10 +209,16 @@ void fillStepFromNote(const ClipNote& note, Step& step, const Sound& sound, doub
         step.randVel = documentFloat(note.rand->vel, 0.0f);
         step.randTime = documentFloat(note.rand->nudge / halfStep, 0.0f);
         step.randPan = documentFloat(note.rand->pan.value_or(0.0), 0.0f);
+        // A depth is saved as the note's amount it came from.
+        const auto amount = [](float depth) { return floatText(depth / kRandDepthPerAmount); };
+        const std::string params = childPointer(childPointer(pointer, "rand"), "params");
         for (const JsonMember& m : note.rand->params) {
             const int param = paramIndexOf(sound, m.key);
-            if (param >= 0 && m.value.kind == JsonKind::Number)
-                appendRand(step, param, documentFloat(m.value.number, 0.0f) * kRandDepthPerAmount);
+            if (param < 0 || m.value.kind != JsonKind::Number || step.randCount >= kListCapacity) continue;
+            float depth = documentFloat(m.value.number, 0.0f) * kRandDepthPerAmount;
+            bringNoteValue(depth, kLeastRandDepth, kMostRandDepth, kLeastRandDepth, m.value, amount, sink,
+                           childPointer(params, m.key));
+            appendRand(step, param, depth);
         }
     }
 }

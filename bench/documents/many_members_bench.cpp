@@ -1,19 +1,11 @@
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "documents/project/package.h"
-#include "documents/project/project_loader.h"
-#include "documents/project/project_writer.h"
-#include "engine/factory/demo_project.h"
-#include "storage/json_value.h"
-#include "storage/json_writer.h"
+#include "bench/documents/open_save_bench.h"
 #include "storage/sha256.h"
 #include "storage/zip_writer.h"
 
@@ -24,22 +16,12 @@
 namespace tavi::tm {
 namespace {
 
-// The demo project as a save writes it, as a document to add members to.
-JsonValue demoDocument() {
-    const std::vector<std::uint8_t> plain = serialiseProjectPackage(buildDemoProject(), SamplePool{});
-    std::optional<JsonValue> document = parseDocumentText(plain, "", nullptr);
-    return document ? std::move(*document) : JsonValue{};
-}
+using namespace bench;
 
 JsonValue& stateSection(JsonValue& document, std::string_view section) {
     JsonValue& state = *findJsonMember(document, "state");
     if (JsonValue* found = findJsonMember(state, section)) return *found;
     return setJsonMember(state, section, makeJsonObject());
-}
-
-std::vector<std::uint8_t> bytesOf(const JsonValue& document) {
-    const std::string text = writeJson(document);
-    return {text.begin(), text.end()};
 }
 
 // A hash name that no entry of the file has.
@@ -200,28 +182,6 @@ std::vector<std::uint8_t> damagedEntries(std::size_t count) {
     for (std::size_t at = 0; at + kMarker.size() <= bytes.size(); ++at)
         if (std::equal(kMarker.begin(), kMarker.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at))) bytes[at] = '#';
     return bytes;
-}
-
-using MakeFile = std::vector<std::uint8_t> (*)(std::size_t);
-
-void BM_Open(benchmark::State& state, MakeFile make) {
-    const std::vector<std::uint8_t> bytes = make(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        auto project = std::make_unique<Project>();
-        SamplePool pool;
-        if (!loadProjectBytes(bytes, *project, pool)) state.SkipWithError("open failed");
-        benchmark::DoNotOptimize(pool.preservedFields.data());
-    }
-}
-
-void BM_Save(benchmark::State& state, MakeFile make) {
-    auto project = std::make_unique<Project>();
-    SamplePool pool;
-    if (!loadProjectBytes(make(static_cast<std::size_t>(state.range(0))), *project, pool)) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(serialiseProjectPackage(*project, pool).data());
 }
 
 #define TAVI_MANY_MEMBERS(name, make)                                                                  \

@@ -131,7 +131,9 @@ std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics
                                          const JsonValue& written) {
     std::vector<KeptValue> kept;
     const ValueFinder inRead(read), inWritten(written);
-    std::set<Path> keptPaths;
+    // Every path is weighed once: many findings inside one long list all lead to the list, and
+    // writing the list out again for each of them would cost its length squared.
+    std::set<Path> weighed;
     for (const Diagnostic& d : diagnostics) {
         if (d.severity == Severity::Info || d.message.find("kept") == std::string::npos) continue;
         Path path = pointerKeys(d.pointer);
@@ -145,11 +147,10 @@ std::vector<KeptValue> collectKeptValues(std::span<const Diagnostic> diagnostics
                 break;
             }
         }
+        if (path.empty() || !weighed.insert(path).second) continue;
         const JsonValue* value = inRead.at(path);
         const JsonValue* rewritten = inWritten.at(path);
-        if (path.empty() || value == nullptr || rewritten == nullptr) continue;
-        if (keptPaths.contains(path) || canonicalText(*value) == canonicalText(*rewritten)) continue;
-        keptPaths.insert(path);
+        if (value == nullptr || rewritten == nullptr || canonicalText(*value) == canonicalText(*rewritten)) continue;
         kept.push_back({std::move(path), *value, *rewritten});
     }
     return kept;

@@ -1,8 +1,11 @@
 #include "documents/state/state_macros.h"
 
 #include <algorithm>
-
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "clip/told_values.h"
 #include "documents/state/state_params.h"
@@ -24,24 +27,52 @@ int trackById(const Part& part, std::string_view id) {
     return found;
 }
 
-// Resolves one destination; false for every way it can fail, which the caller reports alike. A
-// target given by number that the save writes as a name is told at `pointer`.
-bool readDest(const JsonValue& dest, const Part& part, std::span<const SampleSlot> slots, Macro& macro,
-              Diagnostics* sink, const std::string& pointer) {
-    if (dest.kind != JsonKind::Object) return false;
+// Resolves one destination; nothing for every way it can fail, which the caller reports alike.
+std::optional<MacroDest> resolveDest(const JsonValue& dest, const Part& part, std::span<const SampleSlot> slots) {
+    if (dest.kind != JsonKind::Object) return std::nullopt;
     const int t = trackById(part, jsonStringOr(dest, "voice", ""));
-    if (t < 0) return false;
+    if (t < 0) return std::nullopt;
     const Sound* sound = soundOfTrack(part, t);
-    if (sound == nullptr) return false;
+    if (sound == nullptr) return std::nullopt;
     const int param = paramIndexOf(sound->machine, jsonStringOr(dest, "param", ""));
-    if (param < 0) return false;
+    if (param < 0) return std::nullopt;
     const JsonValue* target = findJsonMember(dest, "target");
     float value = 0.0f;
-    if (target == nullptr || !readCheckedParamValue(*sound, param, *target, slots, value)) return false;
-    if (macro.destCount >= kListCapacity) return false;
-    macro.dests[macro.destCount++] = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(param), value};
-    tellParamNumberAsName(*sound, param, *target, value, slots, sink, pointer + "/target");
-    return true;
+    if (target == nullptr || !readCheckedParamValue(*sound, param, *target, slots, value)) return std::nullopt;
+    return MacroDest{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(param), value};
+}
+
+// One member of "dests" as read: what it moves, when it resolves, and the key a save gives it.
+struct ReadDest {
+    const JsonMember* member = nullptr;
+    std::optional<MacroDest> dest;
+    std::string savedKey;
+    bool stays = true;  // saved under its own key: it agrees with its members, or is not applied
+
+    bool applied() const { return dest && (!stays || savedKey == member->key); }
+};
+
+// A destination whose key names another voice or param than its members moves to the key they
+// make, unless a member that keeps its own key (one that agrees, one not applied) holds it there,
+// or an earlier destination moves there first: then it stays under its own key, kept but not
+// applied, and may in turn hold that key against another. No destination the file holds is then
+// written over by another.
+void settleMovedDests(std::vector<ReadDest>& read) {
+    std::unordered_set<std::string_view> held;
+    for (ReadDest& r : read) {
+        r.stays = !r.dest || r.savedKey == r.member->key;
+        if (r.stays) held.insert(r.member->key);
+    }
+    for (bool settled = false; !settled;) {
+        settled = true;
+        std::unordered_set<std::string_view> claimed;
+        for (ReadDest& r : read) {
+            if (r.stays || (!held.contains(r.savedKey) && claimed.insert(r.savedKey).second)) continue;
+            r.stays = true;
+            held.insert(r.member->key);
+            settled = false;
+        }
+    }
 }
 
 void readMacroObject(const JsonValue& object, const std::string& key, const Part& part,
@@ -50,20 +81,42 @@ void readMacroObject(const JsonValue& object, const std::string& key, const Part
     readIntoField(macro.name, readTextMember(object, "name", "", sink, pointer), "name", sink, pointer + "/name");
     const JsonValue* dests = readKindMember(object, "dests", JsonKind::Object, "no destinations", sink, pointer);
     if (dests == nullptr) return;
-    const std::string base = pointer + "/dests";
+    std::vector<ReadDest> read;
+    read.reserve(dests->members.size());
+    std::size_t resolved = 0;
     for (const JsonMember& m : dests->members) {
-        if (!readDest(m.value, part, slots, macro, sink, childPointer(base, m.key))) {
-            addWarning(sink, "unknown-macro-dest", childPointer(base, m.key),
-                       "No such voice and param in this kit; kept but not applied");
+        ReadDest& r = read.emplace_back();
+        r.member = &m;
+        // A macro has room for so many destinations; the ones after them are not applied.
+        if (resolved < kListCapacity) r.dest = resolveDest(m.value, part, slots);
+        if (!r.dest) continue;
+        ++resolved;
+        r.savedKey = macroDestKey(part, *r.dest);
+    }
+    settleMovedDests(read);
+    const std::string base = pointer + "/dests";
+    for (const ReadDest& r : read) {
+        const std::string at = childPointer(base, r.member->key);
+        if (!r.dest) {
+            addWarning(sink, "unknown-macro-dest", at, "No such voice and param in this kit; kept but not applied");
             continue;
         }
+        if (!r.applied()) {
+            addWarning(sink, "macro-dest-taken", at,
+                       "The key its members make, " + writeJsonString(r.savedKey) +
+                           ", is another destination's; kept but not applied");
+            continue;
+        }
+        macro.dests[macro.destCount++] = *r.dest;
+        const Sound& sound = *soundOfTrack(part, r.dest->track);
+        tellParamNumberAsName(sound, r.dest->param, *findJsonMember(r.member->value, "target"), r.dest->target, slots,
+                              sink, at + "/target");
         // The key only names a destination; its members say what it moves. A save writes the key
         // they make, once: keeping the file's key beside it would move the parameter twice.
-        const std::string key = macroDestKey(part, macro.dests[macro.destCount - 1]);
-        if (key != m.key)
-            addWarning(sink, std::string(kMacroDestKeyCode), childPointer(base, m.key),
+        if (r.savedKey != r.member->key)
+            addWarning(sink, std::string(kMacroDestKeyCode), at,
                        "The key names another voice or param than the destination's members; played as they say" +
-                           std::string(kSavedUnderKey) + writeJsonString(key));
+                           std::string(kSavedUnderKey) + writeJsonString(r.savedKey));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "clip/told_values.h"
 #include "documents/state/json_pointer.h"
 #include "documents/state/state_macros.h"
+#include "documents/state/state_params.h"
 #include "documents/state/state_voices.h"
 #include "engine/param_catalogue.h"
 #include "storage/json_number_text.h"
@@ -296,20 +297,33 @@ private:
         return bases;
     }
 
-    // A destination of the current format: the member keyed as a save keys it, else the first
-    // whose voice and param name it (a key is only a name; the members decide).
+    // A destination of the current format: the member it was read from. That is the member keyed
+    // as a save keys it when that member's voice and param name the destination; else, of those
+    // whose voice and param name it under another key, the first whose target is the one held (a
+    // member that did not read before it is not the one), else the first.
     std::string destPointer(const std::string& macro, const MacroDest& dest) const {
         const std::string base = "/state/macros/" + macro + "/dests";
         const std::string key = macroDestKey(part_, dest);
         const JsonValue* dests = document_ != nullptr ? valueAtPointer(*document_, base) : nullptr;
-        if (dests != nullptr && dests->kind == JsonKind::Object && findJsonMember(*dests, key) == nullptr) {
-            const std::string voice(fixedText(part_.tracks[dest.track].id));
-            const std::string param = key.substr(voice.size() + 1);
-            for (const JsonMember& m : dests->members)
-                if (jsonStringOr(m.value, "voice", "") == voice && jsonStringOr(m.value, "param", "") == param)
-                    return childPointer(base, m.key);
+        if (dests == nullptr || dests->kind != JsonKind::Object) return childPointer(base, key);
+        const std::string_view voice = fixedText(part_.tracks[dest.track].id);
+        const MachineKind machine = trackSoundOrDefault(part_, dest.track).machine;
+        const auto namesDest = [&](const JsonValue& member) {
+            return jsonStringOr(member, "voice", "") == voice &&
+                   paramIndexOf(machine, jsonStringOr(member, "param", "")) == dest.param;
+        };
+        if (const JsonValue* keyed = findJsonMember(*dests, key); keyed != nullptr && namesDest(*keyed))
+            return childPointer(base, key);
+        const JsonMember* first = nullptr;
+        for (const JsonMember& m : dests->members) {
+            if (m.key == key || !namesDest(m.value)) continue;
+            const JsonValue* target = findJsonMember(m.value, "target");
+            if (target != nullptr && target->kind == JsonKind::Number &&
+                documentFloat(target->number, 0.0f) == dest.target)
+                return childPointer(base, m.key);
+            if (first == nullptr) first = &m;
         }
-        return childPointer(base, key);
+        return childPointer(base, first != nullptr ? first->key : key);
     }
 
     // The d-th destination the older reader took: it skips those on no track of the eight and
@@ -450,29 +464,54 @@ void bringOpenedPartIntoRange(Part& part, OpenedForm form, Diagnostics* sink, co
 
 namespace {
 
-// A destination kept under the key a save writes for it, so that what saves keep of it (members
-// this build does not read) stays with it; where that key is taken, the one there stands for it.
-void takeSavedDestKey(JsonValue& document, const Diagnostic& finding) {
-    const std::size_t at = finding.message.rfind(kSavedUnderKey);
-    if (at == std::string::npos) return;
-    const std::string named = finding.message.substr(at + kSavedUnderKey.size());
-    JsonParser parser(named);
-    JsonValue key;
-    std::string failure;
-    if (!parseJsonDocument(parser, key, failure) || key.kind != JsonKind::String) return;
-    const std::string_view pointer = finding.pointer;
-    JsonValue* dest = valueAtPointer(document, pointer);
-    JsonValue* dests = valueAtPointer(document, pointer.substr(0, pointer.rfind('/')));
-    if (dest == nullptr || dests == nullptr || dests->kind != JsonKind::Object) return;
-    const bool taken = findJsonMember(*dests, key.text) != nullptr;
-    for (auto m = dests->members.begin(); m != dests->members.end(); ++m) {
-        if (&m->value != dest) continue;
-        if (taken)
-            dests->members.erase(m);
-        else
-            m->key = key.text;
-        return;
+// Each destination kept under the key a save writes for it, so that what saves keep of it
+// (members this build does not read) stays with it. The moves of one object are made together,
+// so that two destinations may trade keys; where a member that does not move holds the key, that
+// one stands for it.
+void takeSavedDestKeys(JsonValue& document, std::span<const Diagnostic> findings) {
+    struct Move {
+        JsonValue* dests;
+        const JsonValue* dest;
+        std::string key;
+    };
+    std::vector<Move> moves;
+    for (const Diagnostic& finding : findings) {
+        if (finding.code != kMacroDestKeyCode) continue;
+        const std::size_t at = finding.message.rfind(kSavedUnderKey);
+        if (at == std::string::npos) continue;
+        const std::string named = finding.message.substr(at + kSavedUnderKey.size());
+        JsonParser parser(named);
+        JsonValue key;
+        std::string failure;
+        if (!parseJsonDocument(parser, key, failure) || key.kind != JsonKind::String) continue;
+        const std::string_view pointer = finding.pointer;
+        JsonValue* dest = valueAtPointer(document, pointer);
+        JsonValue* dests = valueAtPointer(document, pointer.substr(0, pointer.rfind('/')));
+        if (dest == nullptr || dests == nullptr || dests->kind != JsonKind::Object) continue;
+        moves.push_back({dests, dest, std::move(key.text)});
     }
+    const auto moving = [&](const JsonValue* value) {
+        return std::any_of(moves.begin(), moves.end(), [&](const Move& move) { return move.dest == value; });
+    };
+    std::vector<const JsonValue*> gone;
+    for (const Move& move : moves) {
+        const bool held = std::any_of(move.dests->members.begin(), move.dests->members.end(), [&](const JsonMember& m) {
+            return m.key == move.key && !moving(&m.value);
+        });
+        if (held) gone.push_back(move.dest);
+    }
+    for (const Move& move : moves)
+        for (JsonMember& m : move.dests->members)
+            if (&m.value == move.dest) m.key = move.key;
+    if (gone.empty()) return;
+    std::vector<JsonValue*> objects;
+    for (const Move& move : moves)
+        if (std::find(objects.begin(), objects.end(), move.dests) == objects.end()) objects.push_back(move.dests);
+    // One pass an object: each member is looked at where it stood before any was removed.
+    for (JsonValue* dests : objects)
+        std::erase_if(dests->members, [&](const JsonMember& m) {
+            return std::find(gone.begin(), gone.end(), &m.value) != gone.end();
+        });
 }
 
 }  // namespace
@@ -495,8 +534,7 @@ void takeToldValues(JsonValue& document, std::span<const Diagnostic> findings) {
             std::erase_if(parent->members, [&](const JsonMember& m) { return &m.value == value; });
     }
     // Keys last: the words about what a destination holds point under the key the file gave it.
-    for (const Diagnostic& finding : findings)
-        if (finding.code == kMacroDestKeyCode) takeSavedDestKey(document, finding);
+    takeSavedDestKeys(document, findings);
 }
 
 }  // namespace tavi::tm

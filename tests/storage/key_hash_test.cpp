@@ -1,6 +1,10 @@
 #include "storage/key_hash.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -56,6 +60,40 @@ TEST(KeyHash, HashesAStandardSetLookedUpByViews) {
     EXPECT_TRUE(keys.contains(std::string_view("b")));
     EXPECT_TRUE(keys.contains(std::string_view(std::string(40, 'c'))));
     EXPECT_FALSE(keys.contains(std::string_view("c")));
+}
+
+constexpr std::string_view kProbeKey = "v-kick:res_tune";
+constexpr const char* kProbeLine = "probe hash %" SCNx64;
+
+// Run by the test below, in a process of its own: prints the probe key's hash there.
+TEST(KeyHash, DISABLED_PrintsTheProbeKeysHash) { std::printf("probe hash %" PRIx64 "\n", keyHash(kProbeKey)); }
+
+// The probe key's hash in a fresh run of this program, when it printed one.
+std::optional<std::uint64_t> probeHashOfAFreshProcess() {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "'" + self +
+                                "' --gtest_also_run_disabled_tests --gtest_filter=KeyHash.DISABLED_PrintsTheProbeKeysHash";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::optional<std::uint64_t> hash;
+    char line[256];
+    std::uint64_t value = 0;
+    while (std::fgets(line, sizeof line, pipe) != nullptr)
+        if (std::sscanf(line, kProbeLine, &value) == 1) hash = value;
+    pclose(pipe);
+    return hash;
+}
+
+// The secret is drawn afresh by every process: a file's keys cannot be chosen offline to collide
+// in the next run. One left zero, or fixed, gives the probe key one hash in every process.
+TEST(KeyHash, EveryProcessHashesUnderItsOwnSecret) {
+    const std::optional<std::uint64_t> first = probeHashOfAFreshProcess();
+    const std::optional<std::uint64_t> second = probeHashOfAFreshProcess();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*first, *second);
+    EXPECT_NE(*first, keyHash(kProbeKey));
+    EXPECT_NE(*second, keyHash(kProbeKey));
 }
 
 }  // namespace

@@ -82,6 +82,49 @@ TEST(StateMacros, NinthDestinationAndSoundlessVoice) {
                   "applied"}));
 }
 
+// The words the open says of the macros, as "code pointer: message".
+std::vector<std::string> macroWords(const Diagnostics& all) {
+    Diagnostics words;
+    for (const Diagnostic& d : all)
+        if (d.pointer.starts_with("/state/macros")) words.push_back(d);
+    return describe(words);
+}
+
+// A document whose macro1 holds the given destinations, opened, saved, opened and saved again.
+struct DestRound {
+    std::vector<std::string> told;        // of the first open
+    std::vector<std::string> toldAgain;   // of the save's open
+    std::vector<MacroDest> played;        // what the first open applies
+    std::string savedDests;               // "dests" of the first save
+    bool steady = false;                  // the second save is the first, byte for byte
+};
+
+DestRound openAndSaveDests(const std::string& dests) {
+    DestRound round;
+    JsonValue document = baseDocument();
+    setAt(document, {"state", "macros"}, parsedJson(R"({"macro1": {"name": "Open", "dests": )" + dests + "}}"));
+    const std::string text = writeJson(document);
+    auto project = makeProjectRecord();
+    SamplePool pool;
+    Diagnostics opened;
+    std::string error;
+    EXPECT_TRUE(loadProjectBytes(std::vector<std::uint8_t>(text.begin(), text.end()), *project, pool, &error, &opened))
+        << error;
+    round.told = macroWords(opened);
+    const Macro& macro = project->part.macros[0];
+    round.played.assign(macro.dests.begin(), macro.dests.begin() + macro.destCount);
+    const std::vector<std::uint8_t> saved = serialiseProjectPackage(*project, pool);
+    const JsonValue savedDocument = parsedJson(std::string(saved.begin(), saved.end()));
+    round.savedDests = writeJson(*valueAtPointer(savedDocument, "/state/macros/macro1/dests"));
+    auto reopened = makeProjectRecord();
+    SamplePool again;
+    Diagnostics second;
+    EXPECT_TRUE(loadProjectBytes(saved, *reopened, again, &error, &second)) << error;
+    round.toldAgain = macroWords(second);
+    round.steady = serialiseProjectPackage(*reopened, again) == saved;
+    return round;
+}
+
 // A destination's members say what it moves; its key only names it. One kept under a key that
 // names another voice or param is told, moves its target once, and is saved once, under the key
 // its members make, with what this build does not read of it.
@@ -98,45 +141,101 @@ TEST(StateMacros, ADestinationKeyedOtherwiseThanItsMembersIsSavedOnceUnderTheirK
         {"open", "macro-dest-key /state/macros/macro1/dests/open: The key names another voice or param than the "
                  "destination's members; played as they say; a save writes the key \"v1:res_decay\""},
     };
-    const auto macroWords = [](const Diagnostics& all) {
-        Diagnostics words;
-        for (const Diagnostic& d : all)
-            if (d.pointer.starts_with("/state/macros")) words.push_back(d);
-        return describe(words);
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        JsonValue document = baseDocument();
-        setAt(document, {"state", "macros"},
-              parsedJson(std::string(R"({"macro1": {"name": "Open", "dests": {")") + c.key +
-                         R"(": {"voice": "v1", "param": "res_decay", "target": 99, "note": "by hand"}}}})"));
-        const std::string text = writeJson(document);
-        auto project = makeProjectRecord();
-        SamplePool pool;
-        Diagnostics opened;
-        std::string error;
-        ASSERT_TRUE(loadProjectBytes(std::vector<std::uint8_t>(text.begin(), text.end()), *project, pool, &error,
-                                     &opened))
-            << error;
+        const DestRound round = openAndSaveDests(std::string(R"({")") + c.key +
+                                                 R"(": {"voice": "v1", "param": "res_decay", "target": 99, "note": "by hand"}})");
         // The target the controls bring into range is told where the file holds it too.
         const std::string target = std::string("out-of-range /state/macros/macro1/dests/") + c.key +
                                    "/target: Out of range (99); played and saved as 4";
-        EXPECT_EQ(macroWords(opened), (std::vector<std::string>{c.told, target}));
-        ASSERT_EQ(project->part.macros[0].destCount, 1);
-        EXPECT_EQ(project->part.macros[0].dests[0].track, 0);
+        EXPECT_EQ(round.told, (std::vector<std::string>{c.told, target}));
+        ASSERT_EQ(round.played.size(), 1u);
+        EXPECT_EQ(round.played[0].track, 0);
+        EXPECT_EQ(round.savedDests, R"({"v1:res_decay":{"voice":"v1","param":"res_decay","target":4,"note":"by hand"}})");
+        EXPECT_TRUE(round.toldAgain.empty());
+        EXPECT_TRUE(round.steady);
+    }
+}
 
-        const std::vector<std::uint8_t> saved = serialiseProjectPackage(*project, pool);
-        const JsonValue savedDocument = parsedJson(std::string(saved.begin(), saved.end()));
-        EXPECT_EQ(writeJson(*valueAtPointer(savedDocument, "/state/macros/macro1/dests")),
-                  R"({"v1:res_decay":{"voice":"v1","param":"res_decay","target":4,"note":"by hand"}})");
-
-        auto reopened = makeProjectRecord();
-        SamplePool again;
-        Diagnostics second;
-        ASSERT_TRUE(loadProjectBytes(saved, *reopened, again, &error, &second)) << error;
-        EXPECT_TRUE(macroWords(second).empty());
-        EXPECT_EQ(reopened->part.macros[0].destCount, 1);
-        EXPECT_EQ(serialiseProjectPackage(*reopened, again), saved);
+// Where the key a destination's members make is another member's, or an earlier destination
+// moves there first, it is kept under its own key and not applied, and told so at its own member:
+// no destination is written over by another. Words about a target point at the member it was
+// read from and quote what the file holds there.
+TEST(StateMacros, ADestinationWhoseKeyIsAnotherMembersIsKeptWhereItIs) {
+    const std::string taken = "macro-dest-taken /state/macros/macro1/dests/";
+    const std::string takenWords = ": The key its members make, \"v1:res_decay\", is another destination's; kept but "
+                                   "not applied";
+    struct Case {
+        const char* what;
+        std::string dests;
+        std::vector<std::string> told;
+        std::vector<float> played;  // targets of v1's res_decay
+        std::string saved;
+    };
+    const std::string existing = R"("v1:res_decay": {"voice": "v1", "param": "res_decay", "target": 0.6})";
+    const std::string moved = R"("v2:res_tune": {"voice": "v1", "param": "res_decay", "target": 0.3})";
+    const Case cases[] = {
+        {"the existing one first", "{" + existing + ", " + moved + "}", {taken + "v2:res_tune" + takenWords}, {0.6f},
+         R"({"v1:res_decay":{"voice":"v1","param":"res_decay","target":0.6},)"
+         R"("v2:res_tune":{"voice":"v1","param":"res_decay","target":0.3}})"},
+        {"the moved one first", "{" + moved + ", " + existing + "}", {taken + "v2:res_tune" + takenWords}, {0.6f},
+         R"({"v2:res_tune":{"voice":"v1","param":"res_decay","target":0.3},)"
+         R"("v1:res_decay":{"voice":"v1","param":"res_decay","target":0.6}})"},
+        {"the moved one out of range",
+         "{" + existing + R"(, "v2:res_tune": {"voice": "v1", "param": "res_decay", "target": -70000}})",
+         {taken + "v2:res_tune" + takenWords}, {0.6f},
+         R"({"v1:res_decay":{"voice":"v1","param":"res_decay","target":0.6},)"
+         R"("v2:res_tune":{"voice":"v1","param":"res_decay","target":-70000}})"},
+        {"the existing one out of range",
+         R"({"v1:res_decay": {"voice": "v1", "param": "res_decay", "target": -70000}, )" + moved + "}",
+         {taken + "v2:res_tune" + takenWords,
+          "out-of-range /state/macros/macro1/dests/v1:res_decay/target: Out of range (-70000); played and saved as 0.02"},
+         {0.02f},
+         R"({"v1:res_decay":{"voice":"v1","param":"res_decay","target":0.02},)"
+         R"("v2:res_tune":{"voice":"v1","param":"res_decay","target":0.3}})"},
+        {"held by a member that does not read",
+         R"({"v1:res_decay": {"voice": "v1", "param": "res_decay"}, "x": {"voice": "v1", "param": "res_decay", "target": 2}})",
+         {"unknown-macro-dest /state/macros/macro1/dests/v1:res_decay: No such voice and param in this kit; kept but "
+          "not applied",
+          taken + "x" + takenWords},
+         {},
+         R"({"v1:res_decay":{"voice":"v1","param":"res_decay"},"x":{"voice":"v1","param":"res_decay","target":2}})"},
+        {"two moved ones, one key",
+         R"({"a": {"voice": "v1", "param": "res_decay", "target": -5}, "b": {"voice": "v1", "param": "res_decay", "target": 2}})",
+         {"macro-dest-key /state/macros/macro1/dests/a: The key names another voice or param than the destination's "
+          "members; played as they say; a save writes the key \"v1:res_decay\"",
+          taken + "b" + takenWords,
+          "out-of-range /state/macros/macro1/dests/a/target: Out of range (-5); played and saved as 0.02"},
+         {0.02f},
+         R"({"v1:res_decay":{"voice":"v1","param":"res_decay","target":0.02},"b":{"voice":"v1","param":"res_decay","target":2}})"},
+        // Two destinations may trade keys; each keeps what this build does not read of it.
+        {"two that trade keys",
+         R"({"v1:res_decay": {"voice": "v1", "param": "res_tune", "target": 60, "a": 1}, )"
+         R"("v1:res_tune": {"voice": "v1", "param": "res_decay", "target": 2, "b": 2}})",
+         {"macro-dest-key /state/macros/macro1/dests/v1:res_decay: The key names another voice or param than the "
+          "destination's members; played as they say; a save writes the key \"v1:res_tune\"",
+          "macro-dest-key /state/macros/macro1/dests/v1:res_tune: The key names another voice or param than the "
+          "destination's members; played as they say; a save writes the key \"v1:res_decay\""},
+         {2.0f},
+         R"({"v1:res_tune":{"voice":"v1","param":"res_tune","target":60,"a":1},)"
+         R"("v1:res_decay":{"voice":"v1","param":"res_decay","target":2,"b":2}})"},
+    };
+    const int resDecay = paramIndexById(MachineKind::Drum, "res_decay");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DestRound round = openAndSaveDests(c.dests);
+        EXPECT_EQ(round.told, c.told);
+        std::vector<float> played;
+        for (const MacroDest& d : round.played)
+            if (d.track == 0 && d.param == resDecay) played.push_back(d.target);
+        EXPECT_EQ(played, c.played);
+        EXPECT_EQ(round.savedDests, c.saved);
+        // The save opens with the words of what it still holds as read, and saves the same again.
+        std::vector<std::string> stillTold;
+        for (const std::string& word : c.told)
+            if (!word.starts_with("out-of-range") && !word.starts_with("macro-dest-key")) stillTold.push_back(word);
+        EXPECT_EQ(round.toldAgain, stillTold);
+        EXPECT_TRUE(round.steady);
     }
 }
 

@@ -135,6 +135,13 @@ TEST(OpenedRanges, EachValueOutOfRangeIsPlayedAtTheEndItPassedToldAndSavedSo) {
 TEST(OpenedRanges, AValueMovedIsToldAtTheMemberItWasReadFrom) {
     Demo demo;
     const std::string grid = "/audition/ext/com.tavimorra.steps~11";
+    // The kick's first note.
+    std::string kickNoteIndex;
+    const JsonValue& notes = memberAt(demo.document, {"audition", "notes"});
+    for (std::size_t i = 0; i < notes.items.size() && kickNoteIndex.empty(); ++i)
+        if (jsonStringOr(notes.items[i], "voice", "") == demo.kickVoice) kickNoteIndex = std::to_string(i);
+    ASSERT_FALSE(kickNoteIndex.empty());
+    const auto kickNote = [&](JsonValue& d) -> JsonValue& { return memberAt(d, {"audition", "notes", kickNoteIndex}); };
     struct Case {
         const char* name;
         std::function<void(JsonValue&)> edit;
@@ -160,6 +167,17 @@ TEST(OpenedRanges, AValueMovedIsToldAtTheMemberItWasReadFrom) {
          },
          grid + "/voices/" + demo.kickVoice + "/steps/012/locks/res_tune",
          "Out of range (1e+12); played and saved as 400"},
+        // A note edited since the grid was saved is placed on the grid: its words point at the
+        // note's member and quote it there; a randomisation's amount is half the step's depth.
+        {"a placed note's lock",
+         [&](JsonValue& d) { setJsonMember(kickNote(d), "set", parsedJson(R"({"res_tune": 1e12})")); },
+         "/audition/notes/" + kickNoteIndex + "/set/res_tune", "Out of range (1e12); played and saved as 400"},
+        {"a placed note's randomisation below its range",
+         [&](JsonValue& d) { setJsonMember(kickNote(d), "rand", parsedJson(R"({"params": {"res_tune": -5}})")); },
+         "/audition/notes/" + kickNoteIndex + "/rand/params/res_tune", "Out of range (-5); played and saved as 0"},
+        {"a placed note's randomisation above its range",
+         [&](JsonValue& d) { setJsonMember(kickNote(d), "rand", parsedJson(R"({"params": {"res_tune": 3}})")); },
+         "/audition/notes/" + kickNoteIndex + "/rand/params/res_tune", "Out of range (3); played and saved as 0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
