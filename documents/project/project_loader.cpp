@@ -11,6 +11,7 @@
 #include "documents/project/package.h"
 #include "documents/legacy/legacy_file.h"
 #include "documents/told/opened_ranges.h"
+#include "documents/told/opened_text.h"
 #include "documents/state/project_state.h"
 #include "documents/project/slot_audio.h"
 #include "documents/project/unreadable_samples.h"
@@ -137,8 +138,9 @@ bool takeApart(std::span<const std::uint8_t> bytes, Diagnostics* sink, TakenApar
     }
     if (!readArchive(bytes, sink, file, failure)) return false;
     file.format = formatOf(*file.archive);
-    if (const std::string nested = documentInAFolder(file.archive->records); !nested.empty()) {
+    if (std::string nested = documentInAFolder(file.archive->records); !nested.empty()) {
         const std::string document = nested.substr(nested.rfind('/') + 1);
+        makeValidUtf8(nested);  // the words are shown, and a name in an archive may be any bytes
         failure = "The archive holds " + document + " in a folder, as " + nested +
                   ", not at its top: zip the files in the project's folder, not the folder";
         return false;
