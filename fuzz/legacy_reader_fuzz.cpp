@@ -1,6 +1,7 @@
-// The reader of the older format on any text, as a project open reads it. What it tells points at a member the file has, or
-// at the parent of one it lacks, and no member is told twice; a project it reads, written in the
-// older format again, reads back, and from the second writing on writes the same text.
+// The reader of the older format on any text, as a project open reads it (after a byte order
+// mark). What it tells points at a member the file has, or at the parent of one it lacks, and no
+// member is told twice; a project it reads, written in the older format again, reads back, and
+// from the second writing on writes the same text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,8 @@ void check(const std::string& text) {
 }  // namespace tavi::tm::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tavi::tm::fuzz::check(std::string(reinterpret_cast<const char*>(data), size));
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    tavi::tm::fuzz::check(text);
     return 0;
 }

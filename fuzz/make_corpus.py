@@ -53,7 +53,47 @@ LEGACY_SMALL = {
     "legacy_numtracks_1e9.json":
         '{"patterns": [{"kit": {"sounds": [{"machine": "drum"}]}, "numTracks": 1e9, '
         '"tracks": [{"soundIndex": 0, "steps": [{"i": 0}]}]}]}\n',
+    # What a save leaves out, each told at its member: a plain file's samples (no audio), patterns
+    # past the first, samples past the 64 slots, a step given twice at one index.
+    "legacy_samples_without_audio.json": legacy("")[:-2] + ', "samples": ["kick.wav", {"name": "snare.wav"}, ""]}\n',
+    "legacy_patterns_past_first.json": legacy("")[:-3] + ', {"bpm": 90}, {}]}\n',
+    "legacy_samples_past_slots.json":
+        legacy("")[:-2] + ', "samples": [%s]}\n' % ", ".join('"s%d.wav"' % i for i in range(66)),
+    "legacy_step_listed_again.json":
+        '{"patterns": [{"kit": {"sounds": [{"machine": "drum"}]}, "numTracks": 1, "tracks": [{"soundIndex": 0, '
+        '"steps": [{"i": 2, "note": 70}, {"i": 2.5, "velocity": 5, "locks": [{"param": "res_tune", "value": 80}]}]}]}]}\n',
 }
+
+
+def behind_a_stub(stub, archive):
+    """The archive behind other bytes with its offsets moved past them, as a self-extracting
+    program carries it (or "zip -A" leaves it)."""
+    out = bytearray(stub + archive)
+    end = len(out) - 22
+    directory = struct.unpack_from("<I", archive, len(archive) - 22 + 16)[0] + len(stub)
+    q = directory
+    while q < end:
+        struct.pack_into("<I", out, q + 42, struct.unpack_from("<I", out, q + 42)[0] + len(stub))
+        q += 46 + sum(struct.unpack_from("<HHH", out, q + 28))
+    struct.pack_into("<I", out, end + 16, directory)
+    return bytes(out)
+
+
+def refused():
+    """Files an open refuses, each with the reason it names: text that is no JSON, a package behind
+    other bytes (moved or not), a package zipped with its folder, a project.json zipped so."""
+    document, assets = every_member_project()
+    package = zip_bytes([{"name": "instance.json", "data": text(document)}] +
+                        [{"name": n, "data": d} for n, d in assets.items()])
+    return {
+        "refused_not_json.tvp": b"name = Old song\n",
+        "refused_json_cut_short.json": LEGACY_SMALL["legacy_one_track.json"].encode()[:40],
+        "refused_bytes_before_package.tavi": b"#!/bin/sh\nexit 0\n" + package,
+        "refused_package_behind_stub.tavi": behind_a_stub(b"\x7fELF\x02\x01\x01\x00" + bytes(56), package),
+        "refused_document_in_folder.tavi": zip_bytes([{"name": "MyProject/instance.json", "data": text(document)}]),
+        "refused_older_in_folder.tvp": zip_bytes([{"name": "Old/project.json",
+                                                   "data": LEGACY_SMALL["legacy_one_track.json"].encode()}]),
+    }
 
 
 # --- Keys ---------------------------------------------------------------------------------------
@@ -265,8 +305,8 @@ def main():
                 "keys_middle": middle_keys()}
     kits = {n + ".kit.tavi": kit_with_keys(k) for n, k in key_sets.items()}
     kits["swing_entries.kit.tavi"] = kit_with_swing()
-    # The open decides the format from the bytes once: a byte order mark is skipped for the
-    # current format only, and a document of ours that lost its kind is still ours.
+    # The open decides the format from the bytes once: a byte order mark is skipped before either
+    # format, and a document of ours that lost its kind is still ours.
     mark = b"\xef\xbb\xbf"
     kindless, _ = every_member_project()
     del kindless["kind"]
@@ -274,7 +314,7 @@ def main():
               "format_kindless_behind_mark.tavi": mark + text(kindless)}
 
     corpora = {
-        "round_trip": {**fixtures, **legacy_files, **zips, **kits, **marked},
+        "round_trip": {**fixtures, **legacy_files, **zips, **kits, **marked, **refused()},
         "zip_reader": {"every_member.project.tavi": fixtures["every_member.project.tavi"], **zips},
         "json_parser": {"every_member.kit.tavi": fixtures["every_member.kit.tavi"], **clips,
                         "legacy_full.json": legacy_files["legacy_full.json"],

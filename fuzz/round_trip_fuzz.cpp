@@ -1,9 +1,10 @@
 // A project open and save on any bytes, as the program's open takes them (a package, its JSON
-// text, or a file of the older format). Whatever opens is saved, the save opened again and saved
-// again: the save opens, the two saves are the same bytes, the saved document is strict JSON in
-// valid UTF-8, and the reopen finds what the open found: the same audio in every slot, the same
-// slots unreadable, the same entries kept as stored, byte for byte, and (for a file of the
-// current format) no kind of finding the open did not report.
+// text, or a file of the older format). A file that is refused says why and leaves the project
+// and pool it was opened over as they were. Whatever opens is saved, the save opened again and
+// saved again: the save opens, the two saves are the same bytes, the saved document is strict
+// JSON in valid UTF-8, and the reopen finds what the open found: the same audio in every slot,
+// the same slots unreadable, the same entries kept as stored, byte for byte, and no kind of
+// finding the open did not report.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include "documents/project/project_writer.h"
 #include "engine/model/sample.h"
 #include "engine/model/sample_pool.h"
+#include "engine/samples/sample_loading.h"
+#include "documents/state/text_field.h"
 #include "fuzz/fuzz_check.h"
 #include "storage/zip_reader.h"
 #include "tests/storage/strict_json.h"
@@ -66,6 +69,39 @@ struct Opened {
     }
 };
 
+// The editor's project and pool before an open: a refused file must leave them as they were.
+struct Editor {
+    std::unique_ptr<Project> project = makeProjectRecord();
+    SamplePool pool;
+    std::vector<std::uint8_t> saved;  // its save before the open
+    const Sample* firstSample = nullptr;
+
+    Editor() {
+        copyToField(project->name, "untouched");
+        project->seed = 77;
+        project->slotCount = 1;
+        ensurePoolSlot(pool, 0);
+        firstSample = pool.samples[0].get();
+        pool.openedDocument = makeJsonObject();
+        setJsonMember(pool.openedDocument, "kind", makeJsonStringCopy("instance"));
+        pool.keptEntries.push_back({"readme.txt", {'k', 'e', 'p', 't'}, false});
+        saved = serialiseProjectPackage(*project, pool);
+    }
+};
+
+void requireRefusedCleanly(std::span<const std::uint8_t> bytes) {
+    Editor editor;
+    std::string error;
+    Diagnostics said;
+    require(!loadProjectBytes(bytes, *editor.project, editor.pool, &error, &said),
+            "a file refused once opens over another project");
+    require(!error.empty(), "a file is refused without a reason");
+    require(editor.pool.samples.size() == 1 && editor.pool.samples[0].get() == editor.firstSample,
+            "a refused file changes the samples", error);
+    require(serialiseProjectPackage(*editor.project, editor.pool) == editor.saved,
+            "a refused file changes the project or what its save keeps", error);
+}
+
 std::string joined(const std::set<std::string>& codes) {
     std::string text;
     for (const std::string& code : codes) text += code + " ";
@@ -101,7 +137,10 @@ std::string savedDocument(const std::vector<std::uint8_t>& saved) {
 
 void check(std::span<const std::uint8_t> bytes) {
     const Opened first(bytes);
-    if (!first.ok) return;
+    if (!first.ok) {
+        requireRefusedCleanly(bytes);
+        return;
+    }
     const std::vector<std::uint8_t> saved = first.save();
     require(!saved.empty(), "a project that opened cannot be saved");
     const std::string document = savedDocument(saved);
@@ -113,14 +152,11 @@ void check(std::span<const std::uint8_t> bytes) {
     require(first.unreadableSlots() == second.unreadableSlots(), "the reopen finds other slots unreadable");
     require(first.slotAudio() == second.slotAudio(), "the reopen finds other audio in a slot");
     requireSameStoredEntries(first, second);
-    // A file of the older format says less than the current one of the same project.
-    if (isInstanceDocument(bytes)) {
-        std::set<std::string> news;
-        const std::set<std::string> before = first.findingCodes();
-        for (const std::string& code : second.findingCodes())
-            if (!before.contains(code)) news.insert(code);
-        require(news.empty(), "the reopen of a save tells what the open did not", joined(news));
-    }
+    std::set<std::string> news;
+    const std::set<std::string> before = first.findingCodes();
+    for (const std::string& code : second.findingCodes())
+        if (!before.contains(code)) news.insert(code);
+    require(news.empty(), "the reopen of a save tells what the open did not", joined(news));
     require(second.save() == saved, "a save opened and saved again gives other bytes");
 }
 

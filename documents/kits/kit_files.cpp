@@ -31,6 +31,7 @@
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 #include "storage/out_of_memory.h"
+#include "storage/zip_reader.h"
 
 namespace tavi::tm {
 namespace {
@@ -311,6 +312,11 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
     return false;
   }
   if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  // Archives are the project's packages; no kit is one. Said as such, not as text that does not parse.
+  if (isZipMagic(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) {
+    setError(error, "The file is a project package, not a kit: open it as a project");
+    return false;
+  }
 
   // Parts are large; the one being filled lives on the heap and reaches `out` only on success.
   auto part = std::make_unique<Part>();

@@ -13,8 +13,9 @@ namespace tavi::tm {
 
 // Kit files of the kit library and the built-in kit references. A kit file is an
 // instance document of this product (possibly after a UTF-8 byte order mark) or a
-// legacy project or kit. Every operation that can fail returns false and, when
-// `error` is given, the reason; the part `out` points to changes only on success.
+// legacy project or kit; a project's package is refused as such. Every operation
+// that can fail returns false and, when `error` is given, the reason; the part
+// `out` points to changes only on success.
 
 /// Loads "builtin:" and a kit index, or else a kit file by its path.
 bool loadKitRef(const std::string& ref, Part* out, std::string* error, Diagnostics* diagnostics = nullptr);

@@ -60,6 +60,24 @@ void keepSamplesWithoutNames(Project& project) {
     }
 }
 
+// Each slot's audio is the entry named after the slot under "samples/" (a plain document has no
+// entries). A slot without one plays silent, and is told so: no save holds audio for it.
+void findSlotAudio(const std::vector<ZipEntry>& entries, const Project& project, OpenedSlots& slots) {
+    const std::size_t count = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
+    slots.audio = true;
+    slots.slots.assign(count, {});
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = fieldText(project.slots[i].name);
+        SlotAudioSource& source = slots.slots[i];
+        if (const ZipEntry* entry =
+                name.empty() ? nullptr : findZipEntry(entries, std::string(kSampleFolder).append(name)))
+            source.file = &entry->data;
+        source.code = "missing-asset";
+        source.pointer = "/samples/" + std::to_string(i);
+        source.message = "No readable audio for " + std::string(name) + "; the sample plays silent";
+    }
+}
+
 // What every read ends with: the seed comes from the file.
 void finishRead(std::span<const std::uint8_t> bytes, Project& project) {
     keepSamplesWithoutNames(project);
@@ -68,11 +86,12 @@ void finishRead(std::span<const std::uint8_t> bytes, Project& project) {
 
 }  // namespace
 
-bool readLegacyText(JsonValue& root, std::span<const std::uint8_t> bytes, Project& project, Diagnostics* sink,
-                    std::string& error) {
+bool readLegacyText(JsonValue& root, std::span<const std::uint8_t> bytes, Project& project, OpenedSlots& slots,
+                    Diagnostics* sink, std::string& error) {
     Diagnostics own;
     if (sink == nullptr) sink = &own;
     if (!readDocument(root, project, sink, error, true, false)) return false;
+    findSlotAudio({}, project, slots);
     finishRead(bytes, project);
     return true;
 }
@@ -91,20 +110,7 @@ bool readLegacyArchive(const std::vector<ZipEntry>& entries, std::span<const std
     JsonValue root;
     if (!parseJsonDocument(parser, root, error)) return false;
     if (!readDocument(root, project, sink, error, false, true)) return false;
-    // Each slot's audio is the archive entry named after the slot; a slot without one plays silent.
-    const std::size_t count = std::min<std::size_t>(project.slotCount, kSampleSlotCount);
-    slots.audio = true;
-    slots.slots.assign(count, {});
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view name = fieldText(project.slots[i].name);
-        SlotAudioSource& source = slots.slots[i];
-        if (const ZipEntry* entry =
-                name.empty() ? nullptr : findZipEntry(entries, std::string(kSampleFolder).append(name)))
-            source.file = &entry->data;
-        source.code = "missing-asset";
-        source.pointer = "/samples/" + std::to_string(i);
-        source.message = "No readable audio for " + std::string(name) + "; the sample plays silent";
-    }
+    findSlotAudio(entries, project, slots);
     finishRead(bytes, project);
     return true;
 }

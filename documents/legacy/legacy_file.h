@@ -20,9 +20,9 @@ namespace tavi::tm {
 
 /// Reads the document parsed from the file's text. A document that names a kind is of the newer
 /// family and is refused, as is one that holds neither patterns nor samples. Such a file holds no
-/// audio: its slots play silent.
-bool readLegacyText(JsonValue& root, std::span<const std::uint8_t> bytes, Project& project, Diagnostics* sink,
-                    std::string& error);
+/// audio: each slot plays silent, told as an archive's slot without its audio is.
+bool readLegacyText(JsonValue& root, std::span<const std::uint8_t> bytes, Project& project, OpenedSlots& slots,
+                    Diagnostics* sink, std::string& error);
 
 /// Reads the archive's "project.json" and says where each slot's audio is: the entry named after
 /// the slot under "samples/", a slot without one told that it plays silent.

@@ -323,12 +323,23 @@ void readTrack(const JsonValue& value, Part& part, Track& track, Diagnostics* si
   readParamList(itemsOf(value, "trackRands", sink, at), track.trackRandCount, track.trackRands, kind, "depth",
                 &ParamRand::depth, sink, at + "/trackRands");
 
+  // The first element at an index is the step; a later one at that index would only be read over
+  // it, so it is left out, told.
   const Items& steps = itemsOf(value, "steps", sink, at);
+  std::array<bool, kStepsPerTrack> listed{};
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const std::string item = at + "/steps/" + std::to_string(s);
     const JsonValue& element = objectItem(steps[s], sink, item);
-    const std::int64_t index = readWhole(element, "i", {0, kLastStep, -1, false, kNothing}, sink, item);
-    if (index >= 0) readLegacyStep(element, track.steps[static_cast<std::size_t>(index)], kind, sink, item);
+    const Whole step{0, kLastStep, -1, false, kNothing};
+    const std::int64_t index = readWhole(element, "i", step, nullptr, item);
+    if (index >= 0 && listed[static_cast<std::size_t>(index)]) {
+      tellNotKept(sink, item, "A step listed again at index " + std::to_string(index) + " plays nothing");
+      continue;
+    }
+    readWhole(element, "i", step, sink, item);  // tells an index read otherwise than written
+    if (index < 0) continue;
+    listed[static_cast<std::size_t>(index)] = true;
+    readLegacyStep(element, track.steps[static_cast<std::size_t>(index)], kind, sink, item);
   }
 }
 
@@ -401,20 +412,20 @@ void sayIdsAsSaved(const Part& part, Diagnostics& said, std::size_t firstFinding
 }
 
 // What the file lists beyond what is in use: tracks past the count and sounds no track in use
-// plays. Lists are read up to their room, so only what was read is told.
+// plays, those past the part's room among them.
 void tellUnusedTracksAndSounds(const JsonValue& pattern, const JsonValue* kit, const Part& part, Diagnostics* sink,
                                const std::string& pointer) {
   const std::size_t inUse = std::min<std::size_t>(part.numTracks, kTracksPerPart);
   const JsonValue* tracks = findJsonMember(pattern, "tracks");
   const std::size_t listed = tracks != nullptr && tracks->kind == JsonKind::Array ? tracks->items.size() : 0;
-  for (std::size_t t = inUse; t < listed && t < kTracksPerPart; ++t)
+  for (std::size_t t = inUse; t < listed; ++t)
     tellNotKept(sink, pointer + "/tracks/" + std::to_string(t),
                 "A track past the " + std::to_string(inUse) + " in use plays nothing");
 
   const JsonValue* sounds = kit != nullptr && kit->kind == JsonKind::Object ? findJsonMember(*kit, "sounds") : nullptr;
   const std::size_t kitSounds = sounds != nullptr && sounds->kind == JsonKind::Array ? sounds->items.size() : 0;
-  for (std::size_t s = 0; s < kitSounds && s < kSoundsPerPart; ++s) {
-    const bool played = std::any_of(part.tracks.begin(), part.tracks.begin() + static_cast<std::ptrdiff_t>(inUse),
+  for (std::size_t s = 0; s < kitSounds; ++s) {
+    const bool played = s < kSoundsPerPart && std::any_of(part.tracks.begin(), part.tracks.begin() + static_cast<std::ptrdiff_t>(inUse),
                                     [&](const Track& track) { return track.soundIndex == static_cast<int>(s); });
     if (!played) tellNotKept(sink, pointer + "/kit/sounds/" + std::to_string(s), "A sound no track in use plays");
   }
@@ -467,6 +478,8 @@ bool readLegacyDocument(JsonValue& root, Project& project, std::string* error, D
     }
   }
   project.partCount = 1;
+  for (std::size_t p = 1; p < patterns.size(); ++p)
+    tellNotKept(sink, "/patterns/" + std::to_string(p), "A pattern past the first plays nothing");
   if (project.part.numTracks == 0) {
     const std::string pointer = patterns.empty() ? "/patterns" : "/patterns/0/numTracks";
     const std::string why =
@@ -477,8 +490,13 @@ bool readLegacyDocument(JsonValue& root, Project& project, std::string* error, D
   }
 
   const Items& samples = itemsOf(root, "samples", sink, "");
-  for (std::size_t i = 0; i < samples.size() && project.slotCount < project.slots.size(); ++i)
-    readSample(samples[i], project.slots[project.slotCount++], sink, "/samples/" + std::to_string(i));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::string at = "/samples/" + std::to_string(i);
+    if (project.slotCount < project.slots.size())
+      readSample(samples[i], project.slots[project.slotCount++], sink, at);
+    else
+      tellNotKept(sink, at, "A sample past the " + std::to_string(project.slots.size()) + " slots plays nothing");
+  }
   return true;
 }
 

@@ -24,9 +24,10 @@ namespace tavi::tm {
 // else that is missing, of another kind or out of range takes its default or
 // is skipped; every value read otherwise than written (a name cut to its
 // field among them) is told to the sink, and so is what the file holds that
-// no save of the current format keeps: tracks past the count, sounds no track
-// in use plays, and macro destinations on such tracks or on tracks without a
-// sound.
+// no save of the current format keeps: patterns past the first, tracks past
+// the count, sounds no track in use plays, macro destinations on such tracks or
+// on tracks without a sound, a step listed again at an index it already gave
+// (the first is the step) and samples past the slots.
 // Failure texts are written only when the caller passes one.
 
 /// Reads a legacy document into a fresh project record.

@@ -11,6 +11,7 @@
 #include "documents/project/package.h"
 #include "documents/legacy/legacy_file.h"
 #include "documents/told/opened_ranges.h"
+#include "documents/told/opened_text.h"
 #include "documents/state/project_state.h"
 #include "documents/project/slot_audio.h"
 #include "documents/project/unreadable_samples.h"
@@ -28,6 +29,9 @@ namespace {
 
 // What an open of bytes without a file behind them calls them when it runs out of memory.
 constexpr std::string_view kUnnamedProject = "the project";
+
+constexpr std::string_view kOlderDocumentEntry = "project.json";
+constexpr std::string_view kNeitherJsonNorZip = "Neither a JSON document nor a zip archive";
 
 // Tries the variants of one factory row against the slot. The first variant whose name matches
 // decides for the row: its audio is either the slot's or it is not.
@@ -64,21 +68,29 @@ bool isUnnamedInstance(const JsonValue& document) {
            findJsonMember(document, "plugin") != nullptr && findJsonMember(document, "state") != nullptr;
 }
 
-// Parses the text (`skipMark`: after a leading byte order mark).
-void parseText(std::span<const std::uint8_t> bytes, bool skipMark, TakenApart& file) {
-    if (skipMark) bytes = skipByteOrderMark(bytes);
+// Parses the text after a leading byte order mark. Text that does not parse is told as what it
+// is: a JSON document that is damaged, or no JSON at all (an archive behind other bytes among
+// them), for which the parser's word would name some character instead of the cause.
+void parseText(std::span<const std::uint8_t> bytes, TakenApart& file) {
+    bytes = skipByteOrderMark(bytes);
     const std::string text(bytes.begin(), bytes.end());
     JsonParser parser(text);
     file.document = JsonValue{};
     file.parsed = parseJsonDocument(parser, file.document, file.parseFailure);
+    if (file.parsed) return;
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return;  // blank: the parser says the document is empty
+    if (text[first] == '{' || text[first] == '[')
+        file.parseFailure = "The document is not valid JSON: " + file.parseFailure;
+    else
+        file.parseFailure = kNeitherJsonNorZip;
 }
 
-// The text parsed once, a leading byte order mark skipped: a document of kind "instance" (or one
-// of ours without its kind) is the current format, anything else the older one. Older projects
-// were written without a byte order mark, so for one that has it the older format's reader is
-// handed the text as it stands, which it cannot read.
+// The text parsed once, a leading byte order mark skipped (an editor may write one before either
+// format): a document of kind "instance" (or one of ours without its kind) is the current format,
+// anything else the older one.
 void takeTextApart(std::span<const std::uint8_t> bytes, TakenApart& file) {
-    parseText(bytes, true, file);
+    parseText(bytes, file);
     if (file.parsed && isUnnamedInstance(file.document)) {
         file.unnamed = true;
         file.document.members.insert(file.document.members.begin(), JsonMember{"kind", makeJsonStringCopy("instance")});
@@ -88,12 +100,23 @@ void takeTextApart(std::span<const std::uint8_t> bytes, TakenApart& file) {
         return;
     }
     file.format = FileFormat::Older;
-    if (skipByteOrderMark(bytes).size() != bytes.size()) parseText(bytes, false, file);
 }
 
 // An archive of the current format names its document in the central directory, read or not.
 FileFormat formatOf(const ZipReadResult& archive) {
     return findZipRecord(archive.records, kInstanceDocumentEntry) != nullptr ? FileFormat::Current : FileFormat::Older;
+}
+
+// Where an archive zipped with its folder holds a project's document ("MyProject/instance.json"):
+// empty when it holds one at its top, or none anywhere.
+std::string documentInAFolder(const std::vector<ZipRecord>& records) {
+    const std::string_view documents[] = {kInstanceDocumentEntry, kOlderDocumentEntry};
+    for (const std::string_view document : documents)
+        if (findZipRecord(records, document) != nullptr) return {};
+    for (const std::string_view document : documents)
+        for (const ZipRecord& record : records)
+            if (record.name.ends_with("/" + std::string(document))) return record.name;
+    return {};
 }
 
 // Reads an archive's directory and entries once. False, with `failure` set, when it cannot be read.
@@ -115,6 +138,13 @@ bool takeApart(std::span<const std::uint8_t> bytes, Diagnostics* sink, TakenApar
     }
     if (!readArchive(bytes, sink, file, failure)) return false;
     file.format = formatOf(*file.archive);
+    if (std::string nested = documentInAFolder(file.archive->records); !nested.empty()) {
+        const std::string document = nested.substr(nested.rfind('/') + 1);
+        makeValidUtf8(nested);  // the words are shown, and a name in an archive may be any bytes
+        failure = "The archive holds " + document + " in a folder, as " + nested +
+                  ", not at its top: zip the files in the project's folder, not the folder";
+        return false;
+    }
     return true;
 }
 
@@ -172,14 +202,14 @@ bool readFile(TakenApart& file, std::span<const std::uint8_t> bytes, Project& pr
             failure = file.parseFailure;
             return false;
         }
-        if (!readLegacyText(file.document, bytes, project, sink, failure)) return false;
+        if (!readLegacyText(file.document, bytes, project, slots, sink, failure)) return false;
     }
     return finishRead(instance, slots, bytes, project, pool, replacedSeed, sink, failure);
 }
 
 // One format's road into the project and pool as they are, whatever the bytes hold. Text is
-// parsed as that format reads it: the current one after a byte order mark, the document reported
-// unreadable when it is not JSON; the older one as it stands.
+// parsed after a byte order mark; the current format reports a document that is not JSON as
+// unreadable.
 bool openAs(FileFormat format, std::span<const std::uint8_t> bytes, Project& project, SamplePool& pool,
             std::uint64_t replacedSeed, Diagnostics* diagnostics, std::string& error) {
     Diagnostics own;
@@ -189,7 +219,7 @@ bool openAs(FileFormat format, std::span<const std::uint8_t> bytes, Project& pro
     if (isZipMagic(bytes.data(), bytes.size())) {
         if (!readArchive(bytes, sink, file, error)) return false;
     } else if (format == FileFormat::Older) {
-        parseText(bytes, false, file);
+        parseText(bytes, file);
     } else {
         std::optional<Package> package = readPackage(bytes, kInstanceDocumentEntry, sink, kProjectZipLimits);
         if (!package) {

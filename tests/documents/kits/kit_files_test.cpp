@@ -17,6 +17,7 @@
 #include "storage/json_parser.h"
 #include "storage/json_writer.h"
 #include "tests/documents/kit_test_support.h"
+#include "tests/documents/project_file_support.h"
 #include "tests/storage/strict_json.h"
 
 namespace tavi {
@@ -108,6 +109,7 @@ std::string instanceText(const std::string& pluginMember) {
   return R"({"kind": "instance", "spec": "1.0", )" + pluginMember + R"("formatVersion": 1, "state": {}})";
 }
 
+// A refusal says why: the reader's own text, or that the file is a project's package.
 TEST(KitFiles, LoadFailuresGiveTheReadersText) {
   const auto folder = freshFolder("failures");
   const std::string legacyKit = R"({"patterns": [{"kit": {"sounds": [{"machine": "karplus"}]}}]})";
@@ -117,7 +119,11 @@ TEST(KitFiles, LoadFailuresGiveTheReadersText) {
     std::string error;
   };
   const std::string truncated = R"({"kind": "instance", "plugin": "tav)";
+  const tm::testing::Bytes package =
+      tm::testing::zipOf({{"instance.json", tm::testing::bytesOf(instanceText("")), true}});
   const Case cases[] = {
+      {"project.kit.tavi", std::string(package.begin(), package.end()),
+       "The file is a project package, not a kit: open it as a project"},
       {"text.kit.tavi", "not json at all", parserMessage("not json at all")},
       {"empty.kit.tavi", "", parserMessage("")},
       {"truncated.kit.tavi", truncated, parserMessage(truncated)},

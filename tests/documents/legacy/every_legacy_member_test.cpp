@@ -281,7 +281,8 @@ TEST(EveryLegacyMember, IsReadToldOrRefusedAndItsSaveOpensAgain) {
     Diagnostics richSaid;
     const std::string richError = opened(bytesOf(kRichProject), *rich, richPool, &richSaid, ok);
     ASSERT_TRUE(ok) << richError;
-    ASSERT_TRUE(richSaid.empty()) << joinDiagnosticMessages(richSaid);
+    // A plain file holds no audio: its one sample plays silent, and is told so.
+    ASSERT_EQ(joinDiagnosticMessages(richSaid), "No readable audio for snare.wav; the sample plays silent (/samples/0)");
     const std::string text = writeLegacyProject(*rich);
     const std::optional<JsonValue> document = parseText(text);
     ASSERT_TRUE(document);

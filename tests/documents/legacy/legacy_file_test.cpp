@@ -94,8 +94,8 @@ TEST(LegacyProjectOpen, FailuresLeaveTheEditorAsItWas) {
         {"clip document", bytesOf(R"({"kind": "clip", "patterns": []})"),
          "A clip document is not a Tavimorra state (/kind)"},
         {"kind that is not text", bytesOf(R"({"kind": 3})"), "A ? document is not a Tavimorra state (/kind)"},
-        // Unlike the sniff of the current format, the older road takes the bytes as they are.
-        {"byte order mark", clipWithBom, "invalid number"},
+        // A byte order mark is skipped on either road, as the kit files skip it.
+        {"byte order mark", clipWithBom, "A clip document is not a Tavimorra state (/kind)"},
         {"empty file", {}, "empty document"},
         {"array root", bytesOf("[1, 2]"), "root is not an object"},
         {"unknown machine", bytesOf(R"({"patterns": [{"kit": {"sounds": [{"machine": "xyz", "name": "Bd"}]}}]})"),
@@ -293,7 +293,8 @@ TEST(LegacyProjectOpen, ArchiveOfAnotherZipProgramOpensAndSavesAsCurrentFormat) 
     EXPECT_EQ(reopened.pool.samples[1]->fileBytes, testWav(2, 100, true));
 }
 
-// Plain JSON brings no audio along: its slots stay silent, and the table and the save cope.
+// Plain JSON brings no audio along: its slots stay silent, told as an archive's slots without
+// their audio are, and the table and the save cope. The save's reopen says nothing new.
 TEST(LegacyProjectOpen, JsonProjectOpensWithSilentSlots) {
     const Bytes bytes = bytesOf(kProjectJson);
     Editor editor;
@@ -304,7 +305,12 @@ TEST(LegacyProjectOpen, JsonProjectOpensWithSilentSlots) {
     EXPECT_STREQ(project.name, "Old song");
     EXPECT_EQ(project.slotCount, 3);
     EXPECT_EQ(project.seed, tm::fnv1aBytes(bytes.data(), bytes.size()));
-    EXPECT_TRUE(diagnostics.empty());
+    std::vector<std::string> said;
+    for (const tm::Diagnostic& d : diagnostics) said.push_back(d.code + " " + d.pointer + " " + d.message);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "missing-asset /samples/0 No readable audio for kick.wav; the sample plays silent",
+                        "missing-asset /samples/1 No readable audio for snare.wav; the sample plays silent",
+                        "missing-asset /samples/2 No readable audio for hat.wav; the sample plays silent"}));
     EXPECT_EQ(editor.pool.openedDocument.kind, tm::JsonKind::Null);
     EXPECT_TRUE(editor.pool.preservedFields.empty());
     EXPECT_TRUE(editor.pool.keptEntries.empty());
@@ -319,8 +325,11 @@ TEST(LegacyProjectOpen, JsonProjectOpensWithSilentSlots) {
     EXPECT_FALSE(tm::isZipMagic(saved.data(), saved.size()));
     EXPECT_EQ(tm::testing::textOf(saved).find("asset:"), std::string::npos);
     Editor reopened;
-    ASSERT_TRUE(reopened.open(saved, error)) << error;
+    tm::Diagnostics again;
+    ASSERT_TRUE(reopened.open(saved, error, &again)) << error;
     EXPECT_EQ(reopened.project->slotCount, 3);
+    ASSERT_EQ(again.size(), 3u) << tm::joinDiagnosticMessages(again);
+    for (const tm::Diagnostic& d : again) EXPECT_EQ(d.code, "missing-asset") << d.message;
 }
 
 // An older file changes format at its first save, so a value the open replaces is gone after it:
@@ -462,7 +471,8 @@ TEST(LegacyProjectOpen, ASoundTheKitDoesNotHoldPlaysInRangeUntold) {
     }
 }
 
-// A save of the current format has no place for what nothing in use plays: the open says so at
+// A save of the current format has no place for what nothing in use plays (patterns past the
+// first, what lies past a list's room, a second step at one index among it): the open says so at
 // each, since the older file is gone after that save.
 TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
     struct Case {
@@ -477,7 +487,22 @@ TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
     const std::string kick = R"([{"soundIndex": 0}])";
     const std::string kickAndSnare = R"([{"soundIndex": 0}, {"soundIndex": 1}])";
     const std::string dest = R"({"track": 0, "param": "res_tune"})";
+    std::string samples, nineSounds = R"({"id": "kick"})";
+    for (std::size_t i = 0; i <= tm::kSampleSlotCount; ++i) samples += (i > 0 ? ", \"s" : "\"s") + std::to_string(i) + "\"";
+    for (int i = 1; i < 9; ++i) nineSounds += R"(, {"id": "s)" + std::to_string(i) + "\"}";
+    std::string eightOfNine = R"({"patterns": [{"numTracks": 8, "tracks": [)";
+    for (int i = 0; i < 9; ++i) eightOfNine += (i > 0 ? ", " : "") + std::string(R"({"soundIndex": 0})");
+    eightOfNine += "]}]}";
     const Case cases[] = {
+        {R"({"patterns": [{"numTracks": 1, "tracks": [{"soundIndex": 0}]}, {"bpm": 90}, {}]})", "/patterns/2",
+         "A pattern past the first plays nothing; a save will not keep it"},
+        {R"({"patterns": [{"numTracks": 1, "tracks": [{"soundIndex": 0}]}], "samples": [)" + samples + "]}",
+         "/samples/64", "A sample past the 64 slots plays nothing; a save will not keep it"},
+        {R"({"patterns": [{"numTracks": 1, "tracks": [{"steps": [{"i": 2}, {"i": 2.5, "velocity": 5}]}]}]})",
+         "/patterns/0/tracks/0/steps/1", "A step listed again at index 2 plays nothing; a save will not keep it"},
+        {eightOfNine, "/patterns/0/tracks/8", "A track past the 8 in use plays nothing; a save will not keep it"},
+        {R"({"patterns": [{"numTracks": 1, "tracks": [{"soundIndex": 0}], "kit": {"sounds": [)" + nineSounds + "]}}]}",
+         "/patterns/0/kit/sounds/8", "A sound no track in use plays; a save will not keep it"},
         {part("", kick), "/patterns/0/kit/sounds/1", "A sound no track in use plays; a save will not keep it"},
         {part("", kickAndSnare), "/patterns/0/tracks/1",
          "A track past the 1 in use plays nothing; a save will not keep it"},

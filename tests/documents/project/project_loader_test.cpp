@@ -1182,9 +1182,28 @@ TEST_F(FailedOpen, OtherInputTakesTheOlderFormatsRoad) {
     failBytes(zipOf({{"readme.txt", bytesOf("x"), false}}), "a zip without instance.json");
 }
 
+// An archive behind other bytes, its offsets moved past them, as a self-extracting program carries
+// it (or "zip -A" leaves it).
+Bytes behindAStub(const Bytes& stub, const Bytes& zip) {
+    Bytes out = stub;
+    out.insert(out.end(), zip.begin(), zip.end());
+    const auto shift = [&](std::size_t at) {
+        const std::uint32_t moved = readU32LE(out.data(), at) + static_cast<std::uint32_t>(stub.size());
+        for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(moved >> (8 * i));
+    };
+    const std::size_t end = out.size() - 22;
+    for (std::size_t q = readU32LE(zip.data(), zip.size() - 22 + 16) + stub.size(); q < end;) {
+        shift(q + 42);
+        q += 46 + readU16LE(out.data(), q + 28) + readU16LE(out.data(), q + 30) + readU16LE(out.data(), q + 32);
+    }
+    shift(end + 16);
+    return out;
+}
+
 // The bytes alone decide the format, once, whatever road the text or archive then takes: a byte
-// order mark is skipped for the current format only, a document of ours that lost its kind is
-// still ours, and anything else is read, or refused, as an older project.
+// order mark is skipped, a document of ours that lost its kind is still ours, and anything else is
+// read, or refused, as an older project. A refusal names its cause, not the character the parser
+// stopped at.
 TEST_F(ProjectLoad, TheBytesDecideTheFormatOnce) {
     const Bytes mark = {0xEF, 0xBB, 0xBF};
     const auto marked = [&](const Bytes& bytes) {
@@ -1212,11 +1231,27 @@ TEST_F(ProjectLoad, TheBytesDecideTheFormatOnce) {
         {"current without its kind, behind a mark", marked(jsonBytes(unnamed)), true, nullptr, "missing-kind"},
         {"current, zipped", packageOf(instance), true, nullptr, nullptr},
         {"older, plain", older, false, nullptr, nullptr},
-        {"older, behind a mark", marked(older), false, "invalid number", nullptr},
+        {"older, behind a mark", marked(older), false, nullptr, nullptr},
         {"older, zipped", zipOf({{"project.json", older, true}}), false, nullptr, nullptr},
         {"blank text", bytesOf("  \n"), false, "empty document", nullptr},
-        {"a mark alone", mark, false, "invalid number", nullptr},
+        {"a mark alone", mark, false, "empty document", nullptr},
         {"a zip of neither", zipOf({{"readme.txt", bytesOf("x"), false}}), false, "package is missing project.json",
+         nullptr},
+        {"JSON cut short", bytesOf(R"({"name": "Old", "patterns": [)"), false,
+         "The document is not valid JSON: invalid number", nullptr},
+        {"other text", bytesOf("name = Old\n"), false, "Neither a JSON document nor a zip archive", nullptr},
+        {"a package behind other bytes", behindAStub(bytesOf("#!/bin/sh\n"), packageOf(instance)), false,
+         "Neither a JSON document nor a zip archive", nullptr},
+        {"a package behind a program", behindAStub(Bytes{0x7F, 'E', 'L', 'F', 2, 1, 1, 0}, packageOf(instance)),
+         false, "Neither a JSON document nor a zip archive", nullptr},
+        {"current, zipped with its folder", zipOf({{"MyProject/instance.json", jsonBytes(instance), true}}), false,
+         "The archive holds instance.json in a folder, as MyProject/instance.json, not at its top: zip the files in "
+         "the project's folder, not the folder",
+         nullptr},
+        {"older, zipped with its folder", zipOf({{"Old/project.json", older, true}, {"Old/samples/a.wav", testWav(1), false}}),
+         false,
+         "The archive holds project.json in a folder, as Old/project.json, not at its top: zip the files in the "
+         "project's folder, not the folder",
          nullptr},
     };
     for (const Case& c : cases) {
