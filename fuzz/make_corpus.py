@@ -247,6 +247,32 @@ def packages():
     return files
 
 
+def long_lists_and_moved_words():
+    """Kept values inside long lists, a macro destination whose members make another's key, and a
+    placed note whose values lie past their ranges."""
+    def package(document):
+        _, assets = every_member_project()
+        return zip_bytes([{"name": "instance.json", "data": text(document)}] +
+                         [{"name": n, "data": d} for n, d in assets.items()])
+    files = {}
+    lists, _ = every_member_project()
+    lists["audition"]["lanes"] += [{"target": "lane-%d" % i, "points": [[0, 0.5]]} for i in range(20)]
+    lists["meta"]["tags"] = list(range(20)) + ["drums"]
+    files["kept_points_in_long_lists.tavi"] = package(lists)
+    for name, target in (("macro_dest_onto_existing_key.tavi", 30),
+                         ("macro_dest_onto_existing_key_out_of_range.tavi", -70000)):
+        macro, _ = every_member_project()
+        macro["state"]["macros"]["macro1"]["dests"]["v-grains:res_tune"] = {
+            "voice": "v-layered", "param": "flt_cutoff", "target": target}
+        files[name] = package(macro)
+    placed, _ = every_member_project()
+    note = placed["audition"]["notes"][0]
+    note["set"]["flt_cutoff"] = 1e12
+    note["rand"]["params"]["flt_cutoff"] = -5
+    files["placed_note_out_of_range.tavi"] = package(placed)
+    return files
+
+
 def kit_with_keys(keys):
     """The kit fixture with unknown members of the given keys at its root."""
     document = json.loads((DATA / "documents" / "every_member.kit.tavi").read_text())
@@ -314,7 +340,8 @@ def main():
               "format_kindless_behind_mark.tavi": mark + text(kindless)}
 
     corpora = {
-        "round_trip": {**fixtures, **legacy_files, **zips, **kits, **marked, **refused()},
+        "round_trip": {**fixtures, **legacy_files, **zips, **kits, **marked, **refused(),
+                       **long_lists_and_moved_words()},
         "zip_reader": {"every_member.project.tavi": fixtures["every_member.project.tavi"], **zips},
         "json_parser": {"every_member.kit.tavi": fixtures["every_member.kit.tavi"], **clips,
                         "legacy_full.json": legacy_files["legacy_full.json"],

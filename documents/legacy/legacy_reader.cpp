@@ -323,21 +323,20 @@ void readTrack(const JsonValue& value, Part& part, Track& track, Diagnostics* si
   readParamList(itemsOf(value, "trackRands", sink, at), track.trackRandCount, track.trackRands, kind, "depth",
                 &ParamRand::depth, sink, at + "/trackRands");
 
-  // The first element at an index is the step; a later one at that index would only be read over
-  // it, so it is left out, told.
+  // A step listed again at an index is read over the one before it: its members replace the
+  // earlier one's, its locks and randomisations go after them. A save writes the two as one step,
+  // so the repeat is told.
   const Items& steps = itemsOf(value, "steps", sink, at);
   std::array<bool, kStepsPerTrack> listed{};
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const std::string item = at + "/steps/" + std::to_string(s);
     const JsonValue& element = objectItem(steps[s], sink, item);
-    const Whole step{0, kLastStep, -1, false, kNothing};
-    const std::int64_t index = readWhole(element, "i", step, nullptr, item);
-    if (index >= 0 && listed[static_cast<std::size_t>(index)]) {
-      tellNotKept(sink, item, "A step listed again at index " + std::to_string(index) + " plays nothing");
-      continue;
-    }
-    readWhole(element, "i", step, sink, item);  // tells an index read otherwise than written
+    const std::int64_t index = readWhole(element, "i", {0, kLastStep, -1, false, kNothing}, sink, item);
     if (index < 0) continue;
+    if (listed[static_cast<std::size_t>(index)])
+      addWarning(sink, "not-kept", item,
+                 "A step listed again at index " + std::to_string(index) +
+                     " is read over the one before it; a save writes the two as one step");
     listed[static_cast<std::size_t>(index)] = true;
     readLegacyStep(element, track.steps[static_cast<std::size_t>(index)], kind, sink, item);
   }

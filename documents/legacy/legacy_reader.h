@@ -27,7 +27,7 @@ namespace tavi::tm {
 // no save of the current format keeps: patterns past the first, tracks past
 // the count, sounds no track in use plays, macro destinations on such tracks or
 // on tracks without a sound, a step listed again at an index it already gave
-// (the first is the step) and samples past the slots.
+// (read over the one before it, the two saved as one) and samples past the slots.
 // Failure texts are written only when the caller passes one.
 
 /// Reads a legacy document into a fresh project record.

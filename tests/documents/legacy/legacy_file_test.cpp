@@ -499,7 +499,7 @@ TEST(LegacyProjectOpen, WhatNoSaveKeepsIsToldAtItsMember) {
         {R"({"patterns": [{"numTracks": 1, "tracks": [{"soundIndex": 0}]}], "samples": [)" + samples + "]}",
          "/samples/64", "A sample past the 64 slots plays nothing; a save will not keep it"},
         {R"({"patterns": [{"numTracks": 1, "tracks": [{"steps": [{"i": 2}, {"i": 2.5, "velocity": 5}]}]}]})",
-         "/patterns/0/tracks/0/steps/1", "A step listed again at index 2 plays nothing; a save will not keep it"},
+         "/patterns/0/tracks/0/steps/1", "A step listed again at index 2 is read over the one before it; a save writes the two as one step"},
         {eightOfNine, "/patterns/0/tracks/8", "A track past the 8 in use plays nothing; a save will not keep it"},
         {R"({"patterns": [{"numTracks": 1, "tracks": [{"soundIndex": 0}], "kit": {"sounds": [)" + nineSounds + "]}}]}",
          "/patterns/0/kit/sounds/8", "A sound no track in use plays; a save will not keep it"},

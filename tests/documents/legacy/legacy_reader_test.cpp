@@ -286,16 +286,17 @@ TEST(LegacyReader, EdgeCases) {
          EXPECT_EQ(on, 1);
          EXPECT_EQ(p.part.tracks[0].steps[3].on, 1);
        }},
-      {"a step listed again is the first one",
+      {"a step listed twice is read twice",
        oneTrack(R"("steps": [{"i": 5, "note": 70, "locks": [{"param": "bleed", "value": 0.1}],
                                "retrig": {"count": 2}},
-                              {"i": 5.5, "velocity": 40, "locks": [{"param": "res_tune", "value": 80}]}])"),
+                              {"i": 5, "velocity": 40, "locks": [{"param": "res_tune", "value": 80}]}])"),
        [](const tm::Project& p) {
          const tm::Step& s = p.part.tracks[0].steps[5];
-         EXPECT_EQ(s.note, 70);
-         EXPECT_EQ(s.velocity, 100);
-         ASSERT_EQ(s.lockCount, 1);
+         EXPECT_EQ(s.note, 60);  // the second element's default replaces the first's
+         EXPECT_EQ(s.velocity, 40);
+         ASSERT_EQ(s.lockCount, 2);
          EXPECT_EQ(s.locks[0].param, drum("bleed"));
+         EXPECT_EQ(s.locks[1].param, drum("res_tune"));
          EXPECT_EQ(s.retrigCount, 2);
        }},
       {"foreign LFO dest and lock",
