@@ -60,7 +60,8 @@ TEST(EditorUndo, AGestureIsOneStepAndAPauseStartsAnother) {
   // A pause just short of 450 ms continues the step; 450 ms or more starts another.
   double t = 119 * 1000.0 / 60.0;
   f.frameAt(t += 449.5);
-  f.edit(EditorFixture::command(K::SoundParam, 3, 0.45f));  // not the value before the step: that step would change nothing
+  // Not the value before the step, or the step would change nothing.
+  f.edit(EditorFixture::command(K::SoundParam, 3, 0.45f));
   EXPECT_EQ(f.view->undoHistory().size(), 1u);
   f.frameAt(t += 450.5);
   f.edit(EditorFixture::command(K::SoundParam, 3, 0.6f));
