@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "editor/editor_view.h"
@@ -18,6 +19,10 @@ namespace {
 bool sameSlots(const tm::Project& a, const tm::Project& b) {
   return a.slotCount == b.slotCount && std::memcmp(&a.slots, &b.slots, sizeof a.slots) == 0;
 }
+
+// Byte for byte: a snapshot is a copy of the project, and an edit that
+// writes back what was there leaves every byte as it was.
+bool sameProject(const tm::Project& a, const tm::Project& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool slotInUse(const tm::Project& project, std::size_t i) {
   return i < project.slotCount && project.slots[i].name[0] != '\0';
@@ -58,9 +63,49 @@ void EditorView::selectPart(int part) {
 }
 
 void EditorView::takeSnapshot() {
-  undoHistory_.push_back(host_.project);
-  if (undoHistory_.size() > kUndoLimit) undoHistory_.pop_front();
+  closeStep();
+  OpenStep step{currentPress(), 0, std::move(redoHistory_), std::nullopt};
   redoHistory_.clear();
+  undoHistory_.push_back(host_.project);
+  if (undoHistory_.size() > kUndoLimit) {
+    step.oldest = std::move(undoHistory_.front());
+    undoHistory_.pop_front();
+  }
+  step.depth = undoHistory_.size();
+  openStep_ = std::move(step);
+}
+
+bool EditorView::closeStep() {
+  if (!openStep_) return false;
+  OpenStep step = std::move(*openStep_);
+  openStep_.reset();
+  // A history opened or restored since is not this step's.
+  if (undoHistory_.size() != step.depth || undoHistory_.empty() || !sameProject(undoHistory_.back(), host_.project))
+    return false;
+  undoHistory_.pop_back();
+  if (step.oldest) undoHistory_.push_front(std::move(*step.oldest));
+  if (redoHistory_.empty()) redoHistory_ = std::move(step.redo);
+  // Whatever comes next, a press still held included, opens a step of its own
+  // rather than joining an older one.
+  steppedPress_.reset();
+  lastSnapshotTime_ = -std::numeric_limits<double>::infinity();
+  return true;
+}
+
+bool EditorView::stepLive(double nowMs) const {
+  if (!openStep_) return false;
+  if (openStep_->press) {
+    // Between frames the button may still be down: only a frame tells.
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || !g->WithinFrameScope) return true;
+    return currentPress() == openStep_->press && g->IO.MouseDown[ImGuiMouseButton_Left];
+  }
+  return nowMs - lastSnapshotTime_ < kCoalesceMs;
+}
+
+bool EditorView::canUndo() const {
+  if (undoHistory_.empty()) return false;
+  return undoHistory_.size() > 1 || !openStep_ || !sameProject(undoHistory_.back(), host_.project);
 }
 
 std::optional<EditorView::Press> EditorView::currentPress() {
@@ -76,12 +121,21 @@ std::optional<EditorView::Press> EditorView::currentPress() {
 // command of its own class each frame, and a release frame may repeat the
 // last value, long after the 450 ms that join coalesced edits. Edits with
 // the button up (keys, the wheel, a typed value) follow their class alone.
+// Either way the step stays open while it may take edits, and one that
+// leaves the project as it was is dropped when it closes.
 void EditorView::stepFor(UndoClass kind) {
   if (kind == UndoClass::None) return;
   const std::optional<Press> press = currentPress();
   const bool joins = press && press == steppedPress_ && !undoHistory_.empty();
   if (!joins) {
-    if (kind == UndoClass::Always || undoHistory_.empty() || now_ - lastSnapshotTime_ >= kCoalesceMs) takeSnapshot();
+    if (kind == UndoClass::Always || undoHistory_.empty() || now_ - lastSnapshotTime_ >= kCoalesceMs) {
+      takeSnapshot();
+    } else if (!openStep_) {
+      // Joined to the newest step, which these edits may yet bring back to where it began.
+      openStep_ = OpenStep{press, undoHistory_.size(), {}, std::nullopt};
+    } else if (press) {
+      openStep_->press = press;
+    }
     steppedPress_ = press;
   }
   if (kind == UndoClass::Coalesced) lastSnapshotTime_ = now_;
@@ -133,6 +187,8 @@ void EditorView::undo() { restoreFrom(undoHistory_, redoHistory_); }
 void EditorView::redo() { restoreFrom(redoHistory_, undoHistory_); }
 
 void EditorView::restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to) {
+  // A step that changed nothing is not undone: the one before it is.
+  closeStep();
   if (from.empty()) return;
   keepPooledSlots(from.back(), host_.project, host_.pool);
   const bool slotsMove = !sameSlots(host_.project, from.back());

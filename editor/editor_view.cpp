@@ -39,6 +39,9 @@ void EditorView::draw(const ui::FrameInfo& frame) {
     firstFrameDone_ = true;
   }
   frameWanted_ = false;
+  // A step that can take no more edits and changed nothing goes before the
+  // header offers to undo it.
+  settleStep(now_);
   housekeeping(frame.time);
   // Before anything draws a popup, so that the one on top closes and the
   // rest stay (a text field that has the keys ends its entry instead).
@@ -67,7 +70,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
 
   HeaderBar::Input input;
   input.page = page_;
-  input.canUndo = !undoHistory_.empty();
+  input.canUndo = canUndo();
   input.canRedo = !redoHistory_.empty();
   input.kitName = std::string_view(part.kitName, strnlen(part.kitName, sizeof part.kitName));
   input.modified = kitBrowser_.isModified(editCounter);
@@ -135,6 +138,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
 
   layoutPage(content);
   bench_.flushRefresh();
+  settleStep(now_);
 
   if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
 }
@@ -150,6 +154,8 @@ bool EditorView::wantsFrame() {
 
 void EditorView::idle(double time) {
   housekeeping(time);
+  // The wheel's step closes after its last turn with no frame to close it: the header may show it went.
+  if (settleStep(time * 1000.0)) frameWanted_ = true;
   if (keepSound && keepSound(false)) frameWanted_ = true;
   if (jam_ == nullptr) return;
   // The lights' clock also decides whether the header's Friday switch is lit.

@@ -143,6 +143,17 @@ class EditorView : public ui::View, public EditorContext {
   // The snapshot an edit of class `kind` asks for, unless the pointer gesture
   // it comes in already has its undo step.
   void stepFor(UndoClass kind);
+  // Ends the open step. One that left the project as it was is no step:
+  // it goes, what its snapshot pushed out (the redo history, the oldest
+  // step) comes back, and the next edit opens a step of its own. True then.
+  bool closeStep();
+  // Whether the open step may still take edits at `nowMs`: its press is
+  // held, or the coalescing window of its last edit is open.
+  bool stepLive(double nowMs) const;
+  // Ends the open step once it can take no more edits; true when it was no step.
+  bool settleStep(double nowMs) { return openStep_ && !stepLive(nowMs) && closeStep(); }
+  // Undo would change the project: an open step that changed nothing does not count.
+  bool canUndo() const;
   // The transport runs and sound is made: only then does the playhead move.
   bool sounding() const;
   // The current track of the current part; null when the selection names none.
@@ -198,6 +209,15 @@ class EditorView : public ui::View, public EditorContext {
   };
   // The press whose gesture has its undo step: later edits of it take none.
   std::optional<Press> steppedPress_;
+  // The newest step while it may still take edits, with what its snapshot
+  // pushed out of the histories.
+  struct OpenStep {
+    std::optional<Press> press;           // none for keys, the wheel, typed values
+    std::size_t depth = 0;                // the undo history's size with this step
+    std::deque<tm::Project> redo;         // the redo history it cleared
+    std::optional<tm::Project> oldest;    // the step the cap dropped for it
+  };
+  std::optional<OpenStep> openStep_;
   // The press whose gesture this frame is part of, its release frame
   // included; none outside a frame or while the button is up.
   static std::optional<Press> currentPress();

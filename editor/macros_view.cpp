@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -76,6 +77,12 @@ float pointerFraction(const ui::Interaction& in, const ui::Rect& bar) {
 // moved, the release frame included: it can carry the last move.
 bool pressedOrMoved(const ui::Interaction& in) {
   return in.pressed || ((in.held || in.released) && in.frameDelta.x != 0.0f);
+}
+
+// A press on a knob grabs it and changes nothing: the knob follows the
+// pointer from its first move, so a click leaves the value as it was.
+bool grabbed(const ui::Interaction& in, float knobX, float reach) {
+  return in.pressed && std::fabs(in.pressPos.x - knobX) <= reach;
 }
 
 ui::InteractSpec boxSpec(const ui::Rect& r, ui::DragAxis axis = ui::DragAxis::Free) {
@@ -151,7 +158,9 @@ void MacrosView::drawCard(const tm::Part& part, int i, const ui::Rect& strip) {
   const ui::Interaction fader =
       ui::interact("fader", boxSpec({bar.x, bar.y - 6 * s, bar.w, bar.h + 12 * s}, ui::DragAxis::Horizontal));
   if (fader.pressed) selectedMacro = i;
-  if (pressedOrMoved(fader)) {
+  const float knobAt = std::clamp(bar.x + bar.w * std::clamp(macro.value, 0.0f, 1.0f), bar.x + 5 * s,
+                                  std::max(bar.x + bar.w - 5 * s, bar.x + 5 * s));
+  if (pressedOrMoved(fader) && !grabbed(fader, knobAt, 5 * s)) {
     tm::EditCommand cmd;
     cmd.kind = tm::EditKind::MacroValue;
     cmd.index = static_cast<std::uint32_t>(i);
@@ -250,7 +259,12 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
 
     const ui::Interaction target = ui::interact("target", boxSpec(clipTo(bar, area), ui::DragAxis::Horizontal));
     float targetValue = dest.target;
-    if (pressedOrMoved(target)) {
+    const float range = info.maximum - info.minimum > 0.0f ? info.maximum - info.minimum : 1.0f;
+    const auto at = [&](float v) {
+      return travel.x + travel.w * std::clamp((v - info.minimum) / range, 0.0f, 1.0f);
+    };
+    const float targetAt = at(dest.target);
+    if (pressedOrMoved(target) && !grabbed(target, targetAt, kTargetKnob * s)) {
       targetValue = info.minimum + (info.maximum - info.minimum) * pointerFraction(target, travel);
       submit(destinationCommand(tm::EditKind::SetMacroDest, dest.track, dest.param, m, targetValue));
     }
@@ -262,10 +276,6 @@ void MacrosView::drawDestinations(const tm::Part& part, ui::Rect area) {
     }
 
     const float current = info.base + (targetValue - info.base) * macro.value;
-    const float range = info.maximum - info.minimum > 0.0f ? info.maximum - info.minimum : 1.0f;
-    const auto at = [&](float v) {
-      return travel.x + travel.w * std::clamp((v - info.minimum) / range, 0.0f, 1.0f);
-    };
     const float centreY = bar.y + bar.h * 0.5f;
     ui::drawText(dl, labelColumn, info.label, ui::TextRole::Small, kBrightText, ui::Align::Start);
     ui::fillRect(dl, bar, kTrackFill, 3);

@@ -37,7 +37,9 @@ float PageScroll::begin(const ui::Rect& r, float content, const Spans& cards) {
 
   // A press picks the card the user works on, as it is laid out now.
   const ImGuiIO& io = ImGui::GetIO();
-  const bool press = ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+  // A right press during a left drag belongs to the drag: it picks nothing.
+  const bool press = ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
+                     (ImGui::IsMouseClicked(ImGuiMouseButton_Right) && !io.MouseDown[ImGuiMouseButton_Left]);
   if (press && ui::contains(r, io.MousePos.x, io.MousePos.y) && ImGui::IsWindowHovered()) {
     if (const int card = cardAt(cards, io.MousePos.y - r.y + offset); card >= 0) {
       anchor_ = card;

@@ -104,7 +104,11 @@ Interaction interact(const char* id, const InteractSpec& spec) {
   ImGui::ButtonBehavior(box, itemId, &out.hovered, &out.held, ImGuiButtonFlags_MouseButtonLeft);
 
   const ImGuiIO& io = ImGui::GetIO();
-  out.rightClicked = out.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right, false);
+  // One gesture per button: while the left button is down (or comes up this
+  // frame) a right press belongs to no control, so no drag is ended by a box
+  // or a menu, and nothing is removed from under the pointer.
+  const bool leftBusy = io.MouseDown[ImGuiMouseButton_Left] || io.MouseReleased[ImGuiMouseButton_Left];
+  out.rightClicked = out.hovered && !leftBusy && ImGui::IsMouseClicked(ImGuiMouseButton_Right, false);
   out.wheel = out.hovered ? io.MouseWheel : 0.0f;
   out.pressPos = io.MouseClickedPos[ImGuiMouseButton_Left];
   // A frame may know no pointer: Dear ImGui forgets it when the window loses

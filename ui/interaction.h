@@ -35,7 +35,7 @@ struct Interaction {
   bool dragging = false;  // the gesture has moved past the threshold
   bool clicked = false;   // the gesture ended without dragging
   bool doubleClicked = false;
-  bool rightClicked = false;
+  bool rightClicked = false;  // hovered, and the right button pressed this frame while the left is up
   DragAxis axis = DragAxis::Free;
   ImVec2 frameDelta{};  // movement since the previous frame, axis-filtered
   ImVec2 totalDelta{};  // movement since the press, axis-filtered

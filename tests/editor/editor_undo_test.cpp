@@ -60,7 +60,8 @@ TEST(EditorUndo, AGestureIsOneStepAndAPauseStartsAnother) {
   // A pause just short of 450 ms continues the step; 450 ms or more starts another.
   double t = 119 * 1000.0 / 60.0;
   f.frameAt(t += 449.5);
-  f.edit(EditorFixture::command(K::SoundParam, 3, 0.5f));
+  // Not the value before the step, or the step would change nothing.
+  f.edit(EditorFixture::command(K::SoundParam, 3, 0.45f));
   EXPECT_EQ(f.view->undoHistory().size(), 1u);
   f.frameAt(t += 450.5);
   f.edit(EditorFixture::command(K::SoundParam, 3, 0.6f));
@@ -237,6 +238,113 @@ TEST(EditorUndo, APressAfterAnotherAndAnUndoMidDragOpenStepsOfTheirOwn) {
   EXPECT_TRUE(r.f.view->redoHistory().empty());
   r.f.view->undo();
   EXPECT_EQ(r.f.host->project.part.tracks[0].length, 12);
+}
+
+// A press whose edits leave the project as it was is no step: neither a
+// click that writes back the value under it, nor a drag that comes back to
+// where it began. Ctrl+Z then undoes the step before, and redo survives it.
+TEST(EditorUndo, APressThatLeavesTheProjectAsItWasIsNoStepAndKeepsRedo) {
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::vector<float> values;  // one a frame, the last on the release frame; empty: the value as it is
+  };
+  const Case cases[] = {
+      {"click writing the tempo back at press and release", K::Tempo, {}},
+      {"drag out and back to the tempo", K::Tempo, {150, 160, -1}},
+      {"click writing the loop length back", K::TrackLength, {}},
+      {"loop tab dragged and brought back", K::TrackLength, {12, 9, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PressRig r;
+    r.f.frameAt(0);
+    const tm::Project untouched = r.f.host->project;
+    r.f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 5));
+    r.f.frameAt(500);
+    r.f.edit(EditorFixture::command(K::Tempo, 0, 130.0f));
+    const tm::Project at130 = r.f.host->project;
+    r.f.view->undo();
+    ASSERT_EQ(r.f.view->redoHistory().size(), 1u);
+    const float now = c.kind == K::Tempo ? r.f.host->project.part.bpm
+                                         : static_cast<float>(r.f.host->project.part.tracks[0].length);
+    std::vector<float> values = c.values.empty() ? std::vector<float>{now, now} : c.values;
+    for (float& v : values)
+      if (v < 0) v = now;
+    double t = 1000;
+    for (std::size_t i = 0; i < values.size(); ++i, t += 16) {
+      const std::vector<tm::EditCommand> edit{EditorFixture::command(c.kind, 0, values[i])};
+      if (i == 0) r.down(t, edit);
+      else if (i + 1 < values.size()) r.frame(t, edit);
+      else r.up(t, edit);
+    }
+    r.f.frameAt(t);
+    EXPECT_EQ(r.f.view->undoHistory().size(), 1u);
+    EXPECT_EQ(r.f.view->redoHistory().size(), 1u) << "the redo history stays";
+    r.f.view->redo();
+    EXPECT_TRUE(sameProject(r.f.host->project, at130));
+    r.f.view->undo();
+    r.f.view->undo();
+    EXPECT_TRUE(sameProject(r.f.host->project, untouched));
+  }
+}
+
+// Edits with the button up follow the same rule once their step closes:
+// a wheel turned and turned back within the coalescing window, a typed value
+// that is the value already there. An undo while an empty step is still
+// open skips it; a press's later edits, after its empty step went, open a
+// step of their own.
+TEST(EditorUndo, AStepThatChangesNothingGoesWhenItClosesWhatEverClosesIt) {
+  PressRig r;
+  r.f.frameAt(0);
+  const tm::Project untouched = r.f.host->project;
+  r.f.edit(EditorFixture::command(K::Tempo, 0, 130.0f));
+
+  r.f.frameAt(1000);
+  r.f.edit(EditorFixture::command(K::Tempo, 0, 131.0f));  // a wheel's turn
+  r.f.frameAt(1100);
+  r.f.edit(EditorFixture::command(K::Tempo, 0, 130.0f));  // and back
+  EXPECT_EQ(r.f.view->undoHistory().size(), 2u) << "open while the wheel may turn on";
+  r.f.frameAt(1600);
+  EXPECT_EQ(r.f.view->undoHistory().size(), 1u);
+
+  r.f.frameAt(3000);
+  r.f.edit(EditorFixture::command(K::TrackChromatic, 0, r.f.host->project.part.tracks[0].chromatic));
+  r.f.frameAt(3016);
+  EXPECT_EQ(r.f.view->undoHistory().size(), 1u) << "a typed value that changes nothing";
+
+  // Held without a change yet, Ctrl+Z undoes the tempo; the drag's edits after it are a step.
+  r.down(5000, {EditorFixture::command(K::Tempo, 0, 130.0f)});
+  r.f.view->undo();
+  EXPECT_TRUE(sameProject(r.f.host->project, untouched));
+  r.frame(5016, {EditorFixture::command(K::Tempo, 0, 90.0f)});
+  r.up(5032, {EditorFixture::command(K::Tempo, 0, 90.0f)});
+  r.f.frameAt(5048);
+  ASSERT_EQ(r.f.view->undoHistory().size(), 1u);
+  r.f.view->undo();
+  EXPECT_TRUE(sameProject(r.f.host->project, untouched));
+  r.f.view->redo();
+  EXPECT_EQ(r.f.host->project.part.bpm, 90.0f);
+  EXPECT_TRUE(r.f.view->redoHistory().empty()) << "the drag's step cleared the tempo's redo";
+}
+
+// A full history loses no step to a press that changed nothing.
+TEST(EditorUndo, AnEmptyStepOnAFullHistoryKeepsTheOldestStep) {
+  PressRig r;
+  r.f.frameAt(0);
+  const tm::Project untouched = r.f.host->project;
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    tm::EditCommand cmd = EditorFixture::command(K::ToggleStep, 0, 0, i % 16);
+    cmd.track = i / 16;
+    r.f.edit(cmd);
+  }
+  const float bpm = r.f.host->project.part.bpm;
+  r.down(1000, {EditorFixture::command(K::Tempo, 0, bpm)});
+  r.up(1016, {EditorFixture::command(K::Tempo, 0, bpm)});
+  r.f.frameAt(1032);
+  ASSERT_EQ(r.f.view->undoHistory().size(), 32u);
+  for (int i = 0; i < 32; ++i) r.f.view->undo();
+  EXPECT_TRUE(sameProject(r.f.host->project, untouched));
 }
 
 TEST(EditorUndo, UndoRepublishesTheSampleTableOnlyWhenSlotsDiffer) {

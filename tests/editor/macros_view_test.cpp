@@ -65,7 +65,9 @@ TEST(MacrosWindow, TheCardsSitWhereTheTestsPointAndTheFaderIsOneUndoStep) {
     EXPECT_EQ(c.kind, tm::EditKind::MacroValue);
     EXPECT_EQ(c.index, 1u);
   }
-  EXPECT_LT(commands.front().value, 0.05f) << "the press sets the value under the pointer";
+  // The press lands on the knob at 0, which it grabs: the first value is the first move's.
+  EXPECT_GT(commands.front().value, 0.0f);
+  EXPECT_LT(commands.front().value, 0.1f);
   EXPECT_EQ(commands.back().value, 1.0f);
   EXPECT_EQ(afterUndo, 0.0f);
 }

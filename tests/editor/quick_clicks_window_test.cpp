@@ -597,10 +597,11 @@ OutsideOutcome dragOutside(Shared& shared, ui::testing::XPointer& pointer, unsig
     out.loopUndone = loopOf(p);
     ui::testing::saveScreenshot(ui::testing::grabWindow(w), "drag_out_of_window");
   });
-  // Each drag let go outside the window is one undo step, as its click is another: two more
-  // Ctrl+Z take back the second click and drag, two more the first ones.
+  // Each drag let go outside the window is one undo step, as its click is another, but the
+  // second drag leaves the level at the top the first left it at, so it is no step: one more
+  // Ctrl+Z takes back the second click, two more the first click and drag.
   for (std::size_t u = 0; u < 2; ++u) {
-    for (int k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k <= u; ++k) {
       pushUndoKeys(window);
       std::this_thread::sleep_for(kApartFromEdits);
     }
@@ -811,11 +812,11 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
   EXPECT_EQ(o.loopDragged, 12);
   EXPECT_EQ(o.loopUndone, o.loopBefore) << "one Ctrl+Z after one drag of the loop tab";
   EXPECT_NE(o.levelBefore, o.top) << "the first drag must change the hit level";
-  EXPECT_EQ(o.levelUndone[0], o.top) << "two more Ctrl+Z: the first drag still stands";
-  EXPECT_TRUE(o.cellsUndone[0][0]) << "two more Ctrl+Z: the first click's hit still stands";
-  EXPECT_FALSE(o.cellsUndone[0][1]) << "two more Ctrl+Z: the second click is undone";
-  EXPECT_EQ(o.levelUndone[1], o.levelBefore) << "four more Ctrl+Z: the first drag is undone";
-  EXPECT_FALSE(o.cellsUndone[1][0]) << "four more Ctrl+Z: the first click is undone";
+  EXPECT_EQ(o.levelUndone[0], o.top) << "one more Ctrl+Z: the first drag still stands";
+  EXPECT_TRUE(o.cellsUndone[0][0]) << "one more Ctrl+Z: the first click's hit still stands";
+  EXPECT_FALSE(o.cellsUndone[0][1]) << "one more Ctrl+Z: the second click is undone";
+  EXPECT_EQ(o.levelUndone[1], o.levelBefore) << "three more Ctrl+Z: the first drag is undone";
+  EXPECT_FALSE(o.cellsUndone[1][0]) << "three more Ctrl+Z: the first click is undone";
 }
 
 }  // namespace

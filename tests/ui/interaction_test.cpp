@@ -275,6 +275,42 @@ TEST(Interaction, RightClicksAndWheelCountOnlyWhileHovered) {
   EXPECT_FALSE(s.step().rightClicked);
 }
 
+// A second button belongs to no control while the left one drags: no right
+// click is seen, the drag goes on, and it ends at the left release.
+TEST(Interaction, ARightPressDuringALeftDragIsNoRightClickAndTheDragGoesOn) {
+  Script s(box(DragAxis::Horizontal));
+  s.moveTo(50, 50);
+  s.press();
+  s.moveTo(70, 50);
+  bool anyRight = false, anyRelease = false;
+  const auto note = [&](const Interaction& f) {
+    anyRight |= f.rightClicked;
+    anyRelease |= f.released;
+    return f;
+  };
+  s.ui().mouseButton(true, 1);
+  note(s.step());
+  note(s.moveTo(80, 50));
+  s.ui().mouseButton(false, 1);
+  note(s.step());
+  const Interaction f = note(s.moveTo(90, 50));
+  EXPECT_FALSE(anyRight);
+  EXPECT_FALSE(anyRelease);
+  EXPECT_TRUE(f.held);
+  EXPECT_EQ(f.totalDelta.x, 40.0f);
+  // The right button going down in the frame the left comes up is no click either.
+  s.ui().mouseButton(true, 1);
+  Interaction up = s.release();
+  EXPECT_TRUE(up.released);
+  EXPECT_FALSE(up.rightClicked);
+  EXPECT_EQ(up.totalDelta.x, 40.0f);
+  s.ui().mouseButton(false, 1);
+  s.step();
+  // With the left button up again, a right press is a right click.
+  s.ui().mouseButton(true, 1);
+  EXPECT_TRUE(s.step().rightClicked);
+}
+
 TEST(Interaction, TooltipShowsWhileHoveredButNotWhileHeld) {
   InteractSpec spec = box();
   spec.tooltip = "Decay of the body";

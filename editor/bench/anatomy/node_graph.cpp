@@ -595,6 +595,8 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     entry.open(p.x, p.y, NumberEntry::Request{h.param, displayOf(h), h.displayLo, h.displayHi, h.label, h.unit});
     return;
   }
+  // The press grabs the handle and changes nothing: the drag applies from
+  // the pointer's first move, so a click leaves the value as it was.
   if (near >= 0) {
     dragPointer = at;
     dragAxes = axes();
@@ -602,15 +604,12 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     dragOrigin = *handlePoint(near);
     if (mods.alt && onLfoReach) {
       lfoDragHandle = near;
-      applyReach(near, at, onLfoReach);
     } else if (mods.shift && breatheEnabled && onBreathe) {
       breatheDragHandle = near;
-      applyReach(near, at, onBreathe);
     } else {
       setDragHandle = near;
       dragStartValue = displayOf(handles[static_cast<std::size_t>(near)]);
       dragStartY = at.y;
-      applySetDrag(at);
     }
     return;
   }

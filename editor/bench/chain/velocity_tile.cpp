@@ -171,16 +171,15 @@ void VelocityTile::handleInput() {
       case ModePill:
         if (onLayersChanged) onLayersChanged(layerCount, (layerMode + 1) % 3);
         break;
+      // A route's end and a divider are grabbed: they follow the pointer from its first move.
       case RouteHandle:
         dragKind = RouteHandle;
         dragIndex = hit.index;
         dragParam = routes[static_cast<std::size_t>(hit.index)].param;
-        dragRoute(in.pressPos.y);
         break;
       case Divider:
         dragKind = Divider;
         dragIndex = hit.index;
-        dragDivider(hit.index, in.pressPos.x);
         break;
       case Zone:
         pressedZone = hit.index;

@@ -16,6 +16,7 @@ constexpr float kLabelColumn = 78.0f;
 constexpr float kValueColumn = 62.0f;
 constexpr float kBarHeight = 5.0f;
 constexpr float kThumbReach = 3.0f;  // above and below the bar
+constexpr float kThumbGrab = 4.0f;   // either side of the thumb's centre, where a press grabs it
 
 constexpr std::uint32_t kTrack = 0xFF202C19;
 constexpr std::uint32_t kFill = 0xBF8DC63F;
@@ -101,9 +102,12 @@ void SlotFader::draw(const ui::Rect& r) {
     entry.open(r.x + row.labelW + row.restW - row.valueW + row.valueW * 0.5f, r.y + r.h * 0.5f,
                NumberEntry::Request{param, display, displayLow, displayHigh, label, unit});
   }
-  if (in.pressed)
-    setFromX(in.pressPos.x);
-  else if ((in.held || in.released) && in.frameDelta.x != 0.0f)
+  // A press on the bar sets the value under it; one on the thumb grabs it
+  // and changes nothing until the pointer moves.
+  if (in.pressed) {
+    const float thumbX = row.barX + row.barW * unitOf(value);
+    if (std::fabs(in.pressPos.x - thumbX) > kThumbGrab * s) setFromX(in.pressPos.x);
+  } else if ((in.held || in.released) && in.frameDelta.x != 0.0f)
     setFromX(in.pressPos.x + in.totalDelta.x);
   // The report may have refreshed the drawer and blanked this fader.
   if (param < 0 || label == nullptr) {

@@ -144,10 +144,11 @@ void SampleView::drawWindow(ImDrawList* dl) {
     static constexpr const char* kRecordOf[] = {nullptr, "start", "end", "fadeIn", "fadeOut", "gain"};
     if (hit != None) openEntry(indexOf(kRecordOf[hit]));
   }
+  // The press grabs what lies under it and changes nothing: an edge or a
+  // flag follows the pointer from its first move, so a click leaves it be.
   if (in.pressed) {
     dragTarget = hitTestWindow(in.pressPos.x, in.pressPos.y);
     if (dragTarget == Body) pressValue = valueOf("gain", 0.0f);
-    if (dragTarget != None && params.size() >= 2) applyWindowDrag(dragTarget, xToFraction(in.pressPos.x), 0.0f);
   }
   if (ui::dragMoved(in) && dragTarget != None && params.size() >= 2)
     applyWindowDrag(dragTarget, xToFraction(in.pressPos.x + in.totalDelta.x), in.totalDelta.y);

@@ -32,6 +32,7 @@ constexpr float kCrushDragSpan = 120.0f;     // px of drag over crush's or srr's
 constexpr float kToneRate = 48000.0f;        // the rate the pictures model, in Hz
 constexpr float kSpreadSemitones = 7.0f;     // a full spread reaches this far
 constexpr float kPeakReach = 8.0f;           // px right of the peak that still grab it
+constexpr float kKnobGrab = 4.0f;            // px either side of the tone's knob that grab it
 constexpr float kOpenTone = 19000.0f;        // Hz from which the low-pass counts as open
 constexpr float kSpeedTextRoom = 32.0f;      // px of SPEED content for a text row above and below its bar
 constexpr std::uint32_t kLaneCaptionGrey = 0x808A8870;
@@ -85,6 +86,15 @@ void SpeedLane::drag(float x) {
   }
 }
 
+bool SpeedLane::onKnob(float x) const {
+  if (params.empty()) return false;
+  const ui::Rect c = contentRect();
+  const int sp = spreadIndex();
+  const float tune = params[0].value;
+  const float spread = target == 1 && sp >= 0 ? params[static_cast<std::size_t>(sp)].value : 0.0f;
+  return std::fabs(x - (c.x + c.w * lengthOf(tune - kSpreadSemitones * spread))) <= kKnobGrab * ui::currentScale();
+}
+
 void SpeedLane::handleInput() {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const ui::Interaction in = interactLane("speed", cursorIf(containsPoint(contentRect(), mouse), ImGuiMouseCursor_ResizeEW));
@@ -92,7 +102,8 @@ void SpeedLane::handleInput() {
   if (in.pressed) {
     target = handleAt(in.pressPos.x);
     active = true;
-    drag(in.pressPos.x);
+    // A press on the knob of what it drags grabs it; elsewhere it sets the value there.
+    if (!onKnob(in.pressPos.x)) drag(in.pressPos.x);
   } else if ((in.held || in.released) && active && in.frameDelta.x != 0.0f) {
     drag(in.pressPos.x + in.totalDelta.x);
   }
@@ -155,7 +166,7 @@ void ToneBlock::drag(ImVec2 pressPos, ImVec2 travel) {
     const ui::Rect tone = toneRect();
     v = denormalise(r, tone.w > 0.0f ? std::clamp((pressPos.x + travel.x - tone.x) / tone.w, 0.0f, 1.0f) : 0.0f);
   } else if (travel.y == 0.0f) {
-    v = startValue;  // a press alone leaves the value as it was
+    return;  // a press alone leaves the value as it was
   } else {
     // Down adds degradation to both: more rate reduction, fewer bits.
     const float step = travel.y / (kCrushDragSpan * ui::currentScale());
@@ -176,7 +187,12 @@ void ToneBlock::handleInput() {
     target = containsPoint(toneRect(), in.pressPos) ? 2 : in.shift ? 1 : 0;
     startValue = target < static_cast<int>(params.size()) ? params[static_cast<std::size_t>(target)].value : 0.0f;
     active = true;
-    drag(in.pressPos, ImVec2(0, 0));
+    // A press on the tone's knob grabs it; elsewhere on the curve it sets the tone there.
+    const ui::Rect tone = toneRect();
+    const bool onKnob = target == 2 && params.size() > 2 &&
+                        std::fabs(in.pressPos.x - (tone.x + tone.w * normalisedValue(params[2]))) <=
+                            kKnobGrab * ui::currentScale();
+    if (!onKnob) drag(in.pressPos, ImVec2(0, 0));
   } else if (active && ui::dragMoved(in)) {
     drag(in.pressPos, in.totalDelta);
   }
@@ -326,6 +342,12 @@ void AmpEnvView::drag(ImVec2 pressPos, ImVec2 travel) {
   }
 }
 
+float AmpEnvView::tailKnobX() const {
+  const ui::Rect c = contentRect();
+  const float tail = params.size() < 3 ? 0.0f : normalisedValue(params[1]) * 0.6f * c.w + 6 * ui::currentScale();
+  return std::min(peakX() + tail, c.x + c.w);
+}
+
 void AmpEnvView::handleInput() {
   const float s = ui::currentScale();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -338,7 +360,8 @@ void AmpEnvView::handleInput() {
   if (in.pressed) {
     target = in.pressPos.x <= peakX() + kPeakReach * s ? 1 : 2;
     axis = 1;
-    if (target == 2) drag(in.pressPos, ImVec2(0, 0));  // the tail follows the press at once
+    // The tail follows a press at once, but one on its knob grabs it and changes nothing.
+    if (target == 2 && std::fabs(in.pressPos.x - tailKnobX()) > kKnobGrab * s) drag(in.pressPos, ImVec2(0, 0));
   } else if (target != 0 && ui::dragMoved(in)) {
     drag(in.pressPos, in.totalDelta);
   }

@@ -70,6 +70,8 @@ class SpeedLane : public SamplerLane {
 
  private:
   void drag(float x);
+  // Whether x lies on the knob of the handle being dragged.
+  bool onKnob(float x) const;
 };
 
 // TONE: the sample sound's source degradation, bit crush and sample-rate
@@ -135,6 +137,8 @@ class AmpEnvView : public SamplerLane {
   float levelY(const ui::Rect& r, float level) const;
   /// The peak's x: the attack over the left 30 % of the content.
   float peakX() const;
+  // Where the tail's knob sits.
+  float tailKnobX() const;
 
   void handleInput();
   void paint(ImDrawList* dl) const;

@@ -288,12 +288,12 @@ TEST(NodeGraph, AltDragReachesAnLfoAndTinyReachesCountAsNone) {
   s.moveTo(snap.x, snap.y + 60);  // past a quarter
   s.release();
   withModifier(s, ImGuiMod_Alt, false);
-  ASSERT_EQ(rig.reaches.size(), 4u);
+  // The press reaches nothing: the moves do.
+  ASSERT_EQ(rig.reaches.size(), 3u);
   const int param = drumParam("exc1_aux2");
-  EXPECT_EQ(rig.reaches[0], std::make_pair(param, 0.0f));
-  EXPECT_EQ(rig.reaches[1], std::make_pair(param, 0.0f)) << 2.0f * (near - snap.y) / half << " is below 0.03";
-  EXPECT_NEAR(rig.reaches[2].second, 2.0f * (snap.y - away) / half, 1e-5f);
-  EXPECT_FLOAT_EQ(rig.reaches[3].second, 1.0f);
+  EXPECT_EQ(rig.reaches[0], std::make_pair(param, 0.0f)) << 2.0f * (near - snap.y) / half << " is below 0.03";
+  EXPECT_NEAR(rig.reaches[1].second, 2.0f * (snap.y - away) / half, 1e-5f);
+  EXPECT_FLOAT_EQ(rig.reaches[2].second, 1.0f);
   EXPECT_TRUE(rig.changes.empty()) << "an alt-drag leaves the value alone";
   EXPECT_EQ(rig.gestureEnds, 1);
 }

@@ -340,7 +340,7 @@ TEST(SampleView, DraggingTheBodyUpRaisesTheGainToItsLimit) {
   rig.script.drag(body.x, body.y, 0, -100, 10);
   const std::vector<float> gains = rig.changesOf(kSample, "gain");
   ASSERT_GE(gains.size(), 2u);
-  EXPECT_EQ(gains.front(), 0.0f) << "the press writes the gain unchanged";
+  EXPECT_FLOAT_EQ(gains.front(), 3.0f) << "the press writes nothing: the first value is the first 10 px up";
   EXPECT_EQ(gains.back(), 24.0f) << "+30 dB is held at +24";
   EXPECT_EQ(gains.size(), rig.changes.size()) << "only the gain";
 }

@@ -179,9 +179,7 @@ TEST(SamplerView, ToneBlockPressesAndDrags) {
   ToneBlock& tone = rig.view.tone;
   const ui::Rect crush = tone.crushRect(), area = tone.toneRect();
   rig.script.click(crush.x + crush.w / 2, crush.y + crush.h / 2);
-  ASSERT_EQ(rig.changes.size(), 1u);
-  EXPECT_EQ(rig.changes[0], (std::pair<int, float>{paramOf(kViewSample, "crush"), 9.0f})) << "a press alone: unchanged";
-  rig.changes.clear();
+  EXPECT_TRUE(rig.changes.empty()) << "a press alone writes nothing";
   rig.settle();
   rig.script.drag(crush.x + crush.w / 2, crush.y + 2, 0, 60, 6);
   EXPECT_NEAR(rig.lastOf(kViewSample, "crush"), 9.0f - 15.0f * 0.5f, 1e-3f) << "down: fewer bits";

@@ -3,6 +3,7 @@
 // and pictures of a sample in window and slice mode and of a granular sound.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,7 +78,9 @@ TEST(SamplerViewWindow, PushedDragsOnTheStartEdgeReachTheCallbacks) {
   ASSERT_TRUE(h.finished());
   const ui::Rect c = v.samplePanel.contentRect();
   ASSERT_GE(starts.size(), 2u);
-  EXPECT_NEAR(afterFirst - starts.front(), 60.0f / c.w, 1e-4f) << "the edge follows the pointer";
+  // The press writes nothing; the edge follows the pointer from where it was pressed.
+  EXPECT_NEAR(afterFirst, (std::floor(c.x + c.w * 0.12f) + 60.0f - c.x) / c.w, 1e-4f)
+      << "the edge follows the pointer";
   EXPECT_FLOAT_EQ(starts.back(), 0.78f - 0.001f) << "and stops short of the end";
   EXPECT_EQ(others, 0) << "only the start moved";
   EXPECT_EQ(heard, 0) << "the sample panel's drags do not reach the lanes";
