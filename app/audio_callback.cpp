@@ -13,40 +13,6 @@ namespace tavi::tm {
 
 namespace {
 
-// Auditions sit a little under full scale so a loud sound does not clip on top of the groove.
-constexpr float previewGain = 0.8f;
-
-// Adds the preview voice to `n` frames: linear interpolation through the mono buffer the editor handed over, once per
-// request, parked at its end afterwards.
-void mixPreview(EngineHost& host, float* left, float* right, int n) noexcept {
-  PreviewHandOver& preview = host.preview;
-  if (preview.take()) preview.position = 0.0;
-  // Buffer, length and step come from the one slot this thread holds, so they always belong together.
-  const PreviewSlot& slot = preview.playable();
-  if (slot.buffer == nullptr) return;
-  const float* buffer = slot.buffer;
-  const std::uint32_t length = slot.length;
-  const double step = slot.step;
-  // The last frame that can still be interpolated towards a next one.
-  const double end = static_cast<double>(length) - 1.0;
-  double pos = preview.position;
-  for (int i = 0; i < n; ++i) {
-    // Compared before truncating: a position before the start (a negative step) or past any index must never reach the
-    // buffer.
-    if (!(pos >= 0.0) || pos >= end) {
-      pos = static_cast<double>(length);
-      break;
-    }
-    const auto k = static_cast<std::size_t>(pos);
-    const auto f = static_cast<float>(pos - static_cast<double>(k));
-    const float x = ((1.0f - f) * buffer[k] + f * buffer[k + 1]) * previewGain;
-    left[i] += x;
-    right[i] += x;
-    pos += step;
-  }
-  preview.position = pos;
-}
-
 // The jam plays while it is switched on, it is Friday night (or the program was told to play any time) and the
 // transport runs. The editor writes these single bytes from its own thread.
 bool jamGateOpen(FridayJam& jam, bool transportPlaying) noexcept {
@@ -75,7 +41,7 @@ void audioCallback(ma_device* device, void* output, const void* /*input*/, std::
     std::fill(state.left, state.left + n, 0.0f);
     std::fill(state.right, state.right + n, 0.0f);
     host.engine.process(state.left, state.right, n, context);
-    mixPreview(host, state.left, state.right, n);
+    mixPreview(host.preview, state.previewFade, host.sampleRate, state.left, state.right, n);
     if (state.jam != nullptr) {
       FridayJam& jam = *state.jam;
       const double tempo = std::atomic_ref<double>(jam.tempo).load(std::memory_order_relaxed);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/preview_voice.h"
+
 struct ma_device;
 
 namespace tavi {
@@ -23,6 +25,7 @@ struct AudioCallbackState {
   FridayJam* jam = nullptr;  // none: nothing plays along
   float left[audioBlockFrames] = {};
   float right[audioBlockFrames] = {};
+  PreviewFade previewFade;  // what is left of previews cut short by newer ones
   // Device requests served so far, written by the callback alone: the interface thread watches it move to tell a
   // device that still calls back from one that has gone quiet.
   std::atomic<std::uint32_t> requests{0};

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "editor/audition_level.h"
 #include "editor/editor_view.h"
 #include "engine/dsp/voice/offline_render.h"
 #include "engine/edits/edit_command_apply.h"
@@ -219,10 +220,7 @@ void EditorView::audition(const tm::Sound& sound, float velocity, float gain) {
   std::vector<float>& buffer = auditionBuffers_[preview.writableIndex()];
   tm::renderSoundOffline(sound, host_.engine.sampleTable.load(std::memory_order_acquire), kAuditionRate,
                          kAuditionFrames, buffer, velocity);
-  // Anything but a number from 0 to 2 (a NaN above all) plays silence rather than passing through.
-  const float g = gain >= 0.0f ? std::min(gain, 2.0f) : 0.0f;
-  if (g != 1.0f)
-    for (float& x : buffer) x *= g;
+  levelAudition(buffer, gain);
   if (buffer.empty()) return;
   tm::PreviewSlot& slot = preview.writable();
   slot.buffer = buffer.data();

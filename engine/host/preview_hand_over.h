@@ -3,8 +3,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <numbers>
 
 namespace tavi::tm {
+
+// The level a preview plays at on each channel: that of a centred track at gain 1 in the groove (its headroom of 0.55
+// times the equal-power pan's cos 45 degrees), so a sound auditioned is heard as loud as the groove will play it.
+inline constexpr float previewLevel = 0.55f * std::numbers::sqrt2_v<float> / 2.0f;
 
 // One preview as the editor hands it over: the rendered mono buffer, its length
 // and the read step, always published and taken together.
@@ -39,11 +44,14 @@ struct PreviewHandOver {
   // How many previews the editor has handed over.
   std::uint32_t requestCount() const noexcept { return requests.load(std::memory_order_relaxed); }
 
-  // Audio side. Takes the newest request when there is one: true when the
-  // callback should start the slot it now holds from its first frame.
+  // Audio side. Whether a request waits; a plain load, so a block without one does no locked instruction. Until `take`
+  // the slot the callback holds is still its own to read.
+  bool hasRequest() const noexcept { return (middle.load(std::memory_order_relaxed) & fresh) != 0; }
+  // Takes the newest request when there is one: true when the callback should
+  // start the slot it now holds from its first frame. The slot it gave up may
+  // be the editor's again at once.
   bool take() noexcept {
-    // A plain load first, so a block without a new request does no locked instruction.
-    if ((middle.load(std::memory_order_relaxed) & fresh) == 0) return false;
+    if (!hasRequest()) return false;
     playing = static_cast<std::uint8_t>(middle.exchange(playing, std::memory_order_acq_rel) & slotMask);
     return true;
   }

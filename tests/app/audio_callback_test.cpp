@@ -6,17 +6,23 @@
 #include <miniaudio.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "editor/audition_level.h"
+#include "editor/editor_view.h"
 #include "engine/factory/demo_project.h"
 #include "engine/host/engine_host.h"
 #include "engine/jam/friday_jam.h"
+#include "engine/param_catalogue.h"
 
 namespace tavi::tm {
 namespace {
 
 constexpr double rate = 48000.0;
+// A centred track at gain 1 in the groove: its headroom times cos 45 degrees, on each side.
+constexpr float level = 0.55f * 0.70710678f;
 
 class AudioCallbackTest : public ::testing::Test {
  protected:
@@ -64,7 +70,7 @@ TEST_F(AudioCallbackTest, LongRequestIsServedInBlocksOf512AndTheRest) {
   preview(&buffer, 1.0);
   const std::vector<float> out = request(1200);
   for (std::size_t i = 0; i < 1200; ++i) {
-    ASSERT_FLOAT_EQ(out[2 * i], 0.8f * buffer[i]) << i;
+    ASSERT_FLOAT_EQ(out[2 * i], level * buffer[i]) << i;
     ASSERT_EQ(out[2 * i + 1], out[2 * i]) << i;
   }
   // The block buffers still hold the last block (176 frames, from frame 1024) over the tail of the one before it (512
@@ -100,14 +106,14 @@ TEST_F(AudioCallbackTest, PreviewPlaysEachRequestOnceAndParksAtItsEnd) {
       {"plays frames 0 to 98 of 100", 100, false, 1.0,
        [&] {
          std::vector<float> e(b.begin(), b.end() - 1);
-         for (float& x : e) x *= 0.8f;
+         for (float& x : e) x *= level;
          return e;
        }()},
-      {"half speed interpolates", 100, false, 0.5, {0.8f * b[0], 0.8f * (b[0] + b[1]) * 0.5f, 0.8f * b[1]}},
+      {"half speed interpolates", 100, false, 0.5, {level * b[0], level * (b[0] + b[1]) * 0.5f, level * b[1]}},
       {"one frame never sounds", 1, false, 1.0, {}},
       {"no buffer is skipped", 100, true, 1.0, {}},
-      {"a backward step never reads before the buffer", 100, false, -1.0, {0.8f * b[0]}},
-      {"a step past the end stops at once", 100, false, 1000.0, {0.8f * b[0]}},
+      {"a backward step never reads before the buffer", 100, false, -1.0, {level * b[0]}},
+      {"a step past the end stops at once", 100, false, 1000.0, {level * b[0]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,13 +126,121 @@ TEST_F(AudioCallbackTest, PreviewPlaysEachRequestOnceAndParksAtItsEnd) {
       ASSERT_FLOAT_EQ(out[2 * i], want) << i;
     }
   }
-
-  // A new request of the same buffer starts again from its first frame.
   preview(&b, 1.0);
   request(300);
   EXPECT_EQ(host->preview.position, 100.0);
-  preview(&b, 1.0);
-  EXPECT_FLOAT_EQ(request(1)[0], 0.8f * b[0]);
+}
+
+TEST_F(AudioCallbackTest, ANewRequestStartsAtOnceWhileTheOneItCutsShortFadesOut) {
+  host->running.store(0);
+  const auto constant = [](std::size_t frames, float v) { return std::vector<float>(frames, v); };
+  const auto fall = [](int frames, int i) { return i < frames ? static_cast<float>(frames - 1 - i) / frames : 0.0f; };
+  const std::vector<float> ones = constant(1000, 1.0f), halves = constant(1000, 0.5f), zeros = constant(1000, 0.0f);
+  const std::vector<float> shortOnes = constant(100, 1.0f), rising = ramp(1000);
+  struct Case {
+    const char* name;
+    double deviceRate;
+    std::vector<const std::vector<float>*> previews;  // handed over in turn, the last one heard
+    std::vector<std::uint32_t> playedBefore;          // frames each earlier one plays before the next comes
+    std::function<float(int)> expected;               // frame i from the last request on, before the level
+    float largestStep;                                // between consecutive output frames, the request's included
+  };
+  const Case cases[] = {
+      {"a sounding preview falls to silence in 132 frames at 44.1 kHz", 44100.0, {&ones, &zeros}, {50},
+       [&](int i) { return fall(132, i); }, level / 132},
+      {"and in 144 at 48 kHz", 48000.0, {&ones, &zeros}, {50}, [&](int i) { return fall(144, i); }, level / 144},
+      {"the new one is heard whole from the request's frame on", 48000.0, {&zeros, &rising}, {50},
+       [&](int i) { return rising[static_cast<std::size_t>(i)]; }, 0.001f * level},
+      {"a parked one has nothing to fade", 48000.0, {&shortOnes, &rising}, {200},
+       [&](int i) { return rising[static_cast<std::size_t>(i)]; }, level},
+      {"a request within a fade carries the rest of it on", 48000.0, {&ones, &halves, &zeros}, {50, 20},
+       [&](int i) { return fall(144, i + 20) + 0.5f * fall(144, i); }, 1.5f * level / 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = std::make_unique<EngineHost>();
+    state = std::make_unique<AudioCallbackState>();
+    SetUp();
+    host->running.store(0);
+    host->sampleRate = c.deviceRate;
+    std::vector<float> out;
+    for (std::size_t p = 0; p < c.previews.size(); ++p) {
+      preview(c.previews[p], 1.0);
+      // Small device requests, so the fade runs on over several of them.
+      const std::uint32_t frames = p < c.playedBefore.size() ? c.playedBefore[p] : 300;
+      for (std::uint32_t done = 0; done < frames; done += 100) {
+        const std::vector<float> part = request(std::min<std::uint32_t>(100, frames - done));
+        out.insert(out.end(), part.begin(), part.end());
+      }
+    }
+    const std::size_t start = out.size() / 2 - 300;
+    for (std::size_t i = 0; i < 300; ++i)
+      ASSERT_NEAR(out[2 * (start + i)], level * c.expected(static_cast<int>(i)), 1e-6f) << i;
+    float largest = 0.0f;
+    for (std::size_t i = start; i < start + 300; ++i) largest = std::max(largest, std::fabs(out[2 * i] - out[2 * i - 2]));
+    EXPECT_LE(largest, c.largestStep + 1e-6f);
+  }
+}
+
+TEST_F(AudioCallbackTest, AnAuditionPlaysAtTheGroovesLevelAndNeverPastFullScale) {
+  host->running.store(0);
+  struct Case {
+    float peak, gain;
+    float expected;  // the output's peak
+  };
+  const Case cases[] = {
+      {3.0f, 1.0f, 1.0f},           {3.0f, 2.0f, 1.0f},          {0.5f, 1.0f, 0.5f * level},
+      {0.5f, 1.8f, 0.9f * level},   {3.0f, 0.2f, 0.6f * level},  {0.5f, 3.0f, 1.0f * level},  // the gain held to 2
+      {0.5f, NAN, 0.0f},            {0.5f, -1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "peak " << c.peak << " gain " << c.gain);
+    // A shape with its peak on a negative sample, which must keep its proportions.
+    std::vector<float> buffer = {0.0f, 0.5f * c.peak, -c.peak, 0.25f * c.peak, 0.1f * c.peak, 0.0f, 0.0f};
+    levelAudition(buffer, c.gain);
+    preview(&buffer, 1.0);
+    const std::vector<float> out = request(8);
+    EXPECT_NEAR(out[4], -c.expected, 1e-6f);
+    EXPECT_GE(out[4], -1.0f) << "never past full scale";
+    EXPECT_NEAR(out[2], 0.5f * -out[4], 1e-6f);
+    EXPECT_NEAR(out[6], 0.25f * -out[4], 1e-6f);
+  }
+}
+
+// A sound without a room, auditioned and played by the engine on a centred track at gain 1, at full velocity and the
+// audition's own rate: the two peaks agree within 0.1 %.
+TEST_F(AudioCallbackTest, AnAuditionIsAsLoudAsTheGroovePlaysTheSound) {
+  constexpr double auditionRate = 44100.0;
+  Project project{};
+  project.part.numTracks = 1;
+  resetSound(project.part.sounds[0], MachineKind::Va);
+  Track& track = project.part.tracks[0];
+  track.soundIndex = 0;
+  track.steps[0].on = 1;
+  track.steps[0].velocity = 127;
+  const auto peakOf = [](const std::vector<float>& out, std::size_t channel) {
+    float peak = 0.0f;
+    for (std::size_t i = channel; i < out.size(); i += 2) peak = std::max(peak, std::fabs(out[i]));
+    return peak;
+  };
+
+  host->project = project;
+  host->sampleRate = auditionRate;
+  host->engine.prepare(auditionRate, audioBlockFrames);
+  host->engine.loadProject(project);
+  state->jam = nullptr;
+  const std::vector<float> groove = request(22050);  // half a second: the hit and none after it
+  const float groovePeak = peakOf(groove, 0);
+  ASSERT_GT(groovePeak, 0.05f);
+  EXPECT_FLOAT_EQ(peakOf(groove, 1), groovePeak);
+
+  host->running.store(0);
+  request(44100);  // the groove's note rings out
+  EditorView view(*host, nullptr, 0);
+  view.audition(project.part.sounds[0], 1.0f, 1.0f);
+  const std::vector<float> audition = request(22050);
+  EXPECT_NEAR(peakOf(audition, 0), groovePeak, 0.001f * groovePeak);
+  EXPECT_FLOAT_EQ(peakOf(audition, 1), peakOf(audition, 0));
 }
 
 TEST_F(AudioCallbackTest, TransportAndFridayFlagsGateTheJamAndTheSequencer) {

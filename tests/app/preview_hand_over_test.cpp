@@ -1,7 +1,8 @@
 // The preview voice's hand-over while the callback runs on a real device thread (miniaudio's null back end): the
 // interface thread hands over previews far faster than the callback takes them, each a constant value of its own in a
-// freshly allocated buffer, and every block the callback mixed must come whole from one of them. Under
-// ThreadSanitizer this also shows that no buffer is written while the callback may read it.
+// freshly allocated buffer, and every block the callback mixed must come whole from one of them, with at most the one
+// it cut short fading out under it. Under ThreadSanitizer this also shows that no buffer is written while the callback
+// may read it, the fading one included.
 #include "engine/host/preview_hand_over.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,73 @@
 namespace tavi::tm {
 namespace {
 
-constexpr float previewGain = 0.8f;
+constexpr double deviceRate = 48000.0;
+constexpr int fadeFrames = 144;  // 3 ms at 48 kHz
+// The device's period: longer than the fade, so a fade starts and ends within one block.
+constexpr std::uint32_t periodFrames = 480;
 
 // What the device thread saw, written by it alone and read once the device has stopped.
 struct BlockCheck {
   AudioCallbackState state;
   std::atomic<int> blocksWithPreview{0};
-  int blocksMixingTwo = 0;
+  int blocksMixingMore = 0;
   int blocksOfNoPreview = 0;
 };
+
+// The preview number a value at the preview level stands for, or -1 when it is none: previews are whole numbers from
+// 1 up, so any other value came from a buffer half written.
+long wholePreview(float value) {
+  const long preview = std::lround(value / previewLevel);
+  return preview >= 1 && static_cast<float>(preview) * previewLevel == value ? preview : -1;
+}
+
+// One block of `n` frames (left channel at stride 2) is one preview, silent once it has ended, plus at most one that
+// it cut short, falling along the fade's line to silence or to its own end. Returns false when it is not, with `heard`
+// -1 where a value came from no preview at all.
+bool onePreviewAndOneFading(const float* out, int n, long& heard) {
+  heard = 0;
+  // Past the fade: one preview whole, then silence if it ends.
+  bool ended = false;
+  for (int i = fadeFrames; i < n; ++i) {
+    const float v = out[2 * i];
+    if (v == 0.0f) {
+      ended = true;
+      continue;
+    }
+    const long p = wholePreview(v);
+    if (p < 0 || ended || (heard != 0 && p != heard)) return heard = std::min(p, 0L), false;
+    heard = p;
+  }
+  if (heard == 0) {
+    // Nothing past the fade: a preview that ended before it, with no request in this block (one that came would still
+    // sound, every preview being longer than the fade).
+    ended = false;
+    for (int i = 0; i < std::min(n, fadeFrames); ++i) {
+      if (out[2 * i] == 0.0f) {
+        ended = true;
+        continue;
+      }
+      const long p = wholePreview(out[2 * i]);
+      if (p < 0 || ended || (heard != 0 && p != heard)) return heard = std::min(p, 0L), false;
+      heard = p;
+    }
+    return true;
+  }
+  // Over the fade: the preview heard plus one cut short under the fall, until the cut one ends.
+  const auto weight = [](int i) { return static_cast<float>(fadeFrames - 1 - i) / fadeFrames; };
+  const float cut = (out[0] / previewLevel - static_cast<float>(heard)) / weight(0);
+  if (std::fabs(cut - std::round(cut)) > 0.05f || std::round(cut) < 0.0f) return false;
+  bool cutEnded = false;
+  for (int i = 0; i < std::min(n, fadeFrames); ++i) {
+    const float rest = out[2 * i] / previewLevel - static_cast<float>(heard);
+    if (std::fabs(rest) < 0.05f) {
+      cutEnded = true;
+      continue;
+    }
+    if (cutEnded || std::fabs(rest - std::round(cut) * weight(i)) > 0.05f) return false;
+  }
+  return true;
+}
 
 // The device's callback: the program's own, fed at most one block at a time so each block can be looked at.
 void checkedCallback(ma_device* device, void* output, const void* input, std::uint32_t frameCount) {
@@ -38,31 +97,26 @@ void checkedCallback(ma_device* device, void* output, const void* input, std::ui
   while (frameCount > 0) {
     const std::uint32_t n = std::min<std::uint32_t>(frameCount, audioBlockFrames);
     audioCallback(device, out, input, n);
-    float value = 0.0f;
-    bool mixed = false;
-    for (std::uint32_t i = 0; i < 2 * n; ++i) {
-      if (out[i] == 0.0f) continue;
-      if (value == 0.0f) value = out[i];
-      mixed = mixed || out[i] != value;
-    }
-    if (mixed) ++check.blocksMixingTwo;
-    if (value != 0.0f) {
-      // Previews are whole numbers from 1 up, so a value that is none of them came from a buffer half written.
-      const long preview = std::lround(value / previewGain);
-      if (preview < 1 || static_cast<float>(preview) * previewGain != value) ++check.blocksOfNoPreview;
-      check.blocksWithPreview.fetch_add(1, std::memory_order_relaxed);
-    }
+    long heard = 0;
+    bool sideAlike = true;
+    for (std::uint32_t i = 0; i < n; ++i) sideAlike = sideAlike && out[2 * i] == out[2 * i + 1];
+    const bool explained = onePreviewAndOneFading(out, static_cast<int>(n), heard);
+    if (heard < 0)
+      ++check.blocksOfNoPreview;
+    else if (!explained || !sideAlike)
+      ++check.blocksMixingMore;
+    if (heard != 0) check.blocksWithPreview.fetch_add(1, std::memory_order_relaxed);
     out += 2 * n;
     frameCount -= n;
   }
 }
 
-TEST(PreviewHandOver, EveryMixedBlockComesWholeFromOnePreview) {
+TEST(PreviewHandOver, EveryMixedBlockIsOnePreviewOverAtMostOneFadingOut) {
   auto host = std::make_unique<EngineHost>();
   auto check = std::make_unique<BlockCheck>();
-  constexpr double rate = 48000.0;
+  host->sampleRate = deviceRate;
   // An empty project: the sequencer runs, but only the preview sounds.
-  host->engine.prepare(rate, audioBlockFrames);
+  host->engine.prepare(deviceRate, audioBlockFrames);
   host->engine.loadProject(host->project);
   check->state.host = host.get();
 
@@ -72,7 +126,8 @@ TEST(PreviewHandOver, EveryMixedBlockComesWholeFromOnePreview) {
   ma_device_config config = ma_device_config_init(ma_device_type_playback);
   config.playback.format = ma_format_f32;
   config.playback.channels = 2;
-  config.sampleRate = static_cast<ma_uint32>(rate);
+  config.sampleRate = static_cast<ma_uint32>(deviceRate);
+  config.periodSizeInFrames = periodFrames;
   config.dataCallback = checkedCallback;
   config.pUserData = check.get();
   ma_device device;
@@ -107,7 +162,7 @@ TEST(PreviewHandOver, EveryMixedBlockComesWholeFromOnePreview) {
   ma_context_uninit(&context);
 
   EXPECT_GE(check->blocksWithPreview.load(), 200) << "the device played too few previews to tell";
-  EXPECT_EQ(check->blocksMixingTwo, 0);
+  EXPECT_EQ(check->blocksMixingMore, 0);
   EXPECT_EQ(check->blocksOfNoPreview, 0);
   EXPECT_EQ(preview.requestCount(), static_cast<std::uint32_t>(handedOver));
 }

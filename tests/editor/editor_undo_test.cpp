@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/dsp/voice/offline_render.h"
+#include "engine/param_catalogue.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace tavi {
@@ -391,24 +392,33 @@ TEST(EditorUndo, SelectionFollowsTheProject) {
   EXPECT_EQ(f.view->currentTrack(), 0);
 }
 
-TEST(EditorAudition, GainIsHeldToZeroToTwoAndANanPlaysSilence) {
+TEST(EditorAudition, GainIsHeldToZeroToTwoAndALoudSoundIsLoweredToFullScale) {
   EditorFixture f;
   f.host->sampleRate = 48000.0;
-  const tm::Sound& sound = f.host->project.part.sounds[0];
-  std::vector<float> reference;
-  tm::renderSoundOffline(sound, nullptr, 44100.0, 88200, reference, 0.8f);
-  float loudest = 0.0f;
-  for (float x : reference) loudest = std::max(loudest, std::fabs(x));
-  ASSERT_GT(loudest, 0.01f);
+  // The demo's first drum, and the same with its transient shaper's attack all the way up: at full velocity that one
+  // peaks near 1.8, past what the preview can play at gain 2 (full scale over a level of 0.389, about 2.57).
+  const tm::Sound& plain = f.host->project.part.sounds[0];
+  tm::Sound punchy = plain;
+  punchy.params[static_cast<std::size_t>(tm::paramIndexById(punchy.machine, "ts_attack"))] = 1.0f;
+  constexpr float fullScaleSample = 1.0f / (0.55f * 0.70710678f);
 
   struct Case {
+    const tm::Sound* sound;
     float gain;
-    float expected;
+    float expected;  // factor on the rendered sound; 0 for "lowered to full scale"
   };
-  const Case cases[] = {{1.0f, 1.0f}, {3.0f, 2.0f}, {0.5f, 0.5f}, {-1.0f, 0.0f}, {NAN, 0.0f}};
+  const Case cases[] = {{&plain, 1.0f, 1.0f},  {&plain, 3.0f, 2.0f}, {&plain, 0.5f, 0.5f},   {&plain, -1.0f, 0.0f},
+                        {&plain, NAN, 0.0f},   {&punchy, 1.0f, 1.0f}, {&punchy, 2.0f, -1.0f}};
   std::uint32_t requests = f.host->preview.requestCount();
   for (const Case& c : cases) {
-    f.view->audition(sound, 0.8f, c.gain);
+    SCOPED_TRACE(::testing::Message() << (c.sound == &plain ? "plain" : "punchy") << " gain " << c.gain);
+    std::vector<float> reference;
+    tm::renderSoundOffline(*c.sound, nullptr, 44100.0, 88200, reference, 1.0f);
+    float loudest = 0.0f;
+    for (float x : reference) loudest = std::max(loudest, std::fabs(x));
+    ASSERT_GT(loudest, 0.01f);
+
+    f.view->audition(*c.sound, 1.0f, c.gain);
     EXPECT_EQ(f.host->preview.requestCount(), ++requests);
     // Taken here as the callback takes it.
     ASSERT_TRUE(f.host->preview.take());
@@ -416,9 +426,18 @@ TEST(EditorAudition, GainIsHeldToZeroToTwoAndANanPlaysSilence) {
     ASSERT_EQ(slot.length, 88200u);
     EXPECT_DOUBLE_EQ(slot.step, 44100.0 / 48000.0);
     const float* played = slot.buffer;
-    bool same = true;
-    for (std::size_t i = 0; i < reference.size() && same; ++i) same = played[i] == reference[i] * c.expected;
-    EXPECT_TRUE(same) << "gain " << c.gain;
+    if (c.expected >= 0.0f) {
+      bool same = true;
+      for (std::size_t i = 0; i < reference.size() && same; ++i) same = played[i] == reference[i] * c.expected;
+      EXPECT_TRUE(same);
+      continue;
+    }
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < reference.size(); ++i) peak = std::max(peak, std::fabs(played[i]));
+    EXPECT_NEAR(peak, fullScaleSample, 1e-5f);
+    const float factor = peak / loudest;
+    EXPECT_LT(factor, 2.0f);
+    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_NEAR(played[i], reference[i] * factor, 1e-5f) << i;
   }
 }
 
