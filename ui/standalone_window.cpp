@@ -162,6 +162,7 @@ int StandaloneWindow::run() {
 }
 
 bool StandaloneWindow::waitForCalmFrame() {
+  if (view_ == nullptr || !view_->calmFramesSuffice()) return false;
   const FramePace::Clock::time_point now = FramePace::Clock::now();
   if (host_.wantsFrame() || popupOpen(host_.context())) pace_.stir(now);
   const FramePace::Clock::duration wait = pace_.wait(now, SDL_GetTicks64() < awakeUntilMs_);

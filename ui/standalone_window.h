@@ -67,8 +67,9 @@ class StandaloneWindow final : public WindowControls {
   // Whether the next pass draws: input came lately or still waits to be
   // taken, or the toolkit or the view asks.
   bool needsFrame();
-  // Holds the next frame back while the window is calm, waiting for input
-  // meanwhile; true when it waited, and the pass starts over.
+  // Holds the next frame back while the window is calm and the view asks
+  // only for steady motion, waiting for input meanwhile; true when it
+  // waited, and the pass starts over.
   bool waitForCalmFrame();
   // Builds frames without drawing them while Dear ImGui holds queued input,
   // taking the events that come meanwhile.
