@@ -43,6 +43,20 @@ bool preparedFor(const FridayJam& jam, double rate) {
   return jam.sampleRate == rate && jam.scratch.size() == static_cast<std::size_t>(audioBlockFrames);
 }
 
+// How much audio the device holds ahead of the speaker: enough that the groove plays on while the audio thread waits a
+// moment for a busy machine, little enough that a pressed pad still sounds at once (at most 40 ms in all). Sound servers
+// of the PulseAudio kind take the period as the stream's target fill and ask for more as soon as a quarter of it has
+// played, so one period of 40 ms keeps the most in hand; a sound card direct wants at least two periods.
+struct Buffering {
+  ma_uint32 periodMs;
+  ma_uint32 periods;
+};
+
+Buffering bufferingFor(ma_backend backend) {
+  if (backend == ma_backend_pulseaudio) return {40, 1};
+  return {20, 2};
+}
+
 void releaseDevice() {
   ma_device_stop(&sharedDevice);
   ma_device_uninit(&sharedDevice);
@@ -111,9 +125,13 @@ bool AudioOutput::initDevice(std::span<const ma_backend> backends) {
     lastError = inUseText;
     return false;
   }
+  // The device's thread runs in real time where the system allows it, so other work on the same cores cannot hold the
+  // next block back; where it is refused miniaudio starts the thread at normal priority instead.
+  ma_context_config contextConfig = ma_context_config_init();
+  contextConfig.threadPriority = ma_thread_priority_realtime;
   // An empty list would let miniaudio fall back to its defaults, null included.
   if (backends.empty() ||
-      ma_context_init(backends.data(), static_cast<ma_uint32>(backends.size()), nullptr, &context) != MA_SUCCESS) {
+      ma_context_init(backends.data(), static_cast<ma_uint32>(backends.size()), &contextConfig, &context) != MA_SUCCESS) {
     owner.store(nullptr);
     lastError = noDeviceText;
     return false;
@@ -124,6 +142,9 @@ bool AudioOutput::initDevice(std::span<const ma_backend> backends) {
   config.dataCallback = audioCallback;
   config.pUserData = &callbackState;
   config.notificationCallback = onNotification;
+  const Buffering buffering = bufferingFor(context.backend);
+  config.periodSizeInMilliseconds = buffering.periodMs;
+  config.periods = buffering.periods;
   if (ma_device_init(&context, &config, &sharedDevice) != MA_SUCCESS) {
     ma_context_uninit(&context);
     owner.store(nullptr);

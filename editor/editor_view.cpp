@@ -148,8 +148,13 @@ bool EditorView::sounding() const {
 }
 
 bool EditorView::wantsFrame() {
-  return sounding() || playheadPosition_ >= 0.0f || bench_.previewsPending() || kitBrowser_.status.has_value() ||
-         closePromptWanted_ || frameWanted_;
+  return sounding() || playheadPosition_ >= 0.0f || busyOverFrames();
+}
+
+bool EditorView::calmFramesSuffice() { return !busyOverFrames(); }
+
+bool EditorView::busyOverFrames() {
+  return bench_.previewsPending() || kitBrowser_.status.has_value() || closePromptWanted_ || frameWanted_;
 }
 
 void EditorView::idle(double time) {

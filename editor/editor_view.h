@@ -45,6 +45,8 @@ class EditorView : public ui::View, public EditorContext {
   void draw(const ui::FrameInfo& frame) override;
   /// While playing, with previews still to render or a prompt to open.
   bool wantsFrame() override;
+  /// While the only reason for frames is the playing groove.
+  bool calmFramesSuffice() override;
   /// Housekeeping without a frame.
   void idle(double time) override;
   /// True without unsaved changes; otherwise opens the "Unsaved changes" prompt.
@@ -156,6 +158,9 @@ class EditorView : public ui::View, public EditorContext {
   bool canUndo() const;
   // The transport runs and sound is made: only then does the playhead move.
   bool sounding() const;
+  // Work spread over frames waits (previews to render, a kit loading) or a
+  // frame is due for a prompt or a change the idle ticks found.
+  bool busyOverFrames();
   // The current track of the current part; null when the selection names none.
   tm::Track* selectedTrack();
   // Moves the newest project of `from` in and the current one onto `to`.

@@ -1,8 +1,10 @@
 #include "ui/standalone_window.h"
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,13 @@ std::string invisibleDriverReason() {
   return reason + " (SDL could start only its \"" + driver + "\" video driver, which shows nothing)";
 }
 
+// Whether a popup of the view is open (a menu, a dialog).
+bool popupOpen(UiContext* ui) {
+  if (ui == nullptr) return false;
+  ContextScope scope(ui);
+  return ImGui::IsPopupOpen(0u, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
 int scaled(std::int32_t size, float scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
 
 // The part of a display that windows may cover (without panels and docks),
@@ -130,10 +139,15 @@ int StandaloneWindow::run() {
     }
     applyPendingScale();
     if (needsFrame()) {
+      if (waitForCalmFrame()) {
+        waiting = false;
+        continue;
+      }
       // Queued input first: a drawn frame costs many input frames, and the
       // clicks waiting behind it would wait that long.
       takeQueuedInput();
       if (!running_) break;
+      pace_.frameStarted(FramePace::Clock::now());
       host_.drawFrame(view_, this, options_.framed, 1);
       waiting = false;
       continue;
@@ -145,6 +159,19 @@ int StandaloneWindow::run() {
   }
   teardown();
   return 0;
+}
+
+bool StandaloneWindow::waitForCalmFrame() {
+  if (view_ == nullptr || !view_->calmFramesSuffice()) return false;
+  const FramePace::Clock::time_point now = FramePace::Clock::now();
+  if (host_.wantsFrame() || popupOpen(host_.context())) pace_.stir(now);
+  const FramePace::Clock::duration wait = pace_.wait(now, SDL_GetTicks64() < awakeUntilMs_);
+  if (wait <= FramePace::Clock::duration::zero()) return false;
+  // Input ends the wait at once, and the next pass draws at full rate.
+  SDL_Event event;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) handleEvent(event);
+  return true;
 }
 
 // Dear ImGui hands a frame one change of each button, so quick clicks wait

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "ui/frame_pace.h"
 #include "ui/linux/window_host.h"
 #include "ui/view.h"
 
@@ -66,6 +67,10 @@ class StandaloneWindow final : public WindowControls {
   // Whether the next pass draws: input came lately or still waits to be
   // taken, or the toolkit or the view asks.
   bool needsFrame();
+  // Holds the next frame back while the window is calm and the view asks
+  // only for steady motion, waiting for input meanwhile; true when it
+  // waited, and the pass starts over.
+  bool waitForCalmFrame();
   // Builds frames without drawing them while Dear ImGui holds queued input,
   // taking the events that come meanwhile.
   void takeQueuedInput();
@@ -91,6 +96,7 @@ class StandaloneWindow final : public WindowControls {
   bool captionPressed_ = false;
   std::uint64_t awakeUntilMs_ = 0;    // drawing goes on until then after input
   std::uint64_t nextIdleTickMs_ = 0;  // when the idle view's next tick is due
+  FramePace pace_;
 };
 
 // Shows the view in the standalone window until it is closed; returns 0.

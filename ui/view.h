@@ -47,6 +47,11 @@ class View {
   // draws for a short while after any input anyway; a view that keeps this
   // default is drawn every frame.
   virtual bool wantsFrame() { return true; }
+  // Whether the frames the view wants only keep steady motion going (a
+  // playhead running with the music), which reads as well at a calm rate:
+  // once nobody has been at work in the window for a second, the window
+  // then draws about 30 frames a second rather than as fast as it can.
+  virtual bool calmFramesSuffice() { return false; }
   // Called about 30 times a second, instead of draw, while the window waits
   // for input: background work that shows nothing. `time` is on the clock
   // of FrameInfo::time.

@@ -3,8 +3,16 @@
 #include "app/audio_output.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -39,6 +47,43 @@ bool waitForSteps(const EngineHost& host, int steps) {
   return true;
 }
 
+// The scheduling policy of the thread that runs the callback.
+int callbackThreadPolicy(const AudioOutput& output) {
+  int policy = -1;
+  sched_param param{};
+  if (pthread_getschedparam(output.device()->thread, &policy, &param) != 0) return -1;
+  return policy;
+}
+
+// Whether this process may start a thread in real time, as the device asks.
+bool realTimeGranted() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  sched_param param{};
+  param.sched_priority = 10;
+  pthread_attr_setschedpolicy(&attr, SCHED_FIFO);
+  pthread_attr_setschedparam(&attr, &param);
+  pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+  pthread_t thread;
+  const bool granted = pthread_create(&thread, &attr, [](void*) -> void* { return nullptr; }, nullptr) == 0;
+  if (granted) pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return granted;
+}
+
+// Takes real time away from this process as a user without the right has it: no real-time limit, and no capability
+// that overrides it.
+void refuseRealTime() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_RTPRIO, &none);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, caps) != 0) return;
+  caps[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
+  caps[CAP_TO_INDEX(CAP_SYS_NICE)].permitted &= ~CAP_TO_MASK(CAP_SYS_NICE);
+  syscall(SYS_capset, &header, caps);
+}
+
 TEST(AudioOutput, NullBackendRunsTheCallbackOverTheEngineAndTheJam) {
   Instrument in;
   AudioOutput output;
@@ -47,6 +92,7 @@ TEST(AudioOutput, NullBackendRunsTheCallbackOverTheEngineAndTheJam) {
   EXPECT_TRUE(output.open(*in.host, *in.jam,
                           nullBackend));  // already open: nothing happens
   EXPECT_TRUE(waitForSteps(*in.host, 2));
+  EXPECT_EQ(callbackThreadPolicy(output), realTimeGranted() ? SCHED_FIFO : SCHED_OTHER);
   output.close();
   EXPECT_FALSE(output.isOpen);
 
@@ -57,10 +103,34 @@ TEST(AudioOutput, NullBackendRunsTheCallbackOverTheEngineAndTheJam) {
   EXPECT_EQ(in.jam->sampleRate, in.host->sampleRate);
   EXPECT_EQ(in.jam->scratch.size(), 512u);
   EXPECT_GT(in.jam->stepIndex, 0u);
-  // The null device runs 48 kHz in three periods of 480 frames.
-  EXPECT_DOUBLE_EQ(in.host->outputLatencyMs, 30.0);
+  // The null device runs 48 kHz, here in two periods of 960 frames.
+  EXPECT_DOUBLE_EQ(in.host->outputLatencyMs, 40.0);
   EXPECT_NE(in.host->engine.sampleTable.load(), nullptr);
   EXPECT_TRUE(output.lastError.empty());
+}
+
+TEST(AudioOutputDeathTest, WhereRealTimeIsRefusedTheDevicePlaysAtNormalPriority) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        refuseRealTime();
+        if (realTimeGranted()) {
+          std::fputs("real time still granted\n", stderr);
+          std::exit(2);
+        }
+        Instrument in;
+        AudioOutput output;
+        if (!output.open(*in.host, *in.jam, nullBackend)) {
+          std::fprintf(stderr, "open failed: %s\n", output.lastError.c_str());
+          std::exit(3);
+        }
+        const bool played = waitForSteps(*in.host, 2);
+        const int policy = callbackThreadPolicy(output);
+        output.close();
+        std::fprintf(stderr, "played %d policy %d\n", played ? 1 : 0, policy);
+        std::exit(played && policy == SCHED_OTHER ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "played 1 policy 0");
 }
 
 TEST(AudioOutput, NoUsableDeviceFailsCleanlyAndCanBeRetried) {

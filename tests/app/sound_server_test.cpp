@@ -166,6 +166,9 @@ TEST(SoundServer, TheGrooveReachesTheSinkSurvivesTheServerEndingAndComesBack) {
   Clock::time_point t = Clock::now();
   ASSERT_TRUE(openSystemAudio(output, *host, *jam)) << output.lastError;
   std::printf("opening the output on the server took %.1f ms\n", secondsSince(t) * 1000.0);
+  // What the stream holds ahead of the speaker, as the editor shows it.
+  EXPECT_GT(host->outputLatencyMs, 0.0);
+  EXPECT_LE(host->outputLatencyMs, 40.0);
   SoundKeeper keeper(output, *host, *jam, openSystemAudio, status);
   EXPECT_EQ(status, "");
 

@@ -441,6 +441,8 @@ void EditorHarness::draw(const ui::FrameInfo& frame) {
 
 bool EditorHarness::wantsFrame() { return !idling_ || program.view->wantsFrame(); }
 
+bool EditorHarness::calmFramesSuffice() { return idling_ && program.view->calmFramesSuffice(); }
+
 void EditorHarness::idle(double time) {
   ++idleTicks;
   windowTime_ = time;

@@ -149,6 +149,8 @@ class EditorHarness : public ui::View {
   void draw(const ui::FrameInfo& frame) override;
   // Frames while the script runs, so window tests go as fast as frames come.
   bool wantsFrame() override;
+  // Only while the script idles: its own steps go as fast as frames come.
+  bool calmFramesSuffice() override;
   void idle(double time) override;
   bool closeRequested() override;
 

@@ -1,6 +1,6 @@
 // The program's window left alone: with the transport stopped it waits for
 // input and draws nothing, while its housekeeping goes on; playing, it draws
-// every frame; without sound, it rests even with Play pressed.
+// at a calm rate; without sound, it rests even with Play pressed.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -95,22 +95,30 @@ TEST(EditorIdle, StoppedAndUntouchedItDrawsNothingYetKeepsHouse) {
   EXPECT_LT(process, 0.10);
 }
 
-TEST(EditorIdle, PlayingItDrawsEveryFrameAndThePlayheadMoves) {
+TEST(EditorIdle, PlayingUntouchedItDrawsAtACalmRateAndThePlayheadMoves) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({.audio = testing::nullBackendAudio, .args = {}, .scale = 1.0f, .width = 960, .height = 940});
   int framesBefore = 0, framesAfter = 0;
+  double timeBefore = 0.0, timeAfter = 0.0;
   float positionBefore = -1.0f, positionAfter = -1.0f;
-  h.wait(10).then([&](EditorHarness& e) {
+  // A second and more without input first: the window is calm from then on.
+  h.wait(10).idleFor(1.5).then([&](EditorHarness& e) {
     framesBefore = e.frameNumber;
+    timeBefore = e.lastFrame.time;
     positionBefore = e.view().playheadPosition();
   });
   h.idleFor(2.0).then([&](EditorHarness& e) {
     framesAfter = e.frameNumber;
+    timeAfter = e.lastFrame.time;
     positionAfter = e.view().playheadPosition();
   });
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
-  EXPECT_GT(framesAfter - framesBefore, 10) << "frames go on without input while playing";
+  const int frames = framesAfter - framesBefore;
+  std::printf("%d frames in %.2f s while playing untouched\n", frames, timeAfter - timeBefore);
+  EXPECT_GT(frames, 10) << "frames go on without input while playing";
+  // Calm frames start at least 33 ms apart on the frames' own clock.
+  EXPECT_LE(frames, static_cast<int>((timeAfter - timeBefore) / 0.033) + 1);
   EXPECT_GE(positionBefore, 0.0f);
   EXPECT_GE(positionAfter, 0.0f);
   EXPECT_NE(positionAfter, positionBefore);
