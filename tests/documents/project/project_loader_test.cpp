@@ -1077,6 +1077,25 @@ TEST_F(ProjectLoad, EntriesOtherToolsWroteOpenAndSaveForEveryReader) {
     });
 }
 
+// A package holding as many entries as an open of an older build read, ten thousand, given other
+// audio and saved, holds more than that; it opens, and its entries are all kept.
+TEST_F(ProjectLoad, APackageOfTenThousandEntriesGivenAudioReopens) {
+    HatProject hat;
+    std::vector<ZipEntry> notes;
+    for (int i = 0; i < 9999; ++i) notes.push_back({"notes/" + std::to_string(i), bytesOf(std::to_string(i)), false});
+    Opened o = openBytes(packageOf(hat.document(), notes));
+    ASSERT_TRUE(o.ok) << o.error;
+    ASSERT_EQ(o.pool.keptEntries.size(), 9999u);
+    ASSERT_TRUE(loadSlotFromWavBytes(o.pool, 0, testWav(30)));
+    const Bytes saved = serialiseProjectPackage(*o.project, o.pool);
+    // The document, the slot's audio and every entry kept.
+    ASSERT_EQ(readU16LE(saved.data(), saved.size() - 22 + 10), 1 + 1 + 9999);
+    Opened again = openBytes(saved);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.pool.keptEntries.size(), 9999u);
+    EXPECT_EQ(again.pool.samples[0]->fileBytes, testWav(30));
+}
+
 // The demo saved as plain JSON, the file the cases below edit as text.
 Bytes plainDemo() {
     auto project = std::make_unique<Project>(buildDemoProject());
