@@ -147,26 +147,38 @@ def low_hash_bit_keys(bits=12):
 
 
 def zip_bytes(entries, directory_order=None):
-    """A stored (uncompressed) archive. Each entry is a dict: name, data, and optionally
-    stated (the size its header and record give), local_signature, record_extra (added to the
-    record's sizes only). The directory lists the entries in `directory_order` (indexes) when
-    given, else in the order their bytes lie."""
-    out, records = bytearray(), []
+    """A stored (uncompressed) archive. Each entry is a dict: name (text, or bytes as stored),
+    data, and optionally stated (the size its header and record give), local_signature,
+    record_extra (added to the record's sizes only), record_crc, record_flags and record_method
+    (what its record gives in place of the true values) and points_into (an entry's index and a
+    distance into its data: where the record puts its header). The directory lists the entries in
+    `directory_order` (indexes) when given, else in the order their bytes lie."""
+    out, records, data_at = bytearray(), [], []
     for e in entries:
-        name, data = e["name"].encode(), e["data"]
+        name, data = e["name"], e["data"]
+        name = name if isinstance(name, bytes) else name.encode()
         crc = zlib.crc32(data)
         stated = e.get("stated", len(data))
         offset = len(out)
         out += struct.pack("<IHHHHHIIIHH", e.get("local_signature", 0x04034B50), 20, 0, 0, 0, 0, crc,
                            stated, stated, len(name), 0)
-        out += name + data
+        out += name
+        data_at.append(len(out))
+        out += data
+        records.append((e, name, crc, stated, offset))
+    packed = []
+    for e, name, crc, stated, offset in records:
+        if "points_into" in e:
+            index, distance = e["points_into"]
+            offset = data_at[index] + distance
         size = stated + e.get("record_extra", 0)
-        records.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, 0, 0, crc, size, size,
-                                   len(name), 0, 0, 0, 0, 0, offset) + name)
+        packed.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, e.get("record_flags", 0),
+                                  e.get("record_method", 0), 0, 0, e.get("record_crc", crc), size, size,
+                                  len(name), 0, 0, 0, 0, 0, offset) + name)
     directory = len(out)
-    for i in directory_order or range(len(records)):
-        out += records[i]
-    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(records), len(records), len(out) - directory,
+    for i in directory_order or range(len(packed)):
+        out += packed[i]
+    out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(packed), len(packed), len(out) - directory,
                        directory, 0)
     return bytes(out)
 
@@ -234,6 +246,35 @@ def packages():
     files["asset_not_its_name.tavi"] = zip_bytes(
         [{"name": "instance.json", "data": text(document)}] +
         [{"name": n, "data": d[:-1] + bytes([d[-1] ^ 1])} for n, d in assets.items()])
+    # Two records of one asset's name, as appending to an archive leaves them: the first damaged
+    # in some way or not what its name says, the second whole, which is read and saved.
+    for what, first in [("checksum", {"record_crc": 0}), ("encrypted", {"record_flags": 1}),
+                        ("method", {"record_method": 12}), ("signature", {"local_signature": 0x04034B51}),
+                        ("not_its_name", {"data": wav(480, 9)})]:
+        files["same_name_first_%s.tavi" % what] = zip_bytes([
+            {"name": "instance.json", "data": text(named)},
+            {"name": name_a, "data": data_a, **first},
+            {"name": name_a, "data": data_a},
+            {"name": name_b, "data": data_b},
+        ])
+    # Two whole records of a name no slot names: the first is read and saved, the second told as
+    # left out.
+    files["same_name_both_whole.tavi"] = zip_bytes(plain + [
+        {"name": "readme.txt", "data": b"one"}, {"name": "readme.txt", "data": b"two"}])
+    # A sample whose bytes hold a local header's signature, and a damaged record pointing there.
+    signed = bytearray(data_a)
+    signed[60:64] = b"PK\x03\x04"
+    signed[64:94] = bytes(30)
+    signed_named = json.loads(json.dumps(named).replace(name_a[len("assets/"):],
+                                                        hashlib.sha256(signed).hexdigest()))
+    files["signature_inside_an_asset.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(signed_named)},
+        {"name": "assets/" + hashlib.sha256(signed).hexdigest(), "data": bytes(signed)},
+        {"name": name_b, "data": data_b},
+        {"name": "notes/junk.bin", "data": b"junk", "points_into": (1, 60)},
+    ])
+    # A name in a code page that is not UTF-8.
+    files["name_not_utf8.tavi"] = zip_bytes(plain + [{"name": b"notes/caf\xe9.txt", "data": b"caf\xe9"}])
     # A steps grid cut to one step, and a macro destination whose key names another voice.
     grid, _ = every_member_project()
     grid["audition"]["ext"]["com.tavimorra.steps/1"]["length"] = 1

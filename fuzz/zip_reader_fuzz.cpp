@@ -1,5 +1,6 @@
 // The zip reader on any bytes, with the bounds of a project open. An entry whose own header,
-// sizes and checksum hold, sharing no byte with an entry read, is read. An archive it reads is
+// sizes and checksum hold, sharing no byte with an entry read, is read unless an earlier record of
+// its name was; duplicates are looked at like every other record. An archive it reads is
 // written back as a save would (the entries read, then those it skipped but could find, as they
 // were stored) and read again: every entry read or kept as stored the first time is read or kept
 // again with the same bytes, and writing the second reading gives the same archive.
@@ -64,22 +65,33 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> intactEntry(const std::ui
     return std::make_pair(at, end);
 }
 
-// A record skipped although its entry holds by itself, shares no byte with an entry read, and
-// has a safe name no other record has, costs an entry that another reader reads whole.
+// A record skipped although its entry holds by itself, shares no byte with an entry read and has
+// a safe name costs an entry that another reader reads whole, unless an earlier record of its name
+// was read: of the records of one name, the first that holds is read.
 void requireIntactEntriesRead(const ZipReadResult& read, const std::uint8_t* bytes, std::size_t size) {
-    std::map<std::string, int> names;
-    for (const ZipRecord& record : read.records) ++names[record.name];
-    for (const ZipRecord& record : read.records) {
-        if (record.skipped.empty() || record.located || names[record.name] > 1 || !isSafeZipName(record.name))
-            continue;
+    std::map<std::string, std::size_t> readAt;  // the index of the record read of each name
+    for (std::size_t i = 0; i < read.records.size(); ++i)
+        if (read.records[i].skipped.empty()) readAt.emplace(read.records[i].name, i);
+    for (std::size_t i = 0; i < read.records.size(); ++i) {
+        const ZipRecord& record = read.records[i];
+        if (record.skipped.empty() || !isSafeZipName(record.name)) continue;
+        const auto named = readAt.find(record.name);
+        if (named != readAt.end() && named->second < i) continue;
         const auto range = intactEntry(bytes, size, record);
         if (!range) continue;
         const bool sharesBytes = std::any_of(read.records.begin(), read.records.end(), [&](const ZipRecord& other) {
-            return other.skipped.empty() && other.dataOffset < range->second &&
+            return other.skipped.empty() && other.headerOffset < range->second &&
                    range->first < other.dataOffset + other.dataLength;
         });
         require(sharesBytes, "an intact entry is skipped", record.name + ": " + record.skipped);
     }
+}
+
+// Every name is written back once at most, whatever number of records the archive gave it.
+void requireOneRecordOfEachName(const ZipReadResult& read) {
+    std::set<std::string> names;
+    for (const ZipRecord& record : read.records)
+        require(names.insert(record.name).second, "a name is written back twice", record.name);
 }
 
 // What a save writes of an archive it read: the entries read, then those kept as stored.
@@ -105,6 +117,7 @@ void check(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> saved = writeBack(read, data);
     const ZipReadResult again = readZip(saved.data(), saved.size(), &said, kProjectZipLimits);
     require(again.ok, "an archive written back cannot be read");
+    requireOneRecordOfEachName(again);
     for (const ZipEntry& entry : read.entries) {
         const auto found = std::find_if(again.entries.begin(), again.entries.end(),
                                         [&](const ZipEntry& e) { return e.name == entry.name; });

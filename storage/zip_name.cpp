@@ -19,4 +19,38 @@ bool isSafeZipName(std::string_view name) {
     return true;
 }
 
+bool isUtf8ZipName(std::string_view name) {
+    for (std::size_t at = 0; at < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        // The length of the sequence, and the range its second byte must fall in so that the code
+        // point is neither overlong, a surrogate nor past U+10FFFF.
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (name.size() - at < length) return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(name[at + i]);
+            if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace tavi::tm

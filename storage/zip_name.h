@@ -8,4 +8,9 @@ namespace tavi::tm {
 /// prefix, no backslash, no ".." segment and no control bytes.
 bool isSafeZipName(std::string_view name);
 
+/// True when the name is well-formed UTF-8 (no overlong forms, surrogates or code points past
+/// U+10FFFF), so an archive may mark it as UTF-8. Other names are in whatever code page the tool
+/// that wrote them used, and are written back unmarked, as they came.
+bool isUtf8ZipName(std::string_view name);
+
 }  // namespace tavi::tm

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "storage/crc32.h"
 #include "storage/inflate.h"
@@ -20,11 +21,13 @@ constexpr std::size_t kCentralRecordSize = 46;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64Count = 0xFFFF;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
 
 const char* const kUnreadable = "zip-unreadable";
 const char* const kUnsupported = "zip-unsupported";
 const char* const kTooLarge = "zip-too-large";
 const char* const kDamagedEntry = "zip-damaged-entry";
+const char* const kUnsafeName = "zip-unsafe-name";
 const char* const kOverlapsAnother = "The entry overlaps another";
 const char* const kRunsPastTheArchive = "The entry runs past the archive";
 
@@ -119,21 +122,30 @@ private:
     std::uint64_t n_;
 };
 
+// The entries whose data has been unpacked and failed while reaching over the header of another
+// record. A record within one of them is unpacked only when its own data stops at the next header
+// that is there, so the bytes under a chain of nested headers are unpacked at most twice.
+using TriedRanges = ClaimedRanges;
+
 // Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
-// reason to skip it, or an empty text with `data` filled. The entry's bytes are located as soon
-// as they are found within their place and clear of every claimed range; the caller claims them.
+// reason to skip it, or an empty text with `data` filled. An entry whose own header, sizes and
+// checksum hold is read whole, whatever headers its data happens to hold: the entries are tried
+// in the order of their headers, so a record pointing into the data of one read before it finds
+// those bytes claimed. The entry's bytes are located as soon as they are found within the
+// archive's entries and clear of every claimed range; the caller claims them.
 std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
-                          const HeaderPlaces& places, const ClaimedRanges& claimed, ZipRecord& record,
-                          std::vector<std::uint8_t>& data) {
+                          const HeaderPlaces& places, const ClaimedRanges& claimed, const TriedRanges& tried,
+                          ZipRecord& record, std::vector<std::uint8_t>& data) {
     if (r.localOffset + kZipLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
         return "The entry's header is damaged";
     const std::uint64_t start = zipLocalDataStart(bytes, std::size_t(r.localOffset));
     if (start > n || r.compressedSize > n - start) return kRunsPastTheArchive;
     const ByteRange range{r.localOffset, start + r.compressedSize};
+    const std::uint64_t bound = places.dataBound(r.localOffset);
     // Data reaching into the directory runs past the entries as surely as past the buffer.
-    if (const std::uint64_t bound = places.dataBound(r.localOffset); range.end > bound)
+    if (range.end > places.directoryOffset())
         return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
-    if (claimed.overlaps(range)) return kOverlapsAnother;
+    if (claimed.overlaps(range) || (range.end > bound && tried.overlaps(range))) return kOverlapsAnother;
     record.dataOffset = start;
     record.dataLength = r.compressedSize;
     record.located = true;
@@ -154,15 +166,16 @@ std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const Centra
 // its header on, like an entry whose data could not be found: its own header, the bytes behind
 // data stated short, and the bytes of a damaged header that lies within its stated data stay with
 // it. Written back whole, it is found again, fails again and keeps the same bytes, whatever made
-// it fail the first time (a second record of a name is the only one of its name once written
-// back, and is then read for what it says). Either way no other record at its place unpacks it
-// again.
-void claimLocated(ZipRecord& record, const HeaderPlaces& places, ClaimedRanges& claimed) {
-    if (record.skipped.empty()) {
+// it fail the first time. Either way no other record at its place unpacks it again.
+void claimLocated(ZipRecord& record, bool read, const HeaderPlaces& places, ClaimedRanges& claimed,
+                  TriedRanges& tried) {
+    if (read) {
         claimed.add({record.headerOffset, record.dataOffset + record.dataLength});
         return;
     }
     const std::uint64_t next = places.nextNamed(record.headerOffset);
+    if (record.dataOffset + record.dataLength > places.dataBound(record.headerOffset))
+        tried.add({record.headerOffset, record.dataOffset + record.dataLength});
     claimed.add({record.headerOffset, next});
     record.located = false;
     record.headerSpan = next - record.headerOffset;
@@ -188,25 +201,38 @@ struct Skip {
     std::string reason;
 };
 
-Skip readEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, std::unordered_set<std::string, KeyHasher, std::equal_to<>>& seen,
-               const HeaderPlaces& places, const ClaimedRanges& claimed, ZipRecord& record,
-               std::vector<std::uint8_t>& data) {
-    if (!isSafeZipName(r.name)) return {"zip-unsafe-name", "The entry name leaves the archive"};
-    // A name is taken from here on even if its entry is skipped below.
-    if (!seen.insert(std::string(r.name)).second) return {"zip-duplicate-name", "A second entry of the same name"};
+// What can be said of a record before its bytes are looked at: its name and the flags and method
+// the directory gives.
+Skip refuseByRecord(const CentralRecord& r) {
+    if (!isSafeZipName(r.name)) return {kUnsafeName, "The entry name leaves the archive"};
     if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
     if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
         return {"zip-method", "Entries are stored or deflated"};
-    std::string damage = readEntryData(bytes, n, r, places, claimed, record, data);
-    if (damage.empty() && crc32(data.data(), data.size()) == r.crc) return {};
+    return {};
+}
+
+// Tries the bytes of one record: read whole, or why not.
+Skip tryEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, const HeaderPlaces& places,
+              ClaimedRanges& claimed, TriedRanges& tried, ZipRecord& record, std::vector<std::uint8_t>& data) {
+    std::string damage = readEntryData(bytes, n, r, places, claimed, tried, record, data);
+    const bool read = damage.empty() && crc32(data.data(), data.size()) == r.crc;
+    if (record.located) claimLocated(record, read, places, claimed, tried);
+    if (read) return {};
+    data = {};
     // Data that fails and runs over the header of another record reaches into that entry's place,
     // and is said to: kept from its header on and written back ahead of the others, it reaches into
     // the entry after it and fails the same way again, whatever lies behind it.
-    if (record.located && record.dataOffset + record.dataLength > places.nextNamed(r.localOffset))
+    if (record.headerSpan > 0 && record.headerOffset + record.headerSpan < record.dataOffset + record.dataLength)
         return {kDamagedEntry, kOverlapsAnother};
     if (!damage.empty()) return {kDamagedEntry, std::move(damage)};
     return {"zip-checksum", "Checksum mismatch"};
 }
+
+// The records of one name, in directory order, and the one of them whose entry is read.
+struct NameChoice {
+    std::size_t seen = 0;
+    std::optional<std::size_t> read;
+};
 
 }  // namespace
 
@@ -272,11 +298,12 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     const HeaderPlaces places(bytes, n, std::move(headers), directoryOffset);
 
     ZipReadResult result;
-    result.entries.reserve(entryCount);
     result.records.reserve(entryCount);
-    std::unordered_set<std::string, KeyHasher, std::equal_to<>> seen;
-    ClaimedRanges claimed;
-    for (CentralRecord& r : directory) {
+    std::vector<const CentralRecord*> of;  // each record's entry in the directory
+    of.reserve(entryCount);
+    std::vector<Skip> skips;
+    skips.reserve(entryCount);
+    for (const CentralRecord& r : directory) {
         if (!r.name.empty() && r.name.back() == '/') continue;
         ZipRecord& record = result.records.emplace_back();
         record.name = r.name;
@@ -286,27 +313,72 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         record.flags = r.flags;
         record.compressedSize = std::uint32_t(r.compressedSize);
         record.headerOffset = r.localOffset;
-        ZipEntry entry;
-        Skip skip = readEntry(bytes, n, r, seen, places, claimed, record, entry.data);
-        if (skip.code != nullptr) record.skipped = std::move(skip.reason);
-        if (record.located) claimLocated(record, places, claimed);
-        if (skip.code != nullptr) {
-            addWarning(diagnostics, skip.code, "/" + record.name, record.skipped + "; skipped");
+        of.push_back(&r);
+        skips.push_back(refuseByRecord(r));
+    }
+
+    // Every record's bytes, in the order of their headers: an entry is tried before any record
+    // that points into its data, so an intact one is read whole whatever lies inside it, and a
+    // stream many records point at is unpacked once.
+    std::vector<std::size_t> byPlace;
+    byPlace.reserve(result.records.size());
+    for (std::size_t i = 0; i < result.records.size(); ++i)
+        if (skips[i].code == nullptr) byPlace.push_back(i);
+    std::stable_sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
+        return result.records[a].headerOffset < result.records[b].headerOffset;
+    });
+    std::vector<std::vector<std::uint8_t>> data(result.records.size());
+    ClaimedRanges claimed;
+    TriedRanges tried;
+    for (const std::size_t i : byPlace)
+        skips[i] = tryEntry(bytes, n, *of[i], places, claimed, tried, result.records[i], data[i]);
+    spanUnlocatedRecords(result.records, places, claimed);
+
+    // Of the records of one name, the first whose entry was read whole is the one read.
+    std::unordered_map<std::string_view, NameChoice, KeyHasher> names;
+    names.reserve(result.records.size());
+    for (std::size_t i = 0; i < result.records.size(); ++i) {
+        if (skips[i].code == kUnsafeName) continue;
+        NameChoice& choice = names[of[i]->name];
+        if (!choice.read && skips[i].code == nullptr) choice.read = i;
+    }
+
+    result.entries.reserve(names.size());
+    for (std::size_t i = 0; i < result.records.size(); ++i) {
+        ZipRecord& record = result.records[i];
+        const std::string pointer = "/" + record.name;
+        const auto found = names.find(of[i]->name);
+        NameChoice* choice = found != names.end() ? &found->second : nullptr;
+        const bool earlier = choice != nullptr && choice->seen++ > 0;
+        if (choice != nullptr && choice->read == i) {
+            if (earlier)
+                addWarning(diagnostics, "zip-duplicate-name", pointer,
+                           "An earlier entry of the same name is damaged; this one is read");
+            result.entries.push_back({record.name, std::move(data[i]), of[i]->method == zip_method::Deflated});
             continue;
         }
-        entry.name = record.name;
-        entry.deflate = r.method == zip_method::Deflated;
-        result.entries.push_back(std::move(entry));
+        Skip skip = std::move(skips[i]);
+        if (choice != nullptr && choice->read && *choice->read < i) {
+            // Left out for its name alone: its data, when it was read whole, stays at hand for a
+            // caller that finds the first of the name unusable.
+            skip = {"zip-duplicate-name", "A second entry of the same name"};
+            record.unpacked = std::move(data[i]);
+        }
+        record.skipped = std::move(skip.reason);
+        addWarning(diagnostics, skip.code, pointer, record.skipped + "; skipped");
     }
-    spanUnlocatedRecords(result.records, places, claimed);
     result.ok = true;
     return result;
 }
 
 const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name) {
-    for (const ZipRecord& record : records)
-        if (record.name == name) return &record;
-    return nullptr;
+    const ZipRecord* first = nullptr;
+    for (const ZipRecord& record : records) {
+        if (record.name != name) continue;
+        if (record.skipped.empty()) return &record;
+        if (first == nullptr) first = &record;
+    }
+    return first;
 }
 
 ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record) {
@@ -316,7 +388,9 @@ ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record)
         return entry;
     }
     entry.withHeader = true;
-    entry.flags = record.flags;
+    // A name marked as UTF-8 that is not would make readers that trust the mark refuse the whole
+    // archive it is written back into; this reader reads names as bytes either way.
+    entry.flags = isUtf8ZipName(record.name) ? record.flags : std::uint16_t(record.flags & ~kFlagUtf8);
     entry.compressedSize = record.compressedSize;
     entry.reachedNext = record.skipped == kOverlapsAnother;
     entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);

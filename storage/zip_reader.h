@@ -27,6 +27,9 @@ struct ZipRecord {
     std::uint64_t headerOffset = 0;
     std::uint64_t headerSpan = 0;
     std::string skipped;            ///< why its entry was skipped ("Checksum mismatch"); empty when read
+    /// A record skipped only because an earlier record of its name was read, whose own entry was
+    /// read whole all the same: its data, for a caller that cannot use the first of the name.
+    std::vector<std::uint8_t> unpacked;
 };
 
 /// What readZip found: the entries read and every file record, both in central-directory order;
@@ -40,17 +43,19 @@ struct ZipReadResult {
 /// True when the bytes begin like a zip archive (a local header, or the end record of an empty one).
 bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 
-/// Reads every usable entry of a single-file archive without Zip64. An entry's data ends where the
-/// next header the directory names begins (or the directory): one whose stated sizes reach past
-/// that is skipped, and the entry behind it read all the same. An entry that is unsafe, duplicated,
-/// encrypted, damaged, shares the bytes of an entry read before it (even one then skipped for its
-/// size or checksum, so no stream is unpacked twice) or fails its checksum is skipped with a
-/// Warning; an archive that is unreadable, unsupported or larger than the limits fails with an
-/// Error.
+/// Reads every usable entry of a single-file archive without Zip64. An entry whose own header,
+/// sizes and checksum hold is read whole, whatever headers its data happens to hold; a record that
+/// points into it is skipped. One that fails and whose stated sizes reach past the next header the
+/// directory names is skipped, and the entry behind it read all the same. Of the records of one
+/// name the first whose entry reads is read (told, when records of the name before it were not),
+/// and every other is skipped. An entry that is unsafe, encrypted, damaged, shares the bytes of an
+/// entry tried before it (even one then skipped for its size or checksum, so no stream is unpacked
+/// twice) or fails its checksum is skipped with a Warning; an archive that is unreadable,
+/// unsupported or larger than the limits fails with an Error.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);
 
-/// The first record of that name, or null.
+/// The record of that name whose entry was read, else the first of that name, or null.
 const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name);
 
 /// The entry of a record as it lies in the archive `bytes` it was read from: the stored bytes of

@@ -14,7 +14,7 @@ namespace tavi::tm {
 namespace {
 
 constexpr std::uint16_t kVersion = 20;        // 2.0: deflate, no Zip64
-constexpr std::uint16_t kFlagUtf8 = 0x0800;   // names are UTF-8
+constexpr std::uint16_t kFlagUtf8 = 0x0800;   // the name is UTF-8
 constexpr std::uint16_t kDosDate = 0x0021;    // 1 January 1980, the earliest a zip can say
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
 constexpr std::size_t kMaxEntries = 0xFFFF;
@@ -46,7 +46,7 @@ ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::stri
 // The fields a local header and a central record share, from "version needed" to the extra length.
 void appendCommonFields(std::vector<std::uint8_t>& out, std::uint16_t method, std::uint32_t crc,
                         std::uint32_t payloadSize, std::uint32_t size, std::uint16_t nameLength,
-                        std::uint16_t flags = kFlagUtf8) {
+                        std::uint16_t flags) {
     appendU16LE(out, kVersion);
     appendU16LE(out, flags);
     appendU16LE(out, method);
@@ -71,11 +71,14 @@ public:
         if (!admit(name, size, payload.size())) return false;
         const std::uint64_t offset = archive_.size();
         const auto nameLength = std::uint16_t(name.size());
+        // A name in another code page is not marked as UTF-8: readers that trust the mark would
+        // refuse it, and the whole archive with it.
+        const std::uint16_t flags = isUtf8ZipName(name) ? kFlagUtf8 : 0;
         appendU32LE(archive_, zip_signature::LocalHeader);
-        appendCommonFields(archive_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength);
+        appendCommonFields(archive_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength, flags);
         archive_.insert(archive_.end(), name.begin(), name.end());
         archive_.insert(archive_.end(), payload.begin(), payload.end());
-        addCentralRecord(place, name, kFlagUtf8, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), offset);
+        addCentralRecord(place, name, flags, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), offset);
         return true;
     }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "documents/state/fnv1a_bytes.h"
@@ -93,83 +94,102 @@ bool keepableAsStored(const ZipRecord& record) {
     return (record.located || record.headerSpan > 0) && isSafeZipName(record.name);
 }
 
-// Entries the open could not read, kept exactly as the archive stored them.
-class KeptAsStored {
-public:
-    KeptAsStored(std::span<const std::uint8_t> bytes, SamplePool& pool) : bytes_(bytes), pool_(&pool) {}
-
-    void keep(const ZipRecord& record) {
-        pool_->keptStoredEntries.push_back(storedEntryOf(bytes_.data(), record));
-        byPointer_["/" + record.name].push_back(&record);
-    }
-
-    // Says so where the archive's reader told that they were skipped: one pass over what the
-    // open told, however many entries were kept.
-    void tell(Diagnostics* sink) const {
-        if (byPointer_.empty()) return;
-        for (Diagnostic& d : *sink) {
-            const auto found = byPointer_.find(d.pointer);
-            if (found == byPointer_.end()) continue;
-            for (const ZipRecord* record : found->second) {
-                if (!record->skipped.empty() && d.message == record->skipped + "; skipped")
-                    d.message = record->skipped + "; kept as stored, not read";
-            }
+// Says of each record the archive's reader skipped what becomes of it, where the reader told
+// that it was skipped. The reader tells the skipped records of a name in directory order, so each
+// pointer's words are matched to its records in turn: one pass over what the open told, however
+// many records share a name.
+void tellFates(const std::vector<ZipRecord>& records, const std::vector<RecordFate>& fates, Diagnostics* sink) {
+    if (std::all_of(fates.begin(), fates.end(), [](RecordFate f) { return f == RecordFate::Told; })) return;
+    struct Skipped {
+        std::vector<std::size_t> records;
+        std::size_t next = 0;
+    };
+    std::unordered_map<std::string, Skipped, KeyHasher, std::equal_to<>> byPointer;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!records[i].skipped.empty()) byPointer["/" + records[i].name].records.push_back(i);
+    for (Diagnostic& d : *sink) {
+        const auto found = byPointer.find(d.pointer);
+        if (found == byPointer.end() || found->second.next == found->second.records.size()) continue;
+        Skipped& skipped = found->second;
+        const std::size_t i = skipped.records[skipped.next];
+        const std::string& reason = records[i].skipped;
+        if (d.message.size() != reason.size() + 9 || !d.message.starts_with(reason) || !d.message.ends_with("; skipped"))
+            continue;
+        ++skipped.next;
+        switch (fates[i]) {
+        case RecordFate::Told: break;
+        case RecordFate::Kept: d.message = reason + "; kept as stored, not read"; break;
+        case RecordFate::LeftOut: d.message = reason + "; a save leaves it out"; break;
+        case RecordFate::ReadInstead: d.message = "An earlier entry of the same name is damaged; this one is read"; break;
         }
     }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    SamplePool* pool_;
-    std::unordered_map<std::string, std::vector<const ZipRecord*>, KeyHasher, std::equal_to<>> byPointer_;
-};
+}
 
 // The package's assets that no slot plays (named by nothing, by a reference this build does not
 // read, or by a member it keeps) stay with the pool, so that every save stores them again; so do
-// asset entries that could not be read at all, as the archive stored them. An asset a slot plays
-// goes with that slot's audio, and one a slot could not read with that slot's kept entry: either
-// is left out once the slot is cleared or given other audio.
-void keepOpenedAssets(std::vector<ZipEntry>&& assets, const std::vector<std::string>& refs,
-                      std::span<const std::uint8_t> bytes, const std::vector<ZipRecord>* records, SamplePool& pool,
-                      Diagnostics* sink) {
+// asset entries that could not be read at all, as the archive stored them, one for each name. An
+// asset a slot plays goes with that slot's audio, and one a slot could not read with that slot's
+// kept entry: either is left out once the slot is cleared or given other audio. Every other
+// record of an asset's name is left out by saves, and said to be.
+void keepOpenedAssets(std::vector<ZipEntry>&& assets, InstanceRead& read, SamplePool& pool, Diagnostics* sink) {
     std::set<std::string, std::less<>> tied;
-    for (std::size_t i = 0; i < refs.size() && i < pool.samples.size(); ++i) {
-        const std::optional<AssetRef> ref = parseAssetRef(refs[i]);
+    for (std::size_t i = 0; i < read.refs.size() && i < pool.samples.size(); ++i) {
+        const std::optional<AssetRef> ref = parseAssetRef(read.refs[i]);
         if (ref && ref->kind == AssetRef::Kind::Asset && pool.samples[i] && !pool.samples[i]->fileBytes.empty())
             tied.insert(ref->name);
     }
+    // The records slots could not read keep themselves; any other of their names is left out.
+    std::set<const ZipRecord*> keptBySlots;
     for (const UnreadableSample& unreadable : pool.unreadableSamples)
-        if (unreadable.entry && unreadable.entry->name.starts_with(kAssetEntryPrefix))
+        if (unreadable.entry && unreadable.entry->name.starts_with(kAssetEntryPrefix)) {
             tied.insert(unreadable.entry->name.substr(kAssetEntryPrefix.size()));
+            keptBySlots.insert(assetRecord(read.records, unreadable.entry->name.substr(kAssetEntryPrefix.size())));
+        }
     std::set<std::string, std::less<>> whole;
     for (const ZipEntry& asset : assets) whole.insert(asset.name);
-    if (records != nullptr) {
-        KeptAsStored kept(bytes, pool);
-        for (const ZipRecord& record : *records) {
+    if (read.records != nullptr) {
+        const std::vector<ZipRecord>& records = *read.records;
+        std::set<std::string, std::less<>> kept;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const ZipRecord& record = records[i];
             const std::string_view name = record.name;
-            if (!keepableAsStored(record) || !name.starts_with(kAssetEntryPrefix)) continue;
+            if (!name.starts_with(kAssetEntryPrefix)) continue;
             const std::string_view hash = name.substr(kAssetEntryPrefix.size());
-            if (!isSha256Name(hash) || tied.contains(hash) || whole.contains(hash)) continue;
-            kept.keep(record);
+            if (!isSha256Name(hash) || read.fates[i] != RecordFate::Told) continue;
+            if (tied.contains(hash) || whole.contains(hash) || kept.contains(hash)) {
+                if (!record.skipped.empty() && !keptBySlots.contains(&record)) read.fates[i] = RecordFate::LeftOut;
+                continue;
+            }
+            if (!keepableAsStored(record)) continue;
+            pool.keptStoredEntries.push_back(storedEntryOf(read.bytes.data(), record));
+            kept.emplace(hash);
+            if (!record.skipped.empty()) read.fates[i] = RecordFate::Kept;
         }
-        kept.tell(sink);
+        tellFates(records, read.fates, sink);
     }
     for (ZipEntry& asset : assets)
         if (!tied.contains(asset.name)) pool.keptAssets.push_back(std::move(asset));
 }
 
 // Keeps the damaged entries of an archive that are neither its document nor an asset exactly as
-// they are stored, and says so where the archive's reader said they were skipped.
-void keepDamagedEntries(const std::vector<ZipRecord>& records, std::span<const std::uint8_t> bytes, SamplePool& pool,
-                        Diagnostics* sink) {
-    KeptAsStored kept(bytes, pool);
-    for (const ZipRecord& record : records) {
-        const std::string_view name = record.name;
-        if (record.skipped.empty() || !keepableAsStored(record) || name == kInstanceDocumentEntry ||
-            isAssetEntryName(name))
-            continue;
-        kept.keep(record);
+// they are stored, the first of each name that has bytes to keep, unless an entry of that name
+// was read; every other record of such a name is left out by saves.
+void keepDamagedEntries(const std::vector<ZipRecord>& records, std::span<const std::uint8_t> bytes,
+                        const Package& package, SamplePool& pool, std::vector<RecordFate>& fates) {
+    std::unordered_set<std::string_view, KeyHasher> held;
+    held.insert(package.documentName);
+    for (const ZipEntry& entry : package.otherEntries) held.insert(entry.name);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ZipRecord& record = records[i];
+        if (record.skipped.empty() || isAssetEntryName(record.name)) continue;
+        if (held.contains(record.name)) {
+            fates[i] = RecordFate::LeftOut;
+        } else if (keepableAsStored(record)) {
+            pool.keptStoredEntries.push_back(storedEntryOf(bytes.data(), record));
+            held.insert(record.name);
+            fates[i] = RecordFate::Kept;
+        }
     }
-    kept.tell(sink);
 }
 
 }  // namespace
@@ -181,16 +201,19 @@ std::optional<InstanceRead> instanceOfArchive(std::vector<ZipEntry>&& entries, c
         failure = joinDiagnosticMessages({sink->back()});
         return std::nullopt;
     }
+    std::vector<RecordFate> fates(records.size(), RecordFate::Told);
+    for (const std::size_t taken : takeWholeLaterAssets(entries, records, sink)) fates[taken] = RecordFate::ReadInstead;
     std::optional<Package> package = packageFromEntries(std::move(entries), kInstanceDocumentEntry, sink);
     if (!package) {
         failure = joinDiagnosticMessages(*sink);
         return std::nullopt;
     }
-    keepDamagedEntries(records, bytes, pool, sink);
+    keepDamagedEntries(records, bytes, *package, pool, fates);
     std::optional<InstanceRead> read(std::in_place);
     read->package = std::move(*package);
     read->bytes = bytes;
     read->records = &records;
+    read->fates = std::move(fates);
     return read;
 }
 
@@ -221,7 +244,7 @@ void keepInstanceDocument(InstanceRead& read, Project& project, SamplePool& pool
     Package& package = read.package;
     bringOpenedPartIntoRange(project.part, OpenedForm::Instance, sink, &package.document);
 
-    keepOpenedAssets(std::move(package.assets), read.refs, read.bytes, read.records, pool, sink);
+    keepOpenedAssets(std::move(package.assets), read, pool, sink);
     if (project.seed == 0)
         project.seed = replacedSeed != 0 ? replacedSeed : fnv1aBytes(read.bytes.data(), read.bytes.size());
 

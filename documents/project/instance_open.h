@@ -19,6 +19,11 @@ namespace tavi::tm {
 /// The entry of a package of the current format that holds its document.
 inline constexpr const char* kInstanceDocumentEntry = "instance.json";
 
+/// What becomes of an archive record the reader skipped, as the open tells it: said as the reader
+/// said it, kept as stored for the next save, left out by saves because the file holds another
+/// record of its name that they write, or read after all in place of an earlier one of its name.
+enum class RecordFate : std::uint8_t { Told, Kept, LeftOut, ReadInstead };
+
 /// A package of the current format as its open reads it: the package, the file it came from,
 /// and what the document's reader found.
 struct InstanceRead {
@@ -28,6 +33,7 @@ struct InstanceRead {
     std::vector<std::string> refs;                    ///< each slot's "assets" reference as written
     std::map<std::string, std::vector<std::uint8_t>> factoryFiles;  ///< the bundled samples slots name
     std::size_t firstFinding = 0;                     ///< the first finding that points into the document
+    std::vector<RecordFate> fates;                    ///< of each of `records`
 };
 
 /// The package of an archive of the current format, read once. Nothing, with `failure` set, when

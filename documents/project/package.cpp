@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "storage/json_parser.h"
@@ -9,6 +10,7 @@
 #include "storage/key_hash.h"
 #include "storage/key_positions.h"
 #include "storage/sha256.h"
+#include "storage/zip_bytes.h"
 #include "storage/zip_reader.h"
 #include "storage/zip_writer.h"
 
@@ -88,6 +90,32 @@ std::optional<JsonValue> parseDocumentText(std::span<const std::uint8_t> bytes, 
     return value;
 }
 
+std::vector<std::size_t> takeWholeLaterAssets(std::vector<ZipEntry>& entries, const std::vector<ZipRecord>& records,
+                                              Diagnostics* sink) {
+    std::vector<std::size_t> taken;
+    // Only a name some later record was read whole for is looked at, so a file without repeated
+    // names hashes nothing here.
+    std::unordered_map<std::string_view, std::vector<std::size_t>, KeyHasher> later;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!records[i].unpacked.empty() && isAssetEntryName(records[i].name)) later[records[i].name].push_back(i);
+    if (later.empty()) return taken;
+    for (ZipEntry& entry : entries) {
+        const auto found = later.find(entry.name);
+        if (found == later.end()) continue;
+        const std::string_view hash = std::string_view(entry.name).substr(kAssetPrefix.size());
+        if (hashOf(entry.data) == hash) continue;
+        for (const std::size_t i : found->second) {
+            if (hashOf(records[i].unpacked) != hash) continue;
+            addWarning(sink, "asset-corrupt", "/" + entry.name, std::string(kAssetCorruptLeftOut));
+            entry.data = records[i].unpacked;
+            entry.deflate = records[i].method == zip_method::Deflated;
+            taken.push_back(i);
+            break;
+        }
+    }
+    return taken;
+}
+
 bool reportSkippedDocument(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink) {
     const ZipRecord* record = findZipRecord(records, documentName);
     if (record == nullptr || record->skipped.empty()) return false;
@@ -101,6 +129,7 @@ std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const st
     if (isZipMagic(bytes.data(), bytes.size())) {
         ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, limits);
         if (!archive.ok || reportSkippedDocument(archive.records, documentName, sink)) return std::nullopt;
+        takeWholeLaterAssets(archive.entries, archive.records, sink);
         std::optional<Package> package = packageFromEntries(std::move(archive.entries), documentName, sink);
         // An asset that is not what its name says is written back as the archive stored it.
         if (package)

@@ -55,6 +55,16 @@ std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const st
 std::optional<Package> packageFromEntries(std::vector<ZipEntry>&& entries, const std::string& documentName,
                                           Diagnostics* sink);
 
+/// What an open says of an asset entry whose data is not what its name says when a later record of
+/// that name holds what it says: that one is read, and a save writes only it.
+inline constexpr std::string_view kAssetCorruptLeftOut = "The asset does not match its name; a save leaves it out";
+
+/// Where the entry read of an asset's name is not what its name says and a later record of that
+/// name was read whole and is, takes that record's data in its place and tells the first as left
+/// out. Returns the indices of the records taken.
+std::vector<std::size_t> takeWholeLaterAssets(std::vector<ZipEntry>& entries, const std::vector<ZipRecord>& records,
+                                              Diagnostics* sink);
+
 /// Adds the Error "document-damaged", with the archive reader's reason, when the central directory
 /// names the document but its entry was skipped; false, adding nothing, otherwise.
 bool reportSkippedDocument(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink);

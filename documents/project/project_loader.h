@@ -16,8 +16,10 @@
 
 namespace tavi::tm {
 
-/// Bounds of every archive a project open reads.
-inline constexpr ZipLimits kProjectZipLimits{10000, 0x40000000, 0x80000000};
+/// Bounds of every archive a project open reads: as many entries as an archive without Zip64 can
+/// list, so that the open reads every package a save writes, and what they unpack to bounded in
+/// bytes.
+inline constexpr ZipLimits kProjectZipLimits{0xFFFF, 0x40000000, 0x80000000};
 
 /// Opens the project file at `path`. Only on success are the project and the whole pool record
 /// replaced; on failure both stay as they were and `error` (when given) says why: also when the

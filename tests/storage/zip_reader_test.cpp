@@ -361,10 +361,9 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
 // A record that is not read keeps the bytes of its place, from its header to the next header, so
 // that written back it is found again, fails again and keeps the same bytes, whatever its stated
 // sizes leave out or reach over; the archives written back are the same from the first on. The
-// second record of a name whose first has no bytes (its header past the archive) is the only one
-// of its name once written back, and is then read for what it says.
+// second record of a name whose first has no bytes (its header past the archive) is tried as the
+// first would be, and fails for what it holds from the first read on.
 TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
-    constexpr const char* kSecond = "A second entry of the same name";
     constexpr const char* kChecksum = "Checksum mismatch";
     const auto stateSizes = [](Archive& a, int index, std::size_t size) {
         a.put32(a.central(index) + 20, std::uint32_t(size));
@@ -389,19 +388,19 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
              stateSizes(a, 1, 500);
              secondOfItsName(a);
          },
-         {"last"}, kSecond, kChecksum},
+         {"last"}, kChecksum, kChecksum},
         {"second of a name, its bytes changed",
          [&](Archive& a) {
              a.bytes[a.data(1) + 3] ^= 1;
              secondOfItsName(a);
          },
-         {"last"}, kSecond, kChecksum},
+         {"last"}, kChecksum, kChecksum},
         {"second of a name, encrypted",
          [&](Archive& a) {
              a.put16(a.central(1) + 8, 0x0801);
              secondOfItsName(a);
          },
-         {"last"}, kSecond, "Encrypted entries are not supported"},
+         {"last"}, "Encrypted entries are not supported", "Encrypted entries are not supported"},
         // Kept from its header on, the middle one once went behind the first, which runs past the
         // archive, and so reached into it; then ahead of the others, and so on at every save.
         {"its data reaches over a damaged last and fails; the first runs past the archive; listed in reverse",
@@ -481,18 +480,98 @@ TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThe
     EXPECT_EQ(writtenBack(o.result, written.bytes), written.bytes);
 }
 
-TEST(ZipReader, SecondEntryOfANameIsSkippedEvenWhenTheFirstWas) {
-    for (bool firstEncrypted : {false, true}) {
-        Archive a = archiveOf({entry("x", bytesOf("1")), entry("y", bytesOf("2"))});
-        a.rename(1, "x");
-        if (firstEncrypted) a.put16(a.central(0) + 8, 1);
+// Of the records of one name the first whose entry reads is read, whatever made those before it
+// fail, and said to be; every record after it is skipped as a second of its name, its data at
+// hand when it was read whole. Of two that read, the first is read.
+TEST(ZipReader, OfTheRecordsOfANameTheFirstThatReadsIsRead) {
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;  // of the first record of "x"
+        std::vector<std::string> told;         // in order, at "/x"
+        std::string read;                      // the data read for "x"
+    };
+    const Case cases[] = {
+        {"both whole", [](Archive&) {}, {"zip-duplicate-name A second entry of the same name; skipped"}, "one"},
+        {"the first encrypted", [](Archive& a) { a.put16(a.central(0) + 8, 1); },
+         {"zip-encrypted Encrypted entries are not supported; skipped",
+          "zip-duplicate-name An earlier entry of the same name is damaged; this one is read"},
+         "two"},
+        {"the first's checksum wrong", [](Archive& a) { a.put32(a.central(0) + 16, 0); },
+         {"zip-checksum Checksum mismatch; skipped",
+          "zip-duplicate-name An earlier entry of the same name is damaged; this one is read"},
+         "two"},
+        {"the first's header past the archive", [](Archive& a) { a.put32(a.central(0) + 42, 0x10000); },
+         {"zip-damaged-entry The entry's header is damaged; skipped",
+          "zip-duplicate-name An earlier entry of the same name is damaged; this one is read"},
+         "two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // "x" twice, with "y" between them, so the second "x" is not the record after the first.
+        Archive a = archiveOf({entry("x", bytesOf("one")), entry("y", bytesOf("yy")), entry("z", bytesOf("two"))});
+        a.rename(2, "x");
+        c.damage(a);
         const ReadOutcome o = read(a.bytes);
         ASSERT_TRUE(o.result.ok);
-        EXPECT_EQ(namesOf(o.result), firstEncrypted ? std::vector<std::string>{} : std::vector<std::string>{"x"});
-        ASSERT_FALSE(o.diagnostics.empty());
-        EXPECT_EQ(o.diagnostics.back().code, "zip-duplicate-name");
-        EXPECT_EQ(o.diagnostics.back().message, "A second entry of the same name; skipped");
-        EXPECT_EQ(o.diagnostics.back().pointer, "/x");
+        // Entries come in directory order: the first "x", or the second after "y".
+        const std::vector<std::string> names =
+            c.read == "one" ? std::vector<std::string>{"x", "y"} : std::vector<std::string>{"y", "x"};
+        EXPECT_EQ(namesOf(o.result), names);
+        std::vector<std::string> told;
+        for (const Diagnostic& d : o.diagnostics) {
+            EXPECT_EQ(d.pointer, "/x");
+            told.push_back(d.code + " " + d.message);
+        }
+        EXPECT_EQ(told, c.told);
+        const auto x = std::find_if(o.result.entries.begin(), o.result.entries.end(),
+                                    [](const ZipEntry& e) { return e.name == "x"; });
+        ASSERT_NE(x, o.result.entries.end());
+        EXPECT_EQ(x->data, bytesOf(c.read));
+        EXPECT_EQ(findZipRecord(o.result.records, "x")->skipped, "");
+        // A second that reads keeps its data at hand.
+        EXPECT_EQ(o.result.records[2].unpacked, c.read == "one" ? bytesOf("two") : Bytes{});
+    }
+}
+
+// A stored entry whose data holds the four bytes of a local header's signature, and then a whole
+// header, where no record points and where a damaged record points: the entry is read whole, the
+// record pointing into it is skipped and keeps none of its bytes, and every archive written back
+// holds the entry whole.
+TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
+    Bytes data = bytesOf("RIFF....WAVEdata");
+    const Bytes signature = {'P', 'K', 3, 4};
+    data.insert(data.end(), signature.begin(), signature.end());
+    data.resize(data.size() + 40, 's');
+    const Bytes inner = archiveOf({entry("fake", bytesOf("inner"))}).bytes;  // a whole header and its data
+    data.insert(data.end(), inner.begin(), inner.begin() + 30 + 4 + 5);
+    data.resize(data.size() + 60, 't');
+    for (const bool pointedAt : {false, true}) {
+        SCOPED_TRACE(pointedAt ? "a damaged record points at the signature" : "no record points at it");
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry("audio", data), entry("other", bytesOf("x"))});
+        const std::size_t signatureAt = a.data(1) + 16;
+        ASSERT_EQ(readU32LE(a.bytes.data(), signatureAt), zip_signature::LocalHeader);
+        if (pointedAt) a.put32(a.central(2) + 42, std::uint32_t(signatureAt));
+        readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes&, int round) {
+            const std::vector<std::string> names =
+                pointedAt ? std::vector<std::string>{"first", "audio"} : std::vector<std::string>{"first", "audio", "other"};
+            EXPECT_EQ(namesOf(o.result), names);
+            ASSERT_GE(o.result.entries.size(), 2u);
+            EXPECT_EQ(o.result.entries[1].data, data);
+            if (!pointedAt) {
+                EXPECT_TRUE(o.diagnostics.empty());
+                return;
+            }
+            // The damaged record is told and has no bytes to keep, so no save writes it.
+            if (round == 0) {
+                ASSERT_EQ(o.diagnostics.size(), 1u);
+                EXPECT_EQ(o.diagnostics[0].pointer, "/other");
+                // What the bytes there claim as a header runs far past them.
+                EXPECT_EQ(o.diagnostics[0].message, "The entry runs past the archive; skipped");
+                EXPECT_TRUE(storedEntryOf(a.bytes.data(), o.result.records[2]).stored.empty());
+            } else {
+                EXPECT_EQ(findZipRecord(o.result.records, "other"), nullptr);
+            }
+        });
     }
 }
 
@@ -533,8 +612,9 @@ TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
 
 // Three stored entries as the writer lays them out, each ending where the next begins. Entries
 // that only touch are all read; when the middle one is made to reach one byte into the last (its
-// checksum made to cover that byte), the middle one is skipped and the last, whose own header,
-// sizes and checksum hold, is read, whichever of the two comes first in the directory.
+// checksum made to cover that byte), the middle one, whose own header, sizes and checksum hold, is
+// read whole, and the last, whose header now lies in its data, is skipped, whichever of the two
+// comes first in the directory.
 TEST(ZipReader, EntriesThatTouchAreReadAndOneSharedByteIsAnOverlap) {
     struct Case {
         const char* what;
@@ -546,8 +626,8 @@ TEST(ZipReader, EntriesThatTouchAreReadAndOneSharedByteIsAnOverlap) {
     const Case cases[] = {
         {"touching, file order", false, false, {"a", "b", "c"}, ""},
         {"touching, reversed", false, true, {"c", "b", "a"}, ""},
-        {"one byte shared, file order", true, false, {"a", "c"}, "/b"},
-        {"one byte shared, reversed", true, true, {"c", "a"}, "/b"},
+        {"one byte shared, file order", true, false, {"a", "b"}, "/c"},
+        {"one byte shared, reversed", true, true, {"b", "a"}, "/c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -877,6 +877,225 @@ TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
     }
 }
 
+// Where the `index`th central record of a zip begins.
+std::size_t centralRecordAt(const Bytes& zip, std::size_t index) {
+    std::size_t q = readU32LE(zip.data(), zip.size() - 22 + 16);
+    for (std::size_t i = 0; i < index; ++i)
+        q += 46 + readU16LE(zip.data(), q + 28) + readU16LE(zip.data(), q + 30) + readU16LE(zip.data(), q + 32);
+    return q;
+}
+
+// Where the first central record of that name begins, whatever bytes the name holds; 0 (and a
+// failure) when there is none.
+std::size_t centralRecordNamed(const Bytes& zip, const std::string& name) {
+    const std::size_t count = readU16LE(zip.data(), zip.size() - 22 + 10);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t q = centralRecordAt(zip, i);
+        if (readU16LE(zip.data(), q + 28) == name.size() && std::memcmp(zip.data() + q + 46, name.data(), name.size()) == 0)
+            return q;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+}
+
+// The stored bytes of the entry of the central record at `q`, cut from the archive as its record
+// and local header place them.
+Bytes storedSpanOf(const Bytes& zip, std::size_t q) {
+    const std::size_t local = readU32LE(zip.data(), q + 42);
+    const std::size_t begin = local + 30 + readU16LE(zip.data(), local + 26) + readU16LE(zip.data(), local + 28);
+    return Bytes(zip.begin() + std::ptrdiff_t(begin), zip.begin() + std::ptrdiff_t(begin + readU32LE(zip.data(), q + 20)));
+}
+
+// Gives every entry named `from` the name `to`, of the same length, in its local header and in the
+// directory: a way to write two records of one name, which the archive writer refuses.
+void renameEntries(Bytes& zip, const std::string& from, const std::string& to) {
+    for (auto at = std::search(zip.begin(), zip.end(), from.begin(), from.end()); at != zip.end();
+         at = std::search(at, zip.end(), from.begin(), from.end()))
+        at = std::copy(to.begin(), to.end(), at);
+}
+
+// What an open says at the pointers of archive entries, sorted.
+std::vector<std::string> toldAt(const Diagnostics& diagnostics, const std::set<std::string>& pointers) {
+    std::vector<std::string> told;
+    for (const Diagnostic& d : diagnostics)
+        if (pointers.contains(d.pointer)) told.push_back(d.code + " " + d.pointer + " " + d.message);
+    std::sort(told.begin(), told.end());
+    return told;
+}
+
+// Opens the file and saves it three times over, each save opened again: every open must pass
+// `check`, and the saves from the first on are one file.
+void openAndSaveThreeTimes(Bytes file, const std::function<void(const Opened&, const Bytes& file, int round)>& check) {
+    std::vector<Bytes> saves;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round == 0 ? std::string("as opened") : "save " + std::to_string(round));
+        Opened o = openBytes(file);
+        ASSERT_TRUE(o.ok) << o.error;
+        check(o, file, round);
+        if (round == 3) break;
+        file = serialiseProjectPackage(*o.project, o.pool);
+        saves.push_back(file);
+    }
+    EXPECT_EQ(saves[1], saves[0]);
+    EXPECT_EQ(saves[2], saves[1]);
+}
+
+// Two records of one asset's name, as a package updated by appending leaves them: the first not
+// readable, or not what its name says, and the second whole. The second is read and plays, each is
+// told, and every save keeps the second's bytes, as they lay in the file, and not the first.
+TEST_F(ProjectLoad, AWholeRecordAfterADamagedOneOfItsNameIsReadAndSaved) {
+    HatProject hat;
+    const std::string asset = "assets/" + assetHash(hat.wav);
+    const std::string standIn = "assets/" + std::string(64, 'e');  // renamed to `asset` once written
+    const Bytes other = testWav(9), silence = testing::eightBitWav(20000);
+    const auto setField = [](std::size_t width) {
+        return [width](std::size_t at) {
+            return [width, at](Bytes& zip, const std::string& name) {
+                const std::size_t q = testing::centralRecordOf(zip, name) + at;
+                if (width == 2) zip[q] = 12;  // a method this build does not read
+                if (width == 4) setSize(zip, name, at, std::uint32_t(zip.size() + 100));
+                if (width == 1) zip[q] |= 1;  // the encrypted flag
+            };
+        };
+    };
+    struct Case {
+        const char* what;
+        Bytes first;
+        bool deflate;
+        std::function<void(Bytes&, const std::string&)> damage;
+        std::string told;  // of the first record
+    };
+    const auto none = [](Bytes&, const std::string&) {};
+    const Case cases[] = {
+        {"cut short", silence, true, [](Bytes& zip, const std::string& name) { testing::cutStoredBytes(zip, name, 3); },
+         "zip-damaged-entry Cannot decompress: stream ends early"},
+        {"wrong checksum", hat.wav, false, testing::flipChecksum, "zip-checksum Checksum mismatch"},
+        {"damaged signature", hat.wav, false, damageLocalHeader, "zip-damaged-entry The entry's header is damaged"},
+        {"unknown method", hat.wav, false, setField(2)(10), "zip-method Entries are stored or deflated"},
+        {"encrypted", hat.wav, false, setField(1)(8), "zip-encrypted Encrypted entries are not supported"},
+        {"pointing past the archive", hat.wav, false, setField(4)(42), "zip-damaged-entry The entry's header is damaged"},
+        {"not matching its name", other, false, none, "asset-corrupt The asset does not match its name"},
+    };
+    for (const Case& c : cases) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", a slot naming it" : ", nothing naming it"));
+            JsonValue document = hat.document();
+            if (!named) findJsonMember(document, "assets")->members.clear();
+            Bytes file = packageOf(document, {{standIn, c.first, c.deflate}, {asset, hat.wav, false}});
+            renameEntries(file, standIn, asset);
+            c.damage(file, asset);  // the first record of the name
+            // The second record's bytes, cut from the file: what every save must hold.
+            const Bytes whole = storedSpanOf(file, centralRecordAt(file, 2));
+            ASSERT_EQ(whole, hat.wav);
+            const std::vector<std::string> told = {
+                c.told.starts_with("asset-corrupt")
+                    ? "asset-corrupt /" + asset + " The asset does not match its name; a save leaves it out"
+                    : c.told.substr(0, c.told.find(' ')) + " /" + asset + c.told.substr(c.told.find(' ')) +
+                          "; a save leaves it out",
+                "zip-duplicate-name /" + asset + " An earlier entry of the same name is damaged; this one is read"};
+            std::vector<std::string> sortedTold = told;
+            std::sort(sortedTold.begin(), sortedTold.end());
+
+            openAndSaveThreeTimes(file, [&](const Opened& o, const Bytes& opened, int round) {
+                // A slot naming the asset plays it and is told nothing.
+                std::set<std::string> pointers = {"/" + asset};
+                if (named) pointers.insert("/assets/" + std::string(o.project->slots[0].id));
+                EXPECT_EQ(toldAt(o.diagnostics, pointers), round == 0 ? sortedTold : std::vector<std::string>{});
+                EXPECT_EQ(o.pool.samples[0]->fileBytes, named ? hat.wav : Bytes{});
+                if (round == 0) return;
+                const ZipReadResult read = readZip(opened.data(), opened.size(), nullptr, kProjectZipLimits);
+                ASSERT_EQ(std::count_if(read.records.begin(), read.records.end(),
+                                        [&](const ZipRecord& r) { return r.name == asset; }),
+                          1);
+                EXPECT_EQ(storedSpanOf(opened, testing::centralRecordOf(opened, asset)), whole);
+            });
+        }
+    }
+}
+
+// Archives another tool wrote: two whole records of one name, a name in a code page that is not
+// UTF-8, and a stored sample whose bytes hold a local header's signature that a damaged record
+// points at. Each whole entry is read, the first of a name is kept and the second told as left
+// out, the sample plays, and every save keeps each kept entry's bytes as they lay in the file and
+// opens in the zip tools and in Python's zipfile.
+TEST_F(ProjectLoad, EntriesOtherToolsWroteOpenAndSaveForEveryReader) {
+    HatProject hat;
+    // The sample's audio with a signature, and a header's worth of zeros, among its frames.
+    Bytes wav = testWav(4, 200);
+    const std::string dataTag = "data";
+    const std::size_t frames = std::size_t(std::search(wav.begin(), wav.end(), dataTag.begin(), dataTag.end()) - wav.begin()) + 8;
+    const std::size_t signatureAt = frames + 40;
+    const Bytes signature = {'P', 'K', 3, 4};
+    std::copy(signature.begin(), signature.end(), wav.begin() + std::ptrdiff_t(signatureAt));
+    std::fill(wav.begin() + std::ptrdiff_t(signatureAt + 4), wav.begin() + std::ptrdiff_t(signatureAt + 34), 0);
+    ASSERT_TRUE(loadSlotFromWavBytes(hat.pool, 0, wav));
+    const std::string asset = "assets/" + assetHash(wav);
+    const std::string latin = "notes/caf\xe9.txt", readme = "readme.txt", junk = "notes/junk.bin";
+
+    Bytes file = packageOf(hat.document(), {{asset, wav, false},
+                                             {readme, bytesOf("one"), false},
+                                             {"readme.tx2", bytesOf("two"), false},
+                                             {latin, bytesOf("caf\xe9"), false},
+                                             {junk, bytesOf("junk"), false}});
+    renameEntries(file, "readme.tx2", readme);
+    // The damaged record points at the signature within the sample's bytes.
+    const std::size_t junkRecord = testing::centralRecordOf(file, junk);
+    const std::size_t assetData = readU32LE(file.data(), testing::centralRecordOf(file, asset) + 42) + 30 + asset.size();
+    setSize(file, junk, 42, std::uint32_t(assetData + signatureAt));
+    // What the saves keep, cut from the file.
+    const std::map<std::string, Bytes> kept = {{asset, storedSpanOf(file, testing::centralRecordOf(file, asset))},
+                                               {readme, storedSpanOf(file, centralRecordAt(file, 2))},
+                                               {latin, storedSpanOf(file, centralRecordAt(file, 4))}};
+    ASSERT_EQ(kept.at(asset), wav);
+    ASSERT_EQ(kept.at(readme), bytesOf("one"));
+    ASSERT_EQ(readU32LE(file.data(), junkRecord + 42), assetData + signatureAt);
+
+    TempFolder folder;
+    openAndSaveThreeTimes(file, [&](const Opened& o, const Bytes& opened, int round) {
+        EXPECT_EQ(o.pool.samples[0]->fileBytes, wav);
+        const std::vector<std::string> told = {
+            "zip-damaged-entry /" + junk + " The entry overlaps another; skipped",
+            "zip-duplicate-name /" + readme + " A second entry of the same name; a save leaves it out"};
+        EXPECT_EQ(toldAt(o.diagnostics, {"/" + asset, "/" + readme, "/" + latin, "/" + junk}),
+                  round == 0 ? told : std::vector<std::string>{});
+        if (round == 0) return;
+        for (const auto& [name, bytes] : kept) {
+            const std::size_t q = centralRecordNamed(opened, name);
+            ASSERT_NE(q, 0u);
+            EXPECT_EQ(storedSpanOf(opened, q), bytes) << name;
+            // Only a name in UTF-8 is marked as such.
+            EXPECT_EQ(readU16LE(opened.data(), q + 8) & 0x0800, name == latin ? 0 : 0x0800) << name;
+        }
+        // The saves after the first are that one, byte for byte.
+        if (round > 1) return;
+        const std::string path = folder.file("save.tavi");
+        writeFileBytes(path, opened);
+        EXPECT_EQ(testing::run("unzip -tqq '" + path + "' > /dev/null"), 0);
+        EXPECT_EQ(testing::run("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                               "sys.exit(z.testzip() is not None or len(z.namelist()) != 4)' '" + path + "'"),
+                  0);
+    });
+}
+
+// A package holding as many entries as an open of an older build read, ten thousand, given other
+// audio and saved, holds more than that; it opens, and its entries are all kept.
+TEST_F(ProjectLoad, APackageOfTenThousandEntriesGivenAudioReopens) {
+    HatProject hat;
+    std::vector<ZipEntry> notes;
+    for (int i = 0; i < 9999; ++i) notes.push_back({"notes/" + std::to_string(i), bytesOf(std::to_string(i)), false});
+    Opened o = openBytes(packageOf(hat.document(), notes));
+    ASSERT_TRUE(o.ok) << o.error;
+    ASSERT_EQ(o.pool.keptEntries.size(), 9999u);
+    ASSERT_TRUE(loadSlotFromWavBytes(o.pool, 0, testWav(30)));
+    const Bytes saved = serialiseProjectPackage(*o.project, o.pool);
+    // The document, the slot's audio and every entry kept.
+    ASSERT_EQ(readU16LE(saved.data(), saved.size() - 22 + 10), 1 + 1 + 9999);
+    Opened again = openBytes(saved);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.pool.keptEntries.size(), 9999u);
+    EXPECT_EQ(again.pool.samples[0]->fileBytes, testWav(30));
+}
+
 // The demo saved as plain JSON, the file the cases below edit as text.
 Bytes plainDemo() {
     auto project = std::make_unique<Project>(buildDemoProject());
