@@ -66,7 +66,8 @@ inline std::size_t centralRecordOf(const Bytes& zip, const std::string& name) {
     const std::size_t end = zip.size() - 22;
     for (std::size_t q = readU32LE(zip.data(), end + 16); q + 46 <= end;) {
         const std::uint16_t length = readU16LE(zip.data(), q + 28);
-        if (length == name.size() && std::equal(name.begin(), name.end(), zip.begin() + std::ptrdiff_t(q + 46))) return q;
+        if (length == name.size() && std::equal(name.begin(), name.end(), zip.begin() + std::ptrdiff_t(q + 46),
+                                                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) return q;
         q += 46 + length + readU16LE(zip.data(), q + 30) + readU16LE(zip.data(), q + 32);
     }
     ADD_FAILURE() << "no entry " << name;

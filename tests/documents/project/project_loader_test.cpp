@@ -885,19 +885,6 @@ std::size_t centralRecordAt(const Bytes& zip, std::size_t index) {
     return q;
 }
 
-// Where the first central record of that name begins, whatever bytes the name holds; 0 (and a
-// failure) when there is none.
-std::size_t centralRecordNamed(const Bytes& zip, const std::string& name) {
-    const std::size_t count = readU16LE(zip.data(), zip.size() - 22 + 10);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t q = centralRecordAt(zip, i);
-        if (readU16LE(zip.data(), q + 28) == name.size() && std::memcmp(zip.data() + q + 46, name.data(), name.size()) == 0)
-            return q;
-    }
-    ADD_FAILURE() << "no entry " << name;
-    return 0;
-}
-
 // The stored bytes of the entry of the central record at `q`, cut from the archive as its record
 // and local header place them.
 Bytes storedSpanOf(const Bytes& zip, std::size_t q) {
@@ -1060,7 +1047,7 @@ TEST_F(ProjectLoad, EntriesOtherToolsWroteOpenAndSaveForEveryReader) {
                   round == 0 ? told : std::vector<std::string>{});
         if (round == 0) return;
         for (const auto& [name, bytes] : kept) {
-            const std::size_t q = centralRecordNamed(opened, name);
+            const std::size_t q = testing::centralRecordOf(opened, name);
             ASSERT_NE(q, 0u);
             EXPECT_EQ(storedSpanOf(opened, q), bytes) << name;
             // Only a name in UTF-8 is marked as such.
