@@ -220,6 +220,7 @@ TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
     float room;
     float textW, messageW;
     bool shortMessage;
+    bool stacked = false;
   };
   const Case cases[] = {
       {"everything fits", 200, false, 500, 200, 250, false},
@@ -229,7 +230,8 @@ TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
       {"a failure stays whole beside the short message", 200, true, 300, 200, 60, true},
       {"a failure is cut", 200, true, 200, 124, 60, true},
       {"a failure at its least beside the short message", 200, true, 172, 96, 60, true},
-      {"a failure takes a row too narrow for both", 200, true, 150, 150, 0, false},
+      {"a failure stands over the short message in a row too narrow for both", 200, true, 150, 150, 60, true, true},
+      {"both cut to a row narrower than the short message", 200, true, 50, 50, 50, true, true},
       {"no result: the message whole", 0, false, 300, 0, 250, false},
   };
   for (const Case& c : cases) {
@@ -244,6 +246,7 @@ TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
     EXPECT_FLOAT_EQ(fit.text, c.textW) << c.name;
     EXPECT_FLOAT_EQ(fit.message, c.messageW) << c.name;
     EXPECT_EQ(fit.shortMessage, c.shortMessage) << c.name;
+    EXPECT_EQ(fit.stacked, c.stacked) << c.name;
     EXPECT_LE(fit.total(), std::max(c.room, 0.0f) + 0.001f) << c.name;
   }
   StatusWants alone;
