@@ -277,6 +277,7 @@ TEST(HeaderWindow, AFailureIsSeenBesideTheAudioStatusAtEveryWidth) {
     const auto shootAndLook = [&](const std::string& shot) {
       h.wait(2).shoot(shot + "_" + c.name).then([&](EditorHarness&) { texts.clear(); }).then(look);
     };
+    h.pointAt(1, 200);  // on the window's margin, where no tooltip shows
     h.wait(3).then([&](EditorHarness& e) { e.view().openProject(dir / damaged); });
     shootAndLook("header_failed_open");
     h.then([&](EditorHarness& e) { e.view().saveProject(dir / "no such folder" / "song"); });
@@ -293,7 +294,7 @@ TEST(HeaderWindow, AFailureIsSeenBesideTheAudioStatusAtEveryWidth) {
       const ui::Rect p = testing::topPopupContent();
       return ImVec2(p.x + p.w - 50 * c.scale, p.y + 96 * c.scale);
     });
-    h.pointAt(1, 200);  // on the window's margin, where no tooltip shows
+    h.pointAt(1, 200);
     shootAndLook("header_failed_kit_save");
     EXPECT_EQ(h.run(), 0);
     ASSERT_TRUE(h.finished());
