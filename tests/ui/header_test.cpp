@@ -211,6 +211,36 @@ TEST(Header, TheKitBoxStaysPutWhateverTheNameAndTheStatusKeepsClearOfTheButtons)
   setTextProbe({});
 }
 
+// A short form over a narrow status: no line ends with a count, which
+// stays on the line of its word, cut there where the two are too wide.
+TEST(Header, ACountStaysOnTheLineOfItsWord) {
+  HeadlessUi h;
+  std::vector<std::string> lines;
+  setTextProbe([&lines](const Rect&, std::string_view shown) { lines.emplace_back(shown); });
+  const char* shortTexts[] = {"2 warnings: Written by an older build", "1 error and 9 warnings: No machine \"zither\"",
+                              "3 errors and 140 warnings: No machine \"zither\""};
+  for (const char* shortText : shortTexts)
+    for (const float width : {40.0f, 50.0f, 60.0f}) {
+      SCOPED_TRACE(std::string(shortText) + " in " + std::to_string(width));
+      HeaderStatus status;
+      status.shortText = shortText;
+      const std::string text = std::string("Loaded a kit of many words and findings: ") + shortText;
+      status.text = text;
+      status.tone = StatusTone::Error;
+      StatusFit fit;
+      fit.text = width;
+      lines.clear();
+      h.frame([&] { drawStatus("status", Rect{0, 0, width, 36}, status, fit); });
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front()[0], shortText[0]) << lines.front();
+      for (const std::string& line : lines) {
+        const std::string last = line.substr(line.rfind(' ') + 1);
+        EXPECT_FALSE(std::ranges::all_of(last, [](char c) { return c >= '0' && c <= '9'; })) << line;
+      }
+    }
+  setTextProbe({});
+}
+
 TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
   // A result 200 wide, a message 250 wide whose part before the colon is 60.
   struct Case {
