@@ -67,6 +67,12 @@ void EditorView::draw(const ui::FrameInfo& frame) {
               std::move(kitBrowser_.status->shortText));
     kitBrowser_.status.reset();
   }
+  // So does the samples page, for its imports and splits.
+  if (samples_.status) {
+    setStatus(std::move(samples_.status->text), samples_.status->isError, std::move(samples_.status->detail),
+              std::move(samples_.status->shortText));
+    samples_.status.reset();
+  }
 
   HeaderBar::Input input;
   input.page = page_;
@@ -154,7 +160,8 @@ bool EditorView::wantsFrame() {
 bool EditorView::calmFramesSuffice() { return !busyOverFrames(); }
 
 bool EditorView::busyOverFrames() {
-  return bench_.previewsPending() || kitBrowser_.status.has_value() || closePromptWanted_ || frameWanted_;
+  return bench_.previewsPending() || kitBrowser_.status.has_value() || samples_.status.has_value() ||
+         closePromptWanted_ || frameWanted_;
 }
 
 void EditorView::idle(double time) {

@@ -27,13 +27,46 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Another package manager at work (a second set-up, the system's own
+# updates) holds apt's and dpkg's locks for a while: wait for it, up to
+# lock_wait seconds in all from the first refusal, rather than fail at once.
+lock_wait=${TAVI_SETUP_LOCK_WAIT:-120}
+lock_deadline=""
+
+# Runs apt-get quietly with `what` in its failure, waiting while the locks
+# are held. Its own messages (in English, to be recognised) go to standard
+# error once it has finished.
+apt_get() {
+  local what=$1 err
+  shift
+  while :; do
+    # A refused lock is found before apt-get changes anything, so trying
+    # again is safe; apt-get's own wait would keep the user uninformed.
+    if err=$(LC_ALL=C apt-get "$@" 2>&1 >/dev/null); then
+      [ -z "$err" ] || printf '%s\n' "$err" >&2
+      return 0
+    fi
+    if ! grep -qE 'Could not get lock|Unable to lock|Unable to acquire' <<<"$err"; then
+      printf '%s\n' "$err" >&2
+      die "$what failed"
+    fi
+    if [ -z "$lock_deadline" ]; then
+      echo "setup: another package manager is at work; waiting for it (${lock_wait} s at most)" >&2
+      lock_deadline=$((SECONDS + lock_wait))
+    elif ((SECONDS >= lock_deadline)); then
+      printf '%s\n' "$err" >&2
+      die "$what: another package manager still holds the locks after ${lock_wait} s; run the set-up again once it has finished"
+    fi
+    sleep 2
+  done
+}
+
 if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || die "missing packages (${missing[*]}); run as root or install them"
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null || die "apt-get update failed"
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-    || die "could not install: ${missing[*]}"
+  apt_get "apt-get update" -qq update
+  apt_get "installing ${missing[*]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # --- Newer-suite libraries --------------------------------------------------

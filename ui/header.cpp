@@ -88,12 +88,25 @@ void drawStatusPart(const char* id, const Rect& r, std::string_view text, std::s
   statusTooltip(id, r, told ? std::string_view() : whole, detail);
 }
 
+bool isCount(std::string_view word) {
+  return !word.empty() && std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a line may end at the space at `at`: never between a count and
+// its word ("2 warnings"). A pair wider than the line is cut on it instead.
+bool breakableAt(std::string_view text, std::size_t at) {
+  const std::size_t start = text.rfind(' ', at == 0 ? 0 : at - 1);
+  const std::size_t wordStart = start == std::string_view::npos || start >= at ? 0 : start + 1;
+  return !isCount(text.substr(wordStart, at - wordStart));
+}
+
 // The end of the last whole word of text that fits `width` on one line; 0
 // when not even the first fits.
 std::size_t wordsThatFit(std::string_view text, float width) {
   std::size_t end = 0;
-  while (end < text.size()) {
-    const std::size_t next = std::min(text.find(' ', end + 1), text.size());
+  for (std::size_t next = 0; next < text.size();) {
+    next = std::min(text.find(' ', next + 1), text.size());
+    if (next < text.size() && !breakableAt(text, next)) continue;
     if (fitText(text.substr(0, next), TextRole::Small, width).cut) break;
     end = next;
   }
@@ -113,7 +126,6 @@ constexpr std::size_t kMostStatusLines = 3;
 struct ShortLines {
   std::array<std::string_view, kMostStatusLines> line;
   std::size_t count = 0;
-  bool whole = false;  // the head alone, each line shown whole however wide
 };
 
 // Whole words on every line but the last, which takes the rest (cut with an
@@ -141,19 +153,19 @@ std::size_t shownUpTo(std::string_view text, const ShortLines& lines, float widt
   return static_cast<std::size_t>(last.data() - text.data()) + (fit.cut ? fit.length : last.size());
 }
 
-// The head alone over `lines` lines, broken between its words where its
-// widest line is narrowest; that widest line's width goes to `widest`.
+// The head alone over `lines` lines, broken between its words (counts kept
+// with theirs) where its widest line is narrowest; that widest line's width
+// goes to `widest`.
 ShortLines balancedHead(std::string_view head, std::size_t lines, float& widest) {
   ShortLines best;
-  best.whole = true;
   best.line[0] = head;
   best.count = 1;
   widest = measureText(head, TextRole::Small).x;
   std::vector<std::size_t> breaks;
-  for (std::size_t at = head.find(' '); at != std::string_view::npos; at = head.find(' ', at + 1)) breaks.push_back(at);
+  for (std::size_t at = head.find(' '); at != std::string_view::npos; at = head.find(' ', at + 1))
+    if (breakableAt(head, at)) breaks.push_back(at);
   const auto consider = [&](std::size_t a, std::size_t b) {
     ShortLines split;
-    split.whole = true;
     split.line[0] = head.substr(0, a);
     split.line[1] = trimLeft(head.substr(a, b - a));
     split.count = 2;
@@ -172,9 +184,11 @@ ShortLines balancedHead(std::string_view head, std::size_t lines, float& widest)
 
 // The short form over the lines the row holds in `width`. Its head (the part
 // up to its first colon: a count of warnings and errors, or what failed) is
-// never cut. Two lines where they show the head and a word after it, else
-// three; where the head does not fit whole with the rest after it, the head
-// alone is broken between its words and the rest waits in the tooltip.
+// cut where the lines can hold it. Two lines where they show the head and a
+// word after it, else three; where the head does not fit whole with the rest
+// after it, the head alone is broken between its words and the rest waits in
+// the tooltip. A head too wide for the lines is cut at their end, as the
+// words never run past the line's start into the buttons before it.
 ShortLines shortLines(std::string_view text, float width, std::size_t most) {
   const std::size_t colon = text.find(':');
   const std::size_t head = colon == std::string_view::npos ? 0 : colon + 1;
@@ -185,15 +199,12 @@ ShortLines shortLines(std::string_view text, float width, std::size_t most) {
     const std::size_t shown = shownUpTo(text, wrapped, width);
     if (shown >= head && (shown >= firstWord || lines == most)) return wrapped;
   }
-  ShortLines fallback;
-  float fallbackWidest = 0.0f;
   for (std::size_t lines = 2; lines <= most; ++lines) {
     float widest = 0.0f;
     const ShortLines split = balancedHead(text.substr(0, head), lines, widest);
     if (widest <= width) return split;
-    if (fallback.count == 0 || widest < fallbackWidest) fallback = split, fallbackWidest = widest;
   }
-  return fallback;
+  return wrapWords(text, width, most);
 }
 
 // Where the status's text does not fit its line: its short form, on one
@@ -211,14 +222,9 @@ void drawShortStatus(const char* id, const Rect& r, const HeaderStatus& status) 
     const ShortLines lines = shortLines(text, r.w, most);
     const float top = r.y + (r.h - line * static_cast<float>(lines.count)) * 0.5f;
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    // A head too wide even for its lines shows whole past their start
-    // rather than cut: the counts are what the line is for.
-    for (std::size_t i = 0; i < lines.count; ++i) {
-      const std::string_view shown = lines.line[i];
-      const float w = lines.whole ? std::max(r.w, measureText(shown, TextRole::Small).x) : r.w;
-      drawText(dl, Rect{r.x + r.w - w, top + line * static_cast<float>(i), w, line}, shown, TextRole::Small, colour,
+    for (std::size_t i = 0; i < lines.count; ++i)
+      drawText(dl, Rect{r.x, top + line * static_cast<float>(i), r.w, line}, lines.line[i], TextRole::Small, colour,
                Align::End);
-    }
   }
   statusTooltip(id, r, status.text, status.detail);
 }
@@ -335,10 +341,12 @@ StatusFit fitStatus(const StatusWants& w, float room) {
     fit.text = std::min(fit.text, w.text);
     return fit;
   }
-  // Too narrow for both: the failure takes the row until the next result.
+  // Too narrow for both side by side: the failure over the short message,
+  // which keeps the last line (what is wrong with the sound is not news, but
+  // nothing is heard until it is mended).
+  fit.stacked = true;
   fit.text = std::min(w.text, room);
-  fit.message = 0.0f;
-  fit.shortMessage = false;
+  fit.message = std::min(shortMessage, room);
   fit.gap = 0.0f;
   return fit;
 }
@@ -379,11 +387,36 @@ void drawStatusText(const char* id, const Rect& r, const HeaderStatus& status, A
     drawStatusPart(id, r, status.text, status.text, status.detail, status.tone, align);
 }
 
+// The text over the message where the two do not fit side by side: the
+// message on a line of its own below, the text on the one or two lines the
+// row has left, the lines together centred in the row.
+void drawStackedStatus(const char* id, const Rect& r, const HeaderStatus& status, const StatusFit& fit) {
+  const float line = measureText(status.messageText, TextRole::Small).y;
+  const std::size_t rows = std::clamp(static_cast<std::size_t>(r.h / std::max(line, 1.0f)), std::size_t{2},
+                                      kMostStatusLines);
+  const bool oneLine = !fitText(status.text, TextRole::Small, r.w).cut ||
+                       (!status.shortText.empty() && !fitText(status.shortText, TextRole::Small, r.w).cut);
+  const std::size_t textRows = oneLine ? 1 : rows - 1;
+  const float top = r.y + std::max(r.h - line * static_cast<float>(textRows + 1), 0.0f) * 0.5f;
+  const Rect text{r.x, top, r.w, line * static_cast<float>(textRows)};
+  const float messageW = std::min(fit.message, r.w);
+  const Rect message{r.x + r.w - messageW, text.y + text.h, messageW, line};
+  const std::string_view shown = fit.shortMessage ? shortStatusMessage(status.messageText) : status.messageText;
+  drawStatusPart(id, message, shown, status.messageText, status.messageDetail, status.messageTone, Align::End);
+  ImGui::PushID(id);
+  drawStatusText("text", text, status, Align::End);
+  ImGui::PopID();
+}
+
 }  // namespace
 
 void drawStatus(const char* id, const Rect& r, const HeaderStatus& status, const StatusFit& fit) {
   if (status.messageText.empty() || fit.message <= 0.0f) {
     if (fit.text > 0.0f) drawStatusText(id, r, status, status.align);
+    return;
+  }
+  if (fit.stacked) {
+    drawStackedStatus(id, r, status, fit);
     return;
   }
   // The message keeps the end of the line; the latest result stands before it.

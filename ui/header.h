@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -31,13 +32,15 @@ struct StatusFit {
   float text = 0.0f;
   float message = 0.0f;
   bool shortMessage = false;  // the message shows its short form
-  float gap = 0.0f;           // between them; 0 unless both show
-  float total() const { return text + gap + message; }
+  float gap = 0.0f;           // between them; 0 unless both show side by side
+  bool stacked = false;       // the message on the last line, the text over it
+  float total() const { return stacked ? std::max(text, message) : text + gap + message; }
 };
 /// Fits the status texts into `room`, giving way in this order: a result
 /// that is not a failure goes whole; the message shortens to its part before
 /// the first colon (and is cut further only when alone); a failure is cut,
-/// down to its least; below that the failure takes the room alone.
+/// down to its least; below that the failure stands over the short message,
+/// each as wide as the room, so that neither leaves the line.
 StatusFit fitStatus(const StatusWants& wants, float room);
 // What the first row's blocks want, each measured whole with its gap.
 struct RowOneWants {

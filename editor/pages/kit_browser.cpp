@@ -352,7 +352,7 @@ void KitBrowser::loadKit(const tm::KitEntry& entry) {
   std::string error;
   tm::Diagnostics diagnostics;
   if (!tm::loadKitRef(entry.ref, &kit, &error, &diagnostics)) {
-    status = Status{"Could not load " + entry.name + ": " + error, true, {}};
+    status = Status{failedStatus("load", entry.name, error)};
     return;
   }
   context_.pushUndo();
@@ -363,8 +363,7 @@ void KitBrowser::loadKit(const tm::KitEntry& entry) {
   // A sound that loads silent, and whatever the file held that the kit could
   // not use, is told in the error tone, so that it stays in the header as a
   // failure does when the room is short.
-  LoadStatus told = loadStatus("Loaded " + entry.name, silentSoundsNote(context_.project(), context_.pool()), diagnostics);
-  status = Status{std::move(told.text), told.isError, std::move(told.detail), std::move(told.shortText)};
+  status = Status{loadStatus("Loaded " + entry.name, silentSoundsNote(context_.project(), context_.pool()), diagnostics)};
 }
 
 void KitBrowser::saveKit() {
@@ -385,7 +384,7 @@ void KitBrowser::saveKit() {
     const std::string note = userAudioNote(context_.project());
     status = Status{"Saved " + baseName + (note.empty() ? "" : ": " + note), !note.empty(), {}};
   } else {
-    status = Status{"Could not save " + path.filename().string() + ": " + error, true, {}};
+    status = Status{failedStatus("save", path.filename().string(), error)};
   }
 }
 
@@ -409,7 +408,7 @@ void KitBrowser::deleteEntry(const tm::KitEntry& entry) {
   if (tm::deleteKitFile(entry.ref, &error))
     status = Status{"Deleted " + entry.name, false, {}};
   else
-    status = Status{"Could not delete " + entry.name + ": " + error, true, {}};
+    status = Status{failedStatus("delete", entry.name, error)};
   rescan();
 }
 

@@ -12,6 +12,7 @@
 
 #include "documents/kits/kit_entry.h"
 #include "editor/editor_context.h"
+#include "editor/load_status.h"
 #include "ui/lists.h"
 #include "ui/rect.h"
 
@@ -39,6 +40,8 @@ class KitBrowser {
 
     Status(std::string text, bool isError, std::string detail, std::string shortText = {})
         : text(std::move(text)), isError(isError), detail(std::move(detail)), shortText(std::move(shortText)) {}
+    explicit Status(LoadStatus told)
+        : Status(std::move(told.text), told.isError, std::move(told.detail), std::move(told.shortText)) {}
   };
 
   explicit KitBrowser(EditorContext& context) : context_(context) {}

@@ -502,13 +502,16 @@ void SamplesView::drawFooter(const ui::Rect& footer) {
 std::int32_t SamplesView::loadWav(const std::string& path) {
   std::string error;
   const std::int32_t slot = tm::importWavToSlot(context_->pool(), context_->project(), path, &error);
+  const std::string name = std::filesystem::path(path).filename().string();
   if (slot < 0) {
-    statusText_ = "Could not load " + std::filesystem::path(path).filename().string() + ": " + error;
+    status = failedStatus("load", name, error);
+    statusText_ = status->text;
     return slot;
   }
   // No snapshot and no project post: the engine meets the slot through the table.
   context_->publishSampleTable();
   statusText_.clear();
+  status = LoadStatus{"Loaded " + name, {}, {}, false};
   return slot;
 }
 
@@ -523,19 +526,19 @@ void SamplesView::previewSlot(std::int32_t slot) {
 }
 
 void SamplesView::splitHitBody() {
+  std::string name;
+  if (selectedSlot_ >= 0 && selectedSlot_ < static_cast<std::int32_t>(tm::kSampleSlotCount))
+    name = tm::fixedText(context_->project().slots[static_cast<std::size_t>(selectedSlot_)].name);
   std::string error;
   const tm::SplitResult result = tm::splitSlot(context_->pool(), context_->project(), selectedSlot_, &error);
   if (result.hitSlot < 0) {
-    std::string name;
-    if (selectedSlot_ >= 0 && selectedSlot_ < static_cast<std::int32_t>(tm::kSampleSlotCount)) {
-      const tm::SampleSlot& slot = context_->project().slots[static_cast<std::size_t>(selectedSlot_)];
-      name = tm::fixedText(slot.name);
-    }
-    statusText_ = "Could not split " + name + ": " + error;
+    status = failedStatus("split", name, error);
+    statusText_ = status->text;
     return;
   }
   context_->publishSampleTable();
   statusText_.clear();
+  status = LoadStatus{"Split " + name + " into a hit and a body", {}, {}, false};
   previewSlot(result.hitSlot);
 }
 

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/editor_context.h"
+#include "editor/load_status.h"
 #include "engine/model/project.h"
 #include "ui/dropped_files.h"
 #include "ui/lists.h"
@@ -38,7 +40,8 @@ class SamplesView {
   /// Draws the page into the content of the "Samples" panel.
   void draw(const ui::Rect& r);
 
-  /// Imports a WAV file (UTF-8 path) into the pool; the slot, or -1 with the footer saying why.
+  /// Imports a WAV file (UTF-8 path) into the pool; the slot, or -1 with the
+  /// footer and the header's status saying why.
   std::int32_t loadWav(const std::string& path);
   /// A slot below 64 and the slot count with a name.
   bool isSlotLoaded(std::int32_t slot) const;
@@ -56,6 +59,10 @@ class SamplesView {
   std::int32_t selectedSlot() const { return selectedSlot_; }
   const std::string& tagFilter() const { return tagFilter_; }
   const std::string& statusText() const { return statusText_; }
+
+  // The latest import or split for the editor's status line, where the user
+  // looks whatever the page shows; taken by the frame.
+  std::optional<LoadStatus> status;
   const ui::Rect& toolbarRect() const { return toolbar_; }
   /// The toolbar's buttons: load, assign, filter, tags, split.
   static constexpr int kToolbarButtons = 5;

@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "documents/project/project_writer.h"
+#include "editor/pages/kit_browser.h"
 #include "storage/json_value.h"
 #include "storage/json_writer.h"
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/full_page.h"
+#include "tests/editor/library_test_support.h"
 #include "tests/editor/window_screens.h"
 #include "ui/link_button.h"
 #include "ui/text.h"
@@ -205,6 +207,14 @@ int toneCount(const ui::testing::Screenshot& shot, const ui::Rect& box, Tone ton
   return count;
 }
 
+bool overlap(const ui::Rect& a, const ui::Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Every failure where the user looks, beside "No sound" at every size: a
+// project open and save, a WAV import and a kit save, each the latest in the
+// header's first row, its words inside the window and the row, none over
+// the audio status. One program start per screen.
 TEST(HeaderWindow, AFailureIsSeenBesideTheAudioStatusAtEveryWidth) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const tm::testing::TempFolder folder;
@@ -214,66 +224,117 @@ TEST(HeaderWindow, AFailureIsSeenBesideTheAudioStatusAtEveryWidth) {
   ASSERT_EQ(damaged.size(), 40u);
   tm::testing::writeFileBytes((dir / damaged).string(),
                               tm::testing::zipOf({{"instance.json", tm::testing::bytesOf("{\"kind\": \"inst"), false}}));
+  std::ofstream(dir / "snare.wav") << "not a sound";
   struct Case {
     const char* name;
     float scale;
-    int width, height;  // interface units
+    int width, height;  // pixels
     bool roomy;         // the audio status shows whole beside a short failure
   };
   const Case cases[] = {
-      {"default", 1.0f, 960, 940, true},
+      {"1024x600", 1.0f, 1024, 600, true},
       {"1366x768", 1.0f, 1366, 768, true},
-      {"150", 1.5f, 960, 700, true},
+      {"150", 1.5f, 1440, 1050, true},
       {"minimum", 1.0f, 480, 360, false},
-      {"minimum_150", 1.5f, 480, 360, false},
+      {"minimum_150", 1.5f, 720, 540, false},
   };
   std::vector<RowText> texts;
   ui::setTextProbe([&texts](const ui::Rect& box, std::string_view shown) { texts.push_back({box, std::string(shown)}); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EditorHarness h({.audio = testing::failingAudio, .args = {}, .scale = c.scale, .width = c.width, .height = c.height});
+    EditorHarness::Options options = testing::screenOptions(c.scale, c.width, c.height);
+    options.audio = testing::failingAudio;
+    EditorHarness h(options);
     struct Seen {
-      std::string status;
-      std::optional<RowText> failure, audio;
+      std::string status, shortText, footer;
+      std::vector<RowText> failure;  // the status's lines, top to bottom
+      std::optional<RowText> audio;
+      ui::Rect row;  // the header's first row
       int errorPixels = 0;
+      std::string joined() const {
+        std::string out;
+        for (const RowText& t : failure) out += (out.empty() ? "" : " ") + t.shown;
+        return out;
+      }
     };
     std::vector<Seen> seen;
-    // The texts of the first row, of exactly one frame.
+    // The status's texts in the first row, of exactly one frame: right of the undo and redo buttons.
     const auto look = [&](EditorHarness& e) {
-      Seen s{e.view().statusText(), {}, {}, 0};
+      Seen s{e.view().statusText(), e.view().statusShortText(), e.view().samplesView().statusText(), {}, {}, {}, 0};
+      const float top = e.lastFrame.content.y;
+      s.row = ui::Rect{0, top, ImGui::GetIO().DisplaySize.x, 36 * c.scale};
+      const ui::Rect kit = e.view().headerBar().kitBox();
       for (const RowText& t : texts) {
-        if (t.box.y > 70 * c.scale) continue;  // below the first row
-        if (t.shown.rfind("Could", 0) == 0) s.failure = t;
-        if (t.shown.rfind("No sound", 0) == 0) s.audio = t;
+        if (t.box.y > top + 36 * c.scale || t.box.x < kit.x + kit.w + 60 * c.scale) continue;
+        if (t.shown.rfind("No sound", 0) == 0)
+          s.audio = t;
+        else
+          s.failure.push_back(t);
       }
-      if (s.failure) s.errorPixels = toneCount(e.lastShot, s.failure->box, Tone::Error);
+      for (const RowText& t : s.failure) s.errorPixels += toneCount(e.lastShot, t.box, Tone::Error);
       seen.push_back(s);
     };
-    const std::string suffix = std::string("_") + c.name;
+    const auto shootAndLook = [&](const std::string& shot) {
+      h.wait(2).shoot(shot + "_" + c.name).then([&](EditorHarness&) { texts.clear(); }).then(look);
+    };
+    h.pointAt(1, 200);  // on the window's margin, where no tooltip shows
     h.wait(3).then([&](EditorHarness& e) { e.view().openProject(dir / damaged); });
-    h.wait(2).then([&](EditorHarness&) { texts.clear(); });
-    h.shoot("header_failed_open" + suffix).then(look);
+    shootAndLook("header_failed_open");
     h.then([&](EditorHarness& e) { e.view().saveProject(dir / "no such folder" / "song"); });
-    h.wait(2).then([&](EditorHarness&) { texts.clear(); });
-    h.shoot("header_failed_save" + suffix).then(look);
+    shootAndLook("header_failed_save");
+    h.then([&](EditorHarness& e) { e.view().samplesView().loadWav((dir / "snare.wav").string()); });
+    shootAndLook("header_failed_wav");
+    // The kit's file cannot be written where a folder takes its name.
+    h.then([&](EditorHarness& e) {
+      const tm::Part& part = e.host().project.part;
+      const std::string kit(part.kitName, strnlen(part.kitName, sizeof part.kitName));
+      std::filesystem::create_directories(e.view().kitBrowser().libraryFolder() / kitFileName(kit));
+    });
+    h.chord(SDL_SCANCODE_S, KMOD_CTRL).wait(4).click([&](EditorHarness&) {
+      const ui::Rect p = testing::topPopupContent();
+      return ImVec2(p.x + p.w - 50 * c.scale, p.y + 96 * c.scale);
+    });
+    h.pointAt(1, 200);
+    shootAndLook("header_failed_kit_save");
     EXPECT_EQ(h.run(), 0);
     ASSERT_TRUE(h.finished());
     EXPECT_FALSE(h.view().audioStatus.empty());
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].status.rfind("Could not open " + damaged + ": ", 0), 0u) << seen[0].status;
     EXPECT_EQ(seen[1].status.rfind("Could not save song.project.tavi: ", 0), 0u) << seen[1].status;
-    for (const Seen& s : seen) {
+    EXPECT_EQ(seen[2].status.rfind("Could not load snare.wav: ", 0), 0u) << seen[2].status;
+    EXPECT_EQ(seen[2].footer, seen[2].status) << "the samples page's footer says it too";
+    EXPECT_EQ(seen[3].status.rfind("Could not save ", 0), 0u) << seen[3].status;
+    EXPECT_NE(seen[3].status.find(".kit.tavi: "), std::string::npos) << seen[3].status;
+    const char* heads[] = {"Could not open", "Could not save", "Could not load", "Could not save"};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      const Seen& s = seen[i];
       SCOPED_TRACE(s.status);
-      ASSERT_TRUE(s.failure.has_value()) << "the failure shows";
-      EXPECT_GT(s.failure->box.w, 0.0f);
+      ASSERT_FALSE(s.failure.empty()) << "the failure shows";
+      EXPECT_EQ(s.joined().rfind(heads[i], 0), 0u) << s.joined();
       EXPECT_GT(s.errorPixels, 20) << "in the error tone";
+      ASSERT_TRUE(s.audio.has_value()) << "\"No sound\" stays in view";
+      std::vector<RowText> words = s.failure;
+      words.push_back(*s.audio);
+      for (const RowText& t : words) {
+        SCOPED_TRACE(t.shown);
+        EXPECT_TRUE(testing::inside(t.box, s.row)) << "inside the window and the header's first row: " << t.box.x
+                                                    << ", " << t.box.y << " " << t.box.w << " x " << t.box.h;
+        if (&t != &words.back()) {
+          EXPECT_FALSE(overlap(t.box, s.audio->box)) << "clear of the audio status";
+        }
+      }
       if (c.roomy) {
-        ASSERT_TRUE(s.audio.has_value()) << "the audio status shows beside it";
-        EXPECT_LT(s.failure->box.x + s.failure->box.w, s.audio->box.x + 1) << "the failure stands before it";
+        for (const RowText& t : s.failure) EXPECT_LT(t.box.x + t.box.w, s.audio->box.x + 1) << "the failure stands before it";
+      } else {
+        EXPECT_NE(s.joined(), s.status) << "shortened at the least window";
+        // Past what failed, as much of the reason as the lines hold.
+        EXPECT_GE(s.joined().size(), std::string(heads[i]).size() + 2) << s.joined();
       }
     }
-    if (!c.roomy) {
-      EXPECT_NE(seen[0].failure->shown, seen[0].status) << "cut at the least window";
+    if (std::string(c.name) == "1024x600") {
+      // The kit save's short form takes two lines there, whole or nearly.
+      EXPECT_EQ(seen[3].failure.size(), 2u) << seen[3].joined();
     }
   }
   ui::setTextProbe({});
@@ -630,15 +691,21 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
     EXPECT_EQ(h.run(4000), 0);
     ASSERT_TRUE(h.finished());
     {
-      // The count first, whole, over the row's lines (three of the small text at most); only what follows it may
-      // be cut.
+      // The count first, over the row's lines; only the words may be cut.
       const std::string count = "1 error and 9 warnings:";
       EXPECT_EQ(counted.shortText.rfind(count + " ", 0), 0u) << counted.shortText;
+      // Beside "No sound" at the least size two lines are left, narrower than "9 warnings:": each count stays on
+      // the line of its word, cut there rather than parted from it.
       std::string shown;
-      for (const std::string& line : counted.lines) shown += (shown.empty() ? "" : " ") + line;
-      EXPECT_EQ(shown.substr(0, count.size()), count) << shown;
+      for (const std::string& line : counted.lines) {
+        shown += (shown.empty() ? "" : " ") + line;
+        const std::string last = line.substr(line.rfind(' ') + 1);
+        EXPECT_FALSE(!last.empty() && std::ranges::all_of(last, [](char ch) { return ch >= '0' && ch <= '9'; }))
+            << "a count apart from its word: " << line;
+      }
+      EXPECT_EQ(shown.rfind("1 error and 9 w", 0), 0u) << shown;
       ASSERT_FALSE(counted.lines.empty());
-      EXPECT_LE(counted.lines.size(), 3u) << shown;
+      EXPECT_LE(counted.lines.size(), 2u) << shown;
       EXPECT_EQ(counted.lines.front().find("\xE2\x80\xA6"), std::string::npos) << counted.lines.front();
     }
     constexpr std::string_view kFindings[] = {"No machine ", "Unknown parameter", "Out of range ("};
@@ -655,11 +722,18 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       const std::string count = "3 errors and 140 warnings: ";
       EXPECT_EQ(look->status.rfind("Opened problems.project.tavi: " + count + "No machine ", 0), 0u) << look->status;
       EXPECT_EQ(look->detail.rfind("No machine ", 0), 0u) << look->detail;
-      // The count whole, then as much of the first error as fits, never a warning before it.
+      // The count whole, then as much of the first error as fits, never a warning before it. At the least size
+      // "No sound" keeps a line of the three, and the two left hold the numbers, not all of the words.
       const std::string shown = look->joined();
-      EXPECT_EQ(shown.substr(0, count.size() - 1), count.substr(0, count.size() - 1)) << shown;
-      if (shown.size() > count.size()) {
-        EXPECT_EQ(shown.substr(count.size(), 2), "No") << shown;
+      ASSERT_TRUE(look->audio.has_value()) << "\"No sound\" stays in view";
+      if (look == &wide) {
+        EXPECT_EQ(shown.substr(0, count.size() - 1), count.substr(0, count.size() - 1)) << shown;
+        if (shown.size() > count.size()) {
+          EXPECT_EQ(shown.substr(count.size(), 2), "No") << shown;
+        }
+      } else {
+        EXPECT_EQ(shown.rfind("3 errors and 140", 0), 0u) << shown;
+        EXPECT_LE(look->lines.size(), 2u) << shown;
       }
       expectClearOfTheButtons(*look);
       expectTooltipTellsAll(*look, 143, kFindings);
@@ -671,8 +745,9 @@ TEST(HeaderWindow, TheKitArrowsStayPutAndTheLeastHeaderKeepsEveryControl) {
       ASSERT_EQ(refused.status.rfind(head, 0), 0u) << refused.status;
       const std::string reason = refused.status.substr(head.size());
       const std::string shown = refused.joined();
-      const std::string firstWord = reason.substr(0, reason.find(' '));
-      EXPECT_EQ(shown.rfind("Could not open: " + firstWord, 0), 0u) << shown << " / " << reason;
+      // Beside "No sound", two lines: what failed whole, and the reason begun.
+      ASSERT_TRUE(refused.audio.has_value()) << "\"No sound\" stays in view";
+      EXPECT_EQ(shown.rfind("Could not open: " + reason.substr(0, 2), 0), 0u) << shown << " / " << reason;
       expectClearOfTheButtons(refused);
     }
     if (scale != 1.0f) {

@@ -211,6 +211,36 @@ TEST(Header, TheKitBoxStaysPutWhateverTheNameAndTheStatusKeepsClearOfTheButtons)
   setTextProbe({});
 }
 
+// A short form over a narrow status: no line ends with a count, which
+// stays on the line of its word, cut there where the two are too wide.
+TEST(Header, ACountStaysOnTheLineOfItsWord) {
+  HeadlessUi h;
+  std::vector<std::string> lines;
+  setTextProbe([&lines](const Rect&, std::string_view shown) { lines.emplace_back(shown); });
+  const char* shortTexts[] = {"2 warnings: Written by an older build", "1 error and 9 warnings: No machine \"zither\"",
+                              "3 errors and 140 warnings: No machine \"zither\""};
+  for (const char* shortText : shortTexts)
+    for (const float width : {40.0f, 50.0f, 60.0f}) {
+      SCOPED_TRACE(std::string(shortText) + " in " + std::to_string(width));
+      HeaderStatus status;
+      status.shortText = shortText;
+      const std::string text = std::string("Loaded a kit of many words and findings: ") + shortText;
+      status.text = text;
+      status.tone = StatusTone::Error;
+      StatusFit fit;
+      fit.text = width;
+      lines.clear();
+      h.frame([&] { drawStatus("status", Rect{0, 0, width, 36}, status, fit); });
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front()[0], shortText[0]) << lines.front();
+      for (const std::string& line : lines) {
+        const std::string last = line.substr(line.rfind(' ') + 1);
+        EXPECT_FALSE(std::ranges::all_of(last, [](char c) { return c >= '0' && c <= '9'; })) << line;
+      }
+    }
+  setTextProbe({});
+}
+
 TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
   // A result 200 wide, a message 250 wide whose part before the colon is 60.
   struct Case {
@@ -220,6 +250,7 @@ TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
     float room;
     float textW, messageW;
     bool shortMessage;
+    bool stacked = false;
   };
   const Case cases[] = {
       {"everything fits", 200, false, 500, 200, 250, false},
@@ -229,7 +260,8 @@ TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
       {"a failure stays whole beside the short message", 200, true, 300, 200, 60, true},
       {"a failure is cut", 200, true, 200, 124, 60, true},
       {"a failure at its least beside the short message", 200, true, 172, 96, 60, true},
-      {"a failure takes a row too narrow for both", 200, true, 150, 150, 0, false},
+      {"a failure stands over the short message in a row too narrow for both", 200, true, 150, 150, 60, true, true},
+      {"both cut to a row narrower than the short message", 200, true, 50, 50, 50, true, true},
       {"no result: the message whole", 0, false, 300, 0, 250, false},
   };
   for (const Case& c : cases) {
@@ -244,6 +276,7 @@ TEST(Header, StatusTextsGiveWaySuccessFirstAndAFailureNever) {
     EXPECT_FLOAT_EQ(fit.text, c.textW) << c.name;
     EXPECT_FLOAT_EQ(fit.message, c.messageW) << c.name;
     EXPECT_EQ(fit.shortMessage, c.shortMessage) << c.name;
+    EXPECT_EQ(fit.stacked, c.stacked) << c.name;
     EXPECT_LE(fit.total(), std::max(c.room, 0.0f) + 0.001f) << c.name;
   }
   StatusWants alone;

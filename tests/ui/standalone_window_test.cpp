@@ -40,6 +40,8 @@ constexpr int kBurstClicks = 40;
 // How far the drags on the near button go, staying on it.
 constexpr float kDragMove = 40.0f;
 constexpr Rect kDropZone{300, 200, 200, 150};
+// An item on the window's left edge, where the pointer leaves it.
+constexpr Rect kEdge{0, 180, 40, 60};
 constexpr Rect kMarker{560, 60, 40, 40};
 constexpr std::string_view kWavTypes[] = {".wav"};
 // Left edge of the test window, in the screen's top-right corner.
@@ -50,6 +52,9 @@ constexpr int kNudgeFrames = 10;
 constexpr int kGiveUpFrames = 30;
 // Frames after which a script that is stuck gives up and closes the window.
 constexpr int kFrameLimit = 600;
+// Frames watched after the pointer has left the window, and after an idle
+// window woke.
+constexpr int kWatchFrames = 8;
 
 std::vector<unsigned char> iconPng() {
   std::vector<unsigned char> rgba(16 * 16 * 4, 200);
@@ -153,7 +158,8 @@ class ScriptedView : public View {
  public:
   enum class Step { Start, PointOnButton, Release, AwaitClick, Burst, AwaitBurst, QuickDrag, AwaitQuickDrag,
                     HeldDrag, LateRelease, AwaitLateRelease, DragOffWindow, ReleaseOffWindow, AwaitReleaseOffWindow,
-                    AwaitClickAfterIt, FocusDrag, FocusLoss, AwaitFocusRelease, Chord, ChordUp, AwaitChord,
+                    AwaitClickAfterIt, FocusDrag, FocusLoss, AwaitFocusRelease, LeaveWindow, AwaitLeft, PointBack, Sleep,
+                    AwaitWake, Chord, ChordUp, AwaitChord,
                     PointOnZone, AwaitDrop,
                     Request, AwaitAnswer, CaptionDoubleClick, AwaitFullScreen, AwaitWindowed, Mark, Screenshot,
                     Rescale, AwaitScale };
@@ -168,6 +174,8 @@ class ScriptedView : public View {
     InteractSpec spec;
     spec.rect = kButton;
     const Interaction near = interact("test.button", spec);
+    spec.rect = kEdge;
+    edge_ = interact("test.edge", spec);
     if (near.released && step >= Step::QuickDrag && step <= Step::AwaitFocusRelease)
       releases.push_back(Release{ImGui::GetIO().MousePos, ImGui::GetIO().MouseDelta, near.totalDelta, near.pointer});
     clicks += near.clicked ? 1 : 0;
@@ -194,7 +202,19 @@ class ScriptedView : public View {
       key(false, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL);
       key(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
     }
+    if (step == Step::AwaitWake) afterWake.push_back(AfterWake{ImGui::GetFrameCount(), farClicks,
+                                                              ImGui::GetCurrentContext()->FrameCountRendered});
     advance(frame);
+  }
+
+  // The window rests once the script sleeps, and the click that wakes it is
+  // pushed from the rest.
+  bool wantsFrame() override { return step != Step::Sleep; }
+  void idle(double) override {
+    if (step != Step::Sleep || ++idleTicks < 3) return;
+    farClicksBeforeWake = farClicks;
+    quickClick(kFarButton);
+    step = Step::AwaitWake;
   }
 
   // What the release frame of a drag on the near button saw.
@@ -202,6 +222,18 @@ class ScriptedView : public View {
     ImVec2 mouse, mouseDelta, totalDelta, pointer;
   };
   std::vector<Release> releases;
+  // Once the focus was lost mid-drag and the pointer then left the window.
+  bool leftWindow = false;
+  bool hoveredAfterLeaving = false;  // the edge item, or any item, in a watched frame
+  // The frames that followed a click on the far button made while the
+  // window rested: each one's number, the clicks it had seen and the last
+  // frame rendered before it.
+  struct AfterWake {
+    int frame = 0, farClicks = 0, lastRendered = 0;
+  };
+  std::vector<AfterWake> afterWake;
+  int idleTicks = 0;
+  int farClicksBeforeWake = -1;
   int frameNumber = -1;
   FrameInfo first, last;
   bool reentrantFrameRefused = false;
@@ -418,8 +450,38 @@ class ScriptedView : public View {
         break;
       case Step::AwaitFocusRelease:
         if (releases.size() < 4 && !gaveUp()) break;
+        step = Step::LeaveWindow;
+        break;
+      case Step::LeaveWindow: {
+        // Still without the focus, the pointer leaves the window across the
+        // edge item, once the window no longer captures it: SDL then tells
+        // the crossing as a last move onto the window's edge.
+        if ((SDL_GetWindowFlags(window_->window()) & SDL_WINDOW_MOUSE_CAPTURE) != 0 && !gaveUp()) break;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_->window(), &x, &y);
+        SDL_WarpMouseGlobal(x - 300, y + static_cast<int>(kEdge.y + kEdge.h / 2));
+        step = Step::AwaitLeft;
+        break;
+      }
+      case Step::AwaitLeft: {
+        // Nothing stays hovered, as if the button were still down somewhere.
+        if (SDL_GetMouseFocus() == window_->window() && !gaveUp()) break;
+        const int watched = leftFrames_++;
+        leftWindow = SDL_GetMouseFocus() != window_->window();
+        if (watched >= 2) hoveredAfterLeaving |= edge_.hovered || ImGui::GetCurrentContext()->HoveredId != 0;
+        if (watched < kWatchFrames) break;
         windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-        step = Step::Chord;
+        warpTo(kMarker);
+        step = Step::PointBack;
+        break;
+      }
+      case Step::PointBack:
+        if (pointerOn(kMarker)) step = Step::Sleep;
+        break;
+      case Step::Sleep:
+        break;
+      case Step::AwaitWake:
+        if (static_cast<int>(afterWake.size()) > kWatchFrames) step = Step::Chord;
         break;
       case Step::Chord:
         key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
@@ -505,6 +567,8 @@ class ScriptedView : public View {
   }
 
   StandaloneWindow* window_ = nullptr;
+  Interaction edge_;
+  int leftFrames_ = 0;
   int waited_ = 0;
   Step stepSeen_ = Step::Start;
   int stepFrame_ = 0;
@@ -565,11 +629,23 @@ TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
   // button's alone.
   EXPECT_FLOAT_EQ(view.releases[2].pointer.x, view.serverPointer.x);
   EXPECT_FLOAT_EQ(view.releases[2].pointer.y, view.serverPointer.y);
-  EXPECT_EQ(view.farClicks, view.farClicksBeforeOffWindow + 1) << "the click after a release off the window";
+  EXPECT_EQ(view.farClicksBeforeWake, view.farClicksBeforeOffWindow + 1) << "the click after a release off the window";
   EXPECT_EQ(view.clicks, view.clicksBeforeOffWindow);
   // A focus lost while held ends the drag where the pointer was last seen.
   EXPECT_FLOAT_EQ(view.releases[3].totalDelta.x, kDragMove / 2) << "released on the loss of focus";
   EXPECT_FLOAT_EQ(view.releases[3].pointer.x, kButton.x + kButton.w / 2 + kDragMove / 2);
+  // And the pointer leaving the window afterwards leaves nothing hovered.
+  EXPECT_TRUE(view.leftWindow);
+  EXPECT_FALSE(view.hoveredAfterLeaving) << "an item stayed hovered after a lost focus and the pointer leaving";
+  // A click that wakes the resting window is in the first frame drawn after it.
+  EXPECT_GE(view.idleTicks, 3) << "the window rested";
+  std::optional<ScriptedView::AfterWake> firstDrawn;
+  for (const ScriptedView::AfterWake& f : view.afterWake)
+    for (const ScriptedView::AfterWake& later : view.afterWake)
+      if (!firstDrawn && later.lastRendered == f.frame) firstDrawn = f;
+  ASSERT_TRUE(firstDrawn.has_value()) << "a frame drawn after the wake";
+  EXPECT_EQ(firstDrawn->farClicks, view.farClicksBeforeWake + 1)
+      << "the click showed only in a later frame than the first drawn (frame " << firstDrawn->frame << ")";
   EXPECT_EQ(view.chords, 1) << "one chord before the dialog, none while it was open";
   EXPECT_EQ(view.dropped, std::vector<std::string>{"/samples/KICK.WAV"});
 
