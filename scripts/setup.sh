@@ -83,6 +83,16 @@ have_miniaudio() {
 
 if have_imgui && have_miniaudio; then exit 0; fi
 
+# A second set-up of this checkout (the run and test commands started
+# together) waits while the first fetches and unpacks, then finds it done.
+mkdir -p "$deps"
+exec 9>"$deps/.setup-lock"
+if ! flock -n 9; then
+  echo "setup: another set-up of this checkout is fetching the libraries; waiting for it (${lock_wait} s at most)" >&2
+  flock -w "$lock_wait" 9 || die "another set-up of this checkout still fetches the libraries after ${lock_wait} s; run the set-up again once it has finished"
+fi
+if have_imgui && have_miniaudio; then exit 0; fi
+
 # The archive address is read from the machine's own apt sources, never written
 # down here: the first Debian main archive (not the security one) it lists.
 archive_address() {
