@@ -213,7 +213,7 @@ TEST(KitFiles, TextThatIsNotUtf8AndIdsThatDoNotFitLoadAndSaveAsJson) {
   EXPECT_EQ(part.numTracks, kit.numTracks);
   std::vector<std::string> codes;
   for (const tm::Diagnostic& d : said) codes.push_back(d.code + " " + d.pointer);
-  EXPECT_EQ(codes, (std::vector<std::string>{"not-utf8 /meta/name", "id-does-not-fit /state/voices/v-a-voice-with-a-long-l"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"not-utf8 /meta/name", "id-does-not-fit /state/voices/v-a-voice-with-a-long-long-name"}));
 
   EXPECT_EQ(tm::testing::StrictJson::check(savedKitText(part, folder / "saved.kit.tavi")), "");
 }
