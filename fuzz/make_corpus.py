@@ -314,6 +314,29 @@ def long_lists_and_moved_words():
     return files
 
 
+def renamed_ids_out_of_range():
+    """Values past their ranges in members whose ids an open renames: a voice id too long to hold
+    (renamed wherever it is named), the fixture's empty ids and its voice id holding a NUL."""
+    def renamed(value, old, new):
+        if isinstance(value, str):
+            return new if value == old else value
+        if isinstance(value, list):
+            return [renamed(item, old, new) for item in value]
+        if isinstance(value, dict):
+            return {(new + k[len(old):] if k == old or k.startswith(old + ":") else k): renamed(v, old, new)
+                    for k, v in value.items()}
+        return value
+    document, assets = every_member_project()
+    document = renamed(document, "v-grains", "v-grains-with-an-id-far-too-long-to-hold")
+    state = document["state"]
+    state["voices"]["v-grains-with-an-id-far-too-long-to-hold"]["gain"] = 5
+    state["macros"]["macro1"]["dests"]["v-layered\0kick:res_tune"]["target"] = -70000
+    state["macros"]["macro2"]["dests"][":cutoff"]["target"] = 1e9
+    state["samples"][""]["slices"] = [1.5]
+    return zip_bytes([{"name": "instance.json", "data": text(document)}] +
+                     [{"name": n, "data": d} for n, d in assets.items()])
+
+
 def kit_with_keys(keys):
     """The kit fixture with unknown members of the given keys at its root."""
     document = json.loads((DATA / "documents" / "every_member.kit.tavi").read_text())
@@ -382,7 +405,8 @@ def main():
 
     corpora = {
         "round_trip": {**fixtures, **legacy_files, **zips, **kits, **marked, **refused(),
-                       **long_lists_and_moved_words()},
+                       **long_lists_and_moved_words(),
+                       "renamed_ids_out_of_range.tavi": renamed_ids_out_of_range()},
         "zip_reader": {"every_member.project.tavi": fixtures["every_member.project.tavi"], **zips},
         "json_parser": {"every_member.kit.tavi": fixtures["every_member.kit.tavi"], **clips,
                         "legacy_full.json": legacy_files["legacy_full.json"],

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -331,7 +332,8 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
     return false;
   }
   const bool instance = parsed && isInstanceKind(document);
-  if (instance) fitOpenedText(document, diagnostics);
+  const FileKeys fileKeys = instance ? fitOpenedText(document, diagnostics) : FileKeys{};
+  const std::size_t firstWord = diagnostics != nullptr ? diagnostics->size() : 0;
   ProjectSaveOfLoad used;
   bool loaded = false;
   if (instance)
@@ -352,6 +354,8 @@ bool readKitFile(const std::string& path, Part* out, std::string* error, Diagnos
     tellWhatTheSaveDrops(document, &written, "", used, *diagnostics);
     tellWhatTheKitSaveHolds(*diagnostics, written);
   }
+  // The words above read the document under its fresh ids; the user reads the file.
+  if (diagnostics != nullptr) pointAtFileKeys(std::span(*diagnostics).subspan(firstWord), fileKeys);
   if (loaded && out != nullptr) *out = *part;
   return loaded;
 }

@@ -218,10 +218,11 @@ std::optional<InstanceRead> instanceOfArchive(std::vector<ZipEntry>&& entries, c
 }
 
 bool readInstance(InstanceRead& read, Project& project, OpenedSlots& slots, Diagnostics* sink, std::string& failure) {
-    fitOpenedText(read.package.document, sink);
+    read.fileKeys = fitOpenedText(read.package.document, sink);
     // Only what the document's reader finds points into the document.
     read.firstFinding = sink->size();
     if (!readInstanceDocument(read.package.document, project, read.refs, sink)) {
+        pointAtFileKeys(std::span(*sink).subspan(read.firstFinding), read.fileKeys);
         failure = joinDiagnosticMessages(*sink);
         return false;
     }
@@ -266,6 +267,8 @@ void keepInstanceDocument(InstanceRead& read, Project& project, SamplePool& pool
     pool.keptEntries = std::move(package.otherEntries);
     Package scratch;
     tellRewrites(pool.openedDocument, projectSaveDocument(project, pool, scratch), sink, read.firstFinding);
+    // Everything above reads the document under its fresh ids; the user reads the file.
+    pointAtFileKeys(std::span(*sink).subspan(read.firstFinding), read.fileKeys);
 }
 
 }  // namespace tavi::tm

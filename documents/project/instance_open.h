@@ -9,6 +9,7 @@
 
 #include "documents/state/opened_slots.h"
 #include "documents/project/package.h"
+#include "documents/told/file_keys.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
@@ -34,6 +35,7 @@ struct InstanceRead {
     std::map<std::string, std::vector<std::uint8_t>> factoryFiles;  ///< the bundled samples slots name
     std::size_t firstFinding = 0;                     ///< the first finding that points into the document
     std::vector<RecordFate> fates;                    ///< of each of `records`
+    FileKeys fileKeys;                                ///< the ids the open renamed, as the file keys them
 };
 
 /// The package of an archive of the current format, read once. Nothing, with `failure` set, when

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <string_view>
@@ -419,11 +420,16 @@ void followPlaces(JsonValue& document, IdSection section, const IdPlaces& places
 // it was and as it now is.
 using RenameSection = Renames (*)(JsonValue&, std::string_view, const std::string&, const NamedIdsOf&, Diagnostics*);
 
-// Gives ids of each section fresh ones by `rename`, and every reference to them follows. True
-// when any id was renamed.
-bool renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNotes, Diagnostics* sink) {
+// Each section's ids as they were and as they are now.
+struct SectionRenames {
+    Renames samples, sounds, voices;
+    bool any() const { return !samples.empty() || !sounds.empty() || !voices.empty(); }
+};
+
+// Gives ids of each section fresh ones by `rename`, and every reference to them follows.
+SectionRenames renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNotes, Diagnostics* sink) {
     JsonValue* state = findJsonMember(document, "state");
-    if (state == nullptr || state->kind != JsonKind::Object) return false;
+    if (state == nullptr || state->kind != JsonKind::Object) return {};
     const auto renamed = [&](std::string_view key, std::string_view fallback, IdSection section) {
         JsonValue* members = findJsonMember(*state, key);
         if (members == nullptr || members->kind != JsonKind::Object) return Renames();
@@ -434,13 +440,22 @@ bool renameIds(JsonValue& document, RenameSection rename, bool gridStandsForNote
         };
         return rename(*members, fallback, childPointer("/state", key), named, sink);
     };
-    const Renames samples = renamed("samples", "sample", IdSection::Samples);
-    followIdRenames(document, IdSection::Samples, samples, gridStandsForNotes);
-    const Renames sounds = renamed("sounds", "sound", IdSection::Sounds);
-    followIdRenames(document, IdSection::Sounds, sounds, gridStandsForNotes);
-    const Renames voices = renamed("voices", "voice", IdSection::Voices);
-    followIdRenames(document, IdSection::Voices, voices, gridStandsForNotes);
-    return !samples.empty() || !sounds.empty() || !voices.empty();
+    SectionRenames renames;
+    renames.samples = renamed("samples", "sample", IdSection::Samples);
+    followIdRenames(document, IdSection::Samples, renames.samples, gridStandsForNotes);
+    renames.sounds = renamed("sounds", "sound", IdSection::Sounds);
+    followIdRenames(document, IdSection::Sounds, renames.sounds, gridStandsForNotes);
+    renames.voices = renamed("voices", "voice", IdSection::Voices);
+    followIdRenames(document, IdSection::Voices, renames.voices, gridStandsForNotes);
+    return renames;
+}
+
+// Each fresh id with the key it was given for.
+Renames fileKeysOf(const Renames& renames) {
+    Renames keys;
+    keys.reserve(renames.size());
+    for (const auto& [read, fresh] : renames) keys.emplace(fresh, read);
+    return keys;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,20 +503,26 @@ void fitOpenedStrings(JsonValue& document, Diagnostics* sink) {
     if (!allUtf8(document)) fitStrings(document, "", sink);
 }
 
-void fitOpenedText(JsonValue& document, Diagnostics* sink) {
+FileKeys fitOpenedText(JsonValue& document, Diagnostics* sink) {
+    const std::size_t firstWord = sink != nullptr ? sink->size() : 0;
     // Renamed voices and mended strings change the notes' text, not what they say: a grid that
     // stood for its notes keeps doing so.
     JsonValue* recorded = matchingStepsFingerprint(document);
     // Ids that read the same once repaired are told apart first, while every reference still
-    // says which of them it names.
-    bool changed = renameIds(document, separateRepairedKeys, recorded != nullptr, sink);
+    // says which of them it names. Such an id is told where it now is, as every text that was
+    // not UTF-8 is: what the file spells there has no text of its own in a word.
+    bool changed = renameIds(document, separateRepairedKeys, recorded != nullptr, sink).any();
     changed |= !allUtf8(document) && fitStrings(document, "", sink);
-    changed |= renameIds(document, renameSection, recorded != nullptr, sink);
+    const SectionRenames fitted = renameIds(document, renameSection, recorded != nullptr, sink);
+    changed |= fitted.any();
     // The notes' text changes only with what was mended or renamed.
     if (recorded != nullptr && changed) {
         const JsonValue* notes = findJsonMember(*findJsonMember(document, "audition"), "notes");
         recorded->text = notesFingerprint(notes != nullptr ? *notes : makeJsonArray());
     }
+    FileKeys keys{fileKeysOf(fitted.samples), fileKeysOf(fitted.sounds), fileKeysOf(fitted.voices)};
+    if (sink != nullptr) pointAtFileKeys(std::span(*sink).subspan(firstWord), keys);
+    return keys;
 }
 
 }  // namespace tavi::tm

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
+#include "documents/told/file_keys.h"
 #include "storage/diagnostics.h"
 #include "storage/json_value.h"
-#include "storage/key_hash.h"
 
 namespace tavi::tm {
 
@@ -22,18 +19,16 @@ namespace tavi::tm {
 ///   "assets" member and every reference follow it (also of an id separated from another once
 ///   repaired): exactly the places that name such an id, an empty text there included; a text
 ///   anywhere else keeps its value, empty or not.
-/// One warning for each text it changes. A steps grid that matched its notes still does.
-void fitOpenedText(JsonValue& document, Diagnostics* sink);
+/// One warning for each text it changes, at the member as the file keys it. A steps grid that
+/// matched its notes still does. Returns the ids that took fresh ones, for the words the open
+/// says later of the members renamed (`pointAtFileKeys`).
+FileKeys fitOpenedText(JsonValue& document, Diagnostics* sink);
 
 /// Only the first of these, for the older format, whose records take their ids as they come.
 void fitOpenedStrings(JsonValue& document, Diagnostics* sink);
 
 /// The sections of a state document whose keys are ids other members name.
 enum class IdSection { Samples, Sounds, Voices };
-
-/// Ids of one section as they were and as they are now; hashed rather than ordered, since a
-/// section may rename a hundred thousand ids and nothing reads the renames in order.
-using IdRenames = std::unordered_map<std::string, std::string, KeyHasher, std::equal_to<>>;
 
 /// Gives the keys of one section of the state their new ids, and every reference to them, as
 /// an open does: exactly the places that name an id of that section. `gridStandsForNotes`: the

@@ -202,6 +202,10 @@ TEST(KitFiles, TextThatIsNotUtf8AndIdsThatDoNotFitLoadAndSaveAsJson) {
   for (const char* end : {"\"", ":"})
     for (std::size_t at = text.find("\"" + id + end); at != std::string::npos; at = text.find("\"" + id + end, at))
       text.replace(at + 1, id.size(), longId);
+  // And its gain past its end, told at the voice as the file keys it.
+  const std::size_t gain = text.find("\"gain\": ", text.find("\"" + longId + "\": {"));
+  ASSERT_NE(gain, std::string::npos);
+  text.replace(gain + 8, text.find_first_of(",\n}", gain + 8) - gain - 8, "5");
   writeFile(path, text);
 
   tm::Part part{};
@@ -213,7 +217,8 @@ TEST(KitFiles, TextThatIsNotUtf8AndIdsThatDoNotFitLoadAndSaveAsJson) {
   EXPECT_EQ(part.numTracks, kit.numTracks);
   std::vector<std::string> codes;
   for (const tm::Diagnostic& d : said) codes.push_back(d.code + " " + d.pointer);
-  EXPECT_EQ(codes, (std::vector<std::string>{"not-utf8 /meta/name", "id-does-not-fit /state/voices/v-a-voice-with-a-long-l"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"not-utf8 /meta/name", "id-does-not-fit /state/voices/v-a-voice-with-a-long-long-name",
+                                             "out-of-range /state/voices/v-a-voice-with-a-long-long-name/gain"}));
 
   EXPECT_EQ(tm::testing::StrictJson::check(savedKitText(part, folder / "saved.kit.tavi")), "");
 }

@@ -5,6 +5,7 @@
 // text that is not UTF-8, and every kind of place that names a sample, sound or voice id.
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,6 +212,43 @@ inline void renameReferences(JsonValue& document, IdKind id, const std::string& 
         };
         eachPlace(document, tokensOf(kind.where), 0, rename);
     }
+}
+
+// The ids of each kind the open renamed: each as the file has it, and as it is now.
+using RenamedIds = std::map<IdKind, std::map<std::string, std::string>>;
+
+// The pointer with each key that names a renamed id, at the places whose keys are ids, given the
+// id's new text: a member as the file keys it, as the save keys it.
+inline std::string renamedPointer(const std::string& pointer, const RenamedIds& renamed) {
+    using namespace references;
+    std::vector<std::string> keys = tokensOf(pointer);
+    bool changed = false;
+    for (const ReferenceKind& kind : kReferenceKinds) {
+        if (kind.naming != Naming::Key && kind.naming != Naming::KeyBeforeParam) continue;
+        const auto ids = renamed.find(kind.id);
+        const std::vector<std::string> where = tokensOf(kind.where);
+        if (ids == renamed.end() || keys.size() <= where.size() ||
+            !std::equal(where.begin(), where.end(), keys.begin(),
+                        [](const std::string& token, const std::string& key) { return matches(token, key); }))
+            continue;
+        // The id whole, or before a param: the longest one before a ":".
+        std::string& key = keys[where.size()];
+        for (std::size_t end = key.size(); end != std::string::npos;) {
+            if (const auto found = ids->second.find(key.substr(0, end)); found != ids->second.end()) {
+                key = found->second + key.substr(end);
+                changed = true;
+                break;
+            }
+            end = kind.naming == Naming::KeyBeforeParam && end > 0 ? key.rfind(':', end - 1) : std::string::npos;
+        }
+    }
+    if (!changed) return pointer;
+    std::string out;
+    for (const std::string& key : keys) {
+        out += '/';
+        for (const char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    }
+    return out;
 }
 
 }  // namespace tavi::tm::testing

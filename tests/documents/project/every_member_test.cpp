@@ -391,7 +391,7 @@ constexpr std::string_view kKitDrops = "a save of the kit will not keep it";
 class Comparison {
 public:
     Comparison(Form form, std::string changed, const Diagnostics& said, std::vector<std::string>& faults)
-        : form_(form), changed_(std::move(changed)), said_(said), faults_(faults) {}
+        : form_(form), changed_(std::move(changed)), told_(said), faults_(faults) {}
 
     void run(JsonValue expected, const JsonValue& saved) {
         // The open moves the notes of a grid that stood for them with the grid's voice.
@@ -401,6 +401,11 @@ public:
                                         notesFingerprint(notes != nullptr ? *notes : makeJsonArray()) == recorded->text;
         repairTexts(expected, "");
         followRenames(expected, saved, gridStandsForNotes);
+        // From here on the walk reads the members as the save keys them.
+        for (const Diagnostic& d : told_) {
+            said_.push_back(d);
+            said_.back().pointer = testing::renamedPointer(d.pointer, renamed_);
+        }
         followKeyMoves(expected);
         applySavedAs(expected, saved);
         compare(&expected, &saved, "");
@@ -409,7 +414,9 @@ public:
 private:
     Form form_;
     std::string changed_;  // the pointer the case gave another value or key
-    const Diagnostics& said_;
+    const Diagnostics& told_;    // what the open said, at the members as the file keys them
+    testing::RenamedIds renamed_;  // the ids the open renamed, as the file has them and as saved
+    Diagnostics said_;           // the same words, at the members as the save keys them
     std::vector<std::string>& faults_;
 
     bool notesPlaced() const {
@@ -418,7 +425,7 @@ private:
     }
 
     bool toldAt(const std::string& pointer, const std::function<bool(const Diagnostic&)>& which) const {
-        return std::any_of(said_.begin(), said_.end(),
+        return std::any_of(told_.begin(), told_.end(),
                            [&](const Diagnostic& d) { return d.pointer == pointer && which(d); });
     }
 
@@ -448,33 +455,40 @@ private:
     }
 
     // An id that takes a fresh one: its member moves, and every place the reference table names
-    // follows it.
+    // follows it. The word is at the member as the file keys it; a key told apart from another
+    // that reads the same once repaired is told where it now is, under the fresh one.
     void followRenames(JsonValue& expected, const JsonValue& saved, bool gridStandsForNotes) {
-        for (const Diagnostic& d : said_) {
+        for (const Diagnostic& d : told_) {
             if (!isRename(d)) continue;
             const std::size_t slash = d.pointer.rfind('/');
             const std::string parentPointer = d.pointer.substr(0, slash);
-            const std::string fresh = pointerKeys(d.pointer).empty() ? "" : pointerKeys(d.pointer).back();
+            const std::string read = pointerKeys(d.pointer).empty() ? "" : pointerKeys(d.pointer).back();
+            const std::optional<std::string> fresh = freshId(d);
+            if (!fresh) {
+                faults_.push_back(d.pointer + ": says \"" + d.message + "\", naming no fresh id");
+                continue;
+            }
             Place parent = placeAt(expected, parentPointer);
             const JsonValue* savedParent = valueAt(saved, parentPointer);
             if (parent.value == nullptr || parent.value->kind != JsonKind::Object || savedParent == nullptr) continue;
-            const std::optional<std::string> named = idAsRead(d);
+            const bool atFileKey = read != *fresh;
             std::set<std::string> seen;
             for (JsonMember& m : parent.value->members) {
                 const bool repeated = !seen.insert(m.key).second;
-                if (named) {
-                    // The id the message names whole.
-                    if (m.key != *named) continue;
-                } else {
+                if (atFileKey) {
+                    if (m.key != read) continue;
+                } else if (m.key == *fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) {
                     // A key the object already held, or one the save holds no more, took the fresh one.
-                    if (m.key == fresh || (!repeated && findJsonMember(*savedParent, m.key) != nullptr)) continue;
-                    // An empty id is the one that took it, whatever else the save lost.
-                    if (d.code == "id-empty" && (!m.key.empty() || repeated)) continue;
+                    continue;
                 }
                 const std::optional<testing::IdKind> section = idKindAt(parentPointer);
                 // References name the first of two repeated keys.
-                if (repeated || !section) m.key = fresh;
-                else testing::renameReferences(expected, *section, std::string(m.key), fresh, gridStandsForNotes);
+                if (repeated || !section) {
+                    m.key = *fresh;
+                } else {
+                    testing::renameReferences(expected, *section, std::string(m.key), *fresh, gridStandsForNotes);
+                    if (atFileKey) renamed_[*section][read] = *fresh;
+                }
                 break;
             }
         }
@@ -516,14 +530,14 @@ private:
                            [&](const JsonValue& note) { return sameValue(wanted, note); });
     }
 
-    // The id a message says does not fit ("The id "..." does not fit"), when it shows it whole.
-    static std::optional<std::string> idAsRead(const Diagnostic& d) {
-        constexpr std::string_view kLead = "The id \"";
-        if (!d.message.starts_with(kLead)) return std::nullopt;
-        std::size_t end = kLead.size();
+    // The id a rename word says the member is read and saved as: the quoted text after "as ".
+    static std::optional<std::string> freshId(const Diagnostic& d) {
+        const std::size_t lead = d.message.rfind("as \"");
+        if (lead == std::string::npos) return std::nullopt;
+        std::size_t end = lead + 4;
         while (end < d.message.size() && d.message[end] != '"') end += d.message[end] == '\\' ? 2 : 1;
-        const std::optional<JsonValue> id = parseText(d.message.substr(kLead.size() - 1, end - kLead.size() + 2));
-        if (!id || id->kind != JsonKind::String || id->text.ends_with("...")) return std::nullopt;
+        const std::optional<JsonValue> id = parseText(d.message.substr(lead + 3, end - lead - 2));
+        if (!id || id->kind != JsonKind::String) return std::nullopt;
         return id->text;
     }
 

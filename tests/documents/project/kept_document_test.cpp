@@ -534,8 +534,8 @@ std::vector<Case> handEditedCases() {
              setJsonMember(edit(d, "/state/sounds/s-snare"), "layers", std::move(layers));
              return plainOf(d);
          },
-         {{"id-does-not-fit", "/state/voices/v-kick-with-a-much-long"},
-          {"id-does-not-fit", "/state/samples/smp-snareoff"}},
+         {{"id-does-not-fit", "/state/voices/v-kick-with-a-much-longer-name"},
+          {"id-does-not-fit", std::string("/state/samples/smp-snareoff\0-p", 30)}},
          [](const Project& p) {
              EXPECT_EQ(p.part.numTracks, 6);
              EXPECT_EQ(trackOf(p, "v-kick-with-a-much-long"), 0);

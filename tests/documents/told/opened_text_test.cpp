@@ -145,10 +145,11 @@ TEST(OpenedText, IdsThatWouldBeCutTakeFreshOnesAndEveryReferenceFollows) {
               notesFingerprint(*findJsonMember(*findJsonMember(document, "audition"), "notes")));
 
     ASSERT_EQ(said_.size(), 4u);
-    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/samples/smp-0123456789abcdefg-2"));
-    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/samples/sample"));
-    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/sounds/s-a-sound-with-a-long-l"));
-    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/v-a-voice-with-a-long-l"));
+    // Each at the member as the file keys it.
+    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/samples/smp-0123456789abcdefghijXYZ"));
+    EXPECT_TRUE(said(said_, "id-does-not-fit", std::string("/state/samples/\0x", 17)));
+    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/sounds/s-a-sound-with-a-long-long-name"));
+    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/v-a-voice-with-a-long-long-name"));
     EXPECT_EQ(said_[1].message, "The id \"\\u0000x\" does not fit (23 bytes at most, no NUL); read and saved as \"sample\"");
 
     expectLeftAsItIs(document);
@@ -241,9 +242,9 @@ TEST(OpenedText, EmptyIdsTakeFreshOnesAndExactlyTheirReferencesFollow) {
     std::vector<std::string> told;
     for (const Diagnostic& d : said_) told.push_back(d.code + " " + d.pointer + " " + d.message);
     EXPECT_EQ(told, (std::vector<std::string>{
-                        "id-empty /state/samples/sample-2 An empty id; read and saved as \"sample-2\"",
-                        "id-empty /state/sounds/sound An empty id; read and saved as \"sound\"",
-                        "id-empty /state/voices/voice An empty id; read and saved as \"voice\"",
+                        "id-empty /state/samples/ An empty id; read and saved as \"sample-2\"",
+                        "id-empty /state/sounds/ An empty id; read and saved as \"sound\"",
+                        "id-empty /state/voices/ An empty id; read and saved as \"voice\"",
                     }));
     expectLeftAsItIs(document);
 }
@@ -374,7 +375,7 @@ TEST(OpenedText, AnIdThatStartsWithAnotherIsRenamedAsItself) {
               "{\"" + second + ":level\":{\"voice\":\"" + second + "\"},\"" + first + ":level\":{\"voice\":\"" + first +
                   "\"}}");
     EXPECT_EQ(at(document, {"audition", "notes", "0", "voice"}), "\"" + second + "\"");
-    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/" + second));
+    EXPECT_TRUE(said(said_, "id-does-not-fit", "/state/voices/v-kick-aaaaaaaaaaaaaaaaaaaa:x"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -471,7 +472,7 @@ TEST(OpenedText, AnEmptyIdTakesItsReferencesThroughASaveAndAnotherOpen) {
     const Case cases[] = {
         {"a sample two slots and a zone name",
          [](JsonValue& d) { renameThroughout(d, "smp-my-hit", ""); },
-         {"id-empty /state/samples/sample An empty id; read and saved as \"sample\""},
+         {"id-empty /state/samples/ An empty id; read and saved as \"sample\""},
          {{"/state/sounds/s-layered/params/slot", "\"sample\""},
           {"/state/sounds/s-grains/params/slot", "\"sample\""},
           {"/state/sounds/s-layered/layers/zones/1/sample", "\"sample\""},
@@ -479,7 +480,7 @@ TEST(OpenedText, AnEmptyIdTakesItsReferencesThroughASaveAndAnotherOpen) {
          expectEverySlotPlays},
         {"a voice with notes, a grid and a macro destination",
          [](JsonValue& d) { renameThroughout(d, "v-layered", ""); },
-         {"id-empty /state/voices/voice An empty id; read and saved as \"voice\""},
+         {"id-empty /state/voices/ An empty id; read and saved as \"voice\""},
          {{"/state/macros/macro1/dests/voice:flt_cutoff", R"({"voice":"voice","param":"flt_cutoff","target":20})"},
           {"/audition/ext/com.tavimorra.steps~11/voices/voice/steps/4/note", "62"}},
          [](const testing::OpenedRecords& o) {
@@ -496,7 +497,7 @@ TEST(OpenedText, AnEmptyIdTakesItsReferencesThroughASaveAndAnotherOpen) {
              setJsonMember(voice, "comment", makeJsonStringCopy(""));
              valueAtPointer(voice, "/lfos/lfo2/dest")->text = "";
          },
-         {"id-empty /state/sounds/sound An empty id; read and saved as \"sound\"",
+         {"id-empty /state/sounds/ An empty id; read and saved as \"sound\"",
           "unknown-param /state/voices/v-layered/lfos/lfo2/dest Not a param of this voice's sound; kept but not applied"},
          {{"/state/voices/v-layered/sound", "\"sound\""},
           {"/state/voices/v-layered/comment", "\"\""},
