@@ -32,7 +32,7 @@ std::vector<std::string> unreadableSamplePointers(const tm::Project& project, co
   for (std::size_t slot = 0; slot < tm::kSampleSlotCount; ++slot) {
     const tm::UnreadableSample* sample = tm::unreadableSampleAt(project, pool, slot);
     if (sample == nullptr) continue;
-    pointers.push_back("/assets/" + sample->slotId);
+    pointers.push_back(sample->toldAt);
     if (sample->entry) pointers.push_back("/" + sample->entry->name);
   }
   return pointers;

@@ -269,6 +269,7 @@ void keepInstanceDocument(InstanceRead& read, Project& project, SamplePool& pool
     tellRewrites(pool.openedDocument, projectSaveDocument(project, pool, scratch), sink, read.firstFinding);
     // Everything above reads the document under its fresh ids; the user reads the file.
     pointAtFileKeys(std::span(*sink).subspan(read.firstFinding), read.fileKeys);
+    for (UnreadableSample& sample : pool.unreadableSamples) sample.toldAt = pointAtFileKeys(sample.toldAt, read.fileKeys);
 }
 
 }  // namespace tavi::tm

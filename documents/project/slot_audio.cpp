@@ -65,6 +65,7 @@ bool loadOpenedSlotAudio(const Project& project, const OpenedSlots& opened, std:
         unreadable.slot = static_cast<std::uint8_t>(i);
         unreadable.reference = source.reference;
         unreadable.reason = source.reason;
+        unreadable.toldAt = source.pointer;
         if (source.keep != nullptr) {
             std::shared_ptr<const ZipStoredEntry>& entry = kept[source.keep];
             if (!entry) entry = std::make_shared<const ZipStoredEntry>(storedEntryOf(bytes.data(), *source.keep));

@@ -89,6 +89,11 @@ std::optional<std::string> filePointer(std::string_view pointer, const FileKeys&
 
 }  // namespace
 
+std::string pointAtFileKeys(std::string pointer, const FileKeys& keys) {
+    if (std::optional<std::string> file = filePointer(pointer, keys)) return std::move(*file);
+    return pointer;
+}
+
 void pointAtFileKeys(std::span<Diagnostic> words, const FileKeys& keys) {
     if (keys.empty()) return;
     for (Diagnostic& word : words)

@@ -34,4 +34,7 @@ struct FileKeys {
 /// voice, and a macro destination keyed by a voice, whole or before a ":". Nothing else changes.
 void pointAtFileKeys(std::span<Diagnostic> words, const FileKeys& keys);
 
+/// One pointer so made to name the file's keys.
+std::string pointAtFileKeys(std::string pointer, const FileKeys& keys);
+
 }  // namespace tavi::tm

@@ -25,6 +25,7 @@ struct UnreadableSample {
   std::string reference;  // the document's text for the slot's audio
   std::string reason;     // why, in the user's words: "damaged", "not a readable WAV file"
   std::shared_ptr<const ZipStoredEntry> entry;  // shared by the slots that name it; null when none
+  std::string toldAt;     // where the open's word about the slot points, as the file keys it
 };
 
 // The engine host's samples, indexed like the project's slots. Changed on

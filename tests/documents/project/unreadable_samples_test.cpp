@@ -38,7 +38,7 @@ TEST(UnreadableSamples, TheSlotIsTheOneOpenedUntilItChanges) {
         copyToField(project->slots[2].name, "bad.wav");
         SamplePool pool;
         ensurePoolSlot(pool, 2);
-        pool.unreadableSamples.push_back({2, "", "", "asset:00", "damaged", nullptr});
+        pool.unreadableSamples.push_back({2, "", "", "asset:00", "damaged", nullptr, "/assets/smp-bad"});
         tieUnreadableSamples(*project, pool);
         ASSERT_NE(unreadableSampleAt(*project, pool, 2), nullptr) << c.what;
 

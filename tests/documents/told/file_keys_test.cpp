@@ -11,7 +11,9 @@
 #include "documents/project/project_loader.h"
 #include "engine/factory/factory_sample_source.h"
 #include "storage/json_writer.h"
+#include "storage/sha256.h"
 #include "tests/documents/opened_records.h"
+#include "tests/documents/project_file_support.h"
 #include "tests/storage/json_test_support.h"
 
 namespace tavi::tm {
@@ -183,6 +185,29 @@ TEST(FileKeys, ARefusalNamesTheMembersAsTheFileKeysThem) {
               "in this document or did not load; the voice is kept but not loaded "
               "(/state/voices/v-a-voice-id-far-too-long-to-hold/sound); The document has no voice this build can load "
               "(/state/voices)");
+}
+
+// The word about a slot whose audio cannot be read names the file's key, and the slot's record
+// points where that word does, so the editor tells it once, slot by slot.
+TEST(FileKeys, AnUnreadableSampleOfARepairedIdPointsWhereItsWordDoes) {
+    const std::string key = "smp-a-sample-id-far-too-long";
+    const testing::Bytes wav = testing::testWav(3);
+    const std::string asset = "assets/" + sha256Hex(wav.data(), wav.size());
+    const std::string document = R"({"kind": "instance", "spec": "1.0", "plugin": "tavimorra", "formatVersion": 1,
+      "state": {"samples": {")" + key + R"(": {"order": 0, "name": "Hat", "source": "user"}},
+                "sounds": {"smp": {"name": "Hat", "machine": "sample", "params": {"slot": ")" + key + R"("}}},
+                "voices": {"v1": {"order": 0, "sound": "smp"}}},
+      "assets": {")" + key + R"(": "asset:)" + asset.substr(7) + R"("}})";
+    testing::Bytes zip = testing::zipOf({{"instance.json", testing::Bytes(document.begin(), document.end())}, {asset, wav}});
+    testing::flipChecksum(zip, asset);
+    testing::OpenedRecords opened;
+    opened.ok = loadProjectBytes(zip, *opened.project, opened.pool, &opened.error, &opened.diagnostics);
+    ASSERT_TRUE(opened.ok) << opened.error;
+    ASSERT_EQ(opened.pool.unreadableSamples.size(), 1u);
+    EXPECT_EQ(opened.pool.unreadableSamples[0].toldAt, "/assets/" + key);
+    int words = 0;
+    for (const Diagnostic& d : opened.diagnostics) words += d.pointer == "/assets/" + key;
+    EXPECT_EQ(words, 1);
 }
 
 }  // namespace
