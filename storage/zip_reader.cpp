@@ -21,7 +21,6 @@ constexpr std::size_t kCentralRecordSize = 46;
 constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64Count = 0xFFFF;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagUtf8 = 0x0800;
 
 const char* const kUnreadable = "zip-unreadable";
 const char* const kUnsupported = "zip-unsupported";
@@ -390,7 +389,7 @@ ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record)
     entry.withHeader = true;
     // A name marked as UTF-8 that is not would make readers that trust the mark refuse the whole
     // archive it is written back into; this reader reads names as bytes either way.
-    entry.flags = isUtf8ZipName(record.name) ? record.flags : std::uint16_t(record.flags & ~kFlagUtf8);
+    entry.flags = isUtf8ZipName(record.name) ? record.flags : std::uint16_t(record.flags & ~kZipFlagUtf8);
     entry.compressedSize = record.compressedSize;
     entry.reachedNext = record.skipped == kOverlapsAnother;
     entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);

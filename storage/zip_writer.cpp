@@ -14,7 +14,6 @@ namespace tavi::tm {
 namespace {
 
 constexpr std::uint16_t kVersion = 20;        // 2.0: deflate, no Zip64
-constexpr std::uint16_t kFlagUtf8 = 0x0800;   // the name is UTF-8
 constexpr std::uint16_t kDosDate = 0x0021;    // 1 January 1980, the earliest a zip can say
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
 constexpr std::size_t kMaxEntries = 0xFFFF;
@@ -73,7 +72,7 @@ public:
         const auto nameLength = std::uint16_t(name.size());
         // A name in another code page is not marked as UTF-8: readers that trust the mark would
         // refuse it, and the whole archive with it.
-        const std::uint16_t flags = isUtf8ZipName(name) ? kFlagUtf8 : 0;
+        const std::uint16_t flags = isUtf8ZipName(name) ? kZipFlagUtf8 : 0;
         appendU32LE(archive_, zip_signature::LocalHeader);
         appendCommonFields(archive_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength, flags);
         archive_.insert(archive_.end(), name.begin(), name.end());
