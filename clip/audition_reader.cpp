@@ -18,8 +18,8 @@
 #include "clip/told_values.h"
 #include "engine/param_catalogue.h"
 #include "engine/sequencer/step_timing.h"
-#include "storage/json_number_text.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_number_text.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 

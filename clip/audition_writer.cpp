@@ -14,7 +14,7 @@
 #include "clip/param_values.h"
 #include "engine/param_catalogue.h"
 #include "engine/sequencer/step_timing.h"
-#include "storage/extension_id.h"
+#include "storage/json/extension_id.h"
 
 namespace tavi::tm {
 

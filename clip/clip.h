@@ -8,8 +8,8 @@
 #include "clip/clip_lane.h"
 #include "clip/clip_map_entries.h"
 #include "clip/clip_note.h"
-#include "storage/extension_id.h"
-#include "storage/json_value.h"
+#include "storage/json/extension_id.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

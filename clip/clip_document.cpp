@@ -15,8 +15,8 @@
 #include "clip/kept_members.h"
 #include "clip/named_values.h"
 #include "clip/whole_number.h"
-#include "storage/document_header.h"
-#include "storage/object_reader.h"
+#include "storage/json/document_header.h"
+#include "storage/json/object_reader.h"
 #include "storage/seed_text.h"
 
 namespace tavi::tm {

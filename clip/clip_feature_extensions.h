@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "clip/clip.h"
-#include "storage/extension_id.h"
+#include "storage/json/extension_id.h"
 
 namespace tavi::tm {
 

@@ -8,7 +8,7 @@
 #include "clip/json_members.h"
 #include "clip/kept_members.h"
 #include "clip/kept_raw.h"
-#include "storage/object_reader.h"
+#include "storage/json/object_reader.h"
 
 namespace tavi::tm {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -10,7 +10,7 @@
 #include "clip/kept_members.h"
 #include "clip/kept_raw.h"
 #include "clip/whole_number.h"
-#include "storage/object_reader.h"
+#include "storage/json/object_reader.h"
 
 namespace tavi::tm {
 

@@ -8,7 +8,7 @@
 #include "clip/kept_members.h"
 #include "clip/kept_raw.h"
 #include "clip/named_values.h"
-#include "storage/json_number_text.h"
+#include "storage/json/json_number_text.h"
 
 namespace tavi::tm {
 

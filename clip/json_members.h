@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "storage/json_value.h"
-#include "storage/object_reader.h"
+#include "storage/json/json_value.h"
+#include "storage/json/object_reader.h"
 
 namespace tavi::tm {
 

@@ -1,7 +1,7 @@
 #include "clip/kept_members.h"
 
-#include "storage/json_member_index.h"
-#include "storage/json_number_text.h"
+#include "storage/json/json_member_index.h"
+#include "storage/json/json_number_text.h"
 
 namespace tavi::tm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -2,8 +2,8 @@
 
 #include "clip/hex64.h"
 #include "engine/sequencer/step_timing.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

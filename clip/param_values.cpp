@@ -9,8 +9,8 @@
 #include "clip/told_values.h"
 #include "engine/dsp/core/param_info.h"
 #include "engine/param_catalogue.h"
-#include "storage/json_number_text.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_number_text.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "storage/json_number_text.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_number_text.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "storage/json_parser.h"
-#include "storage/json_value.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_value.h"
+#include "storage/json/json_writer.h"
 #include "tests/storage/strict_json.h"
 
 namespace tavi::tm::fuzz {

@@ -13,8 +13,8 @@
 #include "documents/legacy/legacy_writer.h"
 #include "documents/state/project_state.h"
 #include "fuzz/fuzz_check.h"
-#include "storage/json_parser.h"
-#include "storage/json_value.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm::fuzz {
 namespace {

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "documents/project/project_loader.h"
-#include "documents/state/project_state.h"
 #include "documents/project/project_writer.h"
+#include "documents/state/project_state.h"
+#include "documents/state/text_field.h"
 #include "engine/model/sample.h"
 #include "engine/model/sample_pool.h"
 #include "engine/samples/sample_loading.h"
-#include "documents/state/text_field.h"
 #include "fuzz/fuzz_check.h"
-#include "storage/zip_reader.h"
+#include "storage/zip/zip_reader.h"
 #include "tests/storage/strict_json.h"
 
 namespace tavi::tm::fuzz {

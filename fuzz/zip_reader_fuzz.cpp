@@ -15,10 +15,10 @@
 
 #include "documents/project/project_loader.h"
 #include "fuzz/fuzz_check.h"
-#include "storage/crc32.h"
-#include "storage/zip_name.h"
-#include "storage/zip_reader.h"
-#include "storage/zip_writer.h"
+#include "storage/zip/crc32.h"
+#include "storage/zip/zip_name.h"
+#include "storage/zip/zip_reader.h"
+#include "storage/zip/zip_writer.h"
 
 namespace tavi::tm::fuzz {
 namespace {

@@ -1,5 +1,13 @@
 #pragma once
 
+// storage: what goes to and comes from disk below any document, in three folders
+// over the files here: json (JSON values, their reader and writer), deflate (the
+// DEFLATE codec) and zip (the archive, over deflate); json and deflate use only
+// the files here, zip uses deflate too. Here: diagnostics, file access, key
+// hashes and positions (which the JSON reader and the zip reader and writer
+// share), SHA-256, seeds written as hex, asset references. These use nothing
+// else of storage/.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

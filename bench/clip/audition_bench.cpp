@@ -7,7 +7,7 @@
 #include "clip/audition_writer.h"
 #include "clip/param_values.h"
 #include "engine/factory/demo_project.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 namespace {

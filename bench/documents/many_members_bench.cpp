@@ -7,7 +7,7 @@
 
 #include "bench/documents/open_save_bench.h"
 #include "storage/sha256.h"
-#include "storage/zip_writer.h"
+#include "storage/zip/zip_writer.h"
 
 // Opens and saves of files with many members where this build reads few: the time each takes
 // should grow with the number of members, not with its square, and not with how the keys are

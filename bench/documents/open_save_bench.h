@@ -12,8 +12,8 @@
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
 #include "engine/factory/demo_project.h"
-#include "storage/json_value.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_value.h"
+#include "storage/json/json_writer.h"
 
 // What the benchmarks of opens and saves share: the demo project's document to grow, its bytes,
 // and the open and the save of a file made for a size.

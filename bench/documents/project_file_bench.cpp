@@ -19,8 +19,8 @@
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/wav_codec.h"
 #include "storage/sha256.h"
-#include "storage/zip_reader.h"
-#include "storage/zip_writer.h"
+#include "storage/zip/zip_reader.h"
+#include "storage/zip/zip_writer.h"
 #include "tests/storage/codec_test_support.h"
 
 // Heap accounting for the peak-memory figures: every C++ allocation of the process is counted.

@@ -7,8 +7,8 @@
 #include "documents/state/text_field.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 namespace {

@@ -12,8 +12,8 @@
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
 #include "engine/factory/demo_project.h"
-#include "storage/zip_bytes.h"
-#include "storage/zip_writer.h"
+#include "storage/zip/zip_bytes.h"
+#include "storage/zip/zip_writer.h"
 
 namespace tavi::tm {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "storage/crc32.h"
-#include "storage/inflate.h"
+#include "storage/deflate/inflate.h"
 #include "storage/sha256.h"
+#include "storage/zip/crc32.h"
 #include "tests/storage/codec_test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/json_parser.h"
-#include "storage/json_value.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_value.h"
+#include "storage/json/json_writer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "storage/crc32.h"
-#include "storage/zip_reader.h"
-#include "storage/zip_writer.h"
+#include "storage/zip/crc32.h"
+#include "storage/zip/zip_reader.h"
+#include "storage/zip/zip_writer.h"
 #include "tests/storage/codec_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/zip_entry.h"
+#include "storage/zip/zip_entry.h"
 
 namespace tavi::tm {
 

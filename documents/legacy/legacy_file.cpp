@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "documents/legacy/find_zip_entry.h"
-#include "documents/state/fnv1a_bytes.h"
 #include "documents/legacy/legacy_reader.h"
+#include "documents/state/fnv1a_bytes.h"
 #include "documents/state/text_field.h"
 #include "engine/model/model_limits.h"
-#include "storage/json_parser.h"
+#include "storage/json/json_parser.h"
 
 namespace tavi::tm {
 namespace {

@@ -8,8 +8,8 @@
 #include "documents/state/opened_slots.h"
 #include "engine/model/project.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
-#include "storage/zip_entry.h"
+#include "storage/json/json_value.h"
+#include "storage/zip/zip_entry.h"
 
 namespace tavi::tm {
 

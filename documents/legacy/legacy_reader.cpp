@@ -15,16 +15,16 @@
 #include "clip/told_values.h"
 #include "documents/state/document_numbers.h"
 #include "documents/state/json_pointer.h"
+#include "documents/state/project_state.h"
+#include "documents/state/text_cuts.h"
+#include "documents/state/text_field.h"
 #include "documents/told/opened_ranges.h"
 #include "documents/told/opened_text.h"
-#include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
-#include "documents/state/text_cuts.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/machine_kind_names.h"
 #include "engine/param_catalogue.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/model/sound.h"
 #include "engine/model/step.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -8,20 +8,20 @@
 #include <unordered_set>
 #include <utility>
 
-#include "documents/state/fnv1a_bytes.h"
 #include "documents/project/kept_document.h"
+#include "documents/project/project_writer.h"
+#include "documents/state/fnv1a_bytes.h"
+#include "documents/state/project_state.h"
 #include "documents/told/opened_ranges.h"
 #include "documents/told/opened_text.h"
-#include "documents/state/project_state.h"
-#include "documents/project/project_writer.h"
 #include "documents/told/save_rewrites.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_samples.h"
 #include "storage/asset_ref.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "storage/key_hash.h"
-#include "storage/zip_name.h"
-#include "storage/zip_reader.h"
+#include "storage/zip/zip_name.h"
+#include "storage/zip/zip_reader.h"
 
 namespace tavi::tm {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "documents/state/opened_slots.h"
 #include "documents/project/package.h"
+#include "documents/state/opened_slots.h"
 #include "documents/told/file_keys.h"
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
-#include "storage/zip_entry.h"
+#include "storage/zip/zip_entry.h"
 
 namespace tavi::tm {
 

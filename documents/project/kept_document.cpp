@@ -11,9 +11,9 @@
 
 #include "clip/audition_writer.h"
 #include "clip/notes_fingerprint.h"
-#include "documents/state/json_pointer.h"
 #include "documents/project/preserved_fields.h"
-#include "storage/json_writer.h"
+#include "documents/state/json_pointer.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/model/part.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
-#include "storage/preserved_field.h"
+#include "storage/json/json_value.h"
+#include "storage/json/preserved_field.h"
 
 namespace tavi::tm {
 

@@ -5,14 +5,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 #include "storage/key_hash.h"
 #include "storage/key_positions.h"
 #include "storage/sha256.h"
-#include "storage/zip_bytes.h"
-#include "storage/zip_reader.h"
-#include "storage/zip_writer.h"
+#include "storage/zip/zip_bytes.h"
+#include "storage/zip/zip_reader.h"
+#include "storage/zip/zip_writer.h"
 
 namespace tavi::tm {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
-#include "storage/zip_entry.h"
-#include "storage/zip_reader.h"
+#include "storage/json/json_value.h"
+#include "storage/zip/zip_entry.h"
+#include "storage/zip/zip_reader.h"
 
 namespace tavi::tm {
 

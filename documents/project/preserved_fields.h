@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "storage/json_value.h"
-#include "storage/preserved_field.h"
+#include "storage/json/json_value.h"
+#include "storage/json/preserved_field.h"
 
 namespace tavi::tm {
 

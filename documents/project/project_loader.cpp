@@ -6,23 +6,23 @@
 #include <optional>
 #include <string_view>
 
-#include "storage/file_io.h"
+#include "documents/legacy/legacy_file.h"
 #include "documents/project/instance_open.h"
 #include "documents/project/package.h"
-#include "documents/legacy/legacy_file.h"
-#include "documents/told/opened_ranges.h"
-#include "documents/told/opened_text.h"
-#include "documents/state/project_state.h"
 #include "documents/project/slot_audio.h"
 #include "documents/project/unreadable_samples.h"
+#include "documents/state/project_state.h"
+#include "documents/told/opened_ranges.h"
+#include "documents/told/opened_text.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/factory/factory_slots.h"
 #include "engine/model/copy_bounded.h"
-#include "storage/json_parser.h"
+#include "storage/file_io.h"
+#include "storage/json/json_parser.h"
 #include "storage/out_of_memory.h"
-#include "storage/zip_reader.h"
+#include "storage/zip/zip_reader.h"
 
 namespace tavi::tm {
 namespace {

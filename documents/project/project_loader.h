@@ -12,7 +12,7 @@
 #include "engine/model/project.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
-#include "storage/zip_entry.h"
+#include "storage/zip/zip_entry.h"
 
 namespace tavi::tm {
 

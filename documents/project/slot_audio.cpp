@@ -7,7 +7,7 @@
 
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/wav_codec.h"
-#include "storage/zip_reader.h"
+#include "storage/zip/zip_reader.h"
 
 namespace tavi::tm {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "storage/json_number_text.h"
-#include "storage/json_value.h"
+#include "storage/json/json_number_text.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -8,9 +8,9 @@
 #include "clip/kept_members.h"
 #include "documents/state/document_numbers.h"
 #include "storage/asset_ref.h"
-#include "storage/document_header.h"
-#include "storage/json_member_index.h"
-#include "storage/object_reader.h"
+#include "storage/json/document_header.h"
+#include "storage/json/json_member_index.h"
+#include "storage/json/object_reader.h"
 #include "storage/seed_text.h"
 
 namespace tavi::tm {

@@ -7,8 +7,8 @@
 
 #include "clip/clip.h"
 #include "storage/diagnostics.h"
-#include "storage/extension_id.h"
-#include "storage/json_value.h"
+#include "storage/json/extension_id.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storage/json_member_index.h"
-#include "storage/json_value.h"
+#include "storage/json/json_member_index.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/zip_reader.h"
+#include "storage/zip/zip_reader.h"
 
 namespace tavi::tm {
 

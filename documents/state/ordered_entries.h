@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -19,11 +19,11 @@
 #include "documents/state/state_samples.h"
 #include "documents/state/state_sounds.h"
 #include "documents/state/state_voices.h"
-#include "documents/state/text_field.h"
 #include "documents/state/text_cuts.h"
+#include "documents/state/text_field.h"
 #include "engine/edits/unique_ids.h"
-#include "storage/json_number_text.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_number_text.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 namespace {

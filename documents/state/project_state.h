@@ -14,7 +14,7 @@
 #include "documents/state/state_kind.h"
 #include "engine/model/project.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

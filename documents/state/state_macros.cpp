@@ -10,9 +10,9 @@
 #include "clip/told_values.h"
 #include "documents/state/state_params.h"
 #include "documents/state/state_voices.h"
-#include "documents/state/text_field.h"
 #include "documents/state/text_cuts.h"
-#include "storage/json_writer.h"
+#include "documents/state/text_field.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 namespace {

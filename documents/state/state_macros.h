@@ -8,7 +8,7 @@
 #include "engine/model/part.h"
 #include "engine/model/sample_slot.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

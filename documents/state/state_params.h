@@ -10,7 +10,7 @@
 #include "engine/model/sample_slot.h"
 #include "engine/model/sound.h"
 #include "engine/param_catalogue.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -5,7 +5,7 @@
 
 #include "engine/model/project.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "documents/state/text_field.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 

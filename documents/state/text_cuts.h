@@ -8,7 +8,7 @@
 #include "clip/index_pointer.h"
 #include "clip/told_values.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

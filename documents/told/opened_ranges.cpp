@@ -19,8 +19,8 @@
 #include "documents/state/state_params.h"
 #include "documents/state/state_voices.h"
 #include "engine/param_catalogue.h"
-#include "storage/json_number_text.h"
-#include "storage/json_parser.h"
+#include "storage/json/json_number_text.h"
+#include "storage/json/json_parser.h"
 
 namespace tavi::tm {
 namespace {

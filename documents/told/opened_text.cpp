@@ -17,7 +17,7 @@
 #include "clip/notes_fingerprint.h"
 #include "engine/model/model_limits.h"
 #include "engine/samples/utf8_prefix.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 
 namespace tavi::tm {
 namespace {

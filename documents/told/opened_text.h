@@ -4,7 +4,7 @@
 
 #include "documents/told/file_keys.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -8,7 +8,7 @@
 
 #include "clip/told_values.h"
 #include "documents/state/json_pointer.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "storage/key_hash.h"
 
 namespace tavi::tm {

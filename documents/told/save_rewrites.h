@@ -3,7 +3,7 @@
 #include <span>
 
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

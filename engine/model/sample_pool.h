@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/model/sample.h"
-#include "storage/json_value.h"
-#include "storage/preserved_field.h"
-#include "storage/zip_entry.h"
+#include "storage/json/json_value.h"
+#include "storage/json/preserved_field.h"
+#include "storage/zip/zip_entry.h"
 
 namespace tavi::tm {
 

@@ -13,7 +13,7 @@
 #include "engine/factory/demo_project.h"
 #include "engine/param_catalogue.h"
 #include "engine/sequencer/step_timing.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/clip/audition_test_support.h"
 #include "tests/clip/clip_test_support.h"
 #include "tests/storage/json_test_support.h"

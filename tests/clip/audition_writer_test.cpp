@@ -10,7 +10,7 @@
 #include "clip/named_values.h"
 #include "clip/notes_fingerprint.h"
 #include "engine/sequencer/step_timing.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/clip/audition_test_support.h"
 
 namespace tavi::tm {

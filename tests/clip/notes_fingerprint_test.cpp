@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/storage/json_test_support.h"
 
 namespace tavi::tm {

@@ -9,7 +9,7 @@
 
 #include "engine/model/copy_bounded.h"
 #include "engine/param_catalogue.h"
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 namespace {

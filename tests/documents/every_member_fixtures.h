@@ -5,8 +5,8 @@
 
 #include "documents/kits/kit_files.h"
 #include "documents/project/project_loader.h"
-#include "documents/state/project_state.h"
 #include "documents/project/project_writer.h"
+#include "documents/state/project_state.h"
 #include "documents/state/text_field.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_sample_source.h"
@@ -14,7 +14,7 @@
 #include "engine/factory/factory_slots.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/sample_loading.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/project_file_support.h"
 
 namespace tavi::tm::testing {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/model/part.h"
-#include "storage/json_parser.h"
+#include "storage/json/json_parser.h"
 
 namespace tavi::kit_test {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "engine/samples/wav_codec.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_value.h"
+#include "storage/zip/zip_bytes.h"
+#include "storage/zip/zip_reader.h"
+#include "storage/zip/zip_writer.h"
 #include "tests/temp_files.h"
-#include "storage/json_parser.h"
-#include "storage/json_value.h"
-#include "storage/zip_bytes.h"
-#include "storage/zip_reader.h"
-#include "storage/zip_writer.h"
 
 namespace tavi::tm::testing {
 

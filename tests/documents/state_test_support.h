@@ -11,8 +11,8 @@
 #include "documents/state/text_field.h"
 #include "engine/param_catalogue.h"
 #include "storage/diagnostics.h"
-#include "storage/json_value.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_value.h"
+#include "storage/json/json_writer.h"
 #include "tests/clip/clip_test_support.h"
 #include "tests/storage/json_test_support.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "storage/json_value.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_value.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/project_file_support.h"
 
 namespace tavi::testing {

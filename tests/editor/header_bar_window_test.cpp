@@ -19,8 +19,8 @@
 
 #include "documents/project/project_writer.h"
 #include "editor/pages/kit_browser.h"
-#include "storage/json_value.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_value.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/full_page.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "storage/json_parser.h"
-#include "storage/json_value.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/storage/json_test_support.h"
 
 namespace tavi::tm {

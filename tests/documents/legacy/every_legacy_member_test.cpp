@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "documents/state/json_pointer.h"
-#include "documents/project/kept_document.h"
 #include "documents/legacy/legacy_writer.h"
+#include "documents/project/kept_document.h"
 #include "documents/project/project_loader.h"
-#include "documents/state/project_state.h"
 #include "documents/project/project_writer.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "documents/state/json_pointer.h"
+#include "documents/state/project_state.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/project_file_support.h"
 
 namespace tavi::tm {

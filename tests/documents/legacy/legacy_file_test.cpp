@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "documents/legacy/find_zip_entry.h"
-#include "documents/state/fnv1a_bytes.h"
 #include "documents/project/project_loader.h"
-#include "documents/state/project_state.h"
 #include "documents/project/project_writer.h"
+#include "documents/state/fnv1a_bytes.h"
+#include "documents/state/project_state.h"
 #include "documents/state/text_field.h"
 #include "engine/model/sample_table.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/sample_table_builder.h"
+#include "storage/zip/zip_reader.h"
 #include "tests/documents/project_compare.h"
 #include "tests/documents/project_file_support.h"
-#include "storage/zip_reader.h"
 
 namespace tavi {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "documents/told/opened_ranges.h"
 #include "documents/state/project_state.h"
+#include "documents/told/opened_ranges.h"
 #include "engine/param_catalogue.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/kit_test_support.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
 
 namespace tavi {
 namespace {

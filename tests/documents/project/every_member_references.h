@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/json_value.h"
+#include "storage/json/json_value.h"
 
 namespace tavi::tm::testing {
 

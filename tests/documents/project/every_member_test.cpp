@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "clip/notes_fingerprint.h"
-#include "storage/json_parser.h"
+#include "storage/json/json_parser.h"
 #include "tests/documents/every_member_fixtures.h"
-#include "tests/documents/project/every_member_references.h"
 #include "tests/documents/opened_records.h"
+#include "tests/documents/project/every_member_references.h"
 #include "tests/storage/strict_json.h"
 
 namespace tavi::tm::every_member {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "storage/sha256.h"
-#include "storage/zip_reader.h"
+#include "storage/zip/zip_reader.h"
 #include "tests/documents/project_file_support.h"
 
 namespace tavi::tm {

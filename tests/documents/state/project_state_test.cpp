@@ -7,15 +7,15 @@
 #include <functional>
 #include <limits>
 
+#include "documents/project/kept_document.h"
+#include "documents/state/text_field.h"
+#include "documents/told/opened_ranges.h"
+#include "engine/edits/unique_ids.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_samples.h"
-#include "documents/project/kept_document.h"
-#include "documents/told/opened_ranges.h"
-#include "documents/state/text_field.h"
 #include "engine/param_catalogue.h"
-#include "engine/edits/unique_ids.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/project_compare.h"
 #include "tests/documents/project_generator.h"
 #include "tests/documents/state_test_support.h"

@@ -7,7 +7,7 @@
 #include "documents/project/kept_document.h"
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/state_test_support.h"
 
 namespace tavi::tm {

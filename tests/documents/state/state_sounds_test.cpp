@@ -5,7 +5,7 @@
 
 #include "documents/project/kept_document.h"
 #include "engine/param_catalogue.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/state_test_support.h"
 
 namespace tavi::tm {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/state_test_support.h"
 
 namespace tavi::tm {

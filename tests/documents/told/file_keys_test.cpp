@@ -10,7 +10,7 @@
 
 #include "documents/project/project_loader.h"
 #include "engine/factory/factory_sample_source.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "storage/sha256.h"
 #include "tests/documents/opened_records.h"
 #include "tests/documents/project_file_support.h"

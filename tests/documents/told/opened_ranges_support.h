@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "documents/project/project_loader.h"
-#include "documents/state/project_state.h"
 #include "documents/project/project_writer.h"
+#include "documents/state/project_state.h"
 #include "engine/factory/demo_project.h"
-#include "storage/json_writer.h"
-#include "tests/documents/project_file_support.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/opened_records.h"
+#include "tests/documents/project_file_support.h"
 
 namespace tavi::tm::testing {
 

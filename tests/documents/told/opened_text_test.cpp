@@ -10,8 +10,8 @@
 
 #include "clip/notes_fingerprint.h"
 #include "documents/project/kept_document.h"
-#include "storage/json_parser.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_parser.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/every_member_fixtures.h"
 #include "tests/documents/opened_records.h"
 #include "tests/storage/json_test_support.h"

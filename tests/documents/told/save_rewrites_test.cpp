@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/project/project_loader.h"
-#include "storage/json_writer.h"
+#include "storage/json/json_writer.h"
 #include "tests/documents/state_test_support.h"
 
 namespace tavi::tm {

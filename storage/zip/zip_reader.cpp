@@ -1,0 +1,399 @@
+#include "storage/zip/zip_reader.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "storage/deflate/inflate.h"
+#include "storage/key_hash.h"
+#include "storage/zip/crc32.h"
+#include "storage/zip/zip_bytes.h"
+#include "storage/zip/zip_name.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kMaxCommentLength = 0xFFFF;
+constexpr std::size_t kCentralRecordSize = 46;
+constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64Count = 0xFFFF;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+
+const char* const kUnreadable = "zip-unreadable";
+const char* const kUnsupported = "zip-unsupported";
+const char* const kTooLarge = "zip-too-large";
+const char* const kDamagedEntry = "zip-damaged-entry";
+const char* const kUnsafeName = "zip-unsafe-name";
+const char* const kOverlapsAnother = "The entry overlaps another";
+const char* const kRunsPastTheArchive = "The entry runs past the archive";
+
+ZipReadResult readFailed(Diagnostics* diagnostics, const char* code, std::string pointer, std::string message) {
+    addError(diagnostics, code, std::move(pointer), std::move(message));
+    return {};
+}
+
+// The end record counts only where its comment runs exactly to the end of the buffer, so the
+// signature bytes inside a comment are not mistaken for it.
+bool findEndRecord(const std::uint8_t* bytes, std::size_t n, std::size_t& at) {
+    const std::size_t lowest = n > kEndRecordSize + kMaxCommentLength ? n - kEndRecordSize - kMaxCommentLength : 0;
+    for (std::size_t p = n - kEndRecordSize;; --p) {
+        if (readU32LE(bytes, p) == zip_signature::EndRecord &&
+            p + kEndRecordSize + readU16LE(bytes, p + 20) == n) {
+            at = p;
+            return true;
+        }
+        if (p == lowest) return false;
+    }
+}
+
+/// One central-directory record, with the offset where its entry's data would start.
+struct CentralRecord {
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localOffset = 0;
+    std::string_view name;  ///< within the archive's bytes
+};
+
+/// Where an entry lies in the archive: its local header through its compressed data.
+struct ByteRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// The ranges of the entries whose data has been read, whether it then passed its tests or not.
+// Archives that ordinary tools write never overlap; a hostile one points many records at one
+// small stream that unpacks to a gigabyte, and each further record would unpack it again. A
+// range is claimed whether its size and checksum then hold or not, so records that share a
+// damaged stream cannot make the reader unpack it again either.
+class ClaimedRanges {
+public:
+    bool overlaps(const ByteRange& range) const {
+        const auto next = ends_.upper_bound(range.begin);  // the first range ending after it begins
+        return next != ends_.end() && next->second < range.end;
+    }
+    void add(const ByteRange& range) { ends_.emplace(range.end, range.begin); }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin; claimed ranges never overlap
+};
+
+// Where the directory puts the entries' headers. An entry's bytes end where the next header
+// begins: its stated sizes claim nothing past that, so a record whose sizes are wrong never
+// costs the entry behind it. Only headers that are there bound an entry's data (a record whose
+// offset points into the middle of another entry's data does not cut that entry short); every
+// named header bounds the bytes a damaged entry keeps.
+class HeaderPlaces {
+public:
+    HeaderPlaces(const std::uint8_t* bytes, std::size_t n, std::vector<std::uint64_t> named,
+                 std::uint64_t directoryOffset)
+        : named_(std::move(named)), directoryOffset_(directoryOffset), n_(n) {
+        named_.push_back(directoryOffset);
+        std::sort(named_.begin(), named_.end());
+        named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
+        for (const std::uint64_t at : named_)
+            if (at == directoryOffset || (at + kZipLocalHeaderSize <= n && readU32LE(bytes, at) == zip_signature::LocalHeader))
+                present_.push_back(at);
+    }
+
+    // Where the data of the entry whose header is at `at` must end: the next header that is there,
+    // or the directory.
+    std::uint64_t dataBound(std::uint64_t at) const { return after(present_, at); }
+    // Where the bytes of the entry whose header is at `at` end: the next header named, or the
+    // directory.
+    std::uint64_t nextNamed(std::uint64_t at) const { return after(named_, at); }
+    std::uint64_t directoryOffset() const { return directoryOffset_; }
+
+private:
+    std::uint64_t after(const std::vector<std::uint64_t>& places, std::uint64_t at) const {
+        const auto next = std::upper_bound(places.begin(), places.end(), at);
+        return next != places.end() ? *next : n_;
+    }
+
+    std::vector<std::uint64_t> named_;    // every header offset, and the directory
+    std::vector<std::uint64_t> present_;  // those of them where a header is, and the directory
+    std::uint64_t directoryOffset_;
+    std::uint64_t n_;
+};
+
+// The entries whose data has been unpacked and failed while reaching over the header of another
+// record. A record within one of them is unpacked only when its own data stops at the next header
+// that is there, so the bytes under a chain of nested headers are unpacked at most twice.
+using TriedRanges = ClaimedRanges;
+
+// Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
+// reason to skip it, or an empty text with `data` filled. An entry whose own header, sizes and
+// checksum hold is read whole, whatever headers its data happens to hold: the entries are tried
+// in the order of their headers, so a record pointing into the data of one read before it finds
+// those bytes claimed. The entry's bytes are located as soon as they are found within the
+// archive's entries and clear of every claimed range; the caller claims them.
+std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
+                          const HeaderPlaces& places, const ClaimedRanges& claimed, const TriedRanges& tried,
+                          ZipRecord& record, std::vector<std::uint8_t>& data) {
+    if (r.localOffset + kZipLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
+        return "The entry's header is damaged";
+    const std::uint64_t start = zipLocalDataStart(bytes, std::size_t(r.localOffset));
+    if (start > n || r.compressedSize > n - start) return kRunsPastTheArchive;
+    const ByteRange range{r.localOffset, start + r.compressedSize};
+    const std::uint64_t bound = places.dataBound(r.localOffset);
+    // Data reaching into the directory runs past the entries as surely as past the buffer.
+    if (range.end > places.directoryOffset())
+        return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
+    if (claimed.overlaps(range) || (range.end > bound && tried.overlaps(range))) return kOverlapsAnother;
+    record.dataOffset = start;
+    record.dataLength = r.compressedSize;
+    record.located = true;
+    const std::uint8_t* payload = bytes + start;
+    if (r.method == zip_method::Stored) {
+        if (r.compressedSize != r.size) return "Stored sizes disagree";
+        data.assign(payload, payload + r.compressedSize);
+        return {};
+    }
+    std::string reason;
+    if (!inflateData(payload, std::size_t(r.compressedSize), r.size, data, reason) || data.size() != r.size)
+        return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason);
+    return {};
+}
+
+// Claims the bytes of an entry whose data was found. One that was read claims them all. One that
+// failed claims its place, from its header up to the next header named, and keeps those bytes from
+// its header on, like an entry whose data could not be found: its own header, the bytes behind
+// data stated short, and the bytes of a damaged header that lies within its stated data stay with
+// it. Written back whole, it is found again, fails again and keeps the same bytes, whatever made
+// it fail the first time. Either way no other record at its place unpacks it again.
+void claimLocated(ZipRecord& record, bool read, const HeaderPlaces& places, ClaimedRanges& claimed,
+                  TriedRanges& tried) {
+    if (read) {
+        claimed.add({record.headerOffset, record.dataOffset + record.dataLength});
+        return;
+    }
+    const std::uint64_t next = places.nextNamed(record.headerOffset);
+    if (record.dataOffset + record.dataLength > places.dataBound(record.headerOffset))
+        tried.add({record.headerOffset, record.dataOffset + record.dataLength});
+    claimed.add({record.headerOffset, next});
+    record.located = false;
+    record.headerSpan = next - record.headerOffset;
+}
+
+// Gives each record whose data could not be found the bytes from its header up to the next header
+// the directory names (or the directory itself), where those bytes are no other entry's: written
+// back whole, they fail to read as they did. Such spans are claimed like data, so the bytes kept
+// for the records never add up to more than the archive.
+void spanUnlocatedRecords(std::vector<ZipRecord>& records, const HeaderPlaces& places, ClaimedRanges& claimed) {
+    for (ZipRecord& record : records) {
+        if (record.located || record.headerSpan > 0 || record.headerOffset >= places.directoryOffset()) continue;
+        const ByteRange span{record.headerOffset, places.nextNamed(record.headerOffset)};
+        if (claimed.overlaps(span)) continue;
+        claimed.add(span);
+        record.headerSpan = span.end - span.begin;
+    }
+}
+
+// Why an entry is skipped: the warning's code and the reason, or no code when it was read.
+struct Skip {
+    const char* code = nullptr;
+    std::string reason;
+};
+
+// What can be said of a record before its bytes are looked at: its name and the flags and method
+// the directory gives.
+Skip refuseByRecord(const CentralRecord& r) {
+    if (!isSafeZipName(r.name)) return {kUnsafeName, "The entry name leaves the archive"};
+    if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
+    if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
+        return {"zip-method", "Entries are stored or deflated"};
+    return {};
+}
+
+// Tries the bytes of one record: read whole, or why not.
+Skip tryEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, const HeaderPlaces& places,
+              ClaimedRanges& claimed, TriedRanges& tried, ZipRecord& record, std::vector<std::uint8_t>& data) {
+    std::string damage = readEntryData(bytes, n, r, places, claimed, tried, record, data);
+    const bool read = damage.empty() && crc32(data.data(), data.size()) == r.crc;
+    if (record.located) claimLocated(record, read, places, claimed, tried);
+    if (read) return {};
+    data = {};
+    // Data that fails and runs over the header of another record reaches into that entry's place,
+    // and is said to: kept from its header on and written back ahead of the others, it reaches into
+    // the entry after it and fails the same way again, whatever lies behind it.
+    if (record.headerSpan > 0 && record.headerOffset + record.headerSpan < record.dataOffset + record.dataLength)
+        return {kDamagedEntry, kOverlapsAnother};
+    if (!damage.empty()) return {kDamagedEntry, std::move(damage)};
+    return {"zip-checksum", "Checksum mismatch"};
+}
+
+// The records of one name, in directory order, and the one of them whose entry is read.
+struct NameChoice {
+    std::size_t seen = 0;
+    std::optional<std::size_t> read;
+};
+
+}  // namespace
+
+bool isZipMagic(const std::uint8_t* bytes, std::size_t length) {
+    if (length < 4) return false;
+    const std::uint32_t magic = readU32LE(bytes, 0);
+    return magic == zip_signature::LocalHeader || magic == zip_signature::EndRecord;
+}
+
+ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* diagnostics, const ZipLimits& limits) {
+    if (n < kEndRecordSize) return readFailed(diagnostics, kUnreadable, "", "Too short to be a zip archive");
+    std::size_t p = 0;
+    if (!findEndRecord(bytes, n, p)) return readFailed(diagnostics, kUnreadable, "", "No end-of-archive record");
+
+    const std::uint16_t entriesHere = readU16LE(bytes, p + 8);
+    const std::uint16_t entryCount = readU16LE(bytes, p + 10);
+    if (readU16LE(bytes, p + 4) != 0 || readU16LE(bytes, p + 6) != 0 || entriesHere != entryCount)
+        return readFailed(diagnostics, kUnsupported, "", "Archives split over several files are not supported");
+    const std::uint32_t directorySize = readU32LE(bytes, p + 12);
+    const std::uint32_t directoryOffset = readU32LE(bytes, p + 16);
+    if (entryCount == kZip64Count || directorySize == kZip64Marker || directoryOffset == kZip64Marker)
+        return readFailed(diagnostics, kUnsupported, "", "Zip64 archives are not supported");
+    if (entryCount > limits.maxEntries)
+        return readFailed(diagnostics, kTooLarge, "", "More entries than allowed (" + std::to_string(limits.maxEntries) + ")");
+    const std::uint64_t directoryEnd = std::uint64_t(directoryOffset) + directorySize;
+    if (directoryEnd > p) return readFailed(diagnostics, kUnreadable, "", "Central directory out of bounds");
+
+    // The whole directory first: every entry's data is bounded by the headers that follow it.
+    std::vector<CentralRecord> directory;
+    directory.reserve(entryCount);
+    std::vector<std::uint64_t> headers;  // where the directory puts every entry's header
+    headers.reserve(entryCount);
+    std::uint64_t total = 0;
+    std::uint64_t q = directoryOffset;
+    for (std::uint32_t i = 0; i < entryCount; ++i) {
+        if (q + kCentralRecordSize > directoryEnd || readU32LE(bytes, q) != zip_signature::CentralRecord ||
+            q + kCentralRecordSize + readU16LE(bytes, q + 28) > directoryEnd)
+            return readFailed(diagnostics, kUnreadable, "", "Damaged central directory");
+        CentralRecord& r = directory.emplace_back();
+        r.flags = readU16LE(bytes, q + 8);
+        r.method = readU16LE(bytes, q + 10);
+        r.crc = readU32LE(bytes, q + 16);
+        const std::uint32_t compressedSize = readU32LE(bytes, q + 20);
+        const std::uint32_t size = readU32LE(bytes, q + 24);
+        const std::uint16_t nameLength = readU16LE(bytes, q + 28);
+        const std::uint16_t extraLength = readU16LE(bytes, q + 30);
+        const std::uint16_t commentLength = readU16LE(bytes, q + 32);
+        const std::uint32_t localOffset = readU32LE(bytes, q + 42);
+        r.compressedSize = compressedSize;
+        r.size = size;
+        r.localOffset = localOffset;
+        r.name = std::string_view(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
+        q += kCentralRecordSize + nameLength + extraLength + commentLength;
+
+        if (compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker)
+            return readFailed(diagnostics, kUnsupported, "/" + std::string(r.name), "Zip64 entries are not supported");
+        // Directories and skipped entries count too: the limit bounds what the archive claims.
+        total += size;
+        if (size > limits.maxEntryBytes || total > limits.maxTotalBytes)
+            return readFailed(diagnostics, kTooLarge, "/" + std::string(r.name), "The archive unpacks to more than allowed");
+        headers.push_back(localOffset);
+    }
+    const HeaderPlaces places(bytes, n, std::move(headers), directoryOffset);
+
+    ZipReadResult result;
+    result.records.reserve(entryCount);
+    std::vector<const CentralRecord*> of;  // each record's entry in the directory
+    of.reserve(entryCount);
+    std::vector<Skip> skips;
+    skips.reserve(entryCount);
+    for (const CentralRecord& r : directory) {
+        if (!r.name.empty() && r.name.back() == '/') continue;
+        ZipRecord& record = result.records.emplace_back();
+        record.name = r.name;
+        record.method = r.method;
+        record.crc = r.crc;
+        record.size = std::uint32_t(r.size);
+        record.flags = r.flags;
+        record.compressedSize = std::uint32_t(r.compressedSize);
+        record.headerOffset = r.localOffset;
+        of.push_back(&r);
+        skips.push_back(refuseByRecord(r));
+    }
+
+    // Every record's bytes, in the order of their headers: an entry is tried before any record
+    // that points into its data, so an intact one is read whole whatever lies inside it, and a
+    // stream many records point at is unpacked once.
+    std::vector<std::size_t> byPlace;
+    byPlace.reserve(result.records.size());
+    for (std::size_t i = 0; i < result.records.size(); ++i)
+        if (skips[i].code == nullptr) byPlace.push_back(i);
+    std::stable_sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
+        return result.records[a].headerOffset < result.records[b].headerOffset;
+    });
+    std::vector<std::vector<std::uint8_t>> data(result.records.size());
+    ClaimedRanges claimed;
+    TriedRanges tried;
+    for (const std::size_t i : byPlace)
+        skips[i] = tryEntry(bytes, n, *of[i], places, claimed, tried, result.records[i], data[i]);
+    spanUnlocatedRecords(result.records, places, claimed);
+
+    // Of the records of one name, the first whose entry was read whole is the one read.
+    std::unordered_map<std::string_view, NameChoice, KeyHasher> names;
+    names.reserve(result.records.size());
+    for (std::size_t i = 0; i < result.records.size(); ++i) {
+        if (skips[i].code == kUnsafeName) continue;
+        NameChoice& choice = names[of[i]->name];
+        if (!choice.read && skips[i].code == nullptr) choice.read = i;
+    }
+
+    result.entries.reserve(names.size());
+    for (std::size_t i = 0; i < result.records.size(); ++i) {
+        ZipRecord& record = result.records[i];
+        const std::string pointer = "/" + record.name;
+        const auto found = names.find(of[i]->name);
+        NameChoice* choice = found != names.end() ? &found->second : nullptr;
+        const bool earlier = choice != nullptr && choice->seen++ > 0;
+        if (choice != nullptr && choice->read == i) {
+            if (earlier)
+                addWarning(diagnostics, "zip-duplicate-name", pointer,
+                           "An earlier entry of the same name is damaged; this one is read");
+            result.entries.push_back({record.name, std::move(data[i]), of[i]->method == zip_method::Deflated});
+            continue;
+        }
+        Skip skip = std::move(skips[i]);
+        if (choice != nullptr && choice->read && *choice->read < i) {
+            // Left out for its name alone: its data, when it was read whole, stays at hand for a
+            // caller that finds the first of the name unusable.
+            skip = {"zip-duplicate-name", "A second entry of the same name"};
+            record.unpacked = std::move(data[i]);
+        }
+        record.skipped = std::move(skip.reason);
+        addWarning(diagnostics, skip.code, pointer, record.skipped + "; skipped");
+    }
+    result.ok = true;
+    return result;
+}
+
+const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name) {
+    const ZipRecord* first = nullptr;
+    for (const ZipRecord& record : records) {
+        if (record.name != name) continue;
+        if (record.skipped.empty()) return &record;
+        if (first == nullptr) first = &record;
+    }
+    return first;
+}
+
+ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record) {
+    ZipStoredEntry entry{record.name, record.method, record.crc, record.size, {}};
+    if (record.located) {
+        entry.stored.assign(bytes + record.dataOffset, bytes + record.dataOffset + record.dataLength);
+        return entry;
+    }
+    entry.withHeader = true;
+    // A name marked as UTF-8 that is not would make readers that trust the mark refuse the whole
+    // archive it is written back into; this reader reads names as bytes either way.
+    entry.flags = isUtf8ZipName(record.name) ? record.flags : std::uint16_t(record.flags & ~kZipFlagUtf8);
+    entry.compressedSize = record.compressedSize;
+    entry.reachedNext = record.skipped == kOverlapsAnother;
+    entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);
+    return entry;
+}
+
+}  // namespace tavi::tm

@@ -1,0 +1,240 @@
+#include "storage/zip/zip_writer.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "storage/deflate/deflate.h"
+#include "storage/key_hash.h"
+#include "storage/zip/crc32.h"
+#include "storage/zip/zip_bytes.h"
+#include "storage/zip/zip_name.h"
+
+namespace tavi::tm {
+namespace {
+
+constexpr std::uint16_t kVersion = 20;        // 2.0: deflate, no Zip64
+constexpr std::uint16_t kDosDate = 0x0021;    // 1 January 1980, the earliest a zip can say
+constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
+constexpr std::size_t kMaxEntries = 0xFFFF;
+
+// Whether an entry kept from its header on has a header whose stated data runs past the bytes
+// kept for it.
+bool claimsPastItsBytes(const ZipStoredEntry& entry) {
+    const std::vector<std::uint8_t>& kept = entry.stored;
+    if (kept.size() < kZipLocalHeaderSize || readU32LE(kept.data(), 0) != zip_signature::LocalHeader) return false;
+    return zipLocalDataStart(kept.data(), 0) + entry.compressedSize > kept.size();
+}
+
+// Where an entry kept from its header on goes among the data written. Those whose sizes claim no
+// more than their bytes all go together after the others, in the order given, whatever made them
+// fail: bytes that lay side by side (a header cut short by the header another record names within
+// it, and the bytes from there) lie side by side again, and read as they did.
+enum class KeptPlace { First, AfterTheOthers, Last };
+
+KeptPlace keptPlace(const ZipStoredEntry& entry) {
+    if (!claimsPastItsBytes(entry)) return KeptPlace::AfterTheOthers;
+    return entry.reachedNext ? KeptPlace::First : KeptPlace::Last;
+}
+
+ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::string pointer, const char* message) {
+    addError(diagnostics, code, std::move(pointer), message);
+    return {};
+}
+
+// The fields a local header and a central record share, from "version needed" to the extra length.
+void appendCommonFields(std::vector<std::uint8_t>& out, std::uint16_t method, std::uint32_t crc,
+                        std::uint32_t payloadSize, std::uint32_t size, std::uint16_t nameLength,
+                        std::uint16_t flags) {
+    appendU16LE(out, kVersion);
+    appendU16LE(out, flags);
+    appendU16LE(out, method);
+    appendU16LE(out, 0);  // time
+    appendU16LE(out, kDosDate);
+    appendU32LE(out, crc);
+    appendU32LE(out, payloadSize);
+    appendU32LE(out, size);
+    appendU16LE(out, nameLength);
+    appendU16LE(out, 0);  // extra length
+}
+
+// The archive as it grows: local records and their data, and the central directory to follow. Each
+// entry is given its place in the directory, which need not be its place among the data.
+class ArchiveBuilder {
+public:
+    explicit ArchiveBuilder(Diagnostics* diagnostics) : diagnostics_(diagnostics) {}
+
+    // Adds one entry whose payload is what the archive stores; false after an Error.
+    bool add(std::size_t place, const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
+             const std::vector<std::uint8_t>& payload) {
+        if (!admit(name, size, payload.size())) return false;
+        const std::uint64_t offset = archive_.size();
+        const auto nameLength = std::uint16_t(name.size());
+        // A name in another code page is not marked as UTF-8: readers that trust the mark would
+        // refuse it, and the whole archive with it.
+        const std::uint16_t flags = isUtf8ZipName(name) ? kZipFlagUtf8 : 0;
+        appendU32LE(archive_, zip_signature::LocalHeader);
+        appendCommonFields(archive_, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), nameLength, flags);
+        archive_.insert(archive_.end(), name.begin(), name.end());
+        archive_.insert(archive_.end(), payload.begin(), payload.end());
+        addCentralRecord(place, name, flags, method, crc, std::uint32_t(payload.size()), std::uint32_t(size), offset);
+        return true;
+    }
+
+    // Adds an entry kept with the bytes from where its header should be, written as they were in
+    // place of a fresh header; one with no such bytes points at the directory, where no header is.
+    bool addWithHeader(std::size_t place, const ZipStoredEntry& entry) {
+        if (!admit(entry.name, entry.size, entry.stored.size())) return false;
+        const std::uint64_t offset = archive_.size();
+        archive_.insert(archive_.end(), entry.stored.begin(), entry.stored.end());
+        addCentralRecord(place, entry.name, entry.flags, entry.method, entry.crc, entry.compressedSize, entry.size,
+                         offset);
+        if (entry.stored.empty()) atDirectory_.push_back(records_.back().begin + kCentralOffsetField);
+        return true;
+    }
+
+    ZipWriteResult finish() {
+        if (archive_.size() + directory_.size() >= kZip64Threshold) {
+            fail("zip-too-large", "", "Too large for a zip without Zip64");
+            return {};
+        }
+        const auto directoryOffset = std::uint32_t(archive_.size());
+        for (const std::size_t field : atDirectory_) {
+            std::vector<std::uint8_t> offset;
+            appendU32LE(offset, directoryOffset);
+            std::copy(offset.begin(), offset.end(), directory_.begin() + std::ptrdiff_t(field));
+        }
+        const auto byPlace = [](const CentralRecord& a, const CentralRecord& b) { return a.place < b.place; };
+        if (std::is_sorted(records_.begin(), records_.end(), byPlace)) {
+            archive_.insert(archive_.end(), directory_.begin(), directory_.end());
+        } else {
+            std::stable_sort(records_.begin(), records_.end(), byPlace);
+            for (const CentralRecord& record : records_)
+                archive_.insert(archive_.end(), directory_.begin() + std::ptrdiff_t(record.begin),
+                                directory_.begin() + std::ptrdiff_t(record.end));
+        }
+        appendU32LE(archive_, zip_signature::EndRecord);
+        appendU16LE(archive_, 0);  // this disk
+        appendU16LE(archive_, 0);  // disk of the central directory
+        appendU16LE(archive_, std::uint16_t(records_.size()));
+        appendU16LE(archive_, std::uint16_t(records_.size()));
+        appendU32LE(archive_, std::uint32_t(directory_.size()));
+        appendU32LE(archive_, directoryOffset);
+        appendU16LE(archive_, 0);  // comment length
+        return {true, std::move(archive_)};
+    }
+
+private:
+    // Where a central record holds its local header's offset.
+    static constexpr std::size_t kCentralOffsetField = 42;
+
+    // Where one record lies in `directory_`, and its place in the directory written.
+    struct CentralRecord {
+        std::size_t place = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+
+    // Whether an entry of that name and sizes may follow the ones written; false after an Error.
+    bool admit(const std::string& name, std::uint64_t size, std::uint64_t stored) {
+        std::string pointer = "/" + name;
+        if (!isSafeZipName(name)) return fail("zip-unsafe-name", std::move(pointer), "Unsafe entry name");
+        if (!names_.insert(name).second) return fail("zip-duplicate-name", std::move(pointer), "Two entries share a name");
+        const std::uint64_t offset = archive_.size();
+        if (size >= kZip64Threshold || offset >= kZip64Threshold || offset + stored >= kZip64Threshold)
+            return fail("zip-too-large", std::move(pointer), "Too large for a zip without Zip64");
+        return true;
+    }
+
+    void addCentralRecord(std::size_t place, const std::string& name, std::uint16_t flags, std::uint16_t method,
+                          std::uint32_t crc, std::uint32_t storedSize, std::uint32_t size, std::uint64_t offset) {
+        std::vector<std::uint8_t>& out = directory_;
+        const std::size_t begin = out.size();
+        appendU32LE(out, zip_signature::CentralRecord);
+        appendU16LE(out, kVersion);  // made by
+        appendCommonFields(out, method, crc, storedSize, size, std::uint16_t(name.size()), flags);
+        appendU16LE(out, 0);  // comment length
+        appendU16LE(out, 0);  // disk number
+        appendU16LE(out, 0);  // internal attributes
+        appendU32LE(out, 0);  // external attributes
+        appendU32LE(out, std::uint32_t(offset));
+        out.insert(out.end(), name.begin(), name.end());
+        records_.push_back({place, begin, out.size()});
+    }
+
+    bool fail(const char* code, std::string pointer, const char* message) {
+        addError(diagnostics_, code, std::move(pointer), message);
+        return false;
+    }
+
+    Diagnostics* diagnostics_;
+    std::vector<std::uint8_t> archive_;
+    std::vector<std::uint8_t> directory_;  // the records in the order they were added
+    std::vector<CentralRecord> records_;
+    std::vector<std::size_t> atDirectory_;  // offset fields of records that point at the directory
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> names_;
+};
+
+}  // namespace
+
+ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagnostics) {
+    return writeZip(entries, {}, diagnostics);
+}
+
+ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<ZipStoredEntry>& storedEntries,
+                        Diagnostics* diagnostics) {
+    if (entries.size() + storedEntries.size() >= kMaxEntries)
+        return writeFailed(diagnostics, "zip-too-large", "", "Too many entries for a zip without Zip64");
+
+    ArchiveBuilder archive(diagnostics);
+    // An entry kept from its header on whose sizes claim more than its bytes fails to read as it
+    // did only where the same lies behind it: one that ran into the entry after it goes first,
+    // ahead of the entries whose headers are whole, and with none of those, after the other kept
+    // ones, ahead of those that ran past the archive (where, if it now runs past the archive too, it
+    // stays at the next save); one that ran past the archive goes last, ahead of the directory
+    // alone. The reader ends an entry's data at the next header or the directory, so whatever
+    // follows such an entry is never read as part of it.
+    // The directory lists the entries in their order, then the stored entries in theirs.
+    // Only one entry can run past the archive again: the last of those that did. Any other runs
+    // into the entry after it wherever it goes, and goes first as those do, so that the next save
+    // lays it out the same.
+    std::size_t pastTheArchive = storedEntries.size();
+    for (std::size_t i = 0; i < storedEntries.size(); ++i)
+        if (storedEntries[i].withHeader && keptPlace(storedEntries[i]) == KeptPlace::Last) pastTheArchive = i;
+    const auto addKept = [&](KeptPlace place) {
+        for (std::size_t i = 0; i < storedEntries.size(); ++i) {
+            const ZipStoredEntry& entry = storedEntries[i];
+            if (!entry.withHeader) continue;
+            KeptPlace own = keptPlace(entry);
+            if (own == KeptPlace::Last && i != pastTheArchive) own = KeptPlace::First;
+            if (own == place && !archive.addWithHeader(entries.size() + i, entry)) return false;
+        }
+        return true;
+    };
+    const bool wholeHeaders = !entries.empty() || std::any_of(storedEntries.begin(), storedEntries.end(),
+                                                              [](const ZipStoredEntry& e) { return !e.withHeader; });
+    if (wholeHeaders && !addKept(KeptPlace::First)) return {};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& entry = entries[i];
+        std::vector<std::uint8_t> compressed;
+        if (entry.deflate) compressed = deflateFixed(entry.data.data(), entry.data.size());
+        const bool deflated = entry.deflate && compressed.size() < entry.data.size();
+        const std::uint32_t crc = crc32(entry.data.data(), entry.data.size());
+        if (!archive.add(i, entry.name, deflated ? zip_method::Deflated : zip_method::Stored, crc, entry.data.size(),
+                         deflated ? compressed : entry.data))
+            return {};
+    }
+    for (std::size_t i = 0; i < storedEntries.size(); ++i) {
+        const ZipStoredEntry& entry = storedEntries[i];
+        if (!entry.withHeader &&
+            !archive.add(entries.size() + i, entry.name, entry.method, entry.crc, entry.size, entry.stored))
+            return {};
+    }
+    // The other entries kept from their header on come after those whose bytes were found.
+    if (!addKept(KeptPlace::AfterTheOthers) || (!wholeHeaders && !addKept(KeptPlace::First)) ||
+        !addKept(KeptPlace::Last))
+        return {};
+    return archive.finish();
+}
+
+}  // namespace tavi::tm

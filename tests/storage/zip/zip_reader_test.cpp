@@ -1,0 +1,861 @@
+#include "storage/zip/zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "storage/zip/crc32.h"
+#include "storage/zip/zip_bytes.h"
+#include "storage/zip/zip_name.h"
+#include "storage/zip/zip_writer.h"
+#include "tests/storage/codec_test_support.h"
+
+namespace tavi::tm {
+namespace {
+
+using test::Bytes;
+
+const ZipLimits kLimits{10000, 0x40000000, 0x80000000};
+
+ZipEntry entry(std::string name, Bytes data, bool deflate = false) {
+    ZipEntry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    e.deflate = deflate;
+    return e;
+}
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+/// An archive of our writer's, with the field offsets a test needs to damage it.
+struct Archive {
+    Bytes bytes;
+
+    std::size_t endRecord() const { return bytes.size() - 22; }
+    std::size_t central(int index) const {
+        std::size_t q = readU32LE(bytes.data(), endRecord() + 16);
+        for (int i = 0; i < index; ++i)
+            q += 46 + readU16LE(bytes.data(), q + 28) + readU16LE(bytes.data(), q + 30) + readU16LE(bytes.data(), q + 32);
+        return q;
+    }
+    std::size_t local(int index) const { return readU32LE(bytes.data(), central(index) + 42); }
+    std::size_t data(int index) const {
+        const std::size_t l = local(index);
+        return l + 30 + readU16LE(bytes.data(), l + 26) + readU16LE(bytes.data(), l + 28);
+    }
+    void put16(std::size_t at, std::uint16_t v) {
+        bytes[at] = std::uint8_t(v);
+        bytes[at + 1] = std::uint8_t(v >> 8);
+    }
+    void put32(std::size_t at, std::uint32_t v) {
+        put16(at, std::uint16_t(v));
+        put16(at + 2, std::uint16_t(v >> 16));
+    }
+    // Writes the central records in the opposite order; the entries' bytes stay where they are.
+    void reverseDirectory() {
+        const std::size_t count = readU16LE(bytes.data(), endRecord() + 10);
+        Bytes reversed;
+        for (std::size_t i = count; i-- > 0;)
+            reversed.insert(reversed.end(), bytes.begin() + std::ptrdiff_t(central(int(i))),
+                            bytes.begin() + std::ptrdiff_t(i + 1 < count ? central(int(i + 1)) : endRecord()));
+        std::copy(reversed.begin(), reversed.end(), bytes.begin() + std::ptrdiff_t(central(0)));
+    }
+    // Renames an entry in the central directory, the only name the reader uses.
+    void rename(int index, const std::string& name) {
+        ASSERT_EQ(name.size(), readU16LE(bytes.data(), central(index) + 28));
+        std::copy(name.begin(), name.end(), bytes.begin() + std::ptrdiff_t(central(index) + 46));
+    }
+};
+
+Archive archiveOf(const std::vector<ZipEntry>& entries) {
+    ZipWriteResult written = writeZip(entries, nullptr);
+    EXPECT_TRUE(written.ok);
+    return Archive{std::move(written.bytes)};
+}
+
+struct ReadOutcome {
+    ZipReadResult result;
+    Diagnostics diagnostics;
+};
+
+ReadOutcome read(const Bytes& bytes, const ZipLimits& limits = kLimits) {
+    ReadOutcome o;
+    o.result = readZip(bytes.data(), bytes.size(), &o.diagnostics, limits);
+    return o;
+}
+
+std::vector<std::string> namesOf(const ZipReadResult& r) {
+    std::vector<std::string> names;
+    for (const ZipEntry& e : r.entries) names.push_back(e.name);
+    return names;
+}
+
+// An archive written back as a save does: what was read afresh, then each record that was not,
+// as it was stored, where it has bytes and a safe name no entry written before holds. Empty when
+// the write fails.
+Bytes writtenBack(const ZipReadResult& read, const Bytes& bytes) {
+    std::set<std::string> names;
+    for (const ZipEntry& e : read.entries) names.insert(e.name);
+    std::vector<ZipStoredEntry> kept;
+    for (const ZipRecord& record : read.records) {
+        ZipStoredEntry stored = storedEntryOf(bytes.data(), record);
+        if (!record.skipped.empty() && !stored.stored.empty() && isSafeZipName(record.name) &&
+            names.insert(record.name).second)
+            kept.push_back(std::move(stored));
+    }
+    return writeZip(read.entries, kept, nullptr).bytes;
+}
+
+// Reads an archive, checks what was read, and writes it back as a save does, four times in a
+// row: from the second write on, each archive written is the one written before.
+void readAndWriteBack(Bytes archive, const std::function<void(const ReadOutcome&, const Bytes&, int round)>& check) {
+    Bytes previous;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round == 0 ? std::string("as damaged") : "written back " + std::to_string(round));
+        const ReadOutcome o = read(archive);
+        ASSERT_TRUE(o.result.ok);
+        check(o, archive, round);
+        if (round > 1) {
+            EXPECT_EQ(archive, previous);
+        }
+        previous = std::move(archive);
+        archive = writtenBack(o.result, previous);
+        ASSERT_FALSE(archive.empty());
+    }
+}
+
+// ---- One bad entry among good ones --------------------------------------------------------
+
+// The middle entry of the damage tests: a thousand bytes that deflate well.
+Bytes middleBytes() {
+    Bytes middle(1000);
+    for (std::size_t i = 0; i < middle.size(); ++i) middle[i] = std::uint8_t("stored "[i % 7]);
+    return middle;
+}
+
+// The middle entry is damaged; the other two must still be read. Entry 1 is stored ("stored")
+// or deflated ("deflated"), both with six-letter names so that renames keep the length.
+TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
+    struct Case {
+        const char* what;
+        bool deflated;
+        std::function<void(Archive&)> damage;
+        const char* code;       // nullptr: skipped without a diagnostic
+        std::string message;
+        std::string pointer;
+    };
+    const Case cases[] = {
+        {"dot-dot segment", false, [](Archive& a) { a.rename(1, "a/../b"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/a/../b"},
+        {"absolute", false, [](Archive& a) { a.rename(1, "/abs12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/\x2f" "abs12"},
+        {"drive prefix", false, [](Archive& a) { a.rename(1, "C:x123"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/C:x123"},
+        {"backslash", false, [](Archive& a) { a.rename(1, "dir\\fi"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/dir\\fi"},
+        {"tab", false, [](Archive& a) { a.rename(1, "tab\t12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/tab\t12"},
+        {"directory", false, [](Archive& a) { a.rename(1, "dir12/"); }, nullptr, "", ""},
+        {"encrypted", false, [](Archive& a) { a.put16(a.central(1) + 8, 0x0801); }, "zip-encrypted",
+         "Encrypted entries are not supported; skipped", "/stored"},
+        {"unknown method", false, [](Archive& a) { a.put16(a.central(1) + 10, 12); }, "zip-method",
+         "Entries are stored or deflated; skipped", "/stored"},
+        {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, "zip-damaged-entry",
+         "The entry's header is damaged; skipped", "/stored"},
+        {"local header outside", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.bytes.size() - 10)); },
+         "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
+        {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
+         "zip-damaged-entry", "The entry runs past the archive; skipped", "/stored"},
+        {"local name runs past the end", false, [](Archive& a) { a.put16(a.local(1) + 26, 0xFFFF); },
+         "zip-damaged-entry", "The entry runs past the archive; skipped", "/stored"},
+        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, "zip-damaged-entry",
+         "Stored sizes disagree; skipped", "/stored"},
+        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, "zip-checksum",
+         "Checksum mismatch; skipped", "/stored"},
+        {"deflated, declared too small", true, [](Archive& a) { a.put32(a.central(1) + 24, 999); },
+         "zip-damaged-entry", "Cannot decompress: more data than declared; skipped", "/deflat"},
+        {"deflated, declared too large", true, [](Archive& a) { a.put32(a.central(1) + 24, 1001); },
+         "zip-damaged-entry", "Cannot decompress: wrong size; skipped", "/deflat"},
+        // A few hundred bytes claiming almost the whole entry limit: skipped without reserving it.
+        {"deflated, huge claim", true, [](Archive& a) { a.put32(a.central(1) + 24, 0x3FFFFFFF); },
+         "zip-damaged-entry", "Cannot decompress: wrong size; skipped", "/deflat"},
+        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, "zip-damaged-entry",
+         "Cannot decompress: stream ends early; skipped", "/deflat"},
+        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, "zip-checksum",
+         "Checksum mismatch; skipped", "/deflat"},
+        {"shares the first entry's bytes", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.local(0))); },
+         "zip-damaged-entry", "The entry overlaps another; skipped", "/stored"},
+    };
+    for (const Case& c : cases) {
+        const Bytes middle = middleBytes();
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry(c.deflated ? "deflat" : "stored", middle, c.deflated),
+                               entry("last", bytesOf("three"))});
+        ASSERT_EQ(readU16LE(a.bytes.data(), a.central(1) + 10), c.deflated ? 8 : 0) << c.what;
+        c.damage(a);
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok) << c.what;
+        EXPECT_EQ(namesOf(o.result), (std::vector<std::string>{"first", "last"})) << c.what;
+        EXPECT_EQ(o.result.entries[1].data, bytesOf("three")) << c.what;
+        if (!c.code) {
+            EXPECT_TRUE(o.diagnostics.empty()) << c.what;
+            continue;
+        }
+        // The directory's record of the skipped entry is listed with the reason.
+        ASSERT_EQ(o.result.records.size(), 3u) << c.what;
+        EXPECT_EQ(o.result.records[1].skipped + "; skipped", c.message) << c.what;
+        ASSERT_EQ(o.diagnostics.size(), 1u) << c.what;
+        const Diagnostic& d = o.diagnostics[0];
+        EXPECT_EQ(d.severity, Severity::Warning) << c.what;
+        EXPECT_EQ(d.code, c.code) << c.what;
+        EXPECT_EQ(d.message, c.message) << c.what;
+        EXPECT_EQ(d.pointer, c.pointer) << c.what;
+    }
+}
+
+// An entry that is read is located; written back as it was stored, it reads exactly as it did.
+// One that is not keeps the bytes from where its header should be to the next entry, its own
+// header included, and written back fails as it did; one that has no bytes of its own (it shares
+// another's) points at no header once written back.
+TEST(ZipReader, EntriesWriteBackExactlyAsTheyWereStored) {
+    struct Case {
+        const char* what;
+        bool deflated;
+        std::function<void(Archive&)> damage;
+        bool located;
+        const char* againSkipped;  // why it is skipped once written back; null: as it was first
+    };
+    const Case cases[] = {
+        {"intact, stored", false, [](Archive&) {}, true, nullptr},
+        {"intact, deflated", true, [](Archive&) {}, true, nullptr},
+        {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, false, nullptr},
+        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, false, nullptr},
+        {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, false, nullptr},
+        {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, false, nullptr},
+        {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, false, nullptr},
+        {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
+         false, nullptr},
+        {"encrypted", true, [](Archive& a) { a.put16(a.central(1) + 8, 0x0801); }, false, nullptr},
+        {"unknown method", false, [](Archive& a) { a.put16(a.central(1) + 10, 12); }, false, nullptr},
+        {"shares the first entry's bytes", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.local(0))); },
+         false, "The entry's header is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes middle = middleBytes();
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry("middle", middle, c.deflated),
+                               entry("last", bytesOf("three"))});
+        c.damage(a);
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        ASSERT_EQ(o.result.records.size(), 3u);
+        const ZipRecord& record = o.result.records[1];
+        EXPECT_EQ(record.name, "middle");
+        EXPECT_EQ(record.located, c.located);
+        EXPECT_EQ(record.method, readU16LE(a.bytes.data(), a.central(1) + 10));
+        EXPECT_EQ(record.crc, readU32LE(a.bytes.data(), a.central(1) + 16));
+        EXPECT_EQ(findZipRecord(o.result.records, "middle"), &record);
+        EXPECT_EQ(findZipRecord(o.result.records, "absent"), nullptr);
+        const ZipStoredEntry stored = storedEntryOf(a.bytes.data(), record);
+        const std::size_t from = c.located ? a.data(1) : a.local(1);
+        const std::size_t to = c.located ? from + record.dataLength : c.againSkipped ? from : a.local(2);
+        EXPECT_EQ(stored.stored, Bytes(a.bytes.begin() + std::ptrdiff_t(from), a.bytes.begin() + std::ptrdiff_t(to)));
+
+        // Written back after a fresh entry: the same fields and bytes, and the same outcome.
+        const ZipWriteResult again = writeZip({entry("fresh", bytesOf("new"), true)}, {stored}, nullptr);
+        ASSERT_TRUE(again.ok);
+        const Archive b{again.bytes};
+        const ReadOutcome o2 = read(b.bytes);
+        ASSERT_TRUE(o2.result.ok);
+        ASSERT_EQ(o2.result.records.size(), 2u);
+        EXPECT_EQ(o2.result.records[1].skipped, c.againSkipped ? c.againSkipped : record.skipped);
+        const ZipStoredEntry back = storedEntryOf(b.bytes.data(), o2.result.records[1]);
+        EXPECT_TRUE(std::tie(back.name, back.method, back.crc, back.size, back.stored, back.withHeader) ==
+                    std::tie(stored.name, stored.method, stored.crc, stored.size, stored.stored, stored.withHeader));
+        EXPECT_EQ(o2.result.entries.size(), record.skipped.empty() ? 2u : 1u);
+    }
+}
+
+// An entry's bytes end where the next header begins. A record whose stated data reaches past that
+// claims none of what follows, so the entry after it is read or kept whole; a record that points
+// into the data of an entry read whole gets none of it, and is not written back. Written back
+// three times in a row, as a save keeps what it could not read, every archive reads as the one
+// before and keeps the same bytes.
+TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
+    constexpr const char* kPast = "The entry runs past the archive";
+    constexpr const char* kHeader = "The entry's header is damaged";
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;
+        std::string middle, last;  // why each is skipped, every time it is read; empty: read
+    };
+    const auto stateSizes = [](Archive& a, int index, std::size_t size) {
+        a.put32(a.central(index) + 20, std::uint32_t(size));
+        a.put32(a.central(index) + 24, std::uint32_t(size));
+    };
+    const auto directory = [](const Archive& a) { return std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)); };
+    const Case cases[] = {
+        {"middle reaches into the last", [&](Archive& a) { stateSizes(a, 1, a.local(2) - a.data(1) + 10); },
+         "The entry overlaps another", ""},
+        {"middle reaches over a damaged last into the directory",
+         [&](Archive& a) {
+             stateSizes(a, 1, directory(a) - a.data(1) + 5);
+             a.bytes[a.local(2)] = 'X';
+         },
+         kPast, kHeader},
+        // Its data fails, and reaches over the place of the last: it overlaps that, as it does
+        // once written back ahead of the others.
+        {"middle's stated data holds a damaged last and fails",
+         [&](Archive& a) {
+             stateSizes(a, 1, directory(a) - a.data(1));
+             a.bytes[a.local(2)] = 'X';
+         },
+         "The entry overlaps another", kHeader},
+        {"last points into the middle's data",
+         [](Archive& a) { a.put32(a.central(2) + 42, std::uint32_t(a.data(1) + 100)); }, "", kHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes middle = middleBytes();
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry("middle", middle), entry("last", bytesOf("three"))});
+        const std::size_t middleAt = a.local(1), lastAt = a.local(2), end = directory(a);
+        c.damage(a);
+        // What each damaged entry owns, taken from the archive before it is read: the middle one up
+        // to the header of the last, the last up to the directory.
+        const Bytes ownMiddle(a.bytes.begin() + std::ptrdiff_t(middleAt), a.bytes.begin() + std::ptrdiff_t(lastAt));
+        const Bytes ownLast(a.bytes.begin() + std::ptrdiff_t(lastAt), a.bytes.begin() + std::ptrdiff_t(end));
+        // The last one is not written back when its header lies in the middle one's data.
+        const bool lastKept = !c.last.empty() && !c.middle.empty();
+
+        readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
+            const ZipRecord* middleRecord = findZipRecord(o.result.records, "middle");
+            const ZipRecord* lastRecord = findZipRecord(o.result.records, "last");
+            ASSERT_NE(middleRecord, nullptr);
+            EXPECT_EQ(middleRecord->skipped, c.middle);
+            std::vector<std::string> read{"first"};
+            if (c.middle.empty()) {
+                read.push_back("middle");
+                EXPECT_EQ(o.result.entries[1].data, middle);
+            } else {
+                EXPECT_EQ(storedEntryOf(archive.data(), *middleRecord).stored, ownMiddle);
+            }
+            if (c.last.empty()) {
+                read.push_back("last");
+                EXPECT_EQ(o.result.entries.back().data, bytesOf("three"));
+            } else if (round > 0 && !lastKept) {
+                EXPECT_EQ(lastRecord, nullptr);
+            } else {
+                ASSERT_NE(lastRecord, nullptr);
+                EXPECT_EQ(lastRecord->skipped, c.last);
+                EXPECT_EQ(storedEntryOf(archive.data(), *lastRecord).stored, lastKept ? ownLast : Bytes{});
+            }
+            EXPECT_EQ(namesOf(o.result), read);
+        });
+    }
+}
+
+// A record that is not read keeps the bytes of its place, from its header to the next header, so
+// that written back it is found again, fails again and keeps the same bytes, whatever its stated
+// sizes leave out or reach over; the archives written back are the same from the first on. The
+// second record of a name whose first has no bytes (its header past the archive) is tried as the
+// first would be, and fails for what it holds from the first read on.
+TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
+    constexpr const char* kChecksum = "Checksum mismatch";
+    const auto stateSizes = [](Archive& a, int index, std::size_t size) {
+        a.put32(a.central(index) + 20, std::uint32_t(size));
+        a.put32(a.central(index) + 24, std::uint32_t(size));
+    };
+    const auto secondOfItsName = [](Archive& a) {
+        a.rename(0, "middle");
+        a.put32(a.central(0) + 42, std::uint32_t(a.bytes.size() + 100));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;
+        std::vector<std::string> read;
+        std::string skipped, skippedAgain;  // why the middle one is skipped, as damaged and written back
+        std::size_t cut = 0;  // where the directory names a header within the middle one's; 0: nowhere
+    };
+    const Case cases[] = {
+        {"stated short, its checksum fails", [&](Archive& a) { stateSizes(a, 1, 500); }, {"before", "last"}, kChecksum,
+         kChecksum},
+        {"second of a name, stated short",
+         [&](Archive& a) {
+             stateSizes(a, 1, 500);
+             secondOfItsName(a);
+         },
+         {"last"}, kChecksum, kChecksum},
+        {"second of a name, its bytes changed",
+         [&](Archive& a) {
+             a.bytes[a.data(1) + 3] ^= 1;
+             secondOfItsName(a);
+         },
+         {"last"}, kChecksum, kChecksum},
+        {"second of a name, encrypted",
+         [&](Archive& a) {
+             a.put16(a.central(1) + 8, 0x0801);
+             secondOfItsName(a);
+         },
+         {"last"}, "Encrypted entries are not supported", "Encrypted entries are not supported"},
+        // Kept from its header on, the middle one once went behind the first, which runs past the
+        // archive, and so reached into it; then ahead of the others, and so on at every save.
+        {"its data reaches over a damaged last and fails; the first runs past the archive; listed in reverse",
+         [&](Archive& a) {
+             stateSizes(a, 1, std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)) - a.data(1));
+             a.bytes[a.local(2)] = 'X';
+             stateSizes(a, 0, a.bytes.size());
+             a.reverseDirectory();
+         },
+         {}, "The entry overlaps another", "The entry overlaps another"},
+        // Its place is two bytes, the rest of its header the last one's: once written back apart,
+        // the two went together only every other time.
+        {"the last points into its header, and its data fails",
+         [](Archive& a) {
+             a.bytes[a.data(1) + 3] ^= 1;
+             a.put32(a.central(2) + 42, std::uint32_t(a.local(1) + 2));
+         },
+         {"before"}, "The entry overlaps another", "The entry overlaps another", 2},
+        // The entry it reaches into is not written back, nor is any whole header left to reach: it
+        // runs past the archive from the first save on, and stays where it is.
+        {"its data reaches into a last of an unsafe name, and nothing is read",
+         [&](Archive& a) {
+             stateSizes(a, 1, a.local(2) - a.data(1) + 10);
+             a.bytes[a.local(0)] = 'X';
+             a.rename(2, "../x");
+         },
+         {}, "The entry overlaps another", "The entry runs past the archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Archive a = archiveOf({entry("before", bytesOf("one")), entry("middle", middleBytes()), entry("last", bytesOf("three"))});
+        // Its place: from its header up to that of the last one.
+        const std::size_t from = a.local(1), to = c.cut != 0 ? from + c.cut : a.local(2);
+        c.damage(a);
+        const Bytes place(a.bytes.begin() + std::ptrdiff_t(from), a.bytes.begin() + std::ptrdiff_t(to));
+        // The middle one's record, whose fields it keeps (the damage leaves it second in the directory).
+        const std::size_t record = a.central(1);
+        ASSERT_EQ(readU32LE(a.bytes.data(), record + 42), from);
+
+        readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
+            EXPECT_EQ(namesOf(o.result), c.read);
+            // The last record of the name: the second one as damaged, the only one once written back.
+            const auto last = std::find_if(o.result.records.rbegin(), o.result.records.rend(),
+                                           [](const ZipRecord& r) { return r.name == "middle"; });
+            ASSERT_NE(last, o.result.records.rend());
+            EXPECT_EQ(last->skipped, round == 0 ? c.skipped : c.skippedAgain);
+            const ZipStoredEntry kept = storedEntryOf(archive.data(), *last);
+            EXPECT_TRUE(kept.withHeader);
+            EXPECT_EQ(kept.stored, place);
+            EXPECT_EQ(kept.flags, readU16LE(a.bytes.data(), record + 8));
+            EXPECT_EQ(kept.compressedSize, readU32LE(a.bytes.data(), record + 20));
+        });
+    }
+}
+
+// Kept entries whose stated data runs past their bytes, two that ran past the archive with one
+// that ran into the entry after it listed between them: only the last can run past the archive
+// again, and the first goes ahead with the one between, so the next save lays them out the same.
+TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThem) {
+    const Archive a = archiveOf({entry("p", bytesOf("alpha")), entry("q", bytesOf("bravo")), entry("r", bytesOf("charlie"))});
+    const std::size_t ends[] = {a.local(1), a.local(2), std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16))};
+    std::vector<ZipStoredEntry> kept;
+    for (int i = 0; i < 3; ++i) {
+        ZipStoredEntry& e = kept.emplace_back();
+        e.name = std::string(1, char('p' + i));
+        e.stored = Bytes(a.bytes.begin() + std::ptrdiff_t(a.local(i)), a.bytes.begin() + std::ptrdiff_t(ends[i]));
+        e.withHeader = true;
+        e.flags = readU16LE(a.bytes.data(), a.central(i) + 8);
+        e.crc = readU32LE(a.bytes.data(), a.central(i) + 16);
+        e.size = e.compressedSize = std::uint32_t(ends[i] - a.data(i) + 10);
+        e.reachedNext = i == 1;
+    }
+    const ZipWriteResult written = writeZip({}, kept, nullptr);
+    ASSERT_TRUE(written.ok);
+    const ReadOutcome o = read(written.bytes);
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_EQ(writtenBack(o.result, written.bytes), written.bytes);
+}
+
+// Of the records of one name the first whose entry reads is read, whatever made those before it
+// fail, and said to be; every record after it is skipped as a second of its name, its data at
+// hand when it was read whole. Of two that read, the first is read.
+TEST(ZipReader, OfTheRecordsOfANameTheFirstThatReadsIsRead) {
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;  // of the first record of "x"
+        std::vector<std::string> told;         // in order, at "/x"
+        std::string read;                      // the data read for "x"
+    };
+    const Case cases[] = {
+        {"both whole", [](Archive&) {}, {"zip-duplicate-name A second entry of the same name; skipped"}, "one"},
+        {"the first encrypted", [](Archive& a) { a.put16(a.central(0) + 8, 1); },
+         {"zip-encrypted Encrypted entries are not supported; skipped",
+          "zip-duplicate-name An earlier entry of the same name is damaged; this one is read"},
+         "two"},
+        {"the first's checksum wrong", [](Archive& a) { a.put32(a.central(0) + 16, 0); },
+         {"zip-checksum Checksum mismatch; skipped",
+          "zip-duplicate-name An earlier entry of the same name is damaged; this one is read"},
+         "two"},
+        {"the first's header past the archive", [](Archive& a) { a.put32(a.central(0) + 42, 0x10000); },
+         {"zip-damaged-entry The entry's header is damaged; skipped",
+          "zip-duplicate-name An earlier entry of the same name is damaged; this one is read"},
+         "two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // "x" twice, with "y" between them, so the second "x" is not the record after the first.
+        Archive a = archiveOf({entry("x", bytesOf("one")), entry("y", bytesOf("yy")), entry("z", bytesOf("two"))});
+        a.rename(2, "x");
+        c.damage(a);
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        // Entries come in directory order: the first "x", or the second after "y".
+        const std::vector<std::string> names =
+            c.read == "one" ? std::vector<std::string>{"x", "y"} : std::vector<std::string>{"y", "x"};
+        EXPECT_EQ(namesOf(o.result), names);
+        std::vector<std::string> told;
+        for (const Diagnostic& d : o.diagnostics) {
+            EXPECT_EQ(d.pointer, "/x");
+            told.push_back(d.code + " " + d.message);
+        }
+        EXPECT_EQ(told, c.told);
+        const auto x = std::find_if(o.result.entries.begin(), o.result.entries.end(),
+                                    [](const ZipEntry& e) { return e.name == "x"; });
+        ASSERT_NE(x, o.result.entries.end());
+        EXPECT_EQ(x->data, bytesOf(c.read));
+        EXPECT_EQ(findZipRecord(o.result.records, "x")->skipped, "");
+        // A second that reads keeps its data at hand.
+        EXPECT_EQ(o.result.records[2].unpacked, c.read == "one" ? bytesOf("two") : Bytes{});
+    }
+}
+
+// A stored entry whose data holds the four bytes of a local header's signature, and then a whole
+// header, where no record points and where a damaged record points: the entry is read whole, the
+// record pointing into it is skipped and keeps none of its bytes, and every archive written back
+// holds the entry whole.
+TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
+    Bytes data = bytesOf("RIFF....WAVEdata");
+    const Bytes signature = {'P', 'K', 3, 4};
+    data.insert(data.end(), signature.begin(), signature.end());
+    data.resize(data.size() + 40, 's');
+    const Bytes inner = archiveOf({entry("fake", bytesOf("inner"))}).bytes;  // a whole header and its data
+    data.insert(data.end(), inner.begin(), inner.begin() + 30 + 4 + 5);
+    data.resize(data.size() + 60, 't');
+    for (const bool pointedAt : {false, true}) {
+        SCOPED_TRACE(pointedAt ? "a damaged record points at the signature" : "no record points at it");
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry("audio", data), entry("other", bytesOf("x"))});
+        const std::size_t signatureAt = a.data(1) + 16;
+        ASSERT_EQ(readU32LE(a.bytes.data(), signatureAt), zip_signature::LocalHeader);
+        if (pointedAt) a.put32(a.central(2) + 42, std::uint32_t(signatureAt));
+        readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes&, int round) {
+            const std::vector<std::string> names =
+                pointedAt ? std::vector<std::string>{"first", "audio"} : std::vector<std::string>{"first", "audio", "other"};
+            EXPECT_EQ(namesOf(o.result), names);
+            ASSERT_GE(o.result.entries.size(), 2u);
+            EXPECT_EQ(o.result.entries[1].data, data);
+            if (!pointedAt) {
+                EXPECT_TRUE(o.diagnostics.empty());
+                return;
+            }
+            // The damaged record is told and has no bytes to keep, so no save writes it.
+            if (round == 0) {
+                ASSERT_EQ(o.diagnostics.size(), 1u);
+                EXPECT_EQ(o.diagnostics[0].pointer, "/other");
+                // What the bytes there claim as a header runs far past them.
+                EXPECT_EQ(o.diagnostics[0].message, "The entry runs past the archive; skipped");
+                EXPECT_TRUE(storedEntryOf(a.bytes.data(), o.result.records[2]).stored.empty());
+            } else {
+                EXPECT_EQ(findZipRecord(o.result.records, "other"), nullptr);
+            }
+        });
+    }
+}
+
+// Eight records naming one deflated stream of zeros: the first is read, the other seven are
+// skipped before their data is touched, so the stream is unpacked once however many point at it.
+// That holds as well when every record's checksum is wrong, so that the first is skipped too.
+TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
+    const Bytes zeros(4 << 20, 0);
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "checksums flipped" : "checksums right");
+        Archive a{test::recordsSharingOneEntry(archiveOf({entry("e0", zeros, true)}).bytes, 8)};
+        ASSERT_LT(a.bytes.size(), zeros.size() / 100);
+        if (flipped)
+            for (int i = 0; i < 8; ++i) a.put32(a.central(i) + 16, readU32LE(a.bytes.data(), a.central(i) + 16) ^ 1u);
+
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        ASSERT_EQ(o.diagnostics.size(), flipped ? 8u : 7u);
+        std::size_t overlaps = 0;
+        if (flipped) {
+            EXPECT_TRUE(o.result.entries.empty());
+            EXPECT_EQ(o.diagnostics[0].code, "zip-checksum");
+            EXPECT_EQ(o.diagnostics[0].pointer, "/e0");
+            overlaps = 1;
+        } else {
+            ASSERT_EQ(namesOf(o.result), std::vector<std::string>{"e0"});
+            EXPECT_EQ(o.result.entries[0].data, zeros);
+        }
+        for (std::size_t i = 1; i < 8; ++i, ++overlaps) {
+            const Diagnostic& d = o.diagnostics[overlaps];
+            EXPECT_EQ(d.severity, Severity::Warning);
+            EXPECT_EQ(d.code, "zip-damaged-entry");
+            EXPECT_EQ(d.message, "The entry overlaps another; skipped");
+            EXPECT_EQ(d.pointer, "/e" + std::to_string(i));
+        }
+    }
+}
+
+// Three stored entries as the writer lays them out, each ending where the next begins. Entries
+// that only touch are all read; when the middle one is made to reach one byte into the last (its
+// checksum made to cover that byte), the middle one, whose own header, sizes and checksum hold, is
+// read whole, and the last, whose header now lies in its data, is skipped, whichever of the two
+// comes first in the directory.
+TEST(ZipReader, EntriesThatTouchAreReadAndOneSharedByteIsAnOverlap) {
+    struct Case {
+        const char* what;
+        bool shareOneByte;
+        bool reversed;
+        std::vector<std::string> names;
+        std::string skipped;  // empty: no diagnostic
+    };
+    const Case cases[] = {
+        {"touching, file order", false, false, {"a", "b", "c"}, ""},
+        {"touching, reversed", false, true, {"c", "b", "a"}, ""},
+        {"one byte shared, file order", true, false, {"a", "b"}, "/c"},
+        {"one byte shared, reversed", true, true, {"b", "a"}, "/c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Archive a = archiveOf({entry("a", bytesOf("alpha")), entry("b", bytesOf("bravo")), entry("c", bytesOf("charlie"))});
+        ASSERT_EQ(a.data(0) + 5, a.local(1));
+        ASSERT_EQ(a.data(1) + 5, a.local(2));
+        if (c.shareOneByte) {
+            // "b" takes the first byte of the header of "c" as its sixth byte.
+            const Bytes longer(a.bytes.begin() + std::ptrdiff_t(a.data(1)), a.bytes.begin() + std::ptrdiff_t(a.data(1) + 6));
+            a.put32(a.central(1) + 16, crc32(longer.data(), longer.size()));
+            a.put32(a.central(1) + 20, 6);
+            a.put32(a.central(1) + 24, 6);
+        }
+        if (c.reversed) a.reverseDirectory();
+
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        EXPECT_EQ(namesOf(o.result), c.names);
+        if (c.skipped.empty()) {
+            EXPECT_TRUE(o.diagnostics.empty());
+            continue;
+        }
+        ASSERT_EQ(o.diagnostics.size(), 1u);
+        EXPECT_EQ(o.diagnostics[0].code, "zip-damaged-entry");
+        EXPECT_EQ(o.diagnostics[0].message, "The entry overlaps another; skipped");
+        EXPECT_EQ(o.diagnostics[0].pointer, c.skipped);
+    }
+}
+
+// ---- The archive as a whole ---------------------------------------------------------------
+
+TEST(ZipReader, RefusesTheWholeArchive) {
+    struct Case {
+        const char* what;
+        std::function<void(Archive&)> damage;
+        ZipLimits limits;
+        const char* code;
+        std::string message;
+        std::string pointer;
+    };
+    const Case cases[] = {
+        {"too short", [](Archive& a) { a.bytes.resize(21); }, kLimits, "zip-unreadable",
+         "Too short to be a zip archive", ""},
+        {"cut in half", [](Archive& a) { a.bytes.resize(a.bytes.size() / 2); }, kLimits, "zip-unreadable",
+         "No end-of-archive record", ""},
+        {"comment length wrong", [](Archive& a) { a.put16(a.endRecord() + 20, 1); }, kLimits, "zip-unreadable",
+         "No end-of-archive record", ""},
+        {"disk number", [](Archive& a) { a.put16(a.endRecord() + 4, 1); }, kLimits, "zip-unsupported",
+         "Archives split over several files are not supported", ""},
+        {"entries on this disk", [](Archive& a) { a.put16(a.endRecord() + 8, 1); }, kLimits, "zip-unsupported",
+         "Archives split over several files are not supported", ""},
+        {"Zip64 entry count",
+         [](Archive& a) {
+             a.put16(a.endRecord() + 8, 0xFFFF);
+             a.put16(a.endRecord() + 10, 0xFFFF);
+         },
+         kLimits, "zip-unsupported", "Zip64 archives are not supported", ""},
+        {"Zip64 directory offset", [](Archive& a) { a.put32(a.endRecord() + 16, 0xFFFFFFFF); }, kLimits,
+         "zip-unsupported", "Zip64 archives are not supported", ""},
+        {"more entries than allowed", [](Archive&) {}, ZipLimits{1, 0x40000000, 0x80000000}, "zip-too-large",
+         "More entries than allowed (1)", ""},
+        {"directory past the end record", [](Archive& a) { a.put32(a.endRecord() + 12, 0x10000); }, kLimits,
+         "zip-unreadable", "Central directory out of bounds", ""},
+        {"record signature", [](Archive& a) { a.bytes[a.central(1)] = 'X'; }, kLimits, "zip-unreadable",
+         "Damaged central directory", ""},
+        {"name runs past the directory", [](Archive& a) { a.put16(a.central(1) + 28, 200); }, kLimits,
+         "zip-unreadable", "Damaged central directory", ""},
+        {"Zip64 entry", [](Archive& a) { a.put32(a.central(1) + 20, 0xFFFFFFFF); }, kLimits, "zip-unsupported",
+         "Zip64 entries are not supported", "/b"},
+        {"entry over its limit", [](Archive&) {}, ZipLimits{10, 3, 100}, "zip-too-large",
+         "The archive unpacks to more than allowed", "/b"},
+        {"total over its limit", [](Archive&) {}, ZipLimits{10, 100, 6}, "zip-too-large",
+         "The archive unpacks to more than allowed", "/b"},
+    };
+    for (const Case& c : cases) {
+        Archive a = archiveOf({entry("a", bytesOf("abc")), entry("b", bytesOf("defg"))});
+        c.damage(a);
+        const ReadOutcome o = read(a.bytes, c.limits);
+        EXPECT_FALSE(o.result.ok) << c.what;
+        EXPECT_TRUE(o.result.entries.empty()) << c.what;
+        ASSERT_EQ(o.diagnostics.size(), 1u) << c.what;
+        EXPECT_EQ(o.diagnostics[0].severity, Severity::Error) << c.what;
+        EXPECT_EQ(o.diagnostics[0].code, c.code) << c.what;
+        EXPECT_EQ(o.diagnostics[0].message, c.message) << c.what;
+        EXPECT_EQ(o.diagnostics[0].pointer, c.pointer) << c.what;
+    }
+}
+
+TEST(ZipReader, SizeLimitsAreInclusive) {
+    const Archive a = archiveOf({entry("a", bytesOf("abc")), entry("dir/", {}), entry("b", bytesOf("defg"))});
+    EXPECT_TRUE(read(a.bytes, ZipLimits{3, 4, 7}).result.ok);
+    EXPECT_FALSE(read(a.bytes, ZipLimits{2, 4, 7}).result.ok);
+    EXPECT_FALSE(read(a.bytes, ZipLimits{3, 3, 7}).result.ok);
+    EXPECT_FALSE(read(a.bytes, ZipLimits{3, 4, 6}).result.ok);
+}
+
+TEST(ZipReader, EndRecordSignatureInsideTheComment) {
+    Archive a = archiveOf({entry("a", bytesOf("abc"))});
+    // A comment that itself looks like an end record of an empty archive.
+    const Bytes comment = {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '!'};
+    a.put16(a.endRecord() + 20, std::uint16_t(comment.size()));
+    a.bytes.insert(a.bytes.end(), comment.begin(), comment.end());
+    const ReadOutcome o = read(a.bytes);
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_EQ(namesOf(o.result), std::vector<std::string>{"a"});
+}
+
+// The longest comment a 16-bit length allows keeps the end record within
+// the search; one more byte behind it is no archive.
+TEST(ZipReader, LongestCommentReadsAndOneByteMoreIsRefused) {
+    Archive a = archiveOf({entry("a", bytesOf("abc"))});
+    a.put16(a.endRecord() + 20, 0xFFFF);
+    a.bytes.resize(a.bytes.size() + 0xFFFF, 'c');
+    const ReadOutcome longest = read(a.bytes);
+    ASSERT_TRUE(longest.result.ok);
+    EXPECT_EQ(namesOf(longest.result), std::vector<std::string>{"a"});
+    EXPECT_TRUE(longest.diagnostics.empty());
+
+    a.bytes.push_back('c');
+    const ReadOutcome longer = read(a.bytes);
+    EXPECT_FALSE(longer.result.ok);
+    ASSERT_EQ(longer.diagnostics.size(), 1u);
+    EXPECT_EQ(longer.diagnostics[0].code, "zip-unreadable");
+    EXPECT_EQ(longer.diagnostics[0].message, "No end-of-archive record");
+}
+
+TEST(ZipReader, EmptyArchiveAndMagic) {
+    const Archive a = archiveOf({});
+    EXPECT_EQ(a.bytes.size(), 22u);
+    EXPECT_TRUE(isZipMagic(a.bytes.data(), a.bytes.size()));
+    const ReadOutcome o = read(a.bytes);
+    EXPECT_TRUE(o.result.ok);
+    EXPECT_TRUE(o.result.entries.empty());
+    EXPECT_TRUE(o.diagnostics.empty());
+
+    const Archive one = archiveOf({entry("a", bytesOf("abc"))});
+    EXPECT_TRUE(isZipMagic(one.bytes.data(), one.bytes.size()));
+    const std::string json = "{\"kind\": \"instance\"}";
+    EXPECT_FALSE(isZipMagic(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    EXPECT_FALSE(isZipMagic(one.bytes.data(), 3));
+}
+
+// Random damage anywhere in an archive: never a crash, and every entry that comes back is one
+// that was written (a CRC-checked copy).
+TEST(ZipReader, SurvivesRandomDamage) {
+    const std::vector<ZipEntry> entries = {entry("instance.json", test::mixedBytes(4000, 1), true),
+                                           entry("assets/a", test::randomBytes(300, 2)),
+                                           entry("assets/b", test::mixedBytes(2000, 3), true)};
+    std::map<std::string, Bytes> written;
+    for (const ZipEntry& e : entries) written[e.name] = e.data;
+    const Archive a = archiveOf(entries);
+    test::TestRandom r(5);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes damaged = a.bytes;
+        for (int f = 1 + int(r.below(3)); f > 0; --f) damaged[r.below(std::uint32_t(damaged.size()))] = std::uint8_t(r.next());
+        const ReadOutcome o = read(damaged);
+        for (const ZipEntry& e : o.result.entries) {
+            const auto it = written.find(e.name);
+            if (it != written.end()) {
+                EXPECT_EQ(e.data, it->second) << e.name;
+            }
+        }
+    }
+}
+
+// ---- Archives made by the zip tool ----------------------------------------------------------
+
+TEST(ZipReader, ReadsArchivesOfTheZipTool) {
+    if (!test::haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+    const auto dir = test::outputPath("zip_tool_input");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    const std::map<std::string, Bytes> files = {
+        {"instance.json", test::mixedBytes(300000, 41)},
+        {"sub/random.bin", test::randomBytes(5000, 43)},
+        {"sub/empty", {}},
+        {"zeros", Bytes(200000, 0)},
+    };
+    for (const auto& [name, data] : files) test::writeFile(dir / name, data);
+
+    for (const char* level : {"-0", "-6", "-9"}) {
+        const auto archive = test::outputPath(std::string("tool") + level + ".zip");
+        std::filesystem::remove(archive);
+        int status = 0;
+        const std::string log =
+            test::runCommand("cd '" + dir.string() + "' && zip -q -X -r " + level + " '" + archive.string() + "' .", &status);
+        ASSERT_EQ(status, 0) << log;
+        const ReadOutcome o = read(test::readFile(archive));
+        ASSERT_TRUE(o.result.ok) << level;
+        EXPECT_TRUE(o.diagnostics.empty()) << level << ": " << o.diagnostics[0].message;
+        std::map<std::string, Bytes> got;
+        for (const ZipEntry& e : o.result.entries) got[e.name] = e.data;
+        EXPECT_TRUE(got == files) << level;  // the "sub/" directory entry is left out
+    }
+}
+
+TEST(ZipReader, ReadsArchivesOfPythonsZipfile) {
+    if (!test::haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const auto archive = test::outputPath("python-zipfile.zip");
+    std::filesystem::remove(archive);
+    // Stored and deflated entries, an empty one and a directory, as Python writes them.
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr('instance.json', '{\"kind\": \"instance\"}' * 500, zipfile.ZIP_DEFLATED)\n"
+        "    z.writestr('assets/raw', bytes(range(256)) * 40, zipfile.ZIP_STORED)\n"
+        "    z.writestr('sub/', '')\n"
+        "    z.writestr('empty', b'', zipfile.ZIP_DEFLATED)\n";
+    const auto program = test::outputPath("python-zipfile.py");
+    test::writeFile(program, bytesOf(script));
+    int status = 0;
+    const std::string log = test::runCommand("python3 '" + program.string() + "' '" + archive.string() + "'", &status);
+    ASSERT_EQ(status, 0) << log;
+    const ReadOutcome o = read(test::readFile(archive));
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_TRUE(o.diagnostics.empty()) << o.diagnostics[0].message;
+    ASSERT_EQ(namesOf(o.result), (std::vector<std::string>{"instance.json", "assets/raw", "empty"}));
+    std::string json;
+    for (int i = 0; i < 500; ++i) json += "{\"kind\": \"instance\"}";
+    EXPECT_EQ(o.result.entries[0].data, bytesOf(json));
+    EXPECT_TRUE(o.result.entries[0].deflate);
+    Bytes raw;
+    for (int i = 0; i < 40; ++i)
+        for (int b = 0; b < 256; ++b) raw.push_back(std::uint8_t(b));
+    EXPECT_EQ(o.result.entries[1].data, raw);
+    EXPECT_FALSE(o.result.entries[1].deflate);
+    EXPECT_TRUE(o.result.entries[2].data.empty());
+}
+
+}  // namespace
+}  // namespace tavi::tm
