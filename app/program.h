@@ -9,7 +9,7 @@
 #include "editor/editor_view.h"
 #include "engine/host/engine_host.h"
 #include "engine/jam/friday_jam.h"
-#include "ui/standalone_window.h"
+#include "ui/window/standalone_window.h"
 
 namespace tavi {
 

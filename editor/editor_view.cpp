@@ -11,10 +11,10 @@
 #include "editor/friday_lights.h"
 #include "editor/layout_rects.h"
 #include "engine/edits/edit_command_apply.h"
-#include "ui/panels.h"
-#include "ui/popups.h"
-#include "ui/shortcuts.h"
-#include "ui/ui_context.h"
+#include "ui/context/shortcuts.h"
+#include "ui/context/ui_context.h"
+#include "ui/popups/popups.h"
+#include "ui/widgets/panels.h"
 
 namespace tavi {
 

@@ -20,10 +20,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/buttons.h"
 #include "ui/colour.h"
-#include "ui/draw_primitives.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/widgets/buttons.h"
 
 namespace tavi {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/factory/embedded_assets.h"
 #include "editor/friday_lights.h"
-#include "ui/buttons.h"
-#include "ui/header.h"
-#include "ui/page_rail.h"
-#include "ui/transport.h"
-#include "ui/ui_context.h"
+#include "engine/factory/embedded_assets.h"
+#include "ui/context/ui_context.h"
+#include "ui/header/header.h"
+#include "ui/header/transport.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/page_rail.h"
 
 namespace tavi {
 namespace {

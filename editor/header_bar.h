@@ -9,7 +9,7 @@
 #include "editor/edit_param.h"
 #include "editor/editor_context.h"
 #include "engine/jam/friday_jam.h"
-#include "ui/header_options.h"
+#include "ui/header/header_options.h"
 #include "ui/rect.h"
 #include "ui/view.h"
 

@@ -22,14 +22,14 @@
 #include "editor/layout_rects.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/utf8_prefix.h"
-#include "ui/draw_primitives.h"
-#include "ui/interaction.h"
-#include "ui/lists.h"
-#include "ui/popups.h"
-#include "ui/scroll_bar.h"
-#include "ui/text.h"
-#include "ui/text_field.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
+#include "ui/popups/popups.h"
+#include "ui/widgets/interaction.h"
+#include "ui/widgets/lists.h"
+#include "ui/widgets/scroll_bar.h"
+#include "ui/widgets/text_field.h"
 
 namespace tavi {
 namespace {

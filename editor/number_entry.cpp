@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/number_entry.h"
+#include "ui/popups/number_entry.h"
 
 namespace tavi {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "ui/scroll_bar.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/widgets/scroll_bar.h"
 
 namespace tavi {
 namespace {

@@ -15,8 +15,9 @@
 #include "editor/load_status.h"
 #include "engine/edits/machine_change.h"
 #include "engine/factory/factory_slots.h"
-#include "ui/header_dialogs.h"
-#include "ui/popups.h"
+#include "ui/header/header_dialogs.h"
+#include "ui/popups/popups.h"
+#include "ui/widgets/dialogs.h"
 
 namespace tavi {
 namespace {

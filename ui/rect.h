@@ -17,4 +17,7 @@ inline bool contains(const Rect& r, float px, float py) {
   return px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h;
 }
 
+// Placement along one axis; values outside the three count as Start.
+enum class Align : int { Start = 0, Centre = 1, End = 2 };
+
 }  // namespace tavi::ui

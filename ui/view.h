@@ -1,5 +1,11 @@
 #pragma once
 
+// ui: the toolkit over Dear ImGui, in folders by concern, each building only on
+// those before it in this order: context, draw, linux, popups, widgets, window,
+// header. What every folder may use sits here at the top: a view (what the
+// window draws), rectangles and alignment, colours, and the value a control
+// edits (param, param_spec). These files use nothing else of ui/.
+
 #include "ui/rect.h"
 
 namespace tavi::ui {

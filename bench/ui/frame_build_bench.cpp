@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "tests/ui/headless_ui.h"
-#include "ui/draw_primitives.h"
-#include "ui/painters.h"
-#include "ui/text.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/painters.h"
+#include "ui/draw/text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "tests/ui/chrome_script.h"
 #include "tests/ui/headless_ui.h"
 #include "tests/ui/test_param.h"
-#include "ui/header.h"
+#include "ui/header/header.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "tests/ui/headless_ui.h"
-#include "ui/lists.h"
-#include "ui/text.h"
-#include "ui/waveform_view.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/lists.h"
+#include "ui/widgets/waveform_view.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "editor/layout_rects.h"
-#include "ui/panels.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/panels.h"
 
 namespace tavi {
 namespace {

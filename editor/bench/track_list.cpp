@@ -10,10 +10,10 @@
 
 #include "editor/bench/bench_page.h"
 #include "editor/bench/common/bench_colours.h"
-#include "ui/draw_primitives.h"
-#include "ui/interaction.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/interaction.h"
 
 namespace tavi {
 namespace {

@@ -22,13 +22,14 @@
 #include "editor/layout_rects.h"
 #include "editor/load_status.h"
 #include "engine/param_catalogue.h"
-#include "ui/buttons.h"
-#include "ui/file_dialog.h"
-#include "ui/lists.h"
-#include "ui/popups.h"
-#include "ui/text.h"
-#include "ui/text_field.h"
-#include "ui/ui_context.h"
+#include "ui/context/file_dialog.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/text.h"
+#include "ui/popups/popups.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/lists.h"
+#include "ui/widgets/text_field.h"
 
 namespace tavi {
 namespace {

@@ -13,8 +13,8 @@
 #include "documents/kits/kit_entry.h"
 #include "editor/editor_context.h"
 #include "editor/load_status.h"
-#include "ui/lists.h"
 #include "ui/rect.h"
+#include "ui/widgets/lists.h"
 
 namespace tavi {
 

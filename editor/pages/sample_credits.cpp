@@ -5,10 +5,11 @@
 #include <algorithm>
 
 #include "editor/layout_rects.h"
-#include "ui/link_button.h"
-#include "ui/text.h"
-#include "ui/text_style.h"
-#include "ui/ui_context.h"
+#include "ui/context/text_style.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/text.h"
+#include "ui/popups/tooltip.h"
+#include "ui/widgets/link_button.h"
 
 namespace tavi {
 namespace {

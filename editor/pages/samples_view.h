@@ -11,10 +11,10 @@
 #include "editor/editor_context.h"
 #include "editor/load_status.h"
 #include "engine/model/project.h"
-#include "ui/dropped_files.h"
-#include "ui/lists.h"
 #include "ui/rect.h"
-#include "ui/waveform_peaks.h"
+#include "ui/widgets/drop_zone.h"
+#include "ui/widgets/lists.h"
+#include "ui/widgets/waveform_peaks.h"
 
 namespace tavi {
 

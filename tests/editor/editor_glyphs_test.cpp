@@ -5,7 +5,7 @@
 #include <imgui.h>
 
 #include "tests/ui/headless_ui.h"
-#include "ui/text_style.h"
+#include "ui/context/text_style.h"
 
 namespace tavi {
 namespace {

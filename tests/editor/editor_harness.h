@@ -20,7 +20,7 @@
 #include "engine/model/edit_command.h"
 #include "tests/ui/window_grab.h"
 #include "ui/linux/file_dialog_runner.h"
-#include "ui/standalone_window.h"
+#include "ui/window/standalone_window.h"
 
 namespace tavi::testing {
 

@@ -18,7 +18,7 @@
 #include "tests/documents/project_file_support.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/window_screens.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -26,8 +26,8 @@
 #include "tests/editor/full_page.h"
 #include "tests/editor/library_test_support.h"
 #include "tests/editor/window_screens.h"
-#include "ui/link_button.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/link_button.h"
 
 namespace tavi {
 namespace {

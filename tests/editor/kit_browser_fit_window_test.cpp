@@ -13,7 +13,7 @@
 #include "editor/pages/kit_browser.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/window_screens.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -16,7 +16,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

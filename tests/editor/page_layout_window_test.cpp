@@ -21,9 +21,9 @@
 
 #include "tests/editor/full_page.h"
 #include "tests/ui/own_screen.h"
-#include "ui/scroll_bar.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/scroll_bar.h"
 
 namespace tavi {
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "tests/editor/full_page.h"
-#include "ui/scroll_bar.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/widgets/scroll_bar.h"
 
 namespace tavi {
 namespace {

@@ -15,8 +15,8 @@
 #include "tests/editor/full_page.h"
 #include "tests/editor/window_screens.h"
 #include "tests/editor/x_gestures.h"
-#include "ui/scroll_bar.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/widgets/scroll_bar.h"
 
 namespace tavi {
 namespace {

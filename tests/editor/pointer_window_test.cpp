@@ -19,7 +19,7 @@
 #include "tests/editor/bench/bench_window.h"
 #include "tests/editor/library_test_support.h"
 #include "tests/editor/x_gestures.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -30,9 +30,9 @@
 #include "tests/editor/full_page.h"
 #include "tests/editor/library_test_support.h"
 #include "tests/editor/window_screens.h"
-#include "ui/number_entry.h"
-#include "ui/panels.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
+#include "ui/popups/number_entry.h"
+#include "ui/widgets/panels.h"
 
 namespace tavi {
 namespace {

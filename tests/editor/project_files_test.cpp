@@ -27,7 +27,7 @@
 #include "tests/editor/hand_edited.h"
 #include "tests/editor/library_test_support.h"
 #include "tests/engine/project_bytes.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -30,8 +30,8 @@
 #include "tests/editor/editor_harness.h"
 #include "tests/ui/chrome_script.h"
 #include "tests/ui/window_grab.h"
-#include "ui/text.h"
 #include "tests/ui/x_pointer.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -15,8 +15,8 @@
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/window_screens.h"
 #include "tests/ui/headless_ui.h"
-#include "ui/link_button.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/link_button.h"
 
 namespace tavi {
 namespace {

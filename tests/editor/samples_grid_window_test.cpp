@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "editor/pages/samples_view.h"
-#include "ui/buttons.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/window_screens.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/buttons.h"
 
 namespace tavi {
 namespace {

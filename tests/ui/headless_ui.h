@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
 
 namespace tavi::ui::testing {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/context/ui_context.h"
 #include "ui/linux/gl_device.h"
-#include "ui/ui_context.h"
 
 namespace tavi::ui::testing {
 

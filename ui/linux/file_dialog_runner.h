@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/file_dialog.h"
+#include "ui/context/file_dialog_state.h"
 #include "ui/linux/child_process.h"
 
 namespace tavi::ui::sdl {

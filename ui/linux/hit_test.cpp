@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
 
 namespace tavi::ui::sdl {
 

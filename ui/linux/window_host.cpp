@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "ui/root_window.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/root_window.h"
 
 namespace tavi::ui::sdl {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/png_image.h"
+#include "ui/context/png_image.h"
 
 namespace tavi::ui::sdl {
 

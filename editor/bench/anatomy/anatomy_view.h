@@ -10,7 +10,7 @@
 #include "editor/bench/anatomy/node_graph.h"
 #include "editor/number_entry.h"
 #include "ui/rect.h"
-#include "ui/waveform_peaks.h"
+#include "ui/widgets/waveform_peaks.h"
 
 namespace tavi {
 

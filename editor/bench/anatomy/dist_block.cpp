@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "editor/bench/common/percent_text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
 
 namespace tavi {
 namespace {

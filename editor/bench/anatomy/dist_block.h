@@ -5,8 +5,8 @@
 #include <string>
 
 #include "editor/number_entry.h"
-#include "ui/curve_preview.h"
 #include "ui/rect.h"
+#include "ui/widgets/curve_preview.h"
 
 namespace tavi {
 

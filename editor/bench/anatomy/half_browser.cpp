@@ -5,10 +5,10 @@
 #include <span>
 
 #include "editor/bench/common/box_interaction.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
-#include "ui/waveform_view.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/waveform_view.h"
 
 namespace tavi {
 namespace {

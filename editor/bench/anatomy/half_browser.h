@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/bench/common/param_widget.h"
-#include "ui/waveform_peaks.h"
+#include "ui/widgets/waveform_peaks.h"
 
 namespace tavi {
 

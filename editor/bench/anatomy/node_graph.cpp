@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "editor/bench/common/box_interaction.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
 
 namespace tavi {
 namespace {

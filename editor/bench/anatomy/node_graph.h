@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editor/number_entry.h"
+#include "ui/draw/text.h"
 #include "ui/rect.h"
-#include "ui/text.h"
-#include "ui/waveform_peaks.h"
+#include "ui/widgets/waveform_peaks.h"
 
 namespace tavi {
 

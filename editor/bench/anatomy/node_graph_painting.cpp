@@ -18,10 +18,10 @@
 #include "editor/bench/common/bench_colours.h"
 #include "engine/dsp/core/tempo_division.h"
 #include "ui/colour.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
-#include "ui/waveform_view.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/waveform_view.h"
 
 namespace tavi {
 namespace {

@@ -11,9 +11,9 @@
 #include "editor/bench/chain/tempo_snap.h"
 #include "editor/bench/common/bench_colours.h"
 #include "engine/dsp/core/tempo_division.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "editor/bench/common/bench_colours.h"
-#include "ui/draw_primitives.h"
-#include "ui/interaction.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/widgets/interaction.h"
 
 namespace tavi {
 namespace {

@@ -11,7 +11,7 @@
 #include "editor/bench/chain/filter_tile.h"
 #include "editor/bench/chain/room_tile.h"
 #include "editor/bench/chain/transient_tile.h"
-#include "ui/menus.h"
+#include "ui/popups/menus.h"
 #include "ui/rect.h"
 
 namespace tavi {

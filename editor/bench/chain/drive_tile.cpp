@@ -10,9 +10,9 @@
 
 #include "editor/bench/chain/stage_tile.h"
 #include "editor/bench/common/bench_colours.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

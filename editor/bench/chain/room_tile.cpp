@@ -8,8 +8,8 @@
 #include "editor/bench/chain/stage_tile.h"
 #include "editor/bench/common/bench_colours.h"
 #include "engine/dsp/chain/space_room.h"
-#include "ui/draw_primitives.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
 
 namespace tavi {
 namespace {

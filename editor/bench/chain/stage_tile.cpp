@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "editor/bench/common/bench_colours.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
 
 namespace tavi::stagetile {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/interaction.h"
 #include "ui/rect.h"
+#include "ui/widgets/interaction.h"
 
 namespace tavi::stagetile {
 

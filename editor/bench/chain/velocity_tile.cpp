@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <utility>
 
-#include "ui/draw_primitives.h"
-#include "ui/interaction.h"
-#include "ui/menus.h"
-#include "ui/number_entry.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
+#include "ui/popups/menus.h"
+#include "ui/popups/number_entry.h"
+#include "ui/widgets/interaction.h"
 
 namespace tavi {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/number_entry.h"
-#include "ui/menus.h"
+#include "ui/popups/menus.h"
 #include "ui/rect.h"
 
 namespace tavi {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/interaction.h"
 #include "ui/rect.h"
+#include "ui/widgets/interaction.h"
 
 namespace tavi {
 

@@ -7,11 +7,11 @@
 
 #include "editor/bench/common/bench_colours.h"
 #include "editor/layout_rects.h"
-#include "ui/buttons.h"
 #include "ui/colour.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
+#include "ui/widgets/buttons.h"
 
 namespace tavi {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/dsp/core/param_info.h"
-#include "ui/menus.h"
+#include "ui/popups/menus.h"
 #include "ui/rect.h"
 
 namespace tavi {

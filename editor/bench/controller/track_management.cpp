@@ -10,12 +10,13 @@
 #include "editor/bench/controller/slice_edits.h"
 #include "engine/edits/track_list_edits.h"
 #include "engine/param_catalogue.h"
-#include "ui/draw_primitives.h"
-#include "ui/interaction.h"
-#include "ui/menus.h"
-#include "ui/popups.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
+#include "ui/popups/menus.h"
+#include "ui/popups/popups.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/interaction.h"
 
 namespace tavi {
 namespace {

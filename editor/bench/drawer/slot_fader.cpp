@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "editor/bench/common/box_interaction.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

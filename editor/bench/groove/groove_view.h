@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/rect.h"
-#include "ui/waveform_peaks.h"
+#include "ui/widgets/waveform_peaks.h"
 
 struct ImDrawList;
 

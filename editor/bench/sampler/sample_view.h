@@ -10,9 +10,9 @@
 
 #include "editor/bench/common/param_widget.h"
 #include "editor/number_entry.h"
-#include "ui/menus.h"
+#include "ui/popups/menus.h"
 #include "ui/rect.h"
-#include "ui/waveform_peaks.h"
+#include "ui/widgets/waveform_peaks.h"
 
 namespace tavi {
 

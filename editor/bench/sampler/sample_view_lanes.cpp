@@ -16,9 +16,9 @@
 #include "editor/bench/common/box_interaction.h"
 #include "editor/bench/sampler/sample_view.h"
 #include "editor/layout_rects.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

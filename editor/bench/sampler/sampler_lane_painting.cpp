@@ -19,9 +19,9 @@
 #include "editor/bench/common/box_interaction.h"
 #include "editor/bench/sampler/sampler_lanes.h"
 #include "ui/colour.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

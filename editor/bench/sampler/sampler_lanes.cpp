@@ -16,8 +16,8 @@
 
 #include "editor/bench/common/box_interaction.h"
 #include "editor/layout_rects.h"
-#include "ui/text.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "editor/bench/common/param_widget.h"
 #include "editor/number_entry.h"
-#include "ui/interaction.h"
 #include "ui/rect.h"
+#include "ui/widgets/interaction.h"
 
 namespace tavi {
 

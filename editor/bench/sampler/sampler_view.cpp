@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "editor/layout_rects.h"
-#include "ui/draw_primitives.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
+#include "ui/draw/draw_primitives.h"
 
 namespace tavi {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "editor/bench/bench_page.h"
 #include "tests/ui/headless_ui.h"
-#include "ui/text.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "editor/bench/controller/bench_controller.h"
 #include "tests/editor/bench/bench_window.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
 
 namespace tavi {
 namespace {

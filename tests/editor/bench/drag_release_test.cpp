@@ -17,7 +17,7 @@
 #include "editor/edit_param.h"
 #include "engine/model/edit_command.h"
 #include "tests/editor/editor_fixture.h"
-#include "ui/param_drag.h"
+#include "ui/widgets/param_drag.h"
 
 namespace tavi {
 namespace {

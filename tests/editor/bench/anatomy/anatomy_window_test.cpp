@@ -14,8 +14,8 @@
 #include "tests/editor/bench/anatomy/anatomy_scene.h"
 #include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/ui/test_window.h"
-#include "ui/draw_primitives.h"
-#include "ui/text.h"
+#include "ui/draw/draw_primitives.h"
+#include "ui/draw/text.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

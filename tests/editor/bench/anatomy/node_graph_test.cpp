@@ -13,7 +13,7 @@
 
 #include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/ui/widget_script.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
 
 namespace tavi {
 namespace {

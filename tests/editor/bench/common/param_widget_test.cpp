@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/ui/widget_script.h"
-#include "ui/ui_context.h"
+#include "ui/context/ui_context.h"
 
 namespace tavi {
 namespace {
