@@ -1,9 +1,10 @@
 #pragma once
 
 // storage/json: the JSON value, its reader (parser, object reader, member
-// index) and its writer (number text), and the document header and extension
-// ids every document of ours opens with. It uses the top of storage/ (keys,
-// diagnostics, hex digits) and nothing else of it.
+// index) and its writer (number text), the document header and extension ids
+// every document of ours opens with, and the members a document keeps for its
+// next save. It uses the top of storage/ (keys, diagnostics, hex digits) and
+// nothing else of it.
 
 #include <cstdint>
 #include <string>
