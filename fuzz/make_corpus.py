@@ -65,6 +65,40 @@ LEGACY_SMALL = {
 }
 
 
+def legacy_repeated_entries():
+    """Older files that list one parameter again where a save keys the list by parameter and keeps
+    the later entry: a step's lock twice (and again in a step listed twice), a macro's destination
+    on one track and param three times and forty times, and a step's and a track's randomisation
+    and a sound's velocity route twice."""
+    def lock(value):
+        return '{"param": "res_tune", "value": %d}' % value
+
+    def dest(target):
+        return '{"track": 0, "param": "level", "target": %s}' % target
+
+    def with_kit(kit, track):
+        return ('{"patterns": [{"kit": {"sounds": [{"machine": "drum", "id": "kick"%s}]%s}, "numTracks": 1, '
+                '"tracks": [{"soundIndex": 0%s}]}]}\n' % (kit[0], kit[1], track))
+
+    def macro(dests):
+        return with_kit(("", ', "macros": [{"name": "M", "dests": [%s]}]' % ", ".join(dests)), ', "steps": [{"i": 0}]')
+
+    twice = '{"param": "bleed", "depth": 0.1}, {"param": "bleed", "depth": 0.3}'
+    return {
+        "legacy_lock_listed_again.json": with_kit(("", ""), ', "steps": [{"i": 0, "locks": [%s, %s]}, '
+                                                  '{"i": 1, "locks": [%s]}, {"i": 1, "locks": [%s]}]'
+                                                  % (lock(60), lock(70), lock(60), lock(70))),
+        "legacy_dest_listed_again.json": macro([dest("0.8"), dest("0.2"), dest("0.5")]),
+        "legacy_dest_forty_times.json": macro([dest("0.%02d" % d) for d in range(40)]),
+        "legacy_param_lists_listed_again.json":
+            with_kit((', "velDests": [{"param": "level", "depth": 0.25}, {"param": "level", "depth": 0.5}]', ""),
+                     ', "trackRands": [%s], "steps": [{"i": 0, "rands": [%s]}]' % (twice, twice)),
+    }
+
+
+LEGACY_SMALL.update(legacy_repeated_entries())
+
+
 def behind_a_stub(stub, archive):
     """The archive behind other bytes with its offsets moved past them, as a self-extracting
     program carries it (or "zip -A" leaves it)."""

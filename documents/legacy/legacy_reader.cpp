@@ -233,20 +233,67 @@ MachineKind kindOfTrack(const Part& part, int soundIndex) {
   return part.sounds[static_cast<std::size_t>(soundIndex)].machine;
 }
 
-// Appends (param, value) entries whose parameter the machine has, up to the list's capacity.
+// The member each entry of a list was read from, by its place in the list.
+using Origins = std::array<std::string, kListCapacity>;
+
+// What a list entry is in words, for the one a later entry of its parameter replaces: a save
+// writes these lists keyed by parameter, and an equal key keeps the later value only.
+constexpr std::string_view kSecondLock = "A second lock of this param";
+constexpr std::string_view kSecondRand = "A second randomisation of this param";
+constexpr std::string_view kSecondRoute = "A second velocity route of this param";
+constexpr std::string_view kSecondDest = "A second destination of this track and param";
+
+// Tells the latest of the first `count` entries that `same` finds: the one the entry read now
+// replaces at a save. Each earlier one was told when the one after it came, so every entry is
+// told at most once, and the look goes back over the list's few places only. An entry the record
+// held before this read has no member to be told at.
+template <typename Entry, std::size_t N, typename Same>
+void tellReplacedEntry(const std::array<Entry, N>& list, std::size_t count, const Origins& origins, Same same,
+                       std::string_view what, Diagnostics* sink) {
+  for (std::size_t j = count; j-- > 0;) {
+    if (!same(list[j])) continue;
+    if (!origins[j].empty()) tellNotKept(sink, origins[j], what);
+    return;
+  }
+}
+
+// Appends (param, value) entries whose parameter the machine has, up to the list's capacity. An
+// entry whose parameter the list holds already replaces it at a save: the earlier one is told.
 template <typename Entry, std::size_t N, typename Value>
-void readParamList(const Items& items, std::uint8_t& count, std::array<Entry, N>& list, MachineKind kind,
-                   std::string_view valueKey, Value Entry::*value, Diagnostics* sink, const std::string& at) {
+void readParamList(const Items& items, std::uint8_t& count, std::array<Entry, N>& list, Origins& origins,
+                   std::string_view repeated, MachineKind kind, std::string_view valueKey, Value Entry::*value,
+                   Diagnostics* sink, const std::string& at) {
+  static_assert(N == kListCapacity);
   for (std::size_t i = 0; i < items.size() && count < N; ++i) {
     const std::string item = at + "/" + std::to_string(i);
     const JsonValue& entry = objectItem(items[i], sink, item);
     const int param = readParam(entry, "param", kind, kNothing, sink, item);
     if (param < 0) continue;
+    tellReplacedEntry(list, count, origins, [&](const Entry& e) { return e.param == param; }, repeated, sink);
+    origins[count] = item;
     Entry& out = list[count++];
     out.param = static_cast<std::uint8_t>(param);
     out.*value = readFloat(entry, valueKey, 0.0f, sink, item);
   }
 }
+
+// A list read from one member only.
+template <typename Entry, std::size_t N, typename Value>
+void readParamList(const Items& items, std::uint8_t& count, std::array<Entry, N>& list, std::string_view repeated,
+                   MachineKind kind, std::string_view valueKey, Value Entry::*value, Diagnostics* sink,
+                   const std::string& at) {
+  Origins origins;
+  readParamList(items, count, list, origins, repeated, kind, valueKey, value, sink, at);
+}
+
+// Where a step's locks and randomisations were read from: a step listed again appends to them.
+struct StepOrigins {
+  Origins locks;
+  Origins rands;
+};
+
+void readStep(const JsonValue& value, Step& step, MachineKind kind, StepOrigins& origins, Diagnostics* sink,
+              const std::string& pointer);
 
 // A foreign destination still switches the modulator on, aimed at parameter 0.
 std::uint8_t destOf(const JsonValue& object, MachineKind kind, Diagnostics* sink, const std::string& at) {
@@ -320,25 +367,27 @@ void readTrack(const JsonValue& value, Part& part, Track& track, Diagnostics* si
     const std::string item = at + "/modEnvs/" + std::to_string(k);
     readLegacyModEnv(objectItem(envs[k], sink, item), track.modEnvs[k], kind, sink, item);
   }
-  readParamList(itemsOf(value, "trackRands", sink, at), track.trackRandCount, track.trackRands, kind, "depth",
-                &ParamRand::depth, sink, at + "/trackRands");
+  readParamList(itemsOf(value, "trackRands", sink, at), track.trackRandCount, track.trackRands, kSecondRand, kind,
+                "depth", &ParamRand::depth, sink, at + "/trackRands");
 
   // A step listed again at an index is read over the one before it: its members replace the
   // earlier one's, its locks and randomisations go after them. A save writes the two as one step,
   // so the repeat is told.
   const Items& steps = itemsOf(value, "steps", sink, at);
   std::array<bool, kStepsPerTrack> listed{};
+  std::array<StepOrigins, kStepsPerTrack> origins;
   for (std::size_t s = 0; s < steps.size(); ++s) {
     const std::string item = at + "/steps/" + std::to_string(s);
     const JsonValue& element = objectItem(steps[s], sink, item);
     const std::int64_t index = readWhole(element, "i", {0, kLastStep, -1, false, kNothing}, sink, item);
     if (index < 0) continue;
-    if (listed[static_cast<std::size_t>(index)])
+    const auto which = static_cast<std::size_t>(index);
+    if (listed[which])
       addWarning(sink, "not-kept", item,
                  "A step listed again at index " + std::to_string(index) +
                      " is read over the one before it; a save writes the two as one step");
-    listed[static_cast<std::size_t>(index)] = true;
-    readLegacyStep(element, track.steps[static_cast<std::size_t>(index)], kind, sink, item);
+    listed[which] = true;
+    readStep(element, track.steps[which], kind, origins[which], sink, item);
   }
 }
 
@@ -672,6 +721,7 @@ void readLegacyMacros(const JsonValue& macros, Part& part, Diagnostics* sink, co
     readText(value, "name", macro.name, sink, at);
     macro.value = readFloat(value, "value", 0.0f, sink, at);
     const Items& dests = itemsOf(value, "dests", sink, at);
+    Origins origins;
     for (std::size_t d = 0; d < dests.size() && macro.destCount < macro.dests.size(); ++d) {
       const std::string item = at + "/dests/" + std::to_string(d);
       const JsonValue& dest = objectItem(dests[d], sink, item);
@@ -680,14 +730,21 @@ void readLegacyMacros(const JsonValue& macros, Part& part, Diagnostics* sink, co
       const MachineKind kind = kindOfTrack(part, part.tracks[static_cast<std::size_t>(track)].soundIndex);
       const int param = readParam(dest, "param", kind, kNothing, sink, item);
       if (param < 0) continue;
-      macro.dests[macro.destCount++] = MacroDest{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(param),
-                                                 readFloat(dest, "target", 0.0f, sink, item)};
-      // Saves name a destination by its track's voice and the parameter of the sound it plays. (A
-      // part with no track in use is refused, so nothing is told of it.)
+      const MacroDest read{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(param),
+                           readFloat(dest, "target", 0.0f, sink, item)};
+      // Saves name a destination by its track's voice and the parameter of the sound it plays,
+      // and keep one destination of each, the later. (A part with no track in use is refused, so
+      // nothing is told of it.)
       if (part.numTracks > 0 && track >= part.numTracks)
         tellNotKept(sink, item, "A destination on a track not in use plays nothing");
       else if (part.numTracks > 0 && part.tracks[static_cast<std::size_t>(track)].soundIndex < 0)
         tellNotKept(sink, item, "A destination on a track without a sound plays nothing");
+      else if (part.numTracks > 0)
+        tellReplacedEntry(macro.dests, macro.destCount, origins,
+                          [&](const MacroDest& e) { return e.track == read.track && e.param == read.param; },
+                          kSecondDest, sink);
+      origins[macro.destCount] = item;
+      macro.dests[macro.destCount++] = read;
     }
   }
 }
@@ -729,13 +786,21 @@ bool readLegacySound(const JsonValue& value, Sound& sound, std::string* error, D
     const std::string at = pointer + "/layers";
     readLegacyLayers(objectItem(*layers, sink, at), sound.layers, sink, at);
   }
-  readParamList(itemsOf(value, "velDests", sink, pointer), sound.velDestCount, sound.velDests, kind, "depth",
-                &VelocityDest::depth, sink, pointer + "/velDests");
+  readParamList(itemsOf(value, "velDests", sink, pointer), sound.velDestCount, sound.velDests, kSecondRoute, kind,
+                "depth", &VelocityDest::depth, sink, pointer + "/velDests");
   return true;
 }
 
 void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind, Diagnostics* sink,
                     const std::string& pointer) {
+  StepOrigins origins;
+  readStep(value, step, kind, origins, sink, pointer);
+}
+
+namespace {
+
+void readStep(const JsonValue& value, Step& step, MachineKind kind, StepOrigins& origins, Diagnostics* sink,
+              const std::string& pointer) {
   step.on = 1;
   step.muted = readFlag(value, "muted", sink, pointer);
   step.slide = readFlag(value, "slide", sink, pointer);
@@ -744,10 +809,10 @@ void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind, Diagno
   step.micro = wholeOf<std::int8_t>(value, "micro", {kMicroEarliest, kMicroLatest, 0}, sink, pointer);
   step.lengthTicks = wholeOf<std::uint16_t>(value, "lengthTicks", anyOf<std::uint16_t>(1), sink, pointer);
 
-  readParamList(itemsOf(value, "locks", sink, pointer), step.lockCount, step.locks, kind, "value",
-                &StepLock::value, sink, pointer + "/locks");
-  readParamList(itemsOf(value, "rands", sink, pointer), step.randCount, step.rands, kind, "depth",
-                &ParamRand::depth, sink, pointer + "/rands");
+  readParamList(itemsOf(value, "locks", sink, pointer), step.lockCount, step.locks, origins.locks, kSecondLock, kind,
+                "value", &StepLock::value, sink, pointer + "/locks");
+  readParamList(itemsOf(value, "rands", sink, pointer), step.randCount, step.rands, origins.rands, kSecondRand, kind,
+                "depth", &ParamRand::depth, sink, pointer + "/rands");
 
   step.randVel = readFloat(value, "randVel", 0.0f, sink, pointer);
   step.randTime = readFloat(value, "randTime", 0.0f, sink, pointer);
@@ -763,5 +828,7 @@ void readLegacyStep(const JsonValue& value, Step& step, MachineKind kind, Diagno
     step.velCurve = wholeOf<std::int8_t>(retrig, "velCurve", anyOf<std::int8_t>(0), sink, at);
   }
 }
+
+}  // namespace
 
 }  // namespace tavi::tm

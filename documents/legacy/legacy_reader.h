@@ -27,8 +27,12 @@ namespace tavi::tm {
 // no save of the current format keeps: patterns past the first, tracks past
 // the count, sounds no track in use plays, macro destinations on such tracks or
 // on tracks without a sound, a step listed again at an index it already gave
-// (read over the one before it, the two saved as one) and samples past the slots.
-// Failure texts are written only when the caller passes one.
+// (read over the one before it, the two saved as one), samples past the slots,
+// and a lock, randomisation, velocity route or macro destination that a later
+// one of its parameter (and track) replaces, since a save keys those by it.
+// Members the format does not read (keys it does not know, entries past a
+// list's room) are passed over without a word. Failure texts are written only
+// when the caller passes one.
 
 /// Reads a legacy document into a fresh project record.
 bool readLegacyProject(const std::string& text, Project& project, std::string* error = nullptr,
