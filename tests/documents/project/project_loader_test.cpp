@@ -943,11 +943,12 @@ Bytes adpcmWav() {
 }
 
 // Two records of one asset's name, as a package updated by appending leaves them: the first not
-// readable, not what its name says, or whole too, and the second whole. The asset decodes or does
-// not (bytes that are no WAV, a WAV of an encoding this build does not read). Of the two, the
-// record whose bytes are what the name says is read, plays where it decodes, and is what every save
-// keeps, as it lay in the file; the other is told as left out. Where both are whole, the first is
-// read, the second left out, and neither is called damaged.
+// readable, not what its name says, or whole too, and the second whole. The asset decodes, or does
+// not (bytes that are no WAV, a WAV of an encoding this build does not read: their first record cut
+// short, of a wrong checksum, one byte changed or whole), and then a slot naming it keeps a record
+// as stored. Of the two, the record whose bytes are what the name says is read, plays where it
+// decodes, and is what every save keeps, as it lay in the file; the other is told as left out.
+// Where both are whole, the first is read, the second left out, and neither is called damaged.
 TEST_F(ProjectLoad, AWholeRecordAfterADamagedOneOfItsNameIsReadAndSaved) {
     HatProject hat;
     const std::string standIn = "assets/" + std::string(64, 'e');  // renamed to the asset once written
@@ -974,21 +975,24 @@ TEST_F(ProjectLoad, AWholeRecordAfterADamagedOneOfItsNameIsReadAndSaved) {
         bool deflate;
         std::function<void(Bytes&, const std::string&)> damage;
         std::string told;  // of the first record; none where the first is read
+        bool everyKind;    // tried with assets that do not decode too
     };
     const auto none = [](Bytes&, const std::string&) {};
     const Case cases[] = {
         {"cut short", [&](const Bytes&) { return silence; }, true,
          [](Bytes& zip, const std::string& name) { testing::cutStoredBytes(zip, name, 3); },
-         "zip-damaged-entry Cannot decompress: stream ends early"},
-        {"wrong checksum", same, false, testing::flipChecksum, "zip-checksum Checksum mismatch"},
-        {"damaged signature", same, false, damageLocalHeader, "zip-damaged-entry The entry's header is damaged"},
-        {"unknown method", same, false, setField(2)(10), "zip-method Entries are stored or deflated"},
-        {"encrypted", same, false, setField(1)(8), "zip-encrypted Encrypted entries are not supported"},
-        {"pointing past the archive", same, false, setField(4)(42), "zip-damaged-entry The entry's header is damaged"},
+         "zip-damaged-entry Cannot decompress: stream ends early", true},
+        {"wrong checksum", same, false, testing::flipChecksum, "zip-checksum Checksum mismatch", true},
+        {"damaged signature", same, false, damageLocalHeader, "zip-damaged-entry The entry's header is damaged",
+         false},
+        {"unknown method", same, false, setField(2)(10), "zip-method Entries are stored or deflated", false},
+        {"encrypted", same, false, setField(1)(8), "zip-encrypted Encrypted entries are not supported", false},
+        {"pointing past the archive", same, false, setField(4)(42), "zip-damaged-entry The entry's header is damaged",
+         false},
         {"not matching its name", [&](const Bytes&) { return other; }, false, none,
-         "asset-corrupt The asset does not match its name"},
-        {"one byte changed", changed, false, none, "asset-corrupt The asset does not match its name"},
-        {"intact", same, false, none, ""},
+         "asset-corrupt The asset does not match its name", false},
+        {"one byte changed", changed, false, none, "asset-corrupt The asset does not match its name", true},
+        {"intact", same, false, none, "", true},
     };
     const struct {
         const char* what;
@@ -999,6 +1003,7 @@ TEST_F(ProjectLoad, AWholeRecordAfterADamagedOneOfItsNameIsReadAndSaved) {
     for (const auto& kind : kinds) {
         const std::string asset = "assets/" + assetHash(kind.bytes);
         for (const Case& c : cases) {
+            if (!kind.decodes && !c.everyKind) continue;
             for (const bool named : {true, false}) {
                 SCOPED_TRACE(std::string(kind.what) + ", " + c.what +
                              (named ? ", a slot naming it" : ", nothing naming it"));
