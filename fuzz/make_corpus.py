@@ -291,6 +291,19 @@ def packages():
             {"name": name_a, "data": data_a},
             {"name": name_b, "data": data_b},
         ])
+    # A slot's asset that is no audio this build decodes (as a newer version's format would be), in
+    # two records: the first with one byte changed, the second whole, which is read and kept.
+    newer = b"TAVX" + bytes((i * 7 + 3) & 0xFF for i in range(4, 1004))
+    changed = bytearray(newer)
+    changed[502] ^= 0x20
+    newer_name = "assets/" + hashlib.sha256(newer).hexdigest()
+    newer_named = json.loads(json.dumps(named).replace(name_a[len("assets/"):], newer_name[len("assets/"):]))
+    files["same_name_first_changed_not_audio.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(newer_named)},
+        {"name": newer_name, "data": bytes(changed)},
+        {"name": newer_name, "data": newer},
+        {"name": name_b, "data": data_b},
+    ])
     # Two whole records of a name no slot names: the first is read and saved, the second told as
     # left out.
     files["same_name_both_whole.tavi"] = zip_bytes(plain + [

@@ -4,12 +4,15 @@
 // saved again: the save opens, the two saves are the same bytes, the saved document is strict
 // JSON in valid UTF-8, and the reopen finds what the open found: the same audio in every slot,
 // the same slots unreadable, the same entries kept as stored, byte for byte, and no kind of
-// finding the open did not report.
+// finding the open did not report. What the open says of an archive's records holds of its save:
+// no record it told a save leaves out is the one the save writes, and an asset the file held bytes
+// that match its name for is saved with such bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -23,6 +26,7 @@
 #include "engine/model/sample_pool.h"
 #include "engine/samples/sample_loading.h"
 #include "fuzz/fuzz_check.h"
+#include "storage/sha256.h"
 #include "storage/zip/zip_reader.h"
 #include "tests/storage/strict_json.h"
 
@@ -135,6 +139,103 @@ std::string savedDocument(const std::vector<std::uint8_t>& saved) {
     return {};
 }
 
+// One record of an archive: its data where its entry was read whole, its bytes as they lie, and
+// whether the open told that a save leaves it out.
+struct RecordBytes {
+    std::optional<std::vector<std::uint8_t>> data;
+    ZipStoredEntry stored;
+    bool read = false;            // the one of its name that was read
+    bool wordedByReader = false;  // the reader tells it: skipped, or read after another of its name
+    bool leftOut = false;
+};
+
+// The records of an archive by name, each name's in directory order.
+std::map<std::string, std::vector<RecordBytes>> recordsByName(std::span<const std::uint8_t> bytes,
+                                                              ZipReadResult& archive) {
+    std::map<std::string, std::vector<RecordBytes>> byName;
+    std::size_t entry = 0;
+    for (ZipRecord& record : archive.records) {
+        std::vector<RecordBytes>& named = byName[record.name];
+        RecordBytes& kept = named.emplace_back();
+        kept.stored = storedEntryOf(bytes.data(), record);
+        kept.read = record.skipped.empty();
+        kept.wordedByReader = !kept.read || named.size() > 1;
+        if (kept.read) {
+            kept.data = std::move(archive.entries[entry++].data);
+        } else if (!record.unpacked.empty()) {
+            kept.data = std::move(record.unpacked);
+        }
+    }
+    return byName;
+}
+
+// Marks the records the open told a save leaves out. The reader tells, at each name in directory
+// order, every record it skipped and the one it read after damaged ones, and the open rewrites
+// those words in place; of the one read, the open may tell that another is read in its stead.
+void markLeftOut(const Diagnostics& said, std::map<std::string, std::vector<RecordBytes>>& byName) {
+    constexpr std::string_view kLeftOut = "; a save leaves it out";
+    std::map<std::string, std::size_t> told;  // the records of a name the reader's words reached
+    for (const Diagnostic& d : said) {
+        if (d.pointer.empty() || d.pointer[0] != '/') continue;
+        const auto found = byName.find(d.pointer.substr(1));
+        if (found == byName.end()) continue;
+        std::vector<RecordBytes>& records = found->second;
+        if (d.code == "asset-corrupt") {
+            if (!d.message.ends_with(kLeftOut)) continue;
+            for (RecordBytes& record : records)
+                if (record.read) record.leftOut = true;
+            continue;
+        }
+        if (!d.code.starts_with("zip-")) continue;
+        std::size_t& next = told[found->first];
+        while (next < records.size() && !records[next].wordedByReader) ++next;
+        if (next == records.size()) continue;
+        records[next++].leftOut = d.message.ends_with(kLeftOut);
+    }
+}
+
+bool sameRecord(const RecordBytes& a, const RecordBytes& b) {
+    return (a.data && b.data && *a.data == *b.data) || sameStored(a.stored, b.stored);
+}
+
+bool matchesItsName(const RecordBytes& record, std::string_view hash) {
+    return record.data && sha256Hex(record.data->data(), record.data->size()) == hash;
+}
+
+// What the open said of the file's records holds of its save: a record it told a save leaves out
+// is not the one the save writes of its name (unless one kept holds the same bytes), and an asset
+// the file held matching bytes for is written with bytes that still match its name.
+void requireSaveKeepsWhatTheOpenSaid(std::span<const std::uint8_t> bytes, const Diagnostics& said,
+                                     const std::vector<std::uint8_t>& saved) {
+    if (!isZipMagic(bytes.data(), bytes.size()) || !isZipMagic(saved.data(), saved.size())) return;
+    ZipReadResult input = readZip(bytes.data(), bytes.size(), nullptr, kProjectZipLimits);
+    ZipReadResult output = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits);
+    if (!input.ok || !output.ok) return;
+    std::map<std::string, std::vector<RecordBytes>> opened = recordsByName(bytes, input);
+    markLeftOut(said, opened);
+    for (const auto& [name, written] : recordsByName(saved, output)) {
+        const auto found = opened.find(name);
+        // The document is written afresh whatever the file held.
+        if (found == opened.end() || name == "instance.json") continue;
+        const std::vector<RecordBytes>& records = found->second;
+        const std::string_view hash = std::string_view(name).substr(std::min<std::size_t>(name.size(), 7));
+        const bool asset = name.starts_with("assets/") && hash.size() == 64;
+        const bool heldMatching = asset && std::any_of(records.begin(), records.end(), [&](const RecordBytes& r) {
+            return matchesItsName(r, hash);
+        });
+        for (const RecordBytes& record : written) {
+            const auto same = [&](bool leftOut) {
+                return std::any_of(records.begin(), records.end(), [&](const RecordBytes& r) {
+                    return r.leftOut == leftOut && sameRecord(r, record);
+                });
+            };
+            require(!same(true) || same(false), "a save writes a record the open said it leaves out", name);
+            require(!heldMatching || matchesItsName(record, hash),
+                    "a save writes an asset that does not match its name, where the file held one that did", name);
+        }
+    }
+}
+
 void check(std::span<const std::uint8_t> bytes) {
     const Opened first(bytes);
     if (!first.ok) {
@@ -146,6 +247,8 @@ void check(std::span<const std::uint8_t> bytes) {
     const std::string document = savedDocument(saved);
     const std::string strict = testing::StrictJson::check(document);
     require(strict.empty(), "a saved document is not strict JSON in UTF-8", strict);
+
+    requireSaveKeepsWhatTheOpenSaid(bytes, first.said, saved);
 
     const Opened second(saved);
     require(second.ok, "a save does not open again", second.error);

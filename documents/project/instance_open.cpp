@@ -41,16 +41,27 @@ SlotAudioSource slotSource(const std::vector<std::uint8_t>* file, const char* co
     return source;
 }
 
-const ZipRecord* assetRecord(const std::vector<ZipRecord>* records, const std::string& name) {
-    return records != nullptr ? findZipRecord(*records, std::string(kAssetEntryPrefix) + name) : nullptr;
+// The record of an asset's name that a slot keeps as stored when it cannot play it: the later one
+// read in place of a first that is not what its name says, so the bytes kept are the ones the name
+// promises; else the one read, else the first of the name.
+const ZipRecord* assetRecord(const InstanceRead& read, std::string_view name) {
+    if (read.records == nullptr) return nullptr;
+    const std::vector<ZipRecord>& records = *read.records;
+    const ZipRecord* found = nullptr;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string_view recordName = records[i].name;
+        if (!recordName.starts_with(kAssetEntryPrefix) || recordName.substr(kAssetEntryPrefix.size()) != name) continue;
+        if (read.fates[i] == RecordFate::ReadInstead) return &records[i];
+        if (found == nullptr || (!found->skipped.empty() && records[i].skipped.empty())) found = &records[i];
+    }
+    return found;
 }
 
 // An asset reference. An entry that is there but cannot be used (damaged in the archive, or its
 // data not what its name says) is kept as it is stored, so the next save does not lose it.
-SlotAudioSource resolveAssetRef(const std::string& name, const Package& package,
-                                const std::vector<ZipRecord>* records) {
-    const ZipRecord* record = assetRecord(records, name);
-    if (const std::vector<std::uint8_t>* bytes = findPackageAsset(package, name))
+SlotAudioSource resolveAssetRef(const std::string& name, const InstanceRead& read) {
+    const ZipRecord* record = assetRecord(read, name);
+    if (const std::vector<std::uint8_t>* bytes = findPackageAsset(read.package, name))
         return slotSource(bytes, "asset-unreadable", "Not audio this build reads; the sample plays silent",
                           "not a readable WAV file", record);
     if (record == nullptr)
@@ -63,8 +74,7 @@ SlotAudioSource resolveAssetRef(const std::string& name, const Package& package,
                       "changed since it was saved", record);
 }
 
-SlotAudioSource resolveSlotRef(const std::string& ref, const Package& package, const std::vector<ZipRecord>* records,
-                               std::map<std::string, std::vector<std::uint8_t>>& factoryFiles) {
+SlotAudioSource resolveSlotRef(const std::string& ref, InstanceRead& read) {
     if (ref.empty()) return {};
     const std::optional<AssetRef> parsed = parseAssetRef(ref);
     if (!parsed)
@@ -79,13 +89,13 @@ SlotAudioSource resolveSlotRef(const std::string& ref, const Package& package, c
         std::string key;
         if (parseFactoryRef(ref, key) && !key.empty()) {
             // Each factory sample is fetched once, however many slots name it.
-            auto [at, fresh] = factoryFiles.try_emplace(key);
+            auto [at, fresh] = read.factoryFiles.try_emplace(key);
             if (fresh) at->second = fetchFactorySample(key);
             if (!at->second.empty()) source.file = &at->second;
         }
         return source;
     }
-    return resolveAssetRef(parsed->name, package, records);
+    return resolveAssetRef(parsed->name, read);
 }
 
 // Whether an entry no slot names that the open could not read can be written back as the archive
@@ -142,8 +152,9 @@ void keepOpenedAssets(std::vector<ZipEntry>&& assets, InstanceRead& read, Sample
     std::set<const ZipRecord*> keptBySlots;
     for (const UnreadableSample& unreadable : pool.unreadableSamples)
         if (unreadable.entry && unreadable.entry->name.starts_with(kAssetEntryPrefix)) {
-            tied.insert(unreadable.entry->name.substr(kAssetEntryPrefix.size()));
-            keptBySlots.insert(assetRecord(read.records, unreadable.entry->name.substr(kAssetEntryPrefix.size())));
+            const std::string_view hash = std::string_view(unreadable.entry->name).substr(kAssetEntryPrefix.size());
+            tied.emplace(hash);
+            keptBySlots.insert(assetRecord(read, hash));
         }
     std::set<std::string, std::less<>> whole;
     for (const ZipEntry& asset : assets) whole.insert(asset.name);
@@ -232,7 +243,7 @@ bool readInstance(InstanceRead& read, Project& project, OpenedSlots& slots, Diag
     for (std::size_t i = 0; i < count; ++i) {
         const std::string ref = i < read.refs.size() ? read.refs[i] : std::string();
         SlotAudioSource& source = slots.slots[i];
-        source = resolveSlotRef(ref, read.package, read.records, read.factoryFiles);
+        source = resolveSlotRef(ref, read);
         // The slot's member of "assets", its id taken as it stands: these pointers are not escaped.
         source.pointer = "/assets/" + std::string(project.slots[i].id);
         source.reference = ref;

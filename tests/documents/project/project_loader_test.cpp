@@ -927,13 +927,31 @@ void openAndSaveThreeTimes(Bytes file, const std::function<void(const Opened&, c
     EXPECT_EQ(saves[2], saves[1]);
 }
 
+// Bytes that are no WAV, as a newer version's format of a sample would be: 1,004 of them.
+Bytes notAWav() {
+    Bytes bytes = bytesOf("TAVX");
+    for (std::size_t i = bytes.size(); i < 1004; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+    return bytes;
+}
+
+// A WAV of 4-bit ADPCM, an encoding this build does not decode.
+Bytes adpcmWav() {
+    Bytes wav = testing::eightBitWav(2000);
+    wav[20] = 0x11, wav[21] = 0;  // the format tag
+    wav[34] = 4, wav[35] = 0;     // bits per sample
+    return wav;
+}
+
 // Two records of one asset's name, as a package updated by appending leaves them: the first not
-// readable, or not what its name says, and the second whole. The second is read and plays, each is
-// told, and every save keeps the second's bytes, as they lay in the file, and not the first.
+// readable, not what its name says, or whole too, and the second whole. The asset decodes, or does
+// not (bytes that are no WAV, a WAV of an encoding this build does not read: their first record cut
+// short, of a wrong checksum, one byte changed or whole), and then a slot naming it keeps a record
+// as stored. Of the two, the record whose bytes are what the name says is read, plays where it
+// decodes, and is what every save keeps, as it lay in the file; the other is told as left out.
+// Where both are whole, the first is read, the second left out, and neither is called damaged.
 TEST_F(ProjectLoad, AWholeRecordAfterADamagedOneOfItsNameIsReadAndSaved) {
     HatProject hat;
-    const std::string asset = "assets/" + assetHash(hat.wav);
-    const std::string standIn = "assets/" + std::string(64, 'e');  // renamed to `asset` once written
+    const std::string standIn = "assets/" + std::string(64, 'e');  // renamed to the asset once written
     const Bytes other = testWav(9), silence = testing::eightBitWav(20000);
     const auto setField = [](std::size_t width) {
         return [width](std::size_t at) {
@@ -945,57 +963,96 @@ TEST_F(ProjectLoad, AWholeRecordAfterADamagedOneOfItsNameIsReadAndSaved) {
             };
         };
     };
+    const auto same = [](const Bytes& asset) { return asset; };
+    const auto changed = [](const Bytes& asset) {
+        Bytes bytes = asset;
+        bytes[bytes.size() / 2] ^= 0x20;
+        return bytes;
+    };
     struct Case {
         const char* what;
-        Bytes first;
+        std::function<Bytes(const Bytes& asset)> first;
         bool deflate;
         std::function<void(Bytes&, const std::string&)> damage;
-        std::string told;  // of the first record
+        std::string told;  // of the first record; none where the first is read
+        bool everyKind;    // tried with assets that do not decode too
     };
     const auto none = [](Bytes&, const std::string&) {};
     const Case cases[] = {
-        {"cut short", silence, true, [](Bytes& zip, const std::string& name) { testing::cutStoredBytes(zip, name, 3); },
-         "zip-damaged-entry Cannot decompress: stream ends early"},
-        {"wrong checksum", hat.wav, false, testing::flipChecksum, "zip-checksum Checksum mismatch"},
-        {"damaged signature", hat.wav, false, damageLocalHeader, "zip-damaged-entry The entry's header is damaged"},
-        {"unknown method", hat.wav, false, setField(2)(10), "zip-method Entries are stored or deflated"},
-        {"encrypted", hat.wav, false, setField(1)(8), "zip-encrypted Encrypted entries are not supported"},
-        {"pointing past the archive", hat.wav, false, setField(4)(42), "zip-damaged-entry The entry's header is damaged"},
-        {"not matching its name", other, false, none, "asset-corrupt The asset does not match its name"},
+        {"cut short", [&](const Bytes&) { return silence; }, true,
+         [](Bytes& zip, const std::string& name) { testing::cutStoredBytes(zip, name, 3); },
+         "zip-damaged-entry Cannot decompress: stream ends early", true},
+        {"wrong checksum", same, false, testing::flipChecksum, "zip-checksum Checksum mismatch", true},
+        {"damaged signature", same, false, damageLocalHeader, "zip-damaged-entry The entry's header is damaged",
+         false},
+        {"unknown method", same, false, setField(2)(10), "zip-method Entries are stored or deflated", false},
+        {"encrypted", same, false, setField(1)(8), "zip-encrypted Encrypted entries are not supported", false},
+        {"pointing past the archive", same, false, setField(4)(42), "zip-damaged-entry The entry's header is damaged",
+         false},
+        {"not matching its name", [&](const Bytes&) { return other; }, false, none,
+         "asset-corrupt The asset does not match its name", false},
+        {"one byte changed", changed, false, none, "asset-corrupt The asset does not match its name", true},
+        {"intact", same, false, none, "", true},
     };
-    for (const Case& c : cases) {
-        for (const bool named : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + (named ? ", a slot naming it" : ", nothing naming it"));
-            JsonValue document = hat.document();
-            if (!named) findJsonMember(document, "assets")->members.clear();
-            Bytes file = packageOf(document, {{standIn, c.first, c.deflate}, {asset, hat.wav, false}});
-            renameEntries(file, standIn, asset);
-            c.damage(file, asset);  // the first record of the name
-            // The second record's bytes, cut from the file: what every save must hold.
-            const Bytes whole = storedSpanOf(file, centralRecordAt(file, 2));
-            ASSERT_EQ(whole, hat.wav);
-            const std::vector<std::string> told = {
-                c.told.starts_with("asset-corrupt")
-                    ? "asset-corrupt /" + asset + " The asset does not match its name; a save leaves it out"
-                    : c.told.substr(0, c.told.find(' ')) + " /" + asset + c.told.substr(c.told.find(' ')) +
-                          "; a save leaves it out",
-                "zip-duplicate-name /" + asset + " An earlier entry of the same name is damaged; this one is read"};
-            std::vector<std::string> sortedTold = told;
-            std::sort(sortedTold.begin(), sortedTold.end());
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool decodes;
+    } kinds[] = {{"a WAV", hat.wav, true}, {"bytes that are no WAV", notAWav(), false},
+                 {"an ADPCM WAV", adpcmWav(), false}};
+    for (const auto& kind : kinds) {
+        const std::string asset = "assets/" + assetHash(kind.bytes);
+        for (const Case& c : cases) {
+            if (!kind.decodes && !c.everyKind) continue;
+            for (const bool named : {true, false}) {
+                SCOPED_TRACE(std::string(kind.what) + ", " + c.what +
+                             (named ? ", a slot naming it" : ", nothing naming it"));
+                JsonValue document = hat.document();
+                JsonValue& assets = *findJsonMember(document, "assets");
+                if (!named) assets.members.clear();
+                for (JsonMember& member : assets.members)
+                    member.value = makeJsonStringCopy("asset:" + assetHash(kind.bytes));
+                Bytes file =
+                    packageOf(document, {{standIn, c.first(kind.bytes), c.deflate}, {asset, kind.bytes, false}});
+                renameEntries(file, standIn, asset);
+                c.damage(file, asset);  // the first record of the name
+                // The second record's bytes, cut from the file: what every save must hold.
+                const Bytes whole = storedSpanOf(file, centralRecordAt(file, 2));
+                ASSERT_EQ(whole, kind.bytes);
+                std::vector<std::string> told;
+                if (c.told.empty()) {
+                    told = {"zip-duplicate-name /" + asset + " A second entry of the same name; a save leaves it out"};
+                } else {
+                    told = {c.told.starts_with("asset-corrupt")
+                                ? "asset-corrupt /" + asset + " The asset does not match its name; a save leaves it out"
+                                : c.told.substr(0, c.told.find(' ')) + " /" + asset + c.told.substr(c.told.find(' ')) +
+                                      "; a save leaves it out",
+                            "zip-duplicate-name /" + asset +
+                                " An earlier entry of the same name is damaged; this one is read"};
+                }
+                std::sort(told.begin(), told.end());
 
-            openAndSaveThreeTimes(file, [&](const Opened& o, const Bytes& opened, int round) {
-                // A slot naming the asset plays it and is told nothing.
-                std::set<std::string> pointers = {"/" + asset};
-                if (named) pointers.insert("/assets/" + std::string(o.project->slots[0].id));
-                EXPECT_EQ(toldAt(o.diagnostics, pointers), round == 0 ? sortedTold : std::vector<std::string>{});
-                EXPECT_EQ(o.pool.samples[0]->fileBytes, named ? hat.wav : Bytes{});
-                if (round == 0) return;
-                const ZipReadResult read = readZip(opened.data(), opened.size(), nullptr, kProjectZipLimits);
-                ASSERT_EQ(std::count_if(read.records.begin(), read.records.end(),
-                                        [&](const ZipRecord& r) { return r.name == asset; }),
-                          1);
-                EXPECT_EQ(storedSpanOf(opened, testing::centralRecordOf(opened, asset)), whole);
-            });
+                openAndSaveThreeTimes(file, [&](const Opened& o, const Bytes& opened, int round) {
+                    // A slot naming the asset plays it and is told nothing, or is told every time it
+                    // is opened that it cannot play it.
+                    const std::string slot = "/assets/" + std::string(o.project->slots[0].id);
+                    std::vector<std::string> expected = round == 0 ? told : std::vector<std::string>{};
+                    if (named && !kind.decodes)
+                        expected.push_back("asset-unreadable " + slot +
+                                           " Not audio this build reads; the sample plays silent");
+                    std::sort(expected.begin(), expected.end());
+                    std::set<std::string> pointers = {"/" + asset};
+                    if (named) pointers.insert(slot);
+                    EXPECT_EQ(toldAt(o.diagnostics, pointers), expected);
+                    EXPECT_EQ(o.pool.samples[0]->fileBytes, named && kind.decodes ? kind.bytes : Bytes{});
+                    if (round == 0) return;
+                    const ZipReadResult read = readZip(opened.data(), opened.size(), nullptr, kProjectZipLimits);
+                    ASSERT_EQ(std::count_if(read.records.begin(), read.records.end(),
+                                            [&](const ZipRecord& r) { return r.name == asset; }),
+                              1);
+                    EXPECT_EQ(storedSpanOf(opened, testing::centralRecordOf(opened, asset)), whole);
+                });
+            }
         }
     }
 }
