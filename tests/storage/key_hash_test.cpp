@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,24 @@ TEST(KeyHash, HashesAStandardSetLookedUpByViews) {
     EXPECT_TRUE(keys.contains(std::string_view("b")));
     EXPECT_TRUE(keys.contains(std::string_view(std::string(40, 'c'))));
     EXPECT_FALSE(keys.contains(std::string_view("c")));
+}
+
+// Every start of a key hashes as the start alone does, each byte of the key read about once
+// however many starts are asked for; and a table finds a key by its hash worked out already.
+TEST(KeyHash, StartsOfAKeyHashInOnePass) {
+    const std::string key = counting(64);
+    const std::size_t lengths[] = {0, 1, 7, 8, 8, 9, 15, 16, 17, 40, 63, 64};
+    std::vector<std::uint64_t> alone;
+    for (std::size_t length : lengths) alone.push_back(keyHash(std::string_view(key).substr(0, length)));
+    PrefixHashes prefixes(key);
+    const std::uint64_t before = keyBytesWorked();
+    for (std::size_t i = 0; i < std::size(lengths); ++i) EXPECT_EQ(prefixes.upTo(lengths[i]), alone[i]) << lengths[i];
+    // The whole key once, and the bytes after the last whole word of each start.
+    EXPECT_LE(keyBytesWorked() - before, key.size() + 7 * std::size(lengths));
+
+    const std::unordered_set<std::string, KeyHasher, std::equal_to<>> keys{key.substr(0, 9), key.substr(0, 17)};
+    EXPECT_TRUE(keys.contains(HashedKey{std::string_view(key).substr(0, 17), alone[8]}));
+    EXPECT_FALSE(keys.contains(HashedKey{std::string_view(key).substr(0, 16), alone[7]}));
 }
 
 constexpr std::string_view kProbeKey = "v-kick:res_tune";
