@@ -1,5 +1,6 @@
 #include "documents/told/file_keys.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -80,19 +81,20 @@ std::optional<std::string> filePointer(std::string_view pointer, const FileKeys&
 
 std::optional<std::string> renameIdBeforeParam(std::string_view key, const IdRenames& ids) {
     if (ids.empty()) return std::nullopt;
-    // Where the ids the key may start with end, shortest first: at each ":", and the key whole.
-    // Their hashes come from one pass over the key; hashing each start alone would read the
-    // key once for each ":" it holds.
-    std::vector<std::size_t> ends;
-    for (std::size_t colon = key.find(':'); colon != std::string_view::npos; colon = key.find(':', colon + 1))
-        ends.push_back(colon);
-    ends.push_back(key.size());
-    std::vector<std::uint64_t> hashes(ends.size());
+    // The starts the key may name an id by end at each ":" and at the key's end; their hashes
+    // come from one pass over the key, shortest first (hashing each start alone would read the
+    // key once for each ":" it holds), and are looked up longest first.
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(static_cast<std::size_t>(std::count(key.begin(), key.end(), ':')) + 1);
     PrefixHashes prefixes(key);
-    for (std::size_t i = 0; i < ends.size(); ++i) hashes[i] = prefixes.upTo(ends[i]);
-    for (std::size_t i = ends.size(); i-- > 0;) {
-        const auto found = ids.find(HashedKey{key.substr(0, ends[i]), hashes[i]});
-        if (found != ids.end()) return found->second + std::string(key.substr(ends[i]));
+    for (std::size_t colon = key.find(':'); colon != std::string_view::npos; colon = key.find(':', colon + 1))
+        hashes.push_back(prefixes.upTo(colon));
+    hashes.push_back(prefixes.upTo(key.size()));
+    std::size_t end = key.size();
+    for (auto hash = hashes.rbegin(); hash != hashes.rend(); ++hash) {
+        const auto found = ids.find(HashedKey{key.substr(0, end), *hash});
+        if (found != ids.end()) return found->second + std::string(key.substr(end));
+        if (end > 0) end = key.rfind(':', end - 1);
     }
     return std::nullopt;
 }
