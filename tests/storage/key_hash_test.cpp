@@ -81,6 +81,21 @@ TEST(KeyHash, StartsOfAKeyHashInOnePass) {
     EXPECT_FALSE(keys.contains(HashedKey{std::string_view(key).substr(0, 16), alone[7]}));
 }
 
+// A table of strings hashes the key looked up and nothing else: a long key stored beside short
+// ones is not read again by the look-ups that pass it in its bucket's list.
+TEST(KeyHash, ATableHashesOnlyTheKeysLookedUp) {
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> keys{std::string(100000, 'x')};
+    for (int i = 0; i < 100; ++i) keys.insert("k" + std::to_string(i));
+    std::size_t asked = 0;
+    const std::uint64_t before = keyBytesWorked();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string absent = "a" + std::to_string(i);
+        asked += absent.size();
+        EXPECT_FALSE(keys.contains(std::string_view(absent)));
+    }
+    EXPECT_EQ(keyBytesWorked() - before, asked);
+}
+
 constexpr std::string_view kProbeKey = "v-kick:res_tune";
 constexpr const char* kProbeLine = "probe hash %" SCNx64;
 
