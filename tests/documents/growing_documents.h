@@ -118,7 +118,10 @@ enum class LongString {
     VoiceId,       // a voice's key, and a macro destination of it (keyed by it, ":" and the param)
     MacroDestKey,  // a macro destination's key (voice and param naming nothing)
     SoundName,
+    SampleName,
+    VoiceName,     // the audition's name of a voice
     MacroName,
+    KitName,       // the document's "meta" name
     Tag,
     LaneName,      // a lane's target
     KeptKey,       // the key of a member this build does not read, kept for the save
@@ -179,6 +182,23 @@ inline std::vector<std::uint8_t> documentWithString(LongString where, const std:
         break;
     case LongString::SoundName:
         setJsonMember(sounds.members.front().value, "name", makeJsonStringCopy(text));
+        break;
+    case LongString::SampleName: {
+        JsonValue sample = makeJsonObject();
+        setJsonMember(sample, "order", makeJsonNumber(9));
+        setJsonMember(sample, "name", makeJsonStringCopy(text));
+        setJsonMember(stateSection(document, "samples"), "smp-named", std::move(sample));
+        break;
+    }
+    case LongString::VoiceName: {
+        JsonValue& voices = stateSection(document, "voices");
+        const std::string voice = voices.members.empty() ? std::string("v") : voices.members.front().key;
+        setJsonMember(memberOrNew(memberOrNew(document, "audition", makeJsonObject()), "voices", makeJsonObject()), voice,
+                      makeJsonStringCopy(text));
+        break;
+    }
+    case LongString::KitName:
+        setJsonMember(memberOrNew(document, "meta", makeJsonObject()), "name", makeJsonStringCopy(text));
         break;
     case LongString::MacroName:
         setJsonMember(macro, "name", makeJsonStringCopy(text));

@@ -51,6 +51,8 @@ void expectLinearGrowth(const std::string& name, const MakeFile& make, std::size
         EXPECT_LE(tenfold, 30 * once) << name << ": " << what << " beyond the file without it: " << once << " at " << size
                                       << ", " << tenfold << " at " << 10 * size;
     };
+    // The open holds the grown part at least once: a case whose part is never read weighs nothing.
+    EXPECT_GE(small.allocated - base.allocated, static_cast<long long>(size)) << name;
     expectWithin("bytes allocated", &Work::allocated);
     expectWithin("bytes hashed or compared as keys", &Work::keyBytes);
 }
@@ -72,7 +74,10 @@ TEST(OpenGrowth, EveryKindOfStringCostsItsLength) {
         {"voice id", LongString::VoiceId},
         {"macro destination key", LongString::MacroDestKey},
         {"sound name", LongString::SoundName},
+        {"sample name", LongString::SampleName},
+        {"voice name", LongString::VoiceName},
         {"macro name", LongString::MacroName},
+        {"kit name", LongString::KitName},
         {"tag", LongString::Tag},
         {"lane name", LongString::LaneName},
         {"kept member's key", LongString::KeptKey},
