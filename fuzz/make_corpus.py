@@ -384,6 +384,17 @@ def renamed_ids_out_of_range():
                      [{"name": n, "data": d} for n, d in assets.items()])
 
 
+def colon_key_with_an_empty_id(colons=10000):
+    """A macro destination keyed "nope", many colons and "cutoff" in the project fixture, whose
+    voice of an empty id the open renames: every start of the key before a colon could be a
+    voice's id."""
+    document, assets = every_member_project()
+    document["state"]["macros"]["macro1"]["dests"]["nope" + ":" * colons + "cutoff"] = {
+        "voice": "nope", "param": "cutoff", "target": 1}
+    return zip_bytes([{"name": "instance.json", "data": text(document)}] +
+                     [{"name": n, "data": d} for n, d in assets.items()])
+
+
 def kit_with_keys(keys):
     """The kit fixture with unknown members of the given keys at its root."""
     document = json.loads((DATA / "documents" / "every_member.kit.tavi").read_text())
@@ -453,7 +464,8 @@ def main():
     corpora = {
         "round_trip": {**fixtures, **legacy_files, **zips, **kits, **marked, **refused(),
                        **long_lists_and_moved_words(),
-                       "renamed_ids_out_of_range.tavi": renamed_ids_out_of_range()},
+                       "renamed_ids_out_of_range.tavi": renamed_ids_out_of_range(),
+                       "colon_key_with_an_empty_id.tavi": colon_key_with_an_empty_id()},
         "zip_reader": {"every_member.project.tavi": fixtures["every_member.project.tavi"], **zips},
         "json_parser": {"every_member.kit.tavi": fixtures["every_member.kit.tavi"], **clips,
                         "legacy_full.json": legacy_files["legacy_full.json"],

@@ -37,24 +37,34 @@ std::uint64_t littleEndian64(const char* p, std::size_t count = 8) {
     return word;
 }
 
+SipState startState(HashSecret secret) {
+    return {secret.k0 ^ 0x736f6d6570736575ULL, secret.k1 ^ 0x646f72616e646f6dULL, secret.k0 ^ 0x6c7967656e657261ULL,
+            secret.k1 ^ 0x7465646279746573ULL};
+}
+
+template <int CompressionRounds>
+void absorb(SipState& s, std::uint64_t m) {
+    s.v3 ^= m;
+    for (int i = 0; i < CompressionRounds; ++i) s.round();
+    s.v0 ^= m;
+}
+
+// The hash, from the state after the bytes' whole words: the bytes left over (`tail`, fewer than
+// eight), with the length's low byte on top, and the final rounds.
 template <int CompressionRounds, int FinalRounds>
-std::uint64_t sipHash(std::string_view bytes, HashSecret secret) {
-    SipState s{secret.k0 ^ 0x736f6d6570736575ULL, secret.k1 ^ 0x646f72616e646f6dULL,
-               secret.k0 ^ 0x6c7967656e657261ULL, secret.k1 ^ 0x7465646279746573ULL};
-    const char* p = bytes.data();
-    const std::size_t n = bytes.size();
-    const std::size_t whole = n - n % 8;
-    auto absorb = [&s](std::uint64_t m) {
-        s.v3 ^= m;
-        for (int i = 0; i < CompressionRounds; ++i) s.round();
-        s.v0 ^= m;
-    };
-    for (std::size_t at = 0; at < whole; at += 8) absorb(littleEndian64(p + at));
-    // The last word: the bytes left over, and the length's low byte on top.
-    absorb(littleEndian64(p + whole, n - whole) | static_cast<std::uint64_t>(n) << 56);
+std::uint64_t finish(SipState s, std::string_view tail, std::size_t length) {
+    absorb<CompressionRounds>(s, littleEndian64(tail.data(), tail.size()) | static_cast<std::uint64_t>(length) << 56);
     s.v2 ^= 0xff;
     for (int i = 0; i < FinalRounds; ++i) s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+template <int CompressionRounds, int FinalRounds>
+std::uint64_t sipHash(std::string_view bytes, HashSecret secret) {
+    SipState s = startState(secret);
+    const std::size_t whole = bytes.size() - bytes.size() % 8;
+    for (std::size_t at = 0; at < whole; at += 8) absorb<CompressionRounds>(s, littleEndian64(bytes.data() + at));
+    return finish<CompressionRounds, FinalRounds>(s, bytes.substr(whole), bytes.size());
 }
 
 HashSecret drawSecret() {
@@ -80,9 +90,34 @@ HashSecret drawSecret() {
 
 std::uint64_t sipHash24(std::string_view bytes, HashSecret secret) { return sipHash<2, 4>(bytes, secret); }
 
-std::uint64_t keyHash(std::string_view key) {
+namespace {
+
+const HashSecret& keySecret() {
     static const HashSecret secret = drawSecret();
-    return sipHash<1, 3>(key, secret);
+    return secret;
+}
+
+}  // namespace
+
+constinit thread_local std::uint64_t detail::keyBytesWorked = 0;
+
+std::uint64_t keyHash(std::string_view key) {
+    countKeyBytes(key.size());
+    return sipHash<1, 3>(key, keySecret());
+}
+
+PrefixHashes::PrefixHashes(std::string_view key) : key_(key) {
+    const SipState s = startState(keySecret());
+    state_[0] = s.v0, state_[1] = s.v1, state_[2] = s.v2, state_[3] = s.v3;
+}
+
+std::uint64_t PrefixHashes::upTo(std::size_t length) {
+    SipState s{state_[0], state_[1], state_[2], state_[3]};
+    const std::size_t whole = length - length % 8;
+    countKeyBytes(whole - absorbed_ + length % 8);
+    for (; absorbed_ < whole; absorbed_ += 8) absorb<1>(s, littleEndian64(key_.data() + absorbed_));
+    state_[0] = s.v0, state_[1] = s.v1, state_[2] = s.v2, state_[3] = s.v3;
+    return finish<1, 3>(s, key_.substr(whole, length - whole), length);
 }
 
 }  // namespace tavi::tm

@@ -35,7 +35,10 @@ std::size_t KeyPositions::slotOf(std::string_view key, std::uint64_t hash) const
         if (slot.entry == 0) return at;
         if (slot.check == check) {
             const Entry& entry = entries_[slot.entry - 1];
-            if (entry.hash == hash && entry.key == key) return at;
+            if (entry.hash == hash) {
+                countKeyBytes(key.size());
+                if (entry.key == key) return at;
+            }
         }
     }
 }

@@ -17,6 +17,7 @@
 namespace tavi::tm::test {
 
 inline std::atomic<long> allocationCount{0};
+inline std::atomic<long long> allocatedBytes{0};  // as asked for, while counting
 inline thread_local bool countingHere = false;
 
 // Bytes held through operator new on every thread, as the allocator rounds
@@ -54,8 +55,22 @@ long allocationsDuring(F&& f) {
   return allocationCount.load() - before;
 }
 
+// Bytes asked for on this thread while `f` runs, freed or not: the work of a
+// code path that makes and drops copies, which its peak alone would not show.
+template <typename F>
+long long bytesAllocatedDuring(F&& f) {
+  const long long before = allocatedBytes.load();
+  countingHere = true;
+  f();
+  countingHere = false;
+  return allocatedBytes.load() - before;
+}
+
 inline void* countedAllocation(std::size_t size) noexcept {
-  if (countingHere) allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (countingHere) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    allocatedBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+  }
   void* p = std::malloc(size == 0 ? 1 : size);
   countLive(p, 1);
   return p;

@@ -4,33 +4,19 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "documents/project/package.h"
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
-#include "engine/factory/demo_project.h"
-#include "storage/json/json_value.h"
-#include "storage/json/json_writer.h"
+#include "tests/documents/growing_documents.h"
 
 // What the benchmarks of opens and saves share: the demo project's document to grow, its bytes,
 // and the open and the save of a file made for a size.
 
 namespace tavi::tm::bench {
 
-// The demo project as a save writes it, as a document to add members to.
-inline JsonValue demoDocument() {
-    const std::vector<std::uint8_t> plain = serialiseProjectPackage(buildDemoProject(), SamplePool{});
-    std::optional<JsonValue> document = parseDocumentText(plain, "", nullptr);
-    return document ? std::move(*document) : JsonValue{};
-}
-
-inline std::vector<std::uint8_t> bytesOf(const JsonValue& document) {
-    const std::string text = writeJson(document);
-    return {text.begin(), text.end()};
-}
+using growing::bytesOf;
+using growing::demoDocument;
 
 using MakeFile = std::vector<std::uint8_t> (*)(std::size_t);
 

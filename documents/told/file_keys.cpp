@@ -1,5 +1,7 @@
 #include "documents/told/file_keys.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,18 +29,6 @@ std::vector<std::string_view> spelledTokens(std::string_view pointer) {
 const std::string* fileKeyOf(const IdRenames& section, std::string_view id) {
     const auto found = section.find(id);
     return found != section.end() ? &found->second : nullptr;
-}
-
-// A destination's key with the voice it names, whole or before a ":", as the file has it. The
-// longest id first: ids may hold ":" themselves.
-std::optional<std::string> fileDestKey(std::string_view key, const IdRenames& voices) {
-    if (const std::string* whole = fileKeyOf(voices, key)) return *whole;
-    for (std::size_t colon = key.rfind(':'); colon != std::string_view::npos;
-         colon = colon > 0 ? key.rfind(':', colon - 1) : std::string_view::npos) {
-        if (const std::string* voice = fileKeyOf(voices, key.substr(0, colon)))
-            return *voice + std::string(key.substr(colon));
-    }
-    return std::nullopt;
 }
 
 // Where a pointer names an id: the token that holds it, and how.
@@ -76,7 +66,7 @@ std::optional<std::string> filePointer(std::string_view pointer, const FileKeys&
     if (!at) return std::nullopt;
     const std::string id = pointerKeys("/" + std::string(tokens[at->index])).front();
     std::optional<std::string> key;
-    if (at->beforeParam) key = fileDestKey(id, *at->section);
+    if (at->beforeParam) key = renameIdBeforeParam(id, *at->section);
     else if (const std::string* whole = fileKeyOf(*at->section, id)) key = *whole;
     if (!key) return std::nullopt;
     std::string out;
@@ -88,6 +78,26 @@ std::optional<std::string> filePointer(std::string_view pointer, const FileKeys&
 }
 
 }  // namespace
+
+std::optional<std::string> renameIdBeforeParam(std::string_view key, const IdRenames& ids) {
+    if (ids.empty()) return std::nullopt;
+    // The starts the key may name an id by end at each ":" and at the key's end; their hashes
+    // come from one pass over the key, shortest first (hashing each start alone would read the
+    // key once for each ":" it holds), and are looked up longest first.
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(static_cast<std::size_t>(std::count(key.begin(), key.end(), ':')) + 1);
+    PrefixHashes prefixes(key);
+    for (std::size_t colon = key.find(':'); colon != std::string_view::npos; colon = key.find(':', colon + 1))
+        hashes.push_back(prefixes.upTo(colon));
+    hashes.push_back(prefixes.upTo(key.size()));
+    std::size_t end = key.size();
+    for (auto hash = hashes.rbegin(); hash != hashes.rend(); ++hash) {
+        const auto found = ids.find(HashedKey{key.substr(0, end), *hash});
+        if (found != ids.end()) return found->second + std::string(key.substr(end));
+        if (end > 0) end = key.rfind(':', end - 1);
+    }
+    return std::nullopt;
+}
 
 std::string pointAtFileKeys(std::string pointer, const FileKeys& keys) {
     if (std::optional<std::string> file = filePointer(pointer, keys)) return std::move(*file);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "storage/diagnostics.h"
@@ -26,6 +28,12 @@ struct FileKeys {
 
     bool empty() const { return samples.empty() && sounds.empty() && voices.empty(); }
 };
+
+/// The key with the id it names, whole or before a ":" (a macro destination's key, voice:param),
+/// replaced by that id's entry of `ids`: the longest id first, since ids may hold ":" themselves
+/// (and may be empty). Nothing when it names none. Its cost grows with the key's length alone,
+/// however many ":" it holds.
+std::optional<std::string> renameIdBeforeParam(std::string_view key, const IdRenames& ids);
 
 /// The open reads and mends the document under its fresh ids; the user reads the words against
 /// the file. Makes every pointer of `words` that passes a renamed member name it by the file's

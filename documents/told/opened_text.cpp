@@ -254,7 +254,7 @@ struct IdPlaces {
     // The id's new text, when it takes one.
     const std::string* renamed(std::string_view id) const {
         if (named != nullptr) {
-            named->emplace(id);
+            if (fitsField(id)) named->emplace(id);  // only such an id is ever taken
             return nullptr;
         }
         const auto found = renames->find(id);
@@ -264,13 +264,13 @@ struct IdPlaces {
 
 // The key with the id it names renamed: the whole key when it is an id, else the longest id it
 // starts with followed by ':' (ids may hold ':' themselves, and may be empty). Nothing when it
-// names none.
+// names none. Noting what it names, only its starts short enough to be an id are noted.
 std::optional<std::string> renamedKey(std::string_view key, const IdPlaces& places) {
-    if (const std::string* to = places.renamed(key)) return *to;
-    for (std::size_t colon = key.rfind(':'); colon != std::string_view::npos;
-         colon = colon > 0 ? key.rfind(':', colon - 1) : std::string_view::npos) {
-        if (const std::string* to = places.renamed(key.substr(0, colon))) return *to + std::string(key.substr(colon));
-    }
+    if (places.named == nullptr) return renameIdBeforeParam(key, *places.renames);
+    places.renamed(key);
+    for (std::size_t colon = key.find(':'); colon != std::string_view::npos && colon <= kLongestId;
+         colon = key.find(':', colon + 1))
+        places.renamed(key.substr(0, colon));
     return std::nullopt;
 }
 

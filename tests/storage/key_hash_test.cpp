@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,39 @@ TEST(KeyHash, HashesAStandardSetLookedUpByViews) {
     EXPECT_TRUE(keys.contains(std::string_view("b")));
     EXPECT_TRUE(keys.contains(std::string_view(std::string(40, 'c'))));
     EXPECT_FALSE(keys.contains(std::string_view("c")));
+}
+
+// Every start of a key hashes as the start alone does, each byte of the key read about once
+// however many starts are asked for; and a table finds a key by its hash worked out already.
+TEST(KeyHash, StartsOfAKeyHashInOnePass) {
+    const std::string key = counting(64);
+    const std::size_t lengths[] = {0, 1, 7, 8, 8, 9, 15, 16, 17, 40, 63, 64};
+    std::vector<std::uint64_t> alone;
+    for (std::size_t length : lengths) alone.push_back(keyHash(std::string_view(key).substr(0, length)));
+    PrefixHashes prefixes(key);
+    const std::uint64_t before = keyBytesWorked();
+    for (std::size_t i = 0; i < std::size(lengths); ++i) EXPECT_EQ(prefixes.upTo(lengths[i]), alone[i]) << lengths[i];
+    // The whole key once, and the bytes after the last whole word of each start.
+    EXPECT_LE(keyBytesWorked() - before, key.size() + 7 * std::size(lengths));
+
+    const std::unordered_set<std::string, KeyHasher, std::equal_to<>> keys{key.substr(0, 9), key.substr(0, 17)};
+    EXPECT_TRUE(keys.contains(HashedKey{std::string_view(key).substr(0, 17), alone[8]}));
+    EXPECT_FALSE(keys.contains(HashedKey{std::string_view(key).substr(0, 16), alone[7]}));
+}
+
+// A table of strings hashes the key looked up and nothing else: a long key stored beside short
+// ones is not read again by the look-ups that pass it in its bucket's list.
+TEST(KeyHash, ATableHashesOnlyTheKeysLookedUp) {
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> keys{std::string(100000, 'x')};
+    for (int i = 0; i < 100; ++i) keys.insert("k" + std::to_string(i));
+    std::size_t asked = 0;
+    const std::uint64_t before = keyBytesWorked();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string absent = "a" + std::to_string(i);
+        asked += absent.size();
+        EXPECT_FALSE(keys.contains(std::string_view(absent)));
+    }
+    EXPECT_EQ(keyBytesWorked() - before, asked);
 }
 
 constexpr std::string_view kProbeKey = "v-kick:res_tune";

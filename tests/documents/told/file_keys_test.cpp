@@ -65,7 +65,7 @@ const JsonValue* memberAt(const JsonValue& root, const std::string& pointer) {
 // Each place whose keys are ids names a renamed one by the file's key; nothing else changes.
 TEST(FileKeys, PointersThroughRenamedMembersTakeTheFilesKeys) {
     FileKeys keys;
-    keys.voices = {{"v-fresh", "v-file/long~x"}, {"a:b", std::string("a:b\0", 4)}};
+    keys.voices = {{"v-fresh", "v-file/long~x"}, {"a:b", std::string("a:b\0", 4)}, {"a", "a-file"}, {"", "empty"}};
     keys.sounds = {{"snd", ""}};
     keys.samples = {{"smp", "smp file"}};
     const std::pair<std::string, std::string> cases[] = {
@@ -75,6 +75,10 @@ TEST(FileKeys, PointersThroughRenamedMembersTakeTheFilesKeys) {
          "/audition/ext/com.tavimorra.steps~11/voices/v-file~1long~0x/steps/3/velocity"},
         {"/state/macros/macro2/dests/v-fresh/target", "/state/macros/macro2/dests/v-file~1long~0x/target"},
         {"/state/macros/macro2/dests/a:b:level/target", "/state/macros/macro2/dests/" + std::string("a:b\0", 4) + ":level/target"},
+        // The longest id first; an empty id before a ":"; an id whole.
+        {"/state/macros/macro2/dests/a:level/target", "/state/macros/macro2/dests/a-file:level/target"},
+        {"/state/macros/macro2/dests/:cutoff", "/state/macros/macro2/dests/empty:cutoff"},
+        {"/state/macros/macro2/dests/a", "/state/macros/macro2/dests/a-file"},
         {"/state/sounds/snd/params/res_decay", "/state/sounds//params/res_decay"},
         {"/state/samples/smp/slices/0", "/state/samples/smp file/slices/0"},
         {"/assets/smp", "/assets/smp file"},
