@@ -62,7 +62,7 @@ struct PreviewReader {
 void keepFadeUnderFullScale(PreviewFade& fade, const PreviewSlot& next) noexcept {
   float gain = 1.0f;
   PreviewReader reader{next};
-  for (std::int32_t i = 0; i < fade.length; ++i) {
+  for (std::int32_t i = fade.played; i < fade.length; ++i) {
     const float now = reader.next();
     const float f = fade.frames[i];
     if (f == 0.0f) continue;
@@ -74,7 +74,7 @@ void keepFadeUnderFullScale(PreviewFade& fade, const PreviewSlot& next) noexcept
   // The sum is checked as the mix forms it: where rounding carries a frame one step past full scale, the fade's frame
   // is set to what lands it exactly on full scale.
   PreviewReader again{next};
-  for (std::int32_t i = 0; i < fade.length; ++i) {
+  for (std::int32_t i = fade.played; i < fade.length; ++i) {
     const float now = again.next();
     float& f = fade.frames[i];
     f *= gain;

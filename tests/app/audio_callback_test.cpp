@@ -232,7 +232,7 @@ TEST_F(AudioCallbackTest, RestartsOfASoundAtFullScaleNeverPassIt) {
       {"opposite signs every 5 ms", {&up, &down}, 240, 48,
        [&](int i) { return i < fadeFrames ? full * static_cast<float>(i + 1) / fadeFrames : full; }, full / fadeFrames},
       {"opposite signs every 1 ms", {&up, &down}, 48, 48, [](int) { return NAN; }, 3.0f * full / fadeFrames},
-      // A half-scale one over the fade of a full one lowers that fade to half; a full one over both silences them.
+      // A half-scale one leaves the fade of a full one only the room up to full scale; a full one leaves none.
       {"requests during fades, at full and half scale", {&up, &halfUp, &up}, 20, 20, [](int) { return NAN; },
        full / fadeFrames},
       {"a tone every 1 ms", {&tone}, 48, 48, [](int) { return NAN; }, INFINITY},  // its steps are the tone's
