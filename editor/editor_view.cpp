@@ -28,6 +28,7 @@ EditorView::EditorView(EngineHost& host, tm::FridayJam* jam, std::uint32_t displ
       samples_(this),
       kitBrowser_(*this) {
   bench_.wire();
+  kitBrowser_.kitReplaced = [this] { samples_.projectReplaced(); };
 }
 
 void EditorView::draw(const ui::FrameInfo& frame) {

@@ -78,6 +78,7 @@ void EditorView::openProject(const std::filesystem::path& path) {
   commitProject(false);
   revalidateSelection();
   kitBrowser_.markSaved();
+  samples_.projectReplaced();
   savedChangeCount_ = changeCount();
   projectFile_ = name;
   // What the open could not use is a failure of its own: said in the error tone, though the rest

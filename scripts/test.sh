@@ -8,14 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 
+source "$root/scripts/configure.sh"
+
 jobs=$(nproc)
-# ccache, where installed, keeps compiled files for the next run in its own
-# folder outside the checkout (~/.cache/ccache unless configured otherwise);
-# CCACHE_DISABLE=1 builds everything afresh.
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
 # ctest starts the tests that took longest last time first, so that no long
 # one is left running alone at the end. A build folder without a record of
 # its own (a fresh clone's) starts from tests/ctest_costs.txt, the sanitizer
@@ -31,7 +26,7 @@ seed_costs() {  # <build dir>
 }
 run_suite() {  # <build dir> [cmake options...]
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+  configure "$dir" "$@"
   cmake --build "$dir" --parallel "$jobs"
   seed_costs "$dir"
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
@@ -44,18 +39,8 @@ run_suite() {  # <build dir> [cmake options...]
 # the thread's pointer to them, like any other heap block.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
-# CI leaves the benchmarks out of its release build to keep within its time,
-# and compiles the libraries in batches, which takes about half the processor
-# time off them. Run by hand, this script builds the benchmarks, so they still
-# compile with every change, and compiles each library file alone, which shows
-# that it includes what it uses.
-bench=ON
-batch=OFF
-if [ -n "${CI:-}" ]; then
-  bench=OFF
-  batch=ON
-fi
-run_suite "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DTAVI_BENCH=$bench -DTAVI_BATCH_LIBS=$batch
+# The release tree as scripts/run.sh configures it too (scripts/configure.sh).
+run_suite "$root/build/release" "${release_options[@]}"
 # The sanitizer builds carry line tables only (-g1): their reports still name
 # file and line, and the builds compile and link faster than with full debug
 # information. The libraries and the program are optimised at -O1, under

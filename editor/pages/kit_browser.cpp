@@ -361,6 +361,7 @@ void KitBrowser::loadKit(const tm::KitEntry& entry) {
   context_.commitProject(true);
   context_.revalidateSelection();
   markSaved();
+  if (kitReplaced) kitReplaced();
   // A sound that loads silent, and whatever the file held that the kit could
   // not use, is told in the error tone, so that it stays in the header as a
   // failure does when the room is short.
@@ -428,6 +429,7 @@ void KitBrowser::newKit() {
   context_.commitProject(true);
   context_.revalidateSelection();
   markSaved();
+  if (kitReplaced) kitReplaced();
   status = Status{"New kit", false, {}};
 }
 

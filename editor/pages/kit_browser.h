@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,7 @@ class KitBrowser {
   std::filesystem::path libraryFolder() const;
 
   std::optional<Status> status;  // pending message, empty when none
+  std::function<void()> kitReplaced;  // after a kit is loaded or a new one made
 
  private:
   void drawBrowser(const ui::Rect& anchor);

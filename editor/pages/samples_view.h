@@ -54,6 +54,9 @@ class SamplesView {
   /// Plays the selected slot on the track's sound (the sample machine) and
   /// makes the track current with no hit selected, as one undo step.
   void assignToTrack(int track);
+  /// A project was opened or the kit replaced: the footer's failure was
+  /// about what went before, so it goes, as the header's status moves on.
+  void projectReplaced() { statusText_.clear(); }
 
   // Read by tests.
   std::int32_t selectedSlot() const { return selectedSlot_; }

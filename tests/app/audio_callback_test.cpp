@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <miniaudio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "editor/audition_level.h"
@@ -41,6 +43,23 @@ class AudioCallbackTest : public ::testing::Test {
     std::vector<float> out(2 * static_cast<std::size_t>(frames), fill);
     audioCallback(device.get(), out.data(), nullptr, frames);
     return out;
+  }
+
+  // Starts again from a fresh host and callback state at `deviceRate`, the groove stopped, so only previews sound.
+  void previewsAlone(double deviceRate) {
+    host = std::make_unique<EngineHost>();
+    state = std::make_unique<AudioCallbackState>();
+    SetUp();
+    host->running.store(0);
+    host->sampleRate = deviceRate;
+  }
+
+  // Plays `frames` frames in device requests of at most `block`, appending the interleaved output to `out`.
+  void play(std::uint32_t frames, std::uint32_t block, std::vector<float>& out) {
+    for (std::uint32_t done = 0; done < frames; done += block) {
+      const std::vector<float> part = request(std::min(block, frames - done));
+      out.insert(out.end(), part.begin(), part.end());
+    }
   }
 
   // Hands a mono buffer to the preview voice the way the editor does.
@@ -158,26 +177,93 @@ TEST_F(AudioCallbackTest, ANewRequestStartsAtOnceWhileTheOneItCutsShortFadesOut)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host = std::make_unique<EngineHost>();
-    state = std::make_unique<AudioCallbackState>();
-    SetUp();
-    host->running.store(0);
-    host->sampleRate = c.deviceRate;
+    previewsAlone(c.deviceRate);
     std::vector<float> out;
     for (std::size_t p = 0; p < c.previews.size(); ++p) {
       preview(c.previews[p], 1.0);
       // Small device requests, so the fade runs on over several of them.
-      const std::uint32_t frames = p < c.playedBefore.size() ? c.playedBefore[p] : 300;
-      for (std::uint32_t done = 0; done < frames; done += 100) {
-        const std::vector<float> part = request(std::min<std::uint32_t>(100, frames - done));
-        out.insert(out.end(), part.begin(), part.end());
-      }
+      play(p < c.playedBefore.size() ? c.playedBefore[p] : 300, 100, out);
     }
     const std::size_t start = out.size() / 2 - 300;
     for (std::size_t i = 0; i < 300; ++i)
       ASSERT_NEAR(out[2 * (start + i)], level * c.expected(static_cast<int>(i)), 1e-6f) << i;
     float largest = 0.0f;
     for (std::size_t i = start; i < start + 300; ++i) largest = std::max(largest, std::fabs(out[2 * i] - out[2 * i - 2]));
+    EXPECT_LE(largest, c.largestStep + 1e-6f);
+  }
+}
+
+// Sounds that reach full scale alone, restarted faster than the fade: the new one is heard from its request's frame as
+// it would be alone, and the ones it cuts short fade out beside it only as far as the sum stays within full scale.
+TEST_F(AudioCallbackTest, RestartsOfASoundAtFullScaleNeverPassIt) {
+  constexpr int fadeFrames = 144;  // 3 ms at 48 kHz
+  // Buffers as the editor hands over sounds too loud to play whole: lowered to full scale at the preview level.
+  const auto atFullScale = [](std::vector<float> buffer) {
+    for (float& x : buffer) x *= 3.0f;
+    levelAudition(buffer, 1.0f);
+    return buffer;
+  };
+  const std::vector<float> up = atFullScale(std::vector<float>(4800, 1.0f));
+  const std::vector<float> down = atFullScale(std::vector<float>(4800, -1.0f));
+  std::vector<float> halfUp = up;
+  for (float& x : halfUp) x *= 0.5f;
+  // A 1 kHz tone at once at its loudest, dying away.
+  const std::vector<float> tone = atFullScale([] {
+    std::vector<float> buffer(4800);
+    for (std::size_t k = 0; k < buffer.size(); ++k)
+      buffer[k] = std::cos(2.0f * std::numbers::pi_v<float> * 1000.0f * static_cast<float>(k) / 48000.0f) *
+                  std::exp(-static_cast<float>(k) / 2400.0f);
+    return buffer;
+  }());
+  const float full = level * up[0];  // one of them, alone
+  struct Case {
+    const char* name;
+    std::vector<const std::vector<float>*> previews;  // handed over in turn, over and over
+    std::uint32_t every;                              // frames between requests
+    std::uint32_t block;                              // frames per device request
+    std::function<float(int)> expected;  // frame i after a request, on the side of the one requested; NAN: unknown
+    float largestStep;                   // between frames that are not a request's
+  };
+  const Case cases[] = {
+      {"restarted every block", {&up}, 512, 512, [&](int) { return full; }, 0.0f},
+      {"every 5 ms", {&up}, 240, 48, [&](int) { return full; }, 0.0f},
+      {"every 1 ms, each within the fades of the two before", {&up}, 48, 48, [&](int) { return full; }, 0.0f},
+      // The one cut short falls from the other side, so the sum rises from zero and is never lowered.
+      {"opposite signs every 5 ms", {&up, &down}, 240, 48,
+       [&](int i) { return i < fadeFrames ? full * static_cast<float>(i + 1) / fadeFrames : full; }, full / fadeFrames},
+      {"opposite signs every 1 ms", {&up, &down}, 48, 48, [](int) { return NAN; }, 3.0f * full / fadeFrames},
+      // A half-scale one leaves the fade of a full one only the room up to full scale; a full one leaves none.
+      {"requests during fades, at full and half scale", {&up, &halfUp, &up}, 20, 20, [](int) { return NAN; },
+       full / fadeFrames},
+      {"a tone every 1 ms", {&tone}, 48, 48, [](int) { return NAN; }, INFINITY},  // its steps are the tone's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previewsAlone(rate);
+    std::vector<float> out;
+    std::vector<std::size_t> requestFrames;
+    for (std::size_t r = 0; r < 24; ++r) {
+      preview(c.previews[r % c.previews.size()], 1.0);
+      requestFrames.push_back(out.size() / 2);
+      play(c.every, c.block, out);
+    }
+    for (std::size_t i = 0; i < out.size() / 2; ++i) {
+      ASSERT_LE(std::fabs(out[2 * i]), 1.0f) << "frame " << i;
+      ASSERT_EQ(out[2 * i + 1], out[2 * i]) << "frame " << i;
+    }
+    // From the second request on, where the fades begin.
+    for (std::size_t r = 1; r < requestFrames.size(); ++r)
+      for (std::size_t i = 0; i < c.every; ++i) {
+        const float side = std::copysign(1.0f, c.previews[r % c.previews.size()]->front());
+        const float want = side * c.expected(static_cast<int>(i));
+        if (!std::isnan(want)) {
+          ASSERT_NEAR(out[2 * (requestFrames[r] + i)], want, 1e-6f) << r << " " << i;
+        }
+      }
+    float largest = 0.0f;
+    for (std::size_t i = 1; i < out.size() / 2; ++i)
+      if (std::find(requestFrames.begin(), requestFrames.end(), i) == requestFrames.end())
+        largest = std::max(largest, std::fabs(out[2 * i] - out[2 * i - 2]));
     EXPECT_LE(largest, c.largestStep + 1e-6f);
   }
 }

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "documents/project/project_writer.h"
+#include "engine/factory/demo_project.h"
 #include "engine/param_catalogue.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/editor/library_test_support.h"
 #include "tests/engine/project_bytes.h"
@@ -64,6 +69,42 @@ TEST(CollectSlotTags, EveryTagOnceSortedByBytesFromTheSlotsInUse) {
     }
     project.slotCount = static_cast<std::uint8_t>(c.slotCount);
     EXPECT_EQ(collectSlotTags(project), c.expected) << c.what;
+  }
+}
+
+// The footer's failure is about the project it happened in: opening another, making a new kit or loading one clears
+// it, as the header's status moves on. An open that fails replaces nothing, so the failure still stands.
+TEST(SamplesPage, AFailureLineGoesWithTheProjectOrKitItWasAbout) {
+  ScratchFolder scratch;  // an empty kit library beside the built-in kits
+  const std::filesystem::path other = scratch.path() / "other.project.tavi";
+  std::string error;
+  ASSERT_TRUE(tm::writeProjectFile(other.string(), tm::buildDemoProject(), tm::SamplePool{}, &error)) << error;
+  struct Case {
+    const char* way;
+    std::function<void(testing::EditorFixture&)> act;
+    std::string footerAfter;
+  };
+  const std::string failure = "Could not split zero.wav: that slot holds no sample";
+  const Case cases[] = {
+      {"opening a project", [&](testing::EditorFixture& f) { f.view->openProject(other); }, ""},
+      {"a new kit", [](testing::EditorFixture& f) { f.view->kitBrowser().newKit(); }, ""},
+      {"loading a kit", [](testing::EditorFixture& f) { f.view->kitBrowser().stepKit(1); }, ""},
+      {"an open that fails",
+       [&](testing::EditorFixture& f) { f.view->openProject(scratch.path() / "missing.project.tavi"); }, failure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    testing::EditorFixture f;
+    f.frameAt(0);
+    // A slot named in the project whose audio the pool does not hold.
+    setSlot(f.host->project, 60, "zero.wav", {});
+    f.view->samplesView().previewSlot(60);
+    f.view->samplesView().splitHitBody();
+    f.frameAt(16);
+    ASSERT_EQ(f.view->samplesView().statusText(), failure);
+    c.act(f);
+    f.frameAt(32);
+    EXPECT_EQ(f.view->samplesView().statusText(), c.footerAfter);
   }
 }
 
