@@ -8,14 +8,15 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/macros_view.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/editor/bench/bench_window.h"
@@ -34,7 +35,7 @@ using testing::showTrack;
 using Kind = NodeGraph::HandleKind;
 
 constexpr int kDrumTrack = 0;    // the demo's first track, a drum sound
-constexpr int kSampleTrack = 5;  // the demo's bell, made a sample sound here
+constexpr int kSampleTrack = 5;  // the demo's rim, made a sample sound here
 
 // What the set-up gives the drum track's chain, so that every tile shows,
 // and the values its handles must keep.
@@ -46,10 +47,18 @@ constexpr float kRoomSize = 0.5f;
 constexpr float kRoomMix = 0.6f;
 constexpr float kRoomDamp = 0.3f;
 constexpr float kRouteDepth = 0.25f;
+// The sample track's fades, and where its slot is cut.
+constexpr float kFadeIn = 0.2f;
+constexpr float kFadeOut = 0.2f;
+constexpr std::array<float, 3> kSlices{0.0f, 0.3f, 0.7f};
 
-// The header's tempo and swing captions, as the header last drew them.
+// Texts the test finds by what they say, as last drawn: the header's tempo
+// and swing captions, and the label of the first macro's first destination
+// with the value drawn after it on its row.
 struct Captions {
-  std::optional<ui::Rect> tempo, swing;
+  std::optional<ui::Rect> tempo, swing, destination, destinationValue;
+  std::string destinationLabel;
+  bool afterLabel = false;
 };
 
 struct ProbeOff {
@@ -83,6 +92,19 @@ ImVec2 hitLevelThumb(EditorHarness& e, float s) {
   if (f == nullptr) return ImVec2(-1, -1);
   const float barX = f->rect.x + (78 + 6) * s, barW = f->rect.w - (78 + 62 + 12) * s;
   return ImVec2(barX + barW * (f->value - f->min) / (f->max - f->min), f->rect.y + f->rect.h / 2);
+}
+
+// The slot the sample track plays.
+tm::SampleSlot& slotOf(EditorHarness& e) {
+  const int slot = std::clamp(static_cast<int>(param(kSampleTrack, "slot")(e) + 0.5f), 0, 63);
+  return e.host().project.slots[static_cast<std::size_t>(slot)];
+}
+
+// The sample panel in its free window (0) or cut into slices (1); an edit only when it differs.
+std::function<void(EditorHarness&)> sampleMode(float mode) {
+  return [mode](EditorHarness& e) {
+    if (param(kSampleTrack, "window_mode")(e) != mode) setParam(e, kSampleTrack, "window_mode", mode);
+  };
 }
 
 // The drum track's parameter that the hit level fader shows, as the project holds it.
@@ -128,6 +150,7 @@ struct Grab {
   std::function<Spots(EditorHarness&, float s)> spots;
   std::function<float(EditorHarness&)> value;  // what its drag changes
   std::optional<float> literal;                // that value as the set-up wrote it
+  std::function<void(EditorHarness&)> prepare = nullptr;  // the sample panel's mode, set before the redo step is made
 };
 
 std::vector<Grab> grabs(const Captions& captions) {
@@ -176,12 +199,45 @@ std::vector<Grab> grabs(const Captions& captions) {
                  return Spots{ImVec2(std::floor(c.x + c.w - 8), y), ImVec2(std::floor(c.x + c.w - 2), y)};
                },
                nullptr, {}});
+  g.push_back({"body drive block", kDrumTrack,
+               to([](EditorHarness& e) {
+                 const DistBlock& d = page(e).anatomy.drive;
+                 return d.tileRect(d.rect);
+               }),
+               [](EditorHarness& e, float) {
+                 const DistBlock& d = page(e).anatomy.drive;
+                 return inside(d.tileRect(d.rect));
+               },
+               nullptr, {}});
+  g.push_back({"macro 1's first destination's target knob", kDrumTrack,
+               [](EditorHarness& e) {
+                 e.view().macrosView().selectedMacro = 0;
+                 scrollPageTo(e, e.view().macrosView().cardRects[0]);
+               },
+               [&captions](EditorHarness& e, float s) {
+                 // The label starts the row and the value starts its last 46 px; the
+                 // knob travels inside the bar between them.
+                 const ui::Rect label = captions.destination.value_or(ui::Rect{});
+                 const ui::Rect value = captions.destinationValue.value_or(ui::Rect{});
+                 const ui::Rect row{label.x, label.y, value.x + 46 * s - label.x, label.h};
+                 const tm::Part& part = e.host().project.part;
+                 const tm::MacroDest& dest = part.macros[0].dests[0];
+                 const MacrosView::DestinationInfo info = MacrosView::describeDestination(part, dest);
+                 const ui::Rect travel = MacrosView::destinationRow(row, s).travel;
+                 const float range = info.maximum - info.minimum > 0.0f ? info.maximum - info.minimum : 1.0f;
+                 const float x = travel.x + travel.w * std::clamp((dest.target - info.minimum) / range, 0.0f, 1.0f);
+                 return around(ImVec2(x, row.y + row.h / 2), MacrosView::kTargetKnob, s);
+               },
+               [](EditorHarness& e) { return e.host().project.part.macros[0].dests[0].target; }, {}});
   g.push_back({"transient strike handle", kDrumTrack, chain(),
                [](EditorHarness& e, float s) { return around(page(e).chain.transient.handleAt(0), 14, s); },
                param(kDrumTrack, "ts_attack"), kStrike});
   g.push_back({"amp attack handle", kDrumTrack, chain(),
                [](EditorHarness& e, float s) { return around(page(e).chain.amp.handleAt(0), 13, s); },
                param(kDrumTrack, "amp_attack"), {}});
+  g.push_back({"amp hold handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.amp.handleAt(1), 13, s); },
+               param(kDrumTrack, "amp_hold"), {}});
   g.push_back({"amp decay handle", kDrumTrack, chain(),
                [](EditorHarness& e, float s) { return around(page(e).chain.amp.handleAt(2), 13, s); },
                param(kDrumTrack, "amp_decay"), kAmpDecay});
@@ -229,7 +285,7 @@ std::vector<Grab> grabs(const Captions& captions) {
                  const ui::Rect c = v.contentRect();
                  return around(ImVec2(c.x + c.w * v.params[0].value, c.y + c.h * 0.5f), 8, s);
                },
-               param(kSampleTrack, "start"), {}});
+               param(kSampleTrack, "start"), {}, sampleMode(0)});
   g.push_back({"sample end edge", kSampleTrack, sampler(),
                [](EditorHarness& e, float s) {
                  const SampleView& v = page(e).sampler.samplePanel;
@@ -238,20 +294,51 @@ std::vector<Grab> grabs(const Captions& captions) {
                  // Inside the panel: its reach to the left of the edge.
                  return Spots{testing::pixel(ImVec2(end.x - 1, end.y)), testing::pixel(ImVec2(end.x - 8 * s + 2.5f, end.y))};
                },
-               param(kSampleTrack, "end"), {}});
+               param(kSampleTrack, "end"), {}, sampleMode(0)});
+  g.push_back({"sample fade-in flag", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return around(ImVec2(c.x + c.w * kFadeIn, c.y + 3 * s), 8, s);
+               },
+               param(kSampleTrack, "fadeIn"), kFadeIn, sampleMode(0)});
+  g.push_back({"sample fade-out flag", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return around(ImVec2(c.x + c.w * (1 - kFadeOut), c.y + 3 * s), 8, s, -1.0f);
+               },
+               param(kSampleTrack, "fadeOut"), kFadeOut, sampleMode(0)});
   g.push_back({"sample body", kSampleTrack, sampler(),
                [](EditorHarness& e, float) {
                  const ui::Rect c = page(e).sampler.samplePanel.contentRect();
                  const ui::Rect body{c.x + c.w * 0.3f, c.y + c.h * 0.2f, c.w * 0.4f, c.h * 0.6f};
                  return inside(body);
                },
-               param(kSampleTrack, "gain"), {}});
+               param(kSampleTrack, "gain"), {}, sampleMode(0)});
   g.push_back({"speed lane knob", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.speed.gestureRect(); }),
                [](EditorHarness& e, float s) {
                  const SpeedLane& v = page(e).sampler.speed;
                  return around(v.handlePos(0, ParamWidget::normalisedValue(v.params.at(0))), 4, s);
                },
                param(kSampleTrack, "tune"), {}});
+  g.push_back({"tone lane knob", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.tone.gestureRect(); }),
+               [](EditorHarness& e, float s) {
+                 const ToneBlock& v = page(e).sampler.tone;
+                 return around(v.handlePos(2, ParamWidget::normalisedValue(v.params.at(2))), 4, s);
+               },
+               nullptr, {}});
+  g.push_back({"amp lane peak", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.amp.gestureRect(); }),
+               [](EditorHarness& e, float s) {
+                 const AmpEnvView& v = page(e).sampler.amp;
+                 return around(v.handlePos(0, ParamWidget::normalisedValue(v.params.at(0))), 8, s);
+               },
+               nullptr, {}});
+  g.push_back({"amp lane tail knob", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.amp.gestureRect(); }),
+               [](EditorHarness& e, float s) {
+                 const AmpEnvView& v = page(e).sampler.amp;
+                 const ui::Rect c = v.contentRect();
+                 return around(ImVec2(v.tailKnobX(), c.y + c.h / 2), 4, s, -1.0f);
+               },
+               nullptr, {}});
   g.push_back({"velocity zone divider", kSampleTrack, to([](EditorHarness& e) { return page(e).velocity.bodyRect(); }),
                [](EditorHarness& e, float s) {
                  const VelocityTile& v = page(e).velocity;
@@ -261,6 +348,12 @@ std::vector<Grab> grabs(const Captions& captions) {
                  return around(at, 5, s);
                },
                nullptr, {}});
+  g.push_back({"slice marker", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return around(ImVec2(c.x + c.w * kSlices[1], c.y + c.h * 0.5f), 8, s);
+               },
+               [](EditorHarness& e) { return slotOf(e).slices[1]; }, kSlices[1], sampleMode(1)});
   return g;
 }
 
@@ -268,14 +361,13 @@ std::vector<Grab> grabs(const Captions& captions) {
 // undo step and leaves the value the click gives, worked out here from what
 // the page shows. The others of their kind: the amp's sync pill, the drive's
 // shape pill, the sample view's pills, the velocity tile's mode pill, a macro
-// fader's bar away from its knob, a press on the sample view's wave that
-// sets the tone or tail away from their knobs, and a silent room switched on
+// fader's bar away from its knob, a press on the speed, tone or amp lane away
+// from its knob, a graph's chooser and chips, and a silent room switched on
 // by a click (ChainTilesWindow: a silent room is no stage of the sound, so
 // the program shows none; that test shows every stage).
 struct Click {
   const char* name;
   int track;
-  std::function<void(EditorHarness&)> prepare;  // may edit; then the page is shown again
   std::function<void(EditorHarness&)> show;
   std::function<ImVec2(EditorHarness&, float s)> at;
   std::function<float(EditorHarness&)> value;
@@ -294,10 +386,10 @@ std::vector<Click> exemptClicks() {
     return 0;
   };
   std::vector<Click> c;
-  c.push_back({"the filter's type pill", kDrumTrack, nullptr, chain,
+  c.push_back({"the filter's type pill", kDrumTrack, chain,
                [](EditorHarness& e, float) { return testing::centreOf(page(e).chain.filter.typePill(0)); },
                param(kDrumTrack, "flt_type"), [](EditorHarness&, ImVec2, float) { return 1.0f; }});  // low to high
-  c.push_back({"the hit level fader's bar, away from its thumb", kDrumTrack, nullptr, fader,
+  c.push_back({"the hit level fader's bar, away from its thumb", kDrumTrack, fader,
                [](EditorHarness& e, float s) {
                  const SlotFader* f = testing::drawerFader(e, "hit level");
                  if (f == nullptr) return ImVec2(-1, -1);
@@ -312,7 +404,7 @@ std::vector<Click> exemptClicks() {
                  const float barX = f->rect.x + (78 + 6) * s, barW = f->rect.w - (78 + 62 + 12) * s;
                  return f->min + (f->max - f->min) * (at.x - barX) / barW;
                }});
-  c.push_back({"an empty groove cell", kDrumTrack, nullptr,
+  c.push_back({"an empty groove cell", kDrumTrack,
                [](EditorHarness& e) { scrollPageTo(e, page(e).groove.cellRect(0)); },
                [grooveCell](EditorHarness& e, float) { return testing::centreOf(page(e).groove.cellRect(grooveCell(e))); },
                hitCount, [](EditorHarness& e, ImVec2, float) { return hitCount(e) + 1; }});
@@ -336,16 +428,20 @@ struct Pressed {
   float before = 0, after = 0;
 };
 
-// Makes sure the redo history holds a step: a tempo change, undone.
+// Makes sure the redo history holds a step: a tempo change of a step of its
+// own (an edit would join the row's own preparing edit), undone.
 void armRedo(EditorHarness& e) {
   if (!e.view().redoHistory().empty()) return;
-  sendEdit(e, tm::EditKind::Tempo, 0, 0, e.host().project.part.bpm + 7.0f);
+  e.view().pushUndo();
+  e.host().project.part.bpm += 7.0f;
+  e.view().commitProject(true);
   e.view().undo();
 }
 
 // The drum track's chain shown whole with the values the table writes out,
-// a velocity route, and the sample track in two velocity zones.
-void setUp(EditorHarness& e) {
+// a velocity route, and the sample track in two velocity zones with fades and
+// its slot cut in three.
+void setUp(EditorHarness& e, Captions& captions) {
   setParam(e, kDrumTrack, "ts_attack", kStrike);
   setParam(e, kDrumTrack, "amp_decay", kAmpDecay);
   setParam(e, kDrumTrack, "fx_drive", kDrive);
@@ -362,7 +458,16 @@ void setUp(EditorHarness& e) {
   sendEdit(e, tm::EditKind::SoundMachine, kSampleTrack, static_cast<std::uint32_t>(tm::MachineKind::Sample), 0);
   showTrack(e, kSampleTrack);
   page(e).velocity.onLayersChanged(2, 0);
+  setParam(e, kSampleTrack, "fadeIn", kFadeIn);
+  setParam(e, kSampleTrack, "fadeOut", kFadeOut);
+  e.view().pushUndo();
+  tm::SampleSlot& slot = slotOf(e);
+  slot.sliceCount = static_cast<std::uint16_t>(kSlices.size());
+  std::copy(kSlices.begin(), kSlices.end(), slot.slices.begin());
+  e.view().commitProject(true);
   showTrack(e, kDrumTrack);
+  captions.destinationLabel =
+      MacrosView::describeDestination(e.host().project.part, e.host().project.part.macros[0].dests[0]).label;
 }
 
 struct Screen {
@@ -376,6 +481,11 @@ void pressEveryGrab(const Screen& screen) {
   Captions captions;
   ProbeOff off;
   ui::setTextProbe([&captions, &screen](const ui::Rect& box, std::string_view shown) {
+    if (captions.afterLabel && captions.destination &&
+        std::fabs(box.y + box.h / 2 - captions.destination->y - captions.destination->h / 2) < 1.0f)
+      captions.destinationValue = box;
+    captions.afterLabel = !captions.destinationLabel.empty() && shown == captions.destinationLabel;
+    if (captions.afterLabel) captions.destination = box;
     if (box.y > 120 * screen.scale) return;
     if (shown == "BPM") captions.tempo = box;
     if (shown == "SWING") captions.swing = box;
@@ -386,13 +496,14 @@ void pressEveryGrab(const Screen& screen) {
   const std::vector<Grab> table = grabs(captions);
   std::vector<Pressed> out;
   auto last = std::make_shared<tm::Project>();
-  h.wait(3).then(setUp).wait(3).pause(0.6);
+  h.wait(3).then([&captions](EditorHarness& e) { setUp(e, captions); }).wait(3).pause(0.6);
   // All the centres, then all the edges: two presses in a row are never on
   // one control, so that none is taken for a double click.
   for (const bool edge : {false, true})
     for (const Grab& g : table) {
       h.then([&g](EditorHarness& e) {
         showTrack(e, g.track);
+        if (g.prepare) g.prepare(e);
         armRedo(e);
       });
       h.wait(2).then(g.show).wait(3);
@@ -429,10 +540,7 @@ void pressEveryGrab(const Screen& screen) {
   const std::vector<Click> exempt = exemptClicks();
   std::vector<Acted> clicked;
   for (const Click& c : exempt) {
-    h.then([&c](EditorHarness& e) {
-      showTrack(e, c.track);
-      if (c.prepare) c.prepare(e);
-    });
+    h.then([&c](EditorHarness& e) { showTrack(e, c.track); });
     h.wait(2).then(c.show).wait(3).pause(0.4);
     auto spot = std::make_shared<ImVec2>();
     h.then([&, spot](EditorHarness& e) {
