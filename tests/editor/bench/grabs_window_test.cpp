@@ -502,32 +502,33 @@ void pressEveryGrab(const Screen& screen) {
   for (const bool edge : {false, true})
     for (const Grab& g : table) {
       h.then([&g](EditorHarness& e) {
-        showTrack(e, g.track);
+        if (e.view().currentTrack() != g.track || e.view().currentStep() != -1) showTrack(e, g.track);
         if (g.prepare) g.prepare(e);
         armRedo(e);
       });
-      h.wait(2).then(g.show).wait(3);
+      h.wait(1).then(g.show).wait(2);
+      // The spot is found from the page as it is drawn after the scroll.
       auto spot = std::make_shared<ImVec2>();
-      h.then([&, g, edge, spot, last](EditorHarness& e) {
+      h.pointAt([&g, edge, spot, &screen](EditorHarness& e) {
         const Spots s = g.spots(e, screen.scale);
-        *spot = edge ? s.edge : s.centre;
+        return *spot = edge ? s.edge : s.centre;
+      });
+      h.then([&, g, edge, spot, last](EditorHarness& e) {
         Pressed p;
         p.name = std::string(g.name) + (edge ? " near its edge" : " at its centre");
         p.at = *spot;
+        p.overAnItem = ImGui::GetHoveredID() != 0;
         p.undoBefore = e.view().undoHistory().size();
         p.redoBefore = e.view().redoHistory().size();
         p.before = g.value ? g.value(e) : 0.0f;
         *last = e.host().project;
         out.push_back(p);
       });
-      h.pointAt([spot](EditorHarness&) { return *spot; }).then([&out](EditorHarness&) {
-        out.back().overAnItem = ImGui::GetHoveredID() != 0;
-      });
       // For the eye: the pointer where two of the presses land.
       if (std::string_view(g.name) == "room mix handle" || std::string_view(g.name) == "hit level fader thumb")
         h.shoot(std::string("grabs_") + (g.name[0] == 'r' ? "room_mix" : "hit_level") + (edge ? "_edge_" : "_centre_") +
                 screen.name);
-      h.click([spot](EditorHarness&) { return *spot; }).wait(3);
+      h.click([spot](EditorHarness&) { return *spot; });
       h.then([&, g, last](EditorHarness& e) {
         Pressed& p = out.back();
         p.undoAfter = e.view().undoHistory().size();
