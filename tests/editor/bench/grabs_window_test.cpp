@@ -151,15 +151,16 @@ struct Grab {
   std::function<float(EditorHarness&)> value;  // what its drag changes
   std::optional<float> literal;                // that value as the set-up wrote it
   std::function<void(EditorHarness&)> prepare = nullptr;  // the sample panel's mode, set before the redo step is made
+  Uint16 modifiers = KMOD_NONE;                           // held through the press: another drag of the same spot
 };
 
 std::vector<Grab> grabs(const Captions& captions) {
   const auto nothing = [](EditorHarness&) {};
-  const auto to = [](std::function<ui::Rect(EditorHarness&)> rect) {
-    return [rect](EditorHarness& e) { scrollPageTo(e, rect(e)); };
-  };
+  // Scrolls to what `rect` finds on the page.
+  const auto to = [](auto rect) { return [rect](EditorHarness& e) { scrollPageTo(e, rect(e)); }; };
   const auto chain = [&to] { return to([](EditorHarness& e) { return page(e).chain.room.rect; }); };
   const auto sampler = [&to] { return to([](EditorHarness& e) { return page(e).sampler.samplePanel.frame; }); };
+  // Rows on one spot never follow each other, so that no two presses make a double click.
   std::vector<Grab> g;
   // The drum track: drawer, macros, header, groove, anatomy, chain and velocity.
   g.push_back({"hit level fader thumb", kDrumTrack,
@@ -168,6 +169,14 @@ std::vector<Grab> grabs(const Captions& captions) {
                  return f != nullptr ? f->rect : ui::Rect{};
                }),
                [](EditorHarness& e, float s) { return around(hitLevelThumb(e, s), 4, s); }, hitLevel, {}});
+  g.push_back({"groove hit with Alt (its retrig count)", kDrumTrack, to([](EditorHarness& e) { return page(e).groove.cellRect(0); }),
+               [](EditorHarness& e, float) {
+                 const GrooveView& v = page(e).groove;
+                 for (int i = 0; i < v.loopLength; ++i)
+                   if (v.cells[static_cast<std::size_t>(i)].set()) return inside(v.cellRect(i));
+                 return Spots{};
+               },
+               nullptr, {}, nullptr, KMOD_ALT});
   g.push_back({"macro 1 fader knob", kDrumTrack, to([](EditorHarness& e) { return e.view().macrosView().cardRects[0]; }),
                [](EditorHarness& e, float s) {
                  const ui::Rect c = e.view().macrosView().cardRects[0];
@@ -189,6 +198,14 @@ std::vector<Grab> grabs(const Captions& captions) {
                to([](EditorHarness& e) { return page(e).anatomy.graphs[2].rect; }),
                [](EditorHarness& e, float s) { return around(graphHandle(e, 2, Kind::Length), 14, s); }, nullptr,
                {}});
+  g.push_back({"hit graph length handle with Alt (its LFO's reach)", kDrumTrack,
+               to([](EditorHarness& e) { return page(e).anatomy.graphs[0].rect; }),
+               [](EditorHarness& e, float s) { return around(graphHandle(e, 0, Kind::Length), 14, s); }, nullptr, {},
+               nullptr, KMOD_ALT});
+  g.push_back({"body graph length handle with Shift (breathe)", kDrumTrack,
+               to([](EditorHarness& e) { return page(e).anatomy.graphs[2].rect; }),
+               [](EditorHarness& e, float s) { return around(graphHandle(e, 2, Kind::Length), 14, s); }, nullptr, {},
+               nullptr, KMOD_SHIFT});
   g.push_back({"bleed", kDrumTrack, to([](EditorHarness& e) { return page(e).anatomy.bleedStrip(); }),
                [](EditorHarness& e, float) { return inside(page(e).anatomy.bleedStrip()); }, nullptr, {}});
   g.push_back({"body level, right of the drive block", kDrumTrack,
@@ -243,9 +260,14 @@ std::vector<Grab> grabs(const Captions& captions) {
                param(kDrumTrack, "amp_decay"), kAmpDecay});
   g.push_back({"drive curve", kDrumTrack, chain(), [](EditorHarness& e, float) { return inside(page(e).chain.drive.curveBox); },
                param(kDrumTrack, "fx_drive"), kDrive});
+  g.push_back({"drive crush", kDrumTrack, chain(), [](EditorHarness& e, float) { return inside(page(e).chain.drive.crushBox); },
+               param(kDrumTrack, "fx_crush"), {}});
   g.push_back({"filter corner", kDrumTrack, chain(),
                [](EditorHarness& e, float s) { return around(page(e).chain.filter.handleAt(0), 14, s); },
                param(kDrumTrack, "flt_cutoff"), kCutoff});
+  g.push_back({"drive crush with Shift (rate)", kDrumTrack, chain(),
+               [](EditorHarness& e, float) { return inside(page(e).chain.drive.crushBox); }, param(kDrumTrack, "fx_srr"), {},
+               nullptr, KMOD_SHIFT});
   g.push_back({"room size handle", kDrumTrack, chain(),
                [](EditorHarness& e, float s) { return around(page(e).chain.room.handleAt(0), 13, s); },
                param(kDrumTrack, "space_size"), kRoomSize});
@@ -326,6 +348,9 @@ std::vector<Grab> grabs(const Captions& captions) {
                  return around(v.handlePos(2, ParamWidget::normalisedValue(v.params.at(2))), 4, s);
                },
                nullptr, {}});
+  g.push_back({"tone lane crush", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.tone.gestureRect(); }),
+               [](EditorHarness& e, float) { return inside(page(e).sampler.tone.crushRect()); }, param(kSampleTrack, "crush"),
+               {}});
   g.push_back({"amp lane peak", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.amp.gestureRect(); }),
                [](EditorHarness& e, float s) {
                  const AmpEnvView& v = page(e).sampler.amp;
@@ -507,6 +532,7 @@ void pressEveryGrab(const Screen& screen) {
         armRedo(e);
       });
       h.wait(1).then(g.show).wait(2);
+      if (g.modifiers != KMOD_NONE) h.holdModifiers(g.modifiers);
       // The spot is found from the page as it is drawn after the scroll.
       auto spot = std::make_shared<ImVec2>();
       h.pointAt([&g, edge, spot, &screen](EditorHarness& e) {
@@ -529,6 +555,7 @@ void pressEveryGrab(const Screen& screen) {
         h.shoot(std::string("grabs_") + (g.name[0] == 'r' ? "room_mix" : "hit_level") + (edge ? "_edge_" : "_centre_") +
                 screen.name);
       h.click([spot](EditorHarness&) { return *spot; });
+      if (g.modifiers != KMOD_NONE) h.releaseModifiers(g.modifiers);
       h.then([&, g, last](EditorHarness& e) {
         Pressed& p = out.back();
         p.undoAfter = e.view().undoHistory().size();
