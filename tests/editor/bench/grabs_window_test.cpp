@@ -143,6 +143,14 @@ Spots inside(const ui::Rect& r) {
   return Spots{testing::centreOf(r), testing::pixel(ImVec2(r.x + r.w - 3, r.y + 3))};
 }
 
+// The first cell of the drum track's groove with a hit on it.
+Spots firstHit(EditorHarness& e, float) {
+  const GrooveView& v = page(e).groove;
+  for (int i = 0; i < v.loopLength; ++i)
+    if (v.cells[static_cast<std::size_t>(i)].set()) return inside(v.cellRect(i));
+  return Spots{};
+}
+
 struct Grab {
   const char* name;
   int track;
@@ -170,12 +178,7 @@ std::vector<Grab> grabs(const Captions& captions) {
                }),
                [](EditorHarness& e, float s) { return around(hitLevelThumb(e, s), 4, s); }, hitLevel, {}});
   g.push_back({"groove hit with Alt (its retrig count)", kDrumTrack, to([](EditorHarness& e) { return page(e).groove.cellRect(0); }),
-               [](EditorHarness& e, float) {
-                 const GrooveView& v = page(e).groove;
-                 for (int i = 0; i < v.loopLength; ++i)
-                   if (v.cells[static_cast<std::size_t>(i)].set()) return inside(v.cellRect(i));
-                 return Spots{};
-               },
+               firstHit,
                nullptr, {}, nullptr, KMOD_ALT});
   g.push_back({"macro 1 fader knob", kDrumTrack, to([](EditorHarness& e) { return e.view().macrosView().cardRects[0]; }),
                [](EditorHarness& e, float s) {
@@ -293,12 +296,7 @@ std::vector<Grab> grabs(const Captions& captions) {
                },
                [](EditorHarness& e) { return static_cast<float>(e.host().project.part.length); }, {}});
   g.push_back({"groove hit", kDrumTrack, to([](EditorHarness& e) { return page(e).groove.cellRect(0); }),
-               [](EditorHarness& e, float) {
-                 const GrooveView& v = page(e).groove;
-                 for (int i = 0; i < v.loopLength; ++i)
-                   if (v.cells[static_cast<std::size_t>(i)].set()) return inside(v.cellRect(i));
-                 return Spots{};
-               },
+               firstHit,
                nullptr, {}});
   // The sample track: the sample panel, its lanes and the velocity zones.
   g.push_back({"sample start edge", kSampleTrack, sampler(),
