@@ -26,6 +26,9 @@ namespace {
 
 using testing::EditorHarness;
 using testing::page;
+using testing::scrollPageTo;
+using testing::sendEdit;
+using testing::showTrack;
 using testing::xButton;
 using testing::xClick;
 using testing::xMoveTo;
@@ -178,17 +181,7 @@ constexpr int kSampleTrack = 5;  // the demo's bell, made a sample sound here
 // the middle of its target bar.
 constexpr float kTargetX = 630, kTargetY = 842;
 
-// Scrolls the bench page so that r (as last drawn) lies near the region's top.
-void scrollTo(EditorHarness& e, const ui::Rect& r) {
-  PageScroll& scroll = e.view().pageScroll();
-  scroll.offset = std::clamp(scroll.offset + r.y - scroll.region.y - 8, 0.0f, scroll.range);
-}
-
-const SlotFader* hitLevel(EditorHarness& e) {
-  for (const SlotFader& f : page(e).drawer.faders)
-    if (f.param >= 0 && f.label != nullptr && std::string_view(f.label) == "hit level") return &f;
-  return nullptr;
-}
+const SlotFader* hitLevel(EditorHarness& e) { return testing::drawerFader(e, "hit level"); }
 
 // The hit level fader's value with the pointer at x: its bar runs from 6 px
 // past the 78 px label column to 12 px short of the 62 px value column.
@@ -197,12 +190,17 @@ float hitLevelAt(const SlotFader& f, float x) {
   return f.min + (f.max - f.min) * std::clamp((x - barX) / barW, 0.0f, 1.0f);
 }
 
-EditorHarness::Where hitLevelThumb() {
-  return [](EditorHarness& e) {
+// The middle of the hit level fader's thumb, where it is drawn.
+ImVec2 thumbOf(const SlotFader& f) {
+  const float barX = f.rect.x + 78 + 6, barW = f.rect.w - 78 - 62 - 12;
+  return ImVec2(barX + barW * (f.value - f.min) / (f.max - f.min), f.rect.y + f.rect.h / 2);
+}
+
+// The thumb's middle, or `right` px right of it (the thumb grabs 4 px either side).
+EditorHarness::Where hitLevelThumb(float right = 0) {
+  return [right](EditorHarness& e) {
     const SlotFader* f = hitLevel(e);
-    if (f == nullptr) return ImVec2(-1, -1);
-    const float barX = f->rect.x + 78 + 6, barW = f->rect.w - 78 - 62 - 12;
-    return testing::pixel(ImVec2(barX + barW * (f->value - f->min) / (f->max - f->min), f->rect.y + f->rect.h / 2));
+    return f != nullptr ? testing::pixel(ImVec2(thumbOf(*f).x + right, thumbOf(*f).y)) : ImVec2(-1, -1);
   };
 }
 
@@ -214,21 +212,6 @@ EditorHarness::Where onWave(float fraction, float height) {
     const ui::Rect c = samplePanel(e).contentRect();
     return testing::pixel(ImVec2(c.x + c.w * fraction, c.y + c.h * height));
   };
-}
-
-void sendEdit(EditorHarness& e, std::uint8_t kind, std::uint32_t track, std::uint32_t index, float value) {
-  tm::EditCommand cmd;
-  cmd.kind = kind;
-  cmd.track = track;
-  cmd.index = index;
-  cmd.value = value;
-  e.view().applyEdit(cmd);
-}
-
-void showTrack(EditorHarness& e, int track) {
-  e.view().setCurrentStep(-1);
-  e.view().setCurrentTrack(track);
-  e.view().revalidateSelection();
 }
 
 bool anyPopupOpen() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
@@ -285,7 +268,7 @@ TEST(PointerWindow, AClickOnAHandleIsNoStepAndARightPressLeavesALeftDragAlone) {
     sendEdit(e, tm::EditKind::SoundMachine, kSampleTrack, static_cast<std::uint32_t>(tm::MachineKind::Sample), 0);
     showTrack(e, kSampleTrack);
   });
-  h.wait(3).then([](EditorHarness& e) { scrollTo(e, samplePanel(e).frame); }).wait(3).pause(0.6);
+  h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, samplePanel(e).frame); }).wait(3).pause(0.6);
   h.then([&](EditorHarness& e) {
     bpmBefore = e.host().project.part.bpm;
     sendEdit(e, tm::EditKind::Tempo, 0, 0, 130.0f);
@@ -298,10 +281,10 @@ TEST(PointerWindow, AClickOnAHandleIsNoStepAndARightPressLeavesALeftDragAlone) {
   }).pause(0.4);
   h.then([](EditorHarness& e) { showTrack(e, 0); }).wait(3);
   h.then([](EditorHarness& e) {
-    if (const SlotFader* f = hitLevel(e)) scrollTo(e, f->rect);
+    if (const SlotFader* f = hitLevel(e)) scrollPageTo(e, f->rect);
   }).wait(3);
   xClick(h, pointer, hitLevelThumb()).pause(0.4);
-  h.then([](EditorHarness& e) { scrollTo(e, page(e).anatomy.graphs[0].rect); }).wait(3);
+  h.then([](EditorHarness& e) { scrollPageTo(e, page(e).anatomy.graphs[0].rect); }).wait(3);
   xClick(h, pointer, [](EditorHarness& e) {
     const NodeGraph& g = page(e).anatomy.graphs[0];
     const int i = testing::handleOfKind(g.handles, NodeGraph::HandleKind::Length);
@@ -315,22 +298,28 @@ TEST(PointerWindow, AClickOnAHandleIsNoStepAndARightPressLeavesALeftDragAlone) {
   // micro-timing hit, a macro target and a slice marker.
   SecondButton fader, micro, target, marker;
   float faderExpected = -1;
+  ImVec2 grabbedAt(-1, -1);  // the thumb's middle when it was pressed
   int hitCell = -1;
   h.then([](EditorHarness& e) {
-    if (const SlotFader* f = hitLevel(e)) scrollTo(e, f->rect);
-  }).wait(3);
+    if (const SlotFader* f = hitLevel(e)) scrollPageTo(e, f->rect);
+  }).wait(3).then([&grabbedAt](EditorHarness& e) {
+    if (const SlotFader* f = hitLevel(e)) grabbedAt = thumbOf(*f);
+  });
+  // Grabbed 3 px right of its middle, the thumb moves as far as the pointer
+  // does from the press, not to the pointer.
   dragWithRightPress(
-      h, pointer, hitLevelThumb(), fader,
+      h, pointer, hitLevelThumb(3), fader,
       [&](EditorHarness& e) {
         const SlotFader* f = hitLevel(e);
-        faderExpected = f != nullptr ? hitLevelAt(*f, std::floor(ImGui::GetIO().MousePos.x)) : -2;
+        const float travel = std::floor(ImGui::GetIO().MousePos.x) - std::floor(grabbedAt.x + 3);
+        faderExpected = f != nullptr ? hitLevelAt(*f, grabbedAt.x + travel) : -2;
         return f != nullptr ? f->value : -1.0f;
       },
       [](EditorHarness& e) { return hitLevel(e) != nullptr && hitLevel(e)->entry.isOpen(); });
   h.then([&](EditorHarness& e) {
     for (int i = 0; i < 16 && hitCell < 0; ++i)
       if (page(e).groove.cells[static_cast<std::size_t>(i)].set()) hitCell = i;
-    scrollTo(e, page(e).groove.cellRect(std::max(hitCell, 0)));
+    scrollPageTo(e, page(e).groove.cellRect(std::max(hitCell, 0)));
   }).wait(3);
   const auto stepOf = [&hitCell](EditorHarness& e) -> const tm::Step& {
     return e.host().project.part.tracks[0].steps[static_cast<std::size_t>(std::max(hitCell, 0))];
@@ -367,7 +356,7 @@ TEST(PointerWindow, AClickOnAHandleIsNoStepAndARightPressLeavesALeftDragAlone) {
     e.view().commitProject(true);
     showTrack(e, kSampleTrack);
   }).wait(3);
-  h.then([](EditorHarness& e) { scrollTo(e, samplePanel(e).frame); }).wait(3).pause(0.6);
+  h.then([](EditorHarness& e) { scrollPageTo(e, samplePanel(e).frame); }).wait(3).pause(0.6);
   dragWithRightPress(h, pointer, onWave(0.3f, 0.5f), marker,
                      [&](EditorHarness& e) { return slotOf(e).slices[1]; }, noBox);
   h.then([&](EditorHarness& e) { marker.count = slotOf(e).sliceCount; });
@@ -391,7 +380,7 @@ TEST(PointerWindow, AClickOnAHandleIsNoStepAndARightPressLeavesALeftDragAlone) {
     EXPECT_EQ(r.drag.stepsAfter, r.drag.stepsBefore + 1) << "one undo step";
     EXPECT_EQ(r.drag.count, r.count) << "nothing removed";
   }
-  EXPECT_NEAR(fader.end, faderExpected, 1e-5f) << "the fader ends where the left button came up";
+  EXPECT_NEAR(fader.end, faderExpected, 1e-5f) << "the fader ends as far from where it was grabbed as the pointer went";
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ namespace {
 
 using testing::EditorHarness;
 using testing::inside;
+using testing::drawerFader;
 using testing::page;
+using testing::scrollPageTo;
 
 struct PopupScreen {
   int width, height;  // pixels
@@ -113,25 +115,13 @@ void routeAtFoot(EditorHarness& e) {
   e.view().benchController().refresh();
 }
 
-// Scrolls the page so that a rectangle of it stands at the region's top (or as near as the page goes).
-void scrollPageTo(EditorHarness& e, const ui::Rect& r) {
-  PageScroll& scroll = e.view().pageScroll();
-  scroll.offset = std::clamp(scroll.offset + r.y - scroll.region.y - 4, 0.0f, scroll.range);
-}
-
-// The drawer's fader of a label, while it is listed.
-const SlotFader* drawerFader(EditorHarness& e, std::string_view label) {
-  for (const SlotFader& f : page(e).drawer.faders)
-    if (f.param >= 0 && f.label != nullptr && label == f.label) return &f;
-  return nullptr;
-}
 
 // Scrolls the page to hit level's fader and right-clicks it, which opens its type-a-value box.
 void rightClickHitLevel(EditorHarness& h) {
   h.then([](EditorHarness& e) {
     const SlotFader* fader = drawerFader(e, "hit level");
     ASSERT_NE(fader, nullptr) << "the drum lists hit level in its drawer";
-    scrollPageTo(e, fader->rect);
+    scrollPageTo(e, fader->rect, 4);
   }).wait(2);
   h.click([](EditorHarness& e) {
     const SlotFader* fader = drawerFader(e, "hit level");
@@ -231,7 +221,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
       escapeCloses(h, "the picker");
 
       // A track's right-click menu, its row scrolled into view.
-      h.then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0)); }).wait(2);
+      h.then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0), 4); }).wait(2);
       h.click([](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(0)); }, SDL_BUTTON_RIGHT);
       h.wait(3).then([where](EditorHarness&) {
         const ImGuiWindow* popup = newestPopup();
@@ -241,7 +231,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
       escapeCloses(h, "the track menu");
 
       // The velocity route's box, from its handle at the tile's right end.
-      h.then([](EditorHarness& e) { scrollPageTo(e, page(e).velocity.rect); }).wait(2);
+      h.then([](EditorHarness& e) { scrollPageTo(e, page(e).velocity.rect, 4); }).wait(2);
       h.click([](EditorHarness& e) {
         const VelocityTile& v = page(e).velocity;
         return v.routes.empty() ? ImVec2(-100, -100) : testing::pixel(v.handlePos(v.routes[0]));
@@ -346,7 +336,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
     h.wait(3).then([where](EditorHarness& e) {
       const SlotFader* fader = drawerFader(e, "slice");
       ASSERT_NE(fader, nullptr) << where << ": the sample sound lists slice in its drawer";
-      scrollPageTo(e, fader->rect);
+      scrollPageTo(e, fader->rect, 4);
     }).wait(2);
     const auto onSlice = [](EditorHarness& e) {
       const SlotFader* fader = drawerFader(e, "slice");
@@ -450,7 +440,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   clickText(h, "BENCH");
   h.until([](EditorHarness& e) { return e.view().page() == 0; });
   testing::resizeWindow(h, 1366, 768);
-  h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0)); }).wait(2);
+  h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0), 4); }).wait(2);
   h.click([](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(0)); }, SDL_BUTTON_RIGHT);
   h.wait(3).pointAtMenuEntry("Choke group").wait(3).then([](EditorHarness&) {
     ASSERT_EQ(openPopups(), 2) << "the pointer on Choke group opens its submenu";
@@ -469,7 +459,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
   // ---- A track menu opened at 1920 x 1080, its submenu open, is gone after a resize to 480 x 360.
   h.then([](EditorHarness& e) { e.lastFrame.window->requestScale(1.0f); }).wait(3);
   testing::resizeWindow(h, 1920, 1080);
-  h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0)); }).wait(2);
+  h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, page(e).trackRowRect(0), 4); }).wait(2);
   h.click([](EditorHarness& e) { return testing::centreOf(page(e).trackRowRect(0)); }, SDL_BUTTON_RIGHT);
   h.wait(3).pointAtMenuEntry("Choke group").wait(3).then([](EditorHarness&) {
     ASSERT_EQ(openPopups(), 2) << "the track menu and its Choke submenu at 1920 x 1080";
@@ -573,7 +563,7 @@ TEST(PopupsWindow, EveryPopupLiesOnTheWindowAtEverySizeAndEscapeClosesIt) {
     // The HIT preset menu.
     auto lastPreset = std::make_shared<std::string>();
     testing::resizeWindow(h, least.width, least.height);
-    h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, hitBrowser(e).frame); }).wait(2);
+    h.wait(3).then([](EditorHarness& e) { scrollPageTo(e, hitBrowser(e).frame, 4); }).wait(2);
     h.click([](EditorHarness& e) {
       const ui::Rect f = hitBrowser(e).frame;
       const float s = ui::currentScale();

@@ -174,8 +174,10 @@ void RoomTile::draw(const ui::Rect& r) {
       if (onMixChanged) onMixChanged(kSwitchOnMix);
       if (onHear) onHear();
     } else {
+      // A press grabs the handle under it and changes nothing: the handle
+      // follows the pointer from its first move, so a click leaves the room
+      // as it was.
       dragTarget = handleAt(in.pressPos);
-      if (dragTarget >= 0) dragStep(in.pressPos, p);
     }
   }
   if (dragTarget >= 0 && ui::dragMoved(in)) dragStep(stagetile::dragPoint(in), p);

@@ -103,12 +103,14 @@ void SlotFader::draw(const ui::Rect& r) {
                NumberEntry::Request{param, display, displayLow, displayHigh, label, unit});
   }
   // A press on the bar sets the value under it; one on the thumb grabs it
-  // and changes nothing until the pointer moves.
+  // and changes nothing, and the thumb then moves as far as the pointer does.
   if (in.pressed) {
     const float thumbX = row.barX + row.barW * unitOf(value);
-    if (std::fabs(in.pressPos.x - thumbX) > kThumbGrab * s) setFromX(in.pressPos.x);
+    const bool onThumb = std::fabs(in.pressPos.x - thumbX) <= kThumbGrab * s;
+    grabOffset_ = onThumb ? thumbX - in.pressPos.x : 0.0f;
+    if (!onThumb) setFromX(in.pressPos.x);
   } else if ((in.held || in.released) && in.frameDelta.x != 0.0f)
-    setFromX(in.pressPos.x + in.totalDelta.x);
+    setFromX(in.pressPos.x + grabOffset_ + in.totalDelta.x);
   // The report may have refreshed the drawer and blanked this fader.
   if (param < 0 || label == nullptr) {
     entry.draw(r);

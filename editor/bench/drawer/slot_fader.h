@@ -57,6 +57,11 @@ class SlotFader {
   };
   Row row() const;
   float unitOf(float v) const;
+
+  // How far the thumb's centre lay from the press that grabbed it, so that
+  // the thumb moves by the pointer's travel instead of jumping under it;
+  // 0 for a press on the bar, which sets the value there.
+  float grabOffset_ = 0.0f;
 };
 
 }  // namespace tavi

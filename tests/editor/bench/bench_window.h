@@ -3,12 +3,17 @@
 // Helpers of the bench page's window tests: the page of the program's own
 // editor, points of its regions in whole pixels, and a log of the callbacks
 // the test installs with the frame each one came in.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/bench/bench_page.h"
+#include "editor/editor_view.h"
+#include "engine/model/edit_command.h"
 #include "tests/editor/editor_harness.h"
 
 namespace tavi::testing {
@@ -21,6 +26,37 @@ inline ImVec2 centreOf(const ui::Rect& r) { return ImVec2(std::floor(r.x + r.w /
 
 /// A point on a whole pixel.
 inline ImVec2 pixel(ImVec2 p) { return ImVec2(std::floor(p.x), std::floor(p.y)); }
+
+/// Scrolls the bench page so that r (as last drawn) stands `margin` px below
+/// the region's top, or as near as the page goes.
+inline void scrollPageTo(EditorHarness& e, const ui::Rect& r, float margin = 8) {
+  PageScroll& scroll = e.view().pageScroll();
+  scroll.offset = std::clamp(scroll.offset + r.y - scroll.region.y - margin, 0.0f, scroll.range);
+}
+
+/// The drawer's fader of a label, while it is listed.
+inline const SlotFader* drawerFader(EditorHarness& e, std::string_view label) {
+  for (const SlotFader& f : page(e).drawer.faders)
+    if (f.param >= 0 && f.label != nullptr && label == f.label) return &f;
+  return nullptr;
+}
+
+/// Shows a track on the bench with no hit selected.
+inline void showTrack(EditorHarness& e, int track) {
+  e.view().setCurrentStep(-1);
+  e.view().setCurrentTrack(track);
+  e.view().revalidateSelection();
+}
+
+/// An edit of the editor's own, as a control's would be.
+inline void sendEdit(EditorHarness& e, std::uint8_t kind, std::uint32_t track, std::uint32_t index, float value) {
+  tm::EditCommand cmd;
+  cmd.kind = kind;
+  cmd.track = track;
+  cmd.index = index;
+  cmd.value = value;
+  e.view().applyEdit(cmd);
+}
 
 // What the callbacks reported, in order.
 struct CallLog {

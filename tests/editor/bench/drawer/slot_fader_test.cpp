@@ -90,6 +90,36 @@ TEST(SlotFader, DraggingPastEitherEndGivesExactlyTheMinimumOrMaximum) {
   EXPECT_EQ(rig.changes.back().second, 20.0f);
 }
 
+// The thumb of a 0..1 fader at 0.5 sits at x 90 + 248 / 2 = 214, and a press
+// within 4 px of it grabs it: nothing at the press, then the thumb moves as
+// far as the pointer does, wherever on the thumb it was taken. A press on the
+// bar past that sets the value under it and follows the pointer from there.
+TEST(SlotFader, AGrabbedThumbMovesByThePointersTravelAndAPressOnTheBarSetsTheValueThere) {
+  struct Grab {
+    float pressX;
+    std::vector<float> reported;  // at the press, then after each of two moves of 16 px
+  };
+  const Grab grabs[] = {
+      {214.0f, {0.56451613f, 0.62903226f}},  // the thumb's centre: (214 + 16 - 90) / 248, (214 + 32 - 90) / 248
+      {210.0f, {0.56451613f, 0.62903226f}},  // 4 px left of it, the edge of the grab
+      {218.0f, {0.56451613f, 0.62903226f}},  // 4 px right of it
+      {212.0f, {0.56451613f, 0.62903226f}},  // 2 px left of it
+      {234.0f, {0.58064516f, 0.64516129f, 0.70967742f}},  // the bar, 20 px right of the thumb: 144 / 248, then on
+  };
+  for (const Grab& g : grabs) {
+    SCOPED_TRACE(g.pressX);
+    FaderRig rig(entry(0, 1, 0, 100, 0.5f));
+    WidgetScript s([&] { rig.draw(); });
+    s.moveTo(g.pressX, kRow.y + 8);
+    s.press();
+    s.moveTo(g.pressX + 16.0f, kRow.y + 8);
+    s.moveTo(g.pressX + 32.0f, kRow.y + 8);
+    s.release();
+    ASSERT_EQ(rig.changes.size(), g.reported.size());
+    for (std::size_t i = 0; i < g.reported.size(); ++i) EXPECT_FLOAT_EQ(rig.changes[i].second, g.reported[i]) << i;
+  }
+}
+
 TEST(SlotFader, OnlyAContinuousFaderOpensItsTypedEntry) {
   for (bool continuous : {false, true}) {
     FaderEntry e = entry(0, 1, 0, 100, 0.42f, "%");

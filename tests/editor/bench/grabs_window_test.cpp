@@ -1,0 +1,621 @@
+// Every handle, thumb, knob, edge and field that a drag moves, pressed in the
+// program's window and let go without a move: at its centre and near the
+// edge of where a press still grabs it. A grab only takes hold: it writes no
+// value, records no undo step and keeps the redo history. At the editor's
+// usual size and at a laptop's screen at 150 %. Then the presses that are
+// clicks and act, which stay as they are.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/macros_view.h"
+#include "engine/param_catalogue.h"
+#include "tests/editor/bench/anatomy/drum_layouts.h"
+#include "tests/editor/bench/bench_window.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/window_screens.h"
+#include "ui/draw/text.h"
+
+namespace tavi::grabs {
+namespace {
+
+using testing::EditorHarness;
+using testing::page;
+using testing::scrollPageTo;
+using testing::sendEdit;
+using testing::showTrack;
+using Kind = NodeGraph::HandleKind;
+
+constexpr int kDrumTrack = 0;    // the demo's first track, a drum sound
+constexpr int kSampleTrack = 5;  // the demo's rim, made a sample sound here
+
+// What the set-up gives the drum track's chain, so that every tile shows,
+// and the values its handles must keep.
+constexpr float kStrike = 0.3f;
+constexpr float kAmpDecay = 1.0f;
+constexpr float kDrive = 4.0f;
+constexpr float kCutoff = 2000.0f;
+constexpr float kRoomSize = 0.5f;
+constexpr float kRoomMix = 0.6f;
+constexpr float kRoomDamp = 0.3f;
+constexpr float kRouteDepth = 0.25f;
+// The sample track's fades, and where its slot is cut.
+constexpr float kFadeIn = 0.2f;
+constexpr float kFadeOut = 0.2f;
+constexpr std::array<float, 3> kSlices{0.0f, 0.3f, 0.7f};
+
+// Texts the test finds by what they say, as last drawn: the header's tempo
+// and swing captions, and the label of the first macro's first destination
+// with the value drawn after it on its row.
+struct Captions {
+  std::optional<ui::Rect> tempo, swing, destination, destinationValue;
+  std::string destinationLabel;
+  bool afterLabel = false;
+};
+
+struct ProbeOff {
+  ~ProbeOff() { ui::setTextProbe({}); }
+};
+
+const tm::Sound& soundOf(EditorHarness& e, int track) {
+  const tm::Part& part = e.host().project.part;
+  return part.sounds[static_cast<std::size_t>(part.tracks[static_cast<std::size_t>(track)].soundIndex)];
+}
+
+int paramOf(EditorHarness& e, int track, const char* id) { return tm::paramIndexById(soundOf(e, track).machine, id); }
+
+void setParam(EditorHarness& e, int track, const char* id, float value) {
+  sendEdit(e, tm::EditKind::SoundParam, static_cast<std::uint32_t>(track),
+           static_cast<std::uint32_t>(paramOf(e, track, id)), value);
+}
+
+// A parameter of a track's sound, by its id, as the project holds it.
+std::function<float(EditorHarness&)> param(int track, const char* id) {
+  return [track, id](EditorHarness& e) {
+    const int i = paramOf(e, track, id);
+    return i >= 0 ? soundOf(e, track).params[static_cast<std::size_t>(i)] : -1.0f;
+  };
+}
+
+// The hit level fader's thumb: its bar runs from 6 px past the 78 px label
+// column to 12 px short of the 62 px value column, all at the interface scale.
+ImVec2 hitLevelThumb(EditorHarness& e, float s) {
+  const SlotFader* f = testing::drawerFader(e, "hit level");
+  if (f == nullptr) return ImVec2(-1, -1);
+  const float barX = f->rect.x + (78 + 6) * s, barW = f->rect.w - (78 + 62 + 12) * s;
+  return ImVec2(barX + barW * (f->value - f->min) / (f->max - f->min), f->rect.y + f->rect.h / 2);
+}
+
+// The slot the sample track plays.
+tm::SampleSlot& slotOf(EditorHarness& e) {
+  const int slot = std::clamp(static_cast<int>(param(kSampleTrack, "slot")(e) + 0.5f), 0, 63);
+  return e.host().project.slots[static_cast<std::size_t>(slot)];
+}
+
+// The sample panel in its free window (0) or cut into slices (1); an edit only when it differs.
+std::function<void(EditorHarness&)> sampleMode(float mode) {
+  return [mode](EditorHarness& e) {
+    if (param(kSampleTrack, "window_mode")(e) != mode) setParam(e, kSampleTrack, "window_mode", mode);
+  };
+}
+
+// The drum track's parameter that the hit level fader shows, as the project holds it.
+float hitLevel(EditorHarness& e) {
+  const SlotFader* f = testing::drawerFader(e, "hit level");
+  return f != nullptr ? soundOf(e, kDrumTrack).params[static_cast<std::size_t>(f->param)] : -1.0f;
+}
+
+// The hits the drum track's groove holds.
+float hitCount(EditorHarness& e) {
+  int n = 0;
+  for (const tm::Step& step : e.host().project.part.tracks[kDrumTrack].steps) n += step.on != 0 ? 1 : 0;
+  return static_cast<float>(n);
+}
+
+ImVec2 graphHandle(EditorHarness& e, int graph, Kind kind) {
+  const NodeGraph& g = page(e).anatomy.graphs[static_cast<std::size_t>(graph)];
+  const int i = testing::handleOfKind(g.handles, kind);
+  return i >= 0 ? g.handlePoint(i).value_or(ImVec2(-1, -1)) : ImVec2(-1, -1);
+}
+
+// Where a grab is pressed: its centre, and a point near the edge of where a
+// press still grabs it, both on whole pixels.
+struct Spots {
+  ImVec2 centre, edge;
+};
+
+// A handle that a press grabs within `reach` px (at 100 %) of its centre:
+// the edge press lies 2.5 px inside that reach, to the right (or the left).
+Spots around(ImVec2 at, float reach, float s, float side = 1.0f) {
+  return Spots{testing::pixel(at), testing::pixel(ImVec2(at.x + side * (reach * s - 2.5f), at.y))};
+}
+
+// A box that a press anywhere grabs: the edge press 3 px inside its top right corner.
+Spots inside(const ui::Rect& r) {
+  return Spots{testing::centreOf(r), testing::pixel(ImVec2(r.x + r.w - 3, r.y + 3))};
+}
+
+// The first cell of the drum track's groove with a hit on it.
+Spots firstHit(EditorHarness& e, float) {
+  const GrooveView& v = page(e).groove;
+  for (int i = 0; i < v.loopLength; ++i)
+    if (v.cells[static_cast<std::size_t>(i)].set()) return inside(v.cellRect(i));
+  return Spots{};
+}
+
+struct Grab {
+  const char* name;
+  int track;
+  std::function<void(EditorHarness&)> show;  // brings it into view; no edit
+  std::function<Spots(EditorHarness&, float s)> spots;
+  std::function<float(EditorHarness&)> value;  // what its drag changes
+  std::optional<float> literal;                // that value as the set-up wrote it
+  std::function<void(EditorHarness&)> prepare = nullptr;  // the sample panel's mode, set before the redo step is made
+  Uint16 modifiers = KMOD_NONE;                           // held through the press: another drag of the same spot
+};
+
+std::vector<Grab> grabs(const Captions& captions) {
+  const auto nothing = [](EditorHarness&) {};
+  // Scrolls to what `rect` finds on the page.
+  const auto to = [](auto rect) { return [rect](EditorHarness& e) { scrollPageTo(e, rect(e)); }; };
+  const auto chain = [&to] { return to([](EditorHarness& e) { return page(e).chain.room.rect; }); };
+  const auto sampler = [&to] { return to([](EditorHarness& e) { return page(e).sampler.samplePanel.frame; }); };
+  // Rows on one spot never follow each other, so that no two presses make a double click.
+  std::vector<Grab> g;
+  // The drum track: drawer, macros, header, groove, anatomy, chain and velocity.
+  g.push_back({"hit level fader thumb", kDrumTrack,
+               to([](EditorHarness& e) {
+                 const SlotFader* f = testing::drawerFader(e, "hit level");
+                 return f != nullptr ? f->rect : ui::Rect{};
+               }),
+               [](EditorHarness& e, float s) { return around(hitLevelThumb(e, s), 4, s); }, hitLevel, {}});
+  g.push_back({"groove hit with Alt (its retrig count)", kDrumTrack, to([](EditorHarness& e) { return page(e).groove.cellRect(0); }),
+               firstHit,
+               nullptr, {}, nullptr, KMOD_ALT});
+  g.push_back({"macro 1 fader knob", kDrumTrack, to([](EditorHarness& e) { return e.view().macrosView().cardRects[0]; }),
+               [](EditorHarness& e, float s) {
+                 const ui::Rect c = e.view().macrosView().cardRects[0];
+                 const float value = std::clamp(e.host().project.part.macros[0].value, 0.0f, 1.0f);
+                 const float knob = std::clamp(c.x + c.w * value, c.x + 5 * s, c.x + c.w - 5 * s);
+                 return around(ImVec2(knob, c.y + 16 * s + 4 * s), 5, s);
+               },
+               [](EditorHarness& e) { return e.host().project.part.macros[0].value; }, {}});
+  g.push_back({"tempo field", kDrumTrack, nothing,
+               [&captions](EditorHarness&, float) { return inside(captions.tempo.value_or(ui::Rect{})); },
+               [](EditorHarness& e) { return e.host().project.part.bpm; }, {}});
+  g.push_back({"swing field", kDrumTrack, nothing,
+               [&captions](EditorHarness&, float) { return inside(captions.swing.value_or(ui::Rect{})); },
+               [](EditorHarness& e) { return e.host().project.part.swing; }, {}});
+  g.push_back({"hit graph length handle", kDrumTrack, to([](EditorHarness& e) { return page(e).anatomy.graphs[0].rect; }),
+               [](EditorHarness& e, float s) { return around(graphHandle(e, 0, Kind::Length), 14, s); }, nullptr,
+               {}});
+  g.push_back({"body graph length handle", kDrumTrack,
+               to([](EditorHarness& e) { return page(e).anatomy.graphs[2].rect; }),
+               [](EditorHarness& e, float s) { return around(graphHandle(e, 2, Kind::Length), 14, s); }, nullptr,
+               {}});
+  g.push_back({"hit graph length handle with Alt (its LFO's reach)", kDrumTrack,
+               to([](EditorHarness& e) { return page(e).anatomy.graphs[0].rect; }),
+               [](EditorHarness& e, float s) { return around(graphHandle(e, 0, Kind::Length), 14, s); }, nullptr, {},
+               nullptr, KMOD_ALT});
+  g.push_back({"body graph length handle with Shift (breathe)", kDrumTrack,
+               to([](EditorHarness& e) { return page(e).anatomy.graphs[2].rect; }),
+               [](EditorHarness& e, float s) { return around(graphHandle(e, 2, Kind::Length), 14, s); }, nullptr, {},
+               nullptr, KMOD_SHIFT});
+  g.push_back({"bleed", kDrumTrack, to([](EditorHarness& e) { return page(e).anatomy.bleedStrip(); }),
+               [](EditorHarness& e, float) { return inside(page(e).anatomy.bleedStrip()); }, nullptr, {}});
+  g.push_back({"body level, right of the drive block", kDrumTrack,
+               to([](EditorHarness& e) { return page(e).anatomy.bodyConnector(); }),
+               [](EditorHarness& e, float) {
+                 const ui::Rect c = page(e).anatomy.bodyConnector();
+                 const float y = std::floor(c.y + c.h / 2);
+                 return Spots{ImVec2(std::floor(c.x + c.w - 8), y), ImVec2(std::floor(c.x + c.w - 2), y)};
+               },
+               nullptr, {}});
+  g.push_back({"body drive block", kDrumTrack,
+               to([](EditorHarness& e) {
+                 const DistBlock& d = page(e).anatomy.drive;
+                 return d.tileRect(d.rect);
+               }),
+               [](EditorHarness& e, float) {
+                 const DistBlock& d = page(e).anatomy.drive;
+                 return inside(d.tileRect(d.rect));
+               },
+               nullptr, {}});
+  g.push_back({"macro 1's first destination's target knob", kDrumTrack,
+               [](EditorHarness& e) {
+                 e.view().macrosView().selectedMacro = 0;
+                 scrollPageTo(e, e.view().macrosView().cardRects[0]);
+               },
+               [&captions](EditorHarness& e, float s) {
+                 // The label starts the row and the value starts its last 46 px; the
+                 // knob travels inside the bar between them.
+                 const ui::Rect label = captions.destination.value_or(ui::Rect{});
+                 const ui::Rect value = captions.destinationValue.value_or(ui::Rect{});
+                 const ui::Rect row{label.x, label.y, value.x + 46 * s - label.x, label.h};
+                 const tm::Part& part = e.host().project.part;
+                 const tm::MacroDest& dest = part.macros[0].dests[0];
+                 const MacrosView::DestinationInfo info = MacrosView::describeDestination(part, dest);
+                 const ui::Rect travel = MacrosView::destinationRow(row, s).travel;
+                 const float range = info.maximum - info.minimum > 0.0f ? info.maximum - info.minimum : 1.0f;
+                 const float x = travel.x + travel.w * std::clamp((dest.target - info.minimum) / range, 0.0f, 1.0f);
+                 return around(ImVec2(x, row.y + row.h / 2), MacrosView::kTargetKnob, s);
+               },
+               [](EditorHarness& e) { return e.host().project.part.macros[0].dests[0].target; }, {}});
+  g.push_back({"transient strike handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.transient.handleAt(0), 14, s); },
+               param(kDrumTrack, "ts_attack"), kStrike});
+  g.push_back({"amp attack handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.amp.handleAt(0), 13, s); },
+               param(kDrumTrack, "amp_attack"), {}});
+  g.push_back({"amp hold handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.amp.handleAt(1), 13, s); },
+               param(kDrumTrack, "amp_hold"), {}});
+  g.push_back({"amp decay handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.amp.handleAt(2), 13, s); },
+               param(kDrumTrack, "amp_decay"), kAmpDecay});
+  g.push_back({"drive curve", kDrumTrack, chain(), [](EditorHarness& e, float) { return inside(page(e).chain.drive.curveBox); },
+               param(kDrumTrack, "fx_drive"), kDrive});
+  g.push_back({"drive crush", kDrumTrack, chain(), [](EditorHarness& e, float) { return inside(page(e).chain.drive.crushBox); },
+               param(kDrumTrack, "fx_crush"), {}});
+  g.push_back({"filter corner", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.filter.handleAt(0), 14, s); },
+               param(kDrumTrack, "flt_cutoff"), kCutoff});
+  g.push_back({"drive crush with Shift (rate)", kDrumTrack, chain(),
+               [](EditorHarness& e, float) { return inside(page(e).chain.drive.crushBox); }, param(kDrumTrack, "fx_srr"), {},
+               nullptr, KMOD_SHIFT});
+  g.push_back({"room size handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.room.handleAt(0), 13, s); },
+               param(kDrumTrack, "space_size"), kRoomSize});
+  g.push_back({"room mix handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.room.handleAt(1), 13, s); },
+               param(kDrumTrack, "space_mix"), kRoomMix});
+  g.push_back({"room damp handle", kDrumTrack, chain(),
+               [](EditorHarness& e, float s) { return around(page(e).chain.room.handleAt(2), 13, s); },
+               param(kDrumTrack, "space_damp"), kRoomDamp});
+  g.push_back({"velocity route end", kDrumTrack, to([](EditorHarness& e) { return page(e).velocity.bodyRect(); }),
+               [](EditorHarness& e, float s) {
+                 const VelocityTile& v = page(e).velocity;
+                 // Its end sits at the tile's right, so the edge press goes left.
+                 return v.routes.empty() ? Spots{} : around(v.handlePos(v.routes.front()), 8, s, -1.0f);
+               },
+               nullptr, {}});
+  g.push_back({"groove loop tab", kDrumTrack, to([](EditorHarness& e) { return page(e).groove.cellRect(0); }),
+               [](EditorHarness& e, float s) {
+                 const GrooveView& v = page(e).groove;
+                 const float y = testing::centreOf(v.cellRect(0)).y;
+                 return Spots{testing::pixel(ImVec2(v.boundaryX(v.loopLength), y)),
+                              testing::pixel(ImVec2(v.boundaryX(v.loopLength) - 5 * s + 1.5f, y))};
+               },
+               [](EditorHarness& e) { return static_cast<float>(e.host().project.part.length); }, {}});
+  g.push_back({"groove hit", kDrumTrack, to([](EditorHarness& e) { return page(e).groove.cellRect(0); }),
+               firstHit,
+               nullptr, {}});
+  // The sample track: the sample panel, its lanes and the velocity zones.
+  g.push_back({"sample start edge", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const SampleView& v = page(e).sampler.samplePanel;
+                 const ui::Rect c = v.contentRect();
+                 return around(ImVec2(c.x + c.w * v.params[0].value, c.y + c.h * 0.5f), 8, s);
+               },
+               param(kSampleTrack, "start"), {}, sampleMode(0)});
+  g.push_back({"sample end edge", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const SampleView& v = page(e).sampler.samplePanel;
+                 const ui::Rect c = v.contentRect();
+                 const ImVec2 end(c.x + c.w * v.params[1].value, c.y + c.h * 0.5f);
+                 // Inside the panel: its reach to the left of the edge.
+                 return Spots{testing::pixel(ImVec2(end.x - 1, end.y)), testing::pixel(ImVec2(end.x - 8 * s + 2.5f, end.y))};
+               },
+               param(kSampleTrack, "end"), {}, sampleMode(0)});
+  g.push_back({"sample fade-in flag", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return around(ImVec2(c.x + c.w * kFadeIn, c.y + 3 * s), 8, s);
+               },
+               param(kSampleTrack, "fadeIn"), kFadeIn, sampleMode(0)});
+  g.push_back({"sample fade-out flag", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return around(ImVec2(c.x + c.w * (1 - kFadeOut), c.y + 3 * s), 8, s, -1.0f);
+               },
+               param(kSampleTrack, "fadeOut"), kFadeOut, sampleMode(0)});
+  g.push_back({"sample body", kSampleTrack, sampler(),
+               [](EditorHarness& e, float) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 const ui::Rect body{c.x + c.w * 0.3f, c.y + c.h * 0.2f, c.w * 0.4f, c.h * 0.6f};
+                 return inside(body);
+               },
+               param(kSampleTrack, "gain"), {}, sampleMode(0)});
+  g.push_back({"speed lane knob", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.speed.gestureRect(); }),
+               [](EditorHarness& e, float s) {
+                 const SpeedLane& v = page(e).sampler.speed;
+                 return around(v.handlePos(0, ParamWidget::normalisedValue(v.params.at(0))), 4, s);
+               },
+               param(kSampleTrack, "tune"), {}});
+  g.push_back({"tone lane knob", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.tone.gestureRect(); }),
+               [](EditorHarness& e, float s) {
+                 const ToneBlock& v = page(e).sampler.tone;
+                 return around(v.handlePos(2, ParamWidget::normalisedValue(v.params.at(2))), 4, s);
+               },
+               nullptr, {}});
+  g.push_back({"tone lane crush", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.tone.gestureRect(); }),
+               [](EditorHarness& e, float) { return inside(page(e).sampler.tone.crushRect()); }, param(kSampleTrack, "crush"),
+               {}});
+  g.push_back({"amp lane peak", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.amp.gestureRect(); }),
+               [](EditorHarness& e, float s) {
+                 const AmpEnvView& v = page(e).sampler.amp;
+                 return around(v.handlePos(0, ParamWidget::normalisedValue(v.params.at(0))), 8, s);
+               },
+               nullptr, {}});
+  g.push_back({"amp lane tail knob", kSampleTrack, to([](EditorHarness& e) { return page(e).sampler.amp.gestureRect(); }),
+               [](EditorHarness& e, float s) {
+                 const AmpEnvView& v = page(e).sampler.amp;
+                 const ui::Rect c = v.contentRect();
+                 return around(ImVec2(v.tailKnobX(), c.y + c.h / 2), 4, s, -1.0f);
+               },
+               nullptr, {}});
+  g.push_back({"velocity zone divider", kSampleTrack, to([](EditorHarness& e) { return page(e).velocity.bodyRect(); }),
+               [](EditorHarness& e, float s) {
+                 const VelocityTile& v = page(e).velocity;
+                 const ui::Rect b = v.bodyRect();
+                 if (v.zoneTop.empty()) return Spots{};
+                 const ImVec2 at(b.x + b.w * static_cast<float>(v.zoneTop.front()) / 127.0f, b.y + b.h * 0.6f);
+                 return around(at, 5, s);
+               },
+               nullptr, {}});
+  g.push_back({"slice marker", kSampleTrack, sampler(),
+               [](EditorHarness& e, float s) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return around(ImVec2(c.x + c.w * kSlices[1], c.y + c.h * 0.5f), 8, s);
+               },
+               [](EditorHarness& e) { return slotOf(e).slices[1]; }, kSlices[1], sampleMode(1)});
+  return g;
+}
+
+// Presses that are clicks and act at once, as they always have: each is one
+// undo step and leaves the value the click gives, worked out here from what
+// the page shows. The others of their kind: the amp's sync pill, the drive's
+// shape pill, the sample view's pills, the velocity tile's mode pill, a macro
+// fader's bar away from its knob, a press on the speed, tone or amp lane away
+// from its knob, a graph's chooser and chips, and a silent room switched on
+// by a click (ChainTilesWindow: a silent room is no stage of the sound, so
+// the program shows none; that test shows every stage).
+struct Click {
+  const char* name;
+  int track;
+  std::function<void(EditorHarness&)> show;
+  std::function<ImVec2(EditorHarness&, float s)> at;
+  std::function<float(EditorHarness&)> value;
+  std::function<float(EditorHarness&, ImVec2 at, float s)> expected;  // from the page before the click
+};
+
+std::vector<Click> exemptClicks() {
+  const auto chain = [](EditorHarness& e) { scrollPageTo(e, page(e).chain.room.rect); };
+  const auto fader = [](EditorHarness& e) {
+    if (const SlotFader* f = testing::drawerFader(e, "hit level")) scrollPageTo(e, f->rect);
+  };
+  const auto grooveCell = [](EditorHarness& e) {
+    const GrooveView& v = page(e).groove;
+    for (int i = 0; i < v.loopLength; ++i)
+      if (!v.cells[static_cast<std::size_t>(i)].set()) return i;
+    return 0;
+  };
+  std::vector<Click> c;
+  c.push_back({"the filter's type pill", kDrumTrack, chain,
+               [](EditorHarness& e, float) { return testing::centreOf(page(e).chain.filter.typePill(0)); },
+               param(kDrumTrack, "flt_type"), [](EditorHarness&, ImVec2, float) { return 1.0f; }});  // low to high
+  c.push_back({"the hit level fader's bar, away from its thumb", kDrumTrack, fader,
+               [](EditorHarness& e, float s) {
+                 const SlotFader* f = testing::drawerFader(e, "hit level");
+                 if (f == nullptr) return ImVec2(-1, -1);
+                 const float barX = f->rect.x + (78 + 6) * s, barW = f->rect.w - (78 + 62 + 12) * s;
+                 const float x = f->value > 0.5f ? barX + barW * 0.2f : barX + barW * 0.8f;
+                 return testing::pixel(ImVec2(x, f->rect.y + f->rect.h / 2));
+               },
+               hitLevel,
+               [](EditorHarness& e, ImVec2 at, float s) {
+                 const SlotFader* f = testing::drawerFader(e, "hit level");
+                 if (f == nullptr) return -1.0f;
+                 const float barX = f->rect.x + (78 + 6) * s, barW = f->rect.w - (78 + 62 + 12) * s;
+                 return f->min + (f->max - f->min) * (at.x - barX) / barW;
+               }});
+  c.push_back({"an empty groove cell", kDrumTrack,
+               [](EditorHarness& e) { scrollPageTo(e, page(e).groove.cellRect(0)); },
+               [grooveCell](EditorHarness& e, float) { return testing::centreOf(page(e).groove.cellRect(grooveCell(e))); },
+               hitCount, [](EditorHarness& e, ImVec2, float) { return hitCount(e) + 1; }});
+  return c;
+}
+
+// What one exempt click left.
+struct Acted {
+  ImVec2 at;
+  std::size_t undoBefore = 0, undoAfter = 0;
+  float after = 0, expected = 0;
+};
+
+// What one press left.
+struct Pressed {
+  std::string name;
+  ImVec2 at;
+  std::size_t undoBefore = 0, undoAfter = 0, redoBefore = 0, redoAfter = 0;
+  bool projectKept = false;
+  bool overAnItem = false;  // a control of the window was under the pointer before the press
+  float before = 0, after = 0;
+};
+
+// Makes sure the redo history holds a step: a tempo change of a step of its
+// own (an edit would join the row's own preparing edit), undone.
+void armRedo(EditorHarness& e) {
+  if (!e.view().redoHistory().empty()) return;
+  e.view().pushUndo();
+  e.host().project.part.bpm += 7.0f;
+  e.view().commitProject(true);
+  e.view().undo();
+}
+
+// The drum track's chain shown whole with the values the table writes out,
+// a velocity route, and the sample track in two velocity zones with fades and
+// its slot cut in three.
+void setUp(EditorHarness& e, Captions& captions) {
+  setParam(e, kDrumTrack, "ts_attack", kStrike);
+  setParam(e, kDrumTrack, "amp_decay", kAmpDecay);
+  setParam(e, kDrumTrack, "fx_drive", kDrive);
+  setParam(e, kDrumTrack, "flt_cutoff", kCutoff);
+  setParam(e, kDrumTrack, "space_size", kRoomSize);
+  setParam(e, kDrumTrack, "space_mix", kRoomMix);
+  setParam(e, kDrumTrack, "space_damp", kRoomDamp);
+  showTrack(e, kDrumTrack);
+  tm::EditCommand route;
+  route.kind = tm::EditKind::VelocityRoute;
+  route.track = kDrumTrack;
+  route.value = kRouteDepth;
+  e.view().applyEdit(route);
+  sendEdit(e, tm::EditKind::SoundMachine, kSampleTrack, static_cast<std::uint32_t>(tm::MachineKind::Sample), 0);
+  showTrack(e, kSampleTrack);
+  page(e).velocity.onLayersChanged(2, 0);
+  setParam(e, kSampleTrack, "fadeIn", kFadeIn);
+  setParam(e, kSampleTrack, "fadeOut", kFadeOut);
+  e.view().pushUndo();
+  tm::SampleSlot& slot = slotOf(e);
+  slot.sliceCount = static_cast<std::uint16_t>(kSlices.size());
+  std::copy(kSlices.begin(), kSlices.end(), slot.slices.begin());
+  e.view().commitProject(true);
+  showTrack(e, kDrumTrack);
+  captions.destinationLabel =
+      MacrosView::describeDestination(e.host().project.part, e.host().project.part.macros[0].dests[0]).label;
+}
+
+struct Screen {
+  const char* name;
+  float scale;
+  int width, height;  // the window's pixels
+};
+
+void pressEveryGrab(const Screen& screen) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  Captions captions;
+  ProbeOff off;
+  ui::setTextProbe([&captions, &screen](const ui::Rect& box, std::string_view shown) {
+    if (captions.afterLabel && captions.destination &&
+        std::fabs(box.y + box.h / 2 - captions.destination->y - captions.destination->h / 2) < 1.0f)
+      captions.destinationValue = box;
+    captions.afterLabel = !captions.destinationLabel.empty() && shown == captions.destinationLabel;
+    if (captions.afterLabel) captions.destination = box;
+    if (box.y > 120 * screen.scale) return;
+    if (shown == "BPM") captions.tempo = box;
+    if (shown == "SWING") captions.swing = box;
+  });
+  EditorHarness::Options options = testing::screenOptions(screen.scale, screen.width, screen.height);
+  options.frameSeconds = 0.1;
+  EditorHarness h(options);
+  const std::vector<Grab> table = grabs(captions);
+  std::vector<Pressed> out;
+  auto last = std::make_shared<tm::Project>();
+  h.wait(3).then([&captions](EditorHarness& e) { setUp(e, captions); }).wait(3).pause(0.6);
+  // All the centres, then all the edges: two presses in a row are never on
+  // one control, so that none is taken for a double click.
+  for (const bool edge : {false, true})
+    for (const Grab& g : table) {
+      h.then([&g](EditorHarness& e) {
+        if (e.view().currentTrack() != g.track || e.view().currentStep() != -1) showTrack(e, g.track);
+        if (g.prepare) g.prepare(e);
+        armRedo(e);
+      });
+      h.wait(1).then(g.show).wait(2);
+      if (g.modifiers != KMOD_NONE) h.holdModifiers(g.modifiers);
+      // The spot is found from the page as it is drawn after the scroll.
+      auto spot = std::make_shared<ImVec2>();
+      h.pointAt([&g, edge, spot, &screen](EditorHarness& e) {
+        const Spots s = g.spots(e, screen.scale);
+        return *spot = edge ? s.edge : s.centre;
+      });
+      h.then([&, g, edge, spot, last](EditorHarness& e) {
+        Pressed p;
+        p.name = std::string(g.name) + (edge ? " near its edge" : " at its centre");
+        p.at = *spot;
+        p.overAnItem = ImGui::GetHoveredID() != 0;
+        p.undoBefore = e.view().undoHistory().size();
+        p.redoBefore = e.view().redoHistory().size();
+        p.before = g.value ? g.value(e) : 0.0f;
+        *last = e.host().project;
+        out.push_back(p);
+      });
+      // For the eye: the pointer where two of the presses land.
+      if (std::string_view(g.name) == "room mix handle" || std::string_view(g.name) == "hit level fader thumb")
+        h.shoot(std::string("grabs_") + (g.name[0] == 'r' ? "room_mix" : "hit_level") + (edge ? "_edge_" : "_centre_") +
+                screen.name);
+      h.click([spot](EditorHarness&) { return *spot; });
+      if (g.modifiers != KMOD_NONE) h.releaseModifiers(g.modifiers);
+      h.then([&, g, last](EditorHarness& e) {
+        Pressed& p = out.back();
+        p.undoAfter = e.view().undoHistory().size();
+        p.redoAfter = e.view().redoHistory().size();
+        p.after = g.value ? g.value(e) : 0.0f;
+        p.projectKept = testing::sameProject(e.host().project, *last);
+      });
+    }
+
+  const std::vector<Click> exempt = exemptClicks();
+  std::vector<Acted> clicked;
+  for (const Click& c : exempt) {
+    h.then([&c](EditorHarness& e) { showTrack(e, c.track); });
+    h.wait(2).then(c.show).wait(3).pause(0.4);
+    auto spot = std::make_shared<ImVec2>();
+    h.then([&, spot](EditorHarness& e) {
+      *spot = c.at(e, screen.scale);
+      Acted a;
+      a.at = *spot;
+      a.undoBefore = e.view().undoHistory().size();
+      a.expected = c.expected(e, *spot, screen.scale);
+      clicked.push_back(a);
+    });
+    h.click([spot](EditorHarness&) { return *spot; }).wait(3).then([&](EditorHarness& e) {
+      clicked.back().undoAfter = e.view().undoHistory().size();
+      clicked.back().after = c.value(e);
+    });
+  }
+  EXPECT_EQ(h.run(4000), 0);
+  ASSERT_TRUE(h.finished());
+
+  ASSERT_EQ(out.size(), 2 * table.size());
+  const ImVec2 window(static_cast<float>(screen.width), static_cast<float>(screen.height));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Pressed& p = out[i];
+    const Grab& g = table[i % table.size()];
+    SCOPED_TRACE(p.name + " at " + std::to_string(p.at.x) + ", " + std::to_string(p.at.y));
+    ASSERT_TRUE(p.at.x > 0 && p.at.y > 0 && p.at.x < window.x && p.at.y < window.y) << "not in the window";
+    EXPECT_TRUE(p.overAnItem) << "nothing to press there";
+    EXPECT_EQ(p.undoAfter, p.undoBefore) << "an undo step";
+    EXPECT_GE(p.redoBefore, 1u);
+    EXPECT_EQ(p.redoAfter, p.redoBefore) << "the redo history was cleared";
+    EXPECT_TRUE(p.projectKept) << "the project changed";
+    if (g.value) {
+      EXPECT_EQ(p.after, p.before) << "the value it drags";
+    }
+    if (g.literal) {
+      EXPECT_EQ(p.after, *g.literal) << "the value the set-up wrote";
+    }
+  }
+  ASSERT_EQ(clicked.size(), exempt.size());
+  for (std::size_t i = 0; i < clicked.size(); ++i) {
+    const Acted& a = clicked[i];
+    SCOPED_TRACE(std::string(exempt[i].name) + " at " + std::to_string(a.at.x) + ", " + std::to_string(a.at.y));
+    EXPECT_EQ(a.undoAfter, a.undoBefore + 1) << "one undo step";
+    EXPECT_EQ(a.after, a.expected) << "the value the click gives";
+  }
+}
+
+TEST(GrabsWindow, APressWithoutAMoveWritesNothing) { pressEveryGrab({"960x940", 1.0f, 960, 940}); }
+
+TEST(GrabsWindow, APressWithoutAMoveWritesNothingOnALaptopAt150) { pressEveryGrab({"1366x768_150", 1.5f, 1366, 768}); }
+
+}  // namespace
+}  // namespace tavi::grabs
