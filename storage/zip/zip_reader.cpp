@@ -66,22 +66,38 @@ struct ByteRange {
     std::uint64_t end = 0;
 };
 
-// The ranges of the entries whose data has been read, whether it then passed its tests or not.
-// Archives that ordinary tools write never overlap; a hostile one points many records at one
-// small stream that unpacks to a gigabyte, and each further record would unpack it again. A
-// range is claimed whether its size and checksum then hold or not, so records that share a
-// damaged stream cannot make the reader unpack it again either.
-class ClaimedRanges {
+// The bytes covered by a set of ranges, kept as the disjoint ranges of their union.
+class CoveredBytes {
 public:
     bool overlaps(const ByteRange& range) const {
         const auto next = ends_.upper_bound(range.begin);  // the first range ending after it begins
         return next != ends_.end() && next->second < range.end;
     }
-    void add(const ByteRange& range) { ends_.emplace(range.end, range.begin); }
+    // Adds a range; `covered` is called with each part of it that was covered already.
+    template <typename Covered>
+    void add(const ByteRange& range, Covered&& covered) {
+        ByteRange merged = range;
+        auto next = ends_.upper_bound(range.begin);
+        while (next != ends_.end() && next->second < range.end) {
+            covered(ByteRange{std::max(next->second, range.begin), std::min(next->first, range.end)});
+            merged.begin = std::min(merged.begin, next->second);
+            merged.end = std::max(merged.end, next->first);
+            next = ends_.erase(next);
+        }
+        ends_.emplace(merged.end, merged.begin);
+    }
+    void add(const ByteRange& range) { add(range, [](const ByteRange&) {}); }
 
 private:
-    std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin; claimed ranges never overlap
+    std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin
 };
+
+// The ranges of the entries whose data has been read, whether it then passed its tests or not.
+// Archives that ordinary tools write never overlap; a hostile one points many records at one
+// small stream that unpacks to a gigabyte, and each further record would unpack it again. A
+// range is claimed whether its size and checksum then hold or not, so records that share a
+// damaged stream cannot make the reader unpack it again either. Claimed ranges never overlap.
+using ClaimedRanges = CoveredBytes;
 
 // Where the directory puts the entries' headers. An entry's bytes end where the next header
 // begins: its stated sizes claim nothing past that, so a record whose sizes are wrong never
@@ -121,10 +137,23 @@ private:
     std::uint64_t n_;
 };
 
-// The entries whose data has been unpacked and failed while reaching over the header of another
-// record. A record within one of them is unpacked only when its own data stops at the next header
-// that is there, so the bytes under a chain of nested headers are unpacked at most twice.
-using TriedRanges = ClaimedRanges;
+// The bytes of the entries whose data has been unpacked and failed while reaching over the header
+// of another record, and those of them that two such entries have unpacked. A record whose data
+// runs past the next header that is there is unpacked only while none of its bytes has been
+// unpacked twice so: an intact entry that a damaged one before it reaches into is read all the
+// same, and the bytes under a chain of nested headers are unpacked at most three times (twice by
+// entries that reach past a header, once by one that stops at it), however many records there are.
+class TriedRanges {
+public:
+    bool spent(const ByteRange& range) const { return twice_.overlaps(range); }
+    void add(const ByteRange& range) {
+        once_.add(range, [this](const ByteRange& again) { twice_.add(again); });
+    }
+
+private:
+    CoveredBytes once_;
+    CoveredBytes twice_;
+};
 
 // Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
 // reason to skip it, or an empty text with `data` filled. An entry whose own header, sizes and
@@ -144,7 +173,7 @@ std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const Centra
     // Data reaching into the directory runs past the entries as surely as past the buffer.
     if (range.end > places.directoryOffset())
         return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
-    if (claimed.overlaps(range) || (range.end > bound && tried.overlaps(range))) return kOverlapsAnother;
+    if (claimed.overlaps(range) || (range.end > bound && tried.spent(range))) return kOverlapsAnother;
     record.dataOffset = start;
     record.dataLength = r.compressedSize;
     record.located = true;

@@ -50,12 +50,13 @@ bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 /// Reads every usable entry of a single-file archive without Zip64. An entry whose own header,
 /// sizes and checksum hold is read whole, whatever headers its data happens to hold; a record that
 /// points into it is skipped. One that fails and whose stated sizes reach past the next header the
-/// directory names is skipped, and the entry behind it read all the same. Of the records of one
-/// name the first whose entry reads is read (told, when records of the name before it were not),
-/// and every other is skipped. An entry that is unsafe, encrypted, damaged, shares the bytes of an
-/// entry tried before it (even one then skipped for its size or checksum, so no stream is unpacked
-/// twice) or fails its checksum is skipped with a Warning; an archive that is unreadable,
-/// unsupported or larger than the limits fails with an Error.
+/// directory names is skipped, and the entry behind it read all the same, even where a record
+/// points into that entry's data. Of the records of one name the first whose entry reads is read
+/// (told, when records of the name before it were not), and every other is skipped. An entry that
+/// is unsafe, encrypted, damaged, shares the bytes of an entry tried before it (even one then
+/// skipped for its size or checksum, so no stream is unpacked twice) or fails its checksum is
+/// skipped with a Warning; an archive that is unreadable, unsupported or larger than the limits
+/// fails with an Error.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);
 

@@ -533,11 +533,11 @@ TEST(ZipReader, OfTheRecordsOfANameTheFirstThatReadsIsRead) {
     }
 }
 
-// A stored entry whose data holds the four bytes of a local header's signature, and then a whole
-// header, where no record points and where a damaged record points: the entry is read whole, the
-// record pointing into it is skipped and keeps none of its bytes, and every archive written back
-// holds the entry whole.
-TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
+// The data of a sample that happens to hold header bytes: 16 bytes, the four bytes of a local
+// header's signature alone at 16, 40 bytes, a whole header at 60 (with its name and five bytes of
+// data) and 60 bytes.
+constexpr std::size_t kSignatureAlone = 16, kWholeHeader = 60;
+Bytes dataHoldingHeaders() {
     Bytes data = bytesOf("RIFF....WAVEdata");
     const Bytes signature = {'P', 'K', 3, 4};
     data.insert(data.end(), signature.begin(), signature.end());
@@ -545,10 +545,19 @@ TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
     const Bytes inner = archiveOf({entry("fake", bytesOf("inner"))}).bytes;  // a whole header and its data
     data.insert(data.end(), inner.begin(), inner.begin() + 30 + 4 + 5);
     data.resize(data.size() + 60, 't');
+    return data;
+}
+
+// A stored entry whose data holds the four bytes of a local header's signature, and then a whole
+// header, where no record points and where a damaged record points: the entry is read whole, the
+// record pointing into it is skipped and keeps none of its bytes, and every archive written back
+// holds the entry whole.
+TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
+    const Bytes data = dataHoldingHeaders();
     for (const bool pointedAt : {false, true}) {
         SCOPED_TRACE(pointedAt ? "a damaged record points at the signature" : "no record points at it");
         Archive a = archiveOf({entry("first", bytesOf("one")), entry("audio", data), entry("other", bytesOf("x"))});
-        const std::size_t signatureAt = a.data(1) + 16;
+        const std::size_t signatureAt = a.data(1) + kSignatureAlone;
         ASSERT_EQ(readU32LE(a.bytes.data(), signatureAt), zip_signature::LocalHeader);
         if (pointedAt) a.put32(a.central(2) + 42, std::uint32_t(signatureAt));
         readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes&, int round) {
@@ -573,6 +582,127 @@ TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
             }
         });
     }
+}
+
+// An intact stored entry whose data holds the four bytes of a signature alone and, further on, a
+// whole local header; a record pointing into its data; and a damaged neighbour whose stated data
+// reaches past a header, before the entry or after it. Each of the two alone left the entry read,
+// and so do both together, however far the neighbour reaches and in whichever order the directory
+// lists them. Saved three times, the entry reads whole every time, also to Python's zipfile; the
+// neighbour keeps the bytes of its place, and the record into the entry's data keeps none.
+TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
+    constexpr const char* kOverlaps = "The entry overlaps another";
+    constexpr const char* kPast = "The entry runs past the archive";
+    const Bytes data = dataHoldingHeaders();
+    ASSERT_EQ(readU32LE(data.data(), kSignatureAlone), zip_signature::LocalHeader);
+    ASSERT_EQ(readU32LE(data.data(), kWholeHeader), zip_signature::LocalHeader);
+
+    const auto directory = [](const Archive& a) { return std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)); };
+    struct Neighbour {
+        const char* what;
+        int index;  // the damaged entry: 0 before the audio, 2 after it, -1 none
+        std::function<std::size_t(const Archive&)> reach;  // where its stated data ends
+        const char* skipped;
+    };
+    const Neighbour neighbours[] = {
+        {"no damaged neighbour", -1, nullptr, ""},
+        {"before, reaching into the audio's header", 0, [](const Archive& a) { return a.local(1) + 10; }, kOverlaps},
+        {"before, reaching into the audio's data", 0, [](const Archive& a) { return a.data(1) + 8; }, kOverlaps},
+        {"before, reaching past the signature alone", 0, [](const Archive& a) { return a.data(1) + 30; }, kOverlaps},
+        {"before, reaching past the whole header", 0, [](const Archive& a) { return a.data(1) + 110; }, kOverlaps},
+        {"before, reaching over the audio into the entry after", 0, [](const Archive& a) { return a.local(2) + 10; },
+         kOverlaps},
+        {"after, reaching into the directory", 2, [&](const Archive& a) { return directory(a) + 5; }, kPast},
+    };
+    struct Inner {
+        const char* what;
+        std::size_t at;  // into the audio's data; npos: no such record
+        const char* skipped;
+    };
+    const Inner inners[] = {
+        {"no record into the audio", std::string::npos, ""},
+        {"a record at the whole header", kWholeHeader, kOverlaps},
+        {"a record at the signature alone", kSignatureAlone, kPast},
+        {"a record where no signature is", 5, "The entry's header is damaged"},
+    };
+
+    std::vector<std::pair<Bytes, Bytes>> saves;  // each archive saved, and the audio it must hold
+    for (const Neighbour& n : neighbours)
+        for (const Inner& in : inners)
+            for (const bool reversed : {false, true}) {
+                SCOPED_TRACE(std::string(n.what) + "; " + in.what + (reversed ? "; listed in reverse" : ""));
+                std::vector<ZipEntry> entries = {entry("before", bytesOf("one")), entry("audio", data),
+                                                 entry("after", bytesOf("three"))};
+                if (in.at != std::string::npos) entries.push_back(entry("inner", bytesOf("inner")));
+                Archive a = archiveOf(entries);
+                if (in.at != std::string::npos) a.put32(a.central(3) + 42, std::uint32_t(a.data(1) + in.at));
+                if (n.index >= 0) {
+                    const std::size_t size = n.reach(a) - a.data(n.index);
+                    a.put32(a.central(n.index) + 20, std::uint32_t(size));
+                    a.put32(a.central(n.index) + 24, std::uint32_t(size));
+                }
+                // The spans the test expects, cut from the archive before it is read: the audio's
+                // data, and the damaged neighbour's place, from its header to the next one named.
+                const Bytes audio(a.bytes.begin() + std::ptrdiff_t(a.data(1)),
+                                  a.bytes.begin() + std::ptrdiff_t(a.data(1) + data.size()));
+                ASSERT_EQ(audio, data);
+                Bytes place;
+                if (n.index >= 0)
+                    place.assign(a.bytes.begin() + std::ptrdiff_t(a.local(n.index)),
+                                 a.bytes.begin() + std::ptrdiff_t(n.index == 0 ? a.local(1) : directory(a)));
+                if (reversed) a.reverseDirectory();
+
+                readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
+                    const auto read = std::find_if(o.result.entries.begin(), o.result.entries.end(),
+                                                   [](const ZipEntry& e) { return e.name == "audio"; });
+                    ASSERT_NE(read, o.result.entries.end());
+                    EXPECT_EQ(read->data, audio);
+                    for (const Diagnostic& d : o.diagnostics) EXPECT_NE(d.pointer, "/audio") << d.message;
+                    std::vector<std::string> names = namesOf(o.result);
+                    std::sort(names.begin(), names.end());
+                    std::vector<std::string> expected;  // sorted
+                    if (n.index != 2) expected.push_back("after");
+                    expected.push_back("audio");
+                    if (n.index != 0) expected.push_back("before");
+                    EXPECT_EQ(names, expected);
+                    if (n.index >= 0) {
+                        const ZipRecord* damaged = findZipRecord(o.result.records, n.index == 0 ? "before" : "after");
+                        ASSERT_NE(damaged, nullptr);
+                        EXPECT_EQ(damaged->skipped, n.skipped);
+                        EXPECT_EQ(storedEntryOf(archive.data(), *damaged).stored, place);
+                    }
+                    const ZipRecord* into = findZipRecord(o.result.records, "inner");
+                    if (round == 0 && in.at != std::string::npos) {
+                        ASSERT_NE(into, nullptr);
+                        EXPECT_EQ(into->skipped, in.skipped);
+                        EXPECT_TRUE(storedEntryOf(archive.data(), *into).stored.empty());
+                    } else {
+                        EXPECT_EQ(into, nullptr);
+                    }
+                    if (round > 0) saves.emplace_back(archive, audio);
+                });
+            }
+
+    // Another reader reads the audio of every save whole.
+    if (!test::haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    std::string arguments;
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+        const auto save = test::outputPath("intact-entry-" + std::to_string(i) + ".zip");
+        const auto audio = test::outputPath("intact-entry-" + std::to_string(i) + ".audio");
+        test::writeFile(save, saves[i].first);
+        test::writeFile(audio, saves[i].second);
+        arguments += " '" + save.string() + "' '" + audio.string() + "'";
+    }
+    const auto program = test::outputPath("intact-entry.py");
+    test::writeFile(program, bytesOf("import sys, zipfile\n"
+                                     "args = sys.argv[1:]\n"
+                                     "for save, audio in zip(args[::2], args[1::2]):\n"
+                                     "    with zipfile.ZipFile(save) as z:\n"
+                                     "        if z.read('audio') != open(audio, 'rb').read(): print('differs:', save)\n"));
+    int status = 0;
+    const std::string log = test::runCommand("python3 '" + program.string() + "'" + arguments, &status);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log, "");
 }
 
 // Eight records naming one deflated stream of zeros: the first is read, the other seven are
