@@ -332,6 +332,34 @@ def packages():
         "voice": "v-kick", "param": "res_tune", "target": 60}
     files["macro_dest_other_voice.tavi"] = zip_bytes([{"name": "instance.json", "data": text(macro)}] +
                                                      [{"name": n, "data": d} for n, d in assets.items()])
+    files.update(intact_asset_overrun())
+    return files
+
+
+def intact_asset_overrun():
+    """A sample whose bytes hold a whole local header that a record names, behind an entry whose
+    record states more bytes than it holds, reaching over the sample's header: into its data past
+    the header inside, or over the whole sample into the next asset. The directory lists them in
+    the order of their bytes or the other way round. The sample is read whole every time."""
+    named, named_assets = two_asset_project()
+    (name_a, data_a), (name_b, data_b) = sorted(named_assets.items())
+    signed = bytearray(data_a)
+    signed[60:64] = b"PK\x03\x04"
+    signed[64:94] = bytes(30)
+    digest = hashlib.sha256(signed).hexdigest()
+    document = json.loads(json.dumps(named).replace(name_a[len("assets/"):], digest))
+    header = 30 + len("assets/" + digest)
+    files = {}
+    for reach, extra in (("into_its_data", header + 100), ("over_it", header + len(signed) + 10)):
+        entries = [
+            {"name": "instance.json", "data": text(document)},
+            {"name": "notes/before.bin", "data": b"before", "record_extra": extra},
+            {"name": "assets/" + digest, "data": bytes(signed)},
+            {"name": name_b, "data": data_b},
+            {"name": "notes/junk.bin", "data": b"junk", "points_into": (2, 60)},
+        ]
+        files["intact_asset_overrun_%s.tavi" % reach] = zip_bytes(entries)
+        files["intact_asset_overrun_%s_reversed.tavi" % reach] = zip_bytes(entries, list(range(len(entries)))[::-1])
     return files
 
 
