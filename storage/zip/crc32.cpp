@@ -94,4 +94,10 @@ std::uint32_t crc32(const std::uint8_t* bytes, std::size_t length) {
     return c ^ 0xFFFFFFFFu;
 }
 
+std::uint32_t crc32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
+    // The inversions before and after cancel out: what the first run leaves in the register is
+    // carried through the second run's length of zero bytes, and the second run's own CRC added.
+    return shiftByZeros(first, secondLength) ^ second;
+}
+
 }  // namespace tavi::tm

@@ -137,12 +137,13 @@ private:
     std::uint64_t n_;
 };
 
-// The bytes of the entries whose data has been unpacked and failed while reaching over the header
-// of another record, and those of them that two such entries have unpacked. A record whose data
-// runs past the next header that is there is unpacked only while none of its bytes has been
-// unpacked twice so: an intact entry that a damaged one before it reaches into is read all the
-// same, and the bytes under a chain of nested headers are unpacked at most three times (twice by
-// entries that reach past a header, once by one that stops at it), however many records there are.
+// The bytes of the entries whose data has been tried and failed while reaching over the header of
+// another record, and those of them that two such entries have tried. A record whose deflated data
+// runs past the next header that is there is unpacked only while none of its bytes has been tried
+// twice so: an intact entry that a damaged one before it reaches into is read all the same, and
+// the bytes under a chain of nested headers are unpacked at most three times (twice by entries
+// that reach past a header, once by one that stops at it), however many records there are. Stored
+// data costs nothing to try (see StoredChecksums).
 class TriedRanges {
 public:
     bool spent(const ByteRange& range) const { return twice_.overlaps(range); }
@@ -155,37 +156,100 @@ private:
     CoveredBytes twice_;
 };
 
+// The CRC-32 of the archive's bytes up to each place where the data of a stored entry begins or
+// ends, found in one pass over them. The checksum of any stored entry then comes without reading
+// its bytes again, so stored data is checked where it lies and copied only once it holds: however
+// many records name the same bytes, none of them costs more than a look-up.
+class StoredChecksums {
+public:
+    StoredChecksums(const std::uint8_t* bytes, std::vector<std::uint64_t> places) : bytes_(bytes) {
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        prefixes_.reserve(places.size());
+        std::uint64_t at = 0;
+        std::uint32_t crc = 0;
+        for (const std::uint64_t place : places) {
+            crc = crc32Combine(crc, crc32(bytes + at, std::size_t(place - at)), std::size_t(place - at));
+            at = place;
+            prefixes_.emplace_back(place, crc);
+        }
+    }
+
+    // The CRC-32 of the bytes from `begin` to `end`; both are places given, but any will do.
+    std::uint32_t between(std::uint64_t begin, std::uint64_t end) const {
+        const std::uint32_t* before = upTo(begin);
+        const std::uint32_t* through = upTo(end);
+        if (before == nullptr || through == nullptr) return crc32(bytes_ + begin, std::size_t(end - begin));
+        return crc32Combine(*before, *through, std::size_t(end - begin));
+    }
+
+private:
+    const std::uint32_t* upTo(std::uint64_t place) const {
+        const auto found = std::lower_bound(prefixes_.begin(), prefixes_.end(), std::make_pair(place, std::uint32_t(0)));
+        return found != prefixes_.end() && found->first == place ? &found->second : nullptr;
+    }
+
+    const std::uint8_t* bytes_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> prefixes_;  // place -> CRC-32 of the bytes before it
+};
+
+// Where the data of the entry whose local header is at `at` lies, when the header is there and its
+// data within the bytes.
+std::optional<ByteRange> localData(const std::uint8_t* bytes, std::size_t n, std::uint64_t at, std::uint64_t length) {
+    if (at + kZipLocalHeaderSize > n || readU32LE(bytes, std::size_t(at)) != zip_signature::LocalHeader) return {};
+    const std::uint64_t start = zipLocalDataStart(bytes, std::size_t(at));
+    if (start > n || length > n - start) return {};
+    return ByteRange{start, start + length};
+}
+
+// The archive as the entries are tried one by one, in the order of their headers.
+struct TryingEntries {
+    const std::uint8_t* bytes;
+    std::size_t n;
+    const HeaderPlaces& places;
+    const StoredChecksums& storedChecksums;
+    ClaimedRanges claimed;
+    TriedRanges tried;
+};
+
 // Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
-// reason to skip it, or an empty text with `data` filled. An entry whose own header, sizes and
-// checksum hold is read whole, whatever headers its data happens to hold: the entries are tried
-// in the order of their headers, so a record pointing into the data of one read before it finds
-// those bytes claimed. The entry's bytes are located as soon as they are found within the
-// archive's entries and clear of every claimed range; the caller claims them.
-std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r,
-                          const HeaderPlaces& places, const ClaimedRanges& claimed, const TriedRanges& tried,
-                          ZipRecord& record, std::vector<std::uint8_t>& data) {
-    if (r.localOffset + kZipLocalHeaderSize > n || readU32LE(bytes, r.localOffset) != zip_signature::LocalHeader)
+// reason to skip it, or an empty text with `holds` telling whether its checksum holds, and `data`
+// filled when it does. An entry whose own header, sizes and checksum hold is read whole, whatever
+// headers its data happens to hold: the entries are tried in the order of their headers, so a
+// record pointing into the data of one read before it finds those bytes claimed. The entry's
+// bytes are located as soon as they are found within the archive's entries and clear of every
+// claimed range; the caller claims them.
+std::string readEntryData(const TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
+                          std::vector<std::uint8_t>& data, bool& holds) {
+    if (r.localOffset + kZipLocalHeaderSize > archive.n ||
+        readU32LE(archive.bytes, std::size_t(r.localOffset)) != zip_signature::LocalHeader)
         return "The entry's header is damaged";
-    const std::uint64_t start = zipLocalDataStart(bytes, std::size_t(r.localOffset));
-    if (start > n || r.compressedSize > n - start) return kRunsPastTheArchive;
-    const ByteRange range{r.localOffset, start + r.compressedSize};
+    const std::optional<ByteRange> own = localData(archive.bytes, archive.n, r.localOffset, r.compressedSize);
+    if (!own) return kRunsPastTheArchive;
+    const ByteRange range{r.localOffset, own->end};
+    const HeaderPlaces& places = archive.places;
     const std::uint64_t bound = places.dataBound(r.localOffset);
     // Data reaching into the directory runs past the entries as surely as past the buffer.
     if (range.end > places.directoryOffset())
         return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
-    if (claimed.overlaps(range) || (range.end > bound && tried.spent(range))) return kOverlapsAnother;
-    record.dataOffset = start;
+    // Only deflated data costs its length to try; stored data is checked where it lies.
+    const bool costly = r.method != zip_method::Stored;
+    if (archive.claimed.overlaps(range) || (costly && range.end > bound && archive.tried.spent(range)))
+        return kOverlapsAnother;
+    record.dataOffset = own->begin;
     record.dataLength = r.compressedSize;
     record.located = true;
-    const std::uint8_t* payload = bytes + start;
+    const std::uint8_t* payload = archive.bytes + own->begin;
     if (r.method == zip_method::Stored) {
         if (r.compressedSize != r.size) return "Stored sizes disagree";
-        data.assign(payload, payload + r.compressedSize);
+        holds = archive.storedChecksums.between(own->begin, own->end) == r.crc;
+        if (holds) data.assign(payload, payload + r.compressedSize);
         return {};
     }
     std::string reason;
     if (!inflateData(payload, std::size_t(r.compressedSize), r.size, data, reason) || data.size() != r.size)
         return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason);
+    holds = crc32(data.data(), data.size()) == r.crc;
     return {};
 }
 
@@ -195,16 +259,15 @@ std::string readEntryData(const std::uint8_t* bytes, std::size_t n, const Centra
 // data stated short, and the bytes of a damaged header that lies within its stated data stay with
 // it. Written back whole, it is found again, fails again and keeps the same bytes, whatever made
 // it fail the first time. Either way no other record at its place unpacks it again.
-void claimLocated(ZipRecord& record, bool read, const HeaderPlaces& places, ClaimedRanges& claimed,
-                  TriedRanges& tried) {
+void claimLocated(ZipRecord& record, bool read, TryingEntries& archive) {
     if (read) {
-        claimed.add({record.headerOffset, record.dataOffset + record.dataLength});
+        archive.claimed.add({record.headerOffset, record.dataOffset + record.dataLength});
         return;
     }
-    const std::uint64_t next = places.nextNamed(record.headerOffset);
-    if (record.dataOffset + record.dataLength > places.dataBound(record.headerOffset))
-        tried.add({record.headerOffset, record.dataOffset + record.dataLength});
-    claimed.add({record.headerOffset, next});
+    const std::uint64_t next = archive.places.nextNamed(record.headerOffset);
+    if (record.dataOffset + record.dataLength > archive.places.dataBound(record.headerOffset))
+        archive.tried.add({record.headerOffset, record.dataOffset + record.dataLength});
+    archive.claimed.add({record.headerOffset, next});
     record.located = false;
     record.headerSpan = next - record.headerOffset;
 }
@@ -240,11 +303,11 @@ Skip refuseByRecord(const CentralRecord& r) {
 }
 
 // Tries the bytes of one record: read whole, or why not.
-Skip tryEntry(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r, const HeaderPlaces& places,
-              ClaimedRanges& claimed, TriedRanges& tried, ZipRecord& record, std::vector<std::uint8_t>& data) {
-    std::string damage = readEntryData(bytes, n, r, places, claimed, tried, record, data);
-    const bool read = damage.empty() && crc32(data.data(), data.size()) == r.crc;
-    if (record.located) claimLocated(record, read, places, claimed, tried);
+Skip tryEntry(TryingEntries& archive, const CentralRecord& r, ZipRecord& record, std::vector<std::uint8_t>& data) {
+    bool holds = false;
+    std::string damage = readEntryData(archive, r, record, data, holds);
+    const bool read = damage.empty() && holds;
+    if (record.located) claimLocated(record, read, archive);
     if (read) return {};
     data = {};
     // Data that fails and runs over the header of another record reaches into that entry's place,
@@ -355,12 +418,20 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     std::stable_sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
         return result.records[a].headerOffset < result.records[b].headerOffset;
     });
+    // Where stored data begins and ends, for the checksums of one pass over the entries.
+    std::vector<std::uint64_t> storedPlaces;
+    for (const std::size_t i : byPlace) {
+        if (of[i]->method != zip_method::Stored) continue;
+        if (const std::optional<ByteRange> stored = localData(bytes, n, of[i]->localOffset, of[i]->compressedSize)) {
+            storedPlaces.push_back(stored->begin);
+            storedPlaces.push_back(stored->end);
+        }
+    }
+    const StoredChecksums storedChecksums(bytes, std::move(storedPlaces));
     std::vector<std::vector<std::uint8_t>> data(result.records.size());
-    ClaimedRanges claimed;
-    TriedRanges tried;
-    for (const std::size_t i : byPlace)
-        skips[i] = tryEntry(bytes, n, *of[i], places, claimed, tried, result.records[i], data[i]);
-    spanUnlocatedRecords(result.records, places, claimed);
+    TryingEntries archive{bytes, n, places, storedChecksums, {}, {}};
+    for (const std::size_t i : byPlace) skips[i] = tryEntry(archive, *of[i], result.records[i], data[i]);
+    spanUnlocatedRecords(result.records, places, archive.claimed);
 
     // Of the records of one name, the first whose entry was read whole is the one read.
     std::unordered_map<std::string_view, NameChoice, KeyHasher> names;

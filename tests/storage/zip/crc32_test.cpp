@@ -33,5 +33,20 @@ TEST(Crc32, MatchesZlibOnRandomData) {
     }
 }
 
+// Two runs joined, and the second taken back out of the whole, at lengths around the powers of two
+// that the zero-byte shift is built from.
+TEST(Crc32, CombinesRunsAsZlibDoes) {
+    const Bytes data = test::randomBytes(70000, 11);
+    for (std::size_t first : {0, 1, 7, 1000}) {
+        for (std::size_t second : {0, 1, 2, 3, 255, 256, 257, 4096, 65537}) {
+            const std::uint8_t* p = data.data();
+            const std::uint32_t a = crc32(p, first), b = crc32(p + first, second), both = crc32(p, first + second);
+            EXPECT_EQ(crc32Combine(a, b, second), both) << first << " + " << second;
+            EXPECT_EQ(crc32Combine(a, b, second), std::uint32_t(::crc32_combine(a, b, z_off_t(second))));
+            EXPECT_EQ(crc32Combine(a, both, second), b) << first << " + " << second;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavi::tm

@@ -584,39 +584,53 @@ TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
     }
 }
 
-// An intact stored entry whose data holds the four bytes of a signature alone and, further on, a
-// whole local header; a record pointing into its data; and a damaged neighbour whose stated data
-// reaches past a header, before the entry or after it. Each of the two alone left the entry read,
-// and so do both together, however far the neighbour reaches and in whichever order the directory
-// lists them. Saved three times, the entry reads whole every time, also to Python's zipfile; the
-// neighbour keeps the bytes of its place, and the record into the entry's data keeps none.
+// An intact entry whose bytes hold the four bytes of a signature alone and, further on, a whole
+// local header; a record pointing into its bytes; and damaged neighbours whose stated data reaches
+// past a header, before the entry or after it. Each of the two alone left the entry read, and so do
+// both together, however far the neighbours reach and in whichever order the directory lists them.
+// Saved three times, the entry reads whole every time, also to Python's zipfile; each damaged
+// neighbour keeps the bytes of its place, and the record into the entry's bytes keeps none. The
+// entry is stored, or deflated in stored blocks, which hold its bytes as they are.
 TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     constexpr const char* kOverlaps = "The entry overlaps another";
     constexpr const char* kPast = "The entry runs past the archive";
     const Bytes data = dataHoldingHeaders();
     ASSERT_EQ(readU32LE(data.data(), kSignatureAlone), zip_signature::LocalHeader);
     ASSERT_EQ(readU32LE(data.data(), kWholeHeader), zip_signature::LocalHeader);
+    constexpr std::size_t kBlockHeader = 5;  // a stored block's type bits, length and its complement
+    const Bytes deflated = test::zlibDeflateRaw(data, 0);
+    ASSERT_EQ(Bytes(deflated.begin() + kBlockHeader, deflated.end()), data);
 
+    // The entries, in the order of their bytes: "first", "before", "audio", "after" and "inner",
+    // whose record is made to point into the audio's bytes.
+    constexpr int kAudio = 2;
+    const std::vector<std::string> names = {"first", "before", "audio", "after"};
     const auto directory = [](const Archive& a) { return std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)); };
-    struct Neighbour {
+    struct Neighbours {
         const char* what;
-        int index;  // the damaged entry: 0 before the audio, 2 after it, -1 none
-        std::function<std::size_t(const Archive&)> reach;  // where its stated data ends
+        std::vector<int> damaged;
+        std::function<std::size_t(const Archive&)> reach;  // where their stated data ends
         const char* skipped;
     };
-    const Neighbour neighbours[] = {
-        {"no damaged neighbour", -1, nullptr, ""},
-        {"before, reaching into the audio's header", 0, [](const Archive& a) { return a.local(1) + 10; }, kOverlaps},
-        {"before, reaching into the audio's data", 0, [](const Archive& a) { return a.data(1) + 8; }, kOverlaps},
-        {"before, reaching past the signature alone", 0, [](const Archive& a) { return a.data(1) + 30; }, kOverlaps},
-        {"before, reaching past the whole header", 0, [](const Archive& a) { return a.data(1) + 110; }, kOverlaps},
-        {"before, reaching over the audio into the entry after", 0, [](const Archive& a) { return a.local(2) + 10; },
+    const Neighbours neighbours[] = {
+        {"no damaged neighbour", {}, nullptr, ""},
+        {"before, reaching into the audio's header", {1}, [](const Archive& a) { return a.local(kAudio) + 10; },
          kOverlaps},
-        {"after, reaching into the directory", 2, [&](const Archive& a) { return directory(a) + 5; }, kPast},
+        {"before, reaching into the audio's data", {1}, [](const Archive& a) { return a.data(kAudio) + 8; },
+         kOverlaps},
+        {"before, reaching past the signature alone", {1}, [](const Archive& a) { return a.data(kAudio) + 30; },
+         kOverlaps},
+        {"before, reaching past the whole header", {1}, [](const Archive& a) { return a.data(kAudio) + 110; },
+         kOverlaps},
+        {"before, reaching over the audio into the entry after", {1},
+         [](const Archive& a) { return a.local(kAudio + 1) + 10; }, kOverlaps},
+        {"two before, both reaching past the whole header", {0, 1},
+         [](const Archive& a) { return a.data(kAudio) + 110; }, kOverlaps},
+        {"after, reaching into the directory", {3}, [&](const Archive& a) { return directory(a) + 5; }, kPast},
     };
     struct Inner {
         const char* what;
-        std::size_t at;  // into the audio's data; npos: no such record
+        std::size_t at;  // into the audio's data as it reads; npos: no such record
         const char* skipped;
     };
     const Inner inners[] = {
@@ -627,61 +641,73 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     };
 
     std::vector<std::pair<Bytes, Bytes>> saves;  // each archive saved, and the audio it must hold
-    for (const Neighbour& n : neighbours)
-        for (const Inner& in : inners)
-            for (const bool reversed : {false, true}) {
-                SCOPED_TRACE(std::string(n.what) + "; " + in.what + (reversed ? "; listed in reverse" : ""));
-                std::vector<ZipEntry> entries = {entry("before", bytesOf("one")), entry("audio", data),
-                                                 entry("after", bytesOf("three"))};
-                if (in.at != std::string::npos) entries.push_back(entry("inner", bytesOf("inner")));
-                Archive a = archiveOf(entries);
-                if (in.at != std::string::npos) a.put32(a.central(3) + 42, std::uint32_t(a.data(1) + in.at));
-                if (n.index >= 0) {
-                    const std::size_t size = n.reach(a) - a.data(n.index);
-                    a.put32(a.central(n.index) + 20, std::uint32_t(size));
-                    a.put32(a.central(n.index) + 24, std::uint32_t(size));
-                }
-                // The spans the test expects, cut from the archive before it is read: the audio's
-                // data, and the damaged neighbour's place, from its header to the next one named.
-                const Bytes audio(a.bytes.begin() + std::ptrdiff_t(a.data(1)),
-                                  a.bytes.begin() + std::ptrdiff_t(a.data(1) + data.size()));
-                ASSERT_EQ(audio, data);
-                Bytes place;
-                if (n.index >= 0)
-                    place.assign(a.bytes.begin() + std::ptrdiff_t(a.local(n.index)),
-                                 a.bytes.begin() + std::ptrdiff_t(n.index == 0 ? a.local(1) : directory(a)));
-                if (reversed) a.reverseDirectory();
+    for (const bool deflate : {false, true})
+        for (const Neighbours& n : neighbours)
+            for (const Inner& in : inners)
+                for (const bool reversed : {false, true}) {
+                    // Deflated bytes under two failed entries are not unpacked a third time.
+                    if (deflate && n.damaged.size() > 1) continue;
+                    SCOPED_TRACE(std::string(deflate ? "deflated; " : "stored; ") + n.what + "; " + in.what +
+                                 (reversed ? "; listed in reverse" : ""));
+                    std::vector<ZipEntry> entries;
+                    for (const std::string& name : names) entries.push_back(entry(name, bytesOf(name)));
+                    entries[kAudio].data = deflate ? deflated : data;
+                    if (in.at != std::string::npos) entries.push_back(entry("inner", bytesOf("inner")));
+                    Archive a = archiveOf(entries);
+                    const std::size_t shift = deflate ? kBlockHeader : 0;
+                    if (deflate) {  // the stored stream made a deflated entry of the data it holds
+                        a.put16(a.central(kAudio) + 10, zip_method::Deflated);
+                        a.put32(a.central(kAudio) + 16, crc32(data.data(), data.size()));
+                        a.put32(a.central(kAudio) + 24, std::uint32_t(data.size()));
+                    }
+                    if (in.at != std::string::npos)
+                        a.put32(a.central(4) + 42, std::uint32_t(a.data(kAudio) + shift + in.at));
+                    for (const int i : n.damaged) {
+                        const std::size_t size = n.reach(a) - a.data(i);
+                        a.put32(a.central(i) + 20, std::uint32_t(size));
+                        a.put32(a.central(i) + 24, std::uint32_t(size));
+                    }
+                    // The spans the test expects, cut from the archive before it is read: the
+                    // audio's data, and each damaged neighbour's place, from its header to the next
+                    // one named.
+                    const Bytes audio(a.bytes.begin() + std::ptrdiff_t(a.data(kAudio) + shift),
+                                      a.bytes.begin() + std::ptrdiff_t(a.data(kAudio) + shift + data.size()));
+                    ASSERT_EQ(audio, data);
+                    std::map<std::string, Bytes> places;
+                    for (const int i : n.damaged)
+                        places[names[std::size_t(i)]] =
+                            Bytes(a.bytes.begin() + std::ptrdiff_t(a.local(i)),
+                                  a.bytes.begin() + std::ptrdiff_t(i + 1 < 4 ? a.local(i + 1) : directory(a)));
+                    if (reversed) a.reverseDirectory();
 
-                readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
-                    const auto read = std::find_if(o.result.entries.begin(), o.result.entries.end(),
-                                                   [](const ZipEntry& e) { return e.name == "audio"; });
-                    ASSERT_NE(read, o.result.entries.end());
-                    EXPECT_EQ(read->data, audio);
-                    for (const Diagnostic& d : o.diagnostics) EXPECT_NE(d.pointer, "/audio") << d.message;
-                    std::vector<std::string> names = namesOf(o.result);
-                    std::sort(names.begin(), names.end());
-                    std::vector<std::string> expected;  // sorted
-                    if (n.index != 2) expected.push_back("after");
-                    expected.push_back("audio");
-                    if (n.index != 0) expected.push_back("before");
-                    EXPECT_EQ(names, expected);
-                    if (n.index >= 0) {
-                        const ZipRecord* damaged = findZipRecord(o.result.records, n.index == 0 ? "before" : "after");
-                        ASSERT_NE(damaged, nullptr);
-                        EXPECT_EQ(damaged->skipped, n.skipped);
-                        EXPECT_EQ(storedEntryOf(archive.data(), *damaged).stored, place);
-                    }
-                    const ZipRecord* into = findZipRecord(o.result.records, "inner");
-                    if (round == 0 && in.at != std::string::npos) {
-                        ASSERT_NE(into, nullptr);
-                        EXPECT_EQ(into->skipped, in.skipped);
-                        EXPECT_TRUE(storedEntryOf(archive.data(), *into).stored.empty());
-                    } else {
-                        EXPECT_EQ(into, nullptr);
-                    }
-                    if (round > 0) saves.emplace_back(archive, audio);
-                });
-            }
+                    readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
+                        const auto read = std::find_if(o.result.entries.begin(), o.result.entries.end(),
+                                                       [](const ZipEntry& e) { return e.name == "audio"; });
+                        ASSERT_NE(read, o.result.entries.end());
+                        EXPECT_EQ(read->data, audio);
+                        for (const Diagnostic& d : o.diagnostics) EXPECT_NE(d.pointer, "/audio") << d.message;
+                        std::set<std::string> readNames, expected;
+                        for (const ZipEntry& e : o.result.entries) readNames.insert(e.name);
+                        for (const std::string& name : names)
+                            if (places.count(name) == 0) expected.insert(name);
+                        EXPECT_EQ(readNames, expected);
+                        for (const auto& [name, place] : places) {
+                            const ZipRecord* damaged = findZipRecord(o.result.records, name);
+                            ASSERT_NE(damaged, nullptr);
+                            EXPECT_EQ(damaged->skipped, n.skipped) << name;
+                            EXPECT_EQ(storedEntryOf(archive.data(), *damaged).stored, place) << name;
+                        }
+                        const ZipRecord* into = findZipRecord(o.result.records, "inner");
+                        if (round == 0 && in.at != std::string::npos) {
+                            ASSERT_NE(into, nullptr);
+                            EXPECT_EQ(into->skipped, in.skipped);
+                            EXPECT_TRUE(storedEntryOf(archive.data(), *into).stored.empty());
+                        } else {
+                            EXPECT_EQ(into, nullptr);
+                        }
+                        if (round > 0) saves.emplace_back(archive, audio);
+                    });
+                }
 
     // Another reader reads the audio of every save whole.
     if (!test::haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
