@@ -339,8 +339,9 @@ def packages():
 def intact_asset_overrun():
     """A sample whose bytes hold a whole local header that a record names, behind an entry whose
     record states more bytes than it holds, reaching over the sample's header: into its data past
-    the header inside, or over the whole sample into the next asset. The directory lists them in
-    the order of their bytes or the other way round. The sample is read whole every time."""
+    the header inside, or over the whole sample into the next asset; or behind two such entries.
+    The directory lists them in the order of their bytes or the other way round. The sample is
+    read whole every time."""
     named, named_assets = two_asset_project()
     (name_a, data_a), (name_b, data_b) = sorted(named_assets.items())
     signed = bytearray(data_a)
@@ -349,8 +350,11 @@ def intact_asset_overrun():
     digest = hashlib.sha256(signed).hexdigest()
     document = json.loads(json.dumps(named).replace(name_a[len("assets/"):], digest))
     header = 30 + len("assets/" + digest)
+    first = {"name": "notes/first.bin", "data": b"first"}
+    before_size = 30 + len("notes/before.bin") + len(b"before")
     files = {}
-    for reach, extra in (("into_its_data", header + 100), ("over_it", header + len(signed) + 10)):
+    for reach, extra, twice in (("into_its_data", header + 100, False), ("over_it", header + len(signed) + 10, False),
+                                ("twice_into_its_data", header + 100, True)):
         entries = [
             {"name": "instance.json", "data": text(document)},
             {"name": "notes/before.bin", "data": b"before", "record_extra": extra},
@@ -358,6 +362,9 @@ def intact_asset_overrun():
             {"name": name_b, "data": data_b},
             {"name": "notes/junk.bin", "data": b"junk", "points_into": (2, 60)},
         ]
+        if twice:
+            entries[1:1] = [dict(first, record_extra=before_size + extra)]
+            entries[-1] = dict(entries[-1], points_into=(3, 60))
         files["intact_asset_overrun_%s.tavi" % reach] = zip_bytes(entries)
         files["intact_asset_overrun_%s_reversed.tavi" % reach] = zip_bytes(entries, list(range(len(entries)))[::-1])
     return files
