@@ -157,26 +157,18 @@ private:
 };
 
 // The CRC-32 of the archive's bytes up to each place where the data of a stored entry begins or
-// ends, found in one pass over them. The checksum of any stored entry then comes without reading
-// its bytes again, so stored data is checked where it lies and copied only once it holds: however
-// many records name the same bytes, none of them costs more than a look-up.
+// ends, found in one pass over them the first time one is asked for. The checksum of any stored
+// entry then comes without reading its bytes again, so stored data that reaches past the next
+// header, and may lie under the data of many other records, is checked where it lies and copied
+// only once it holds: however many records name the same bytes, none costs more than a look-up.
 class StoredChecksums {
 public:
-    StoredChecksums(const std::uint8_t* bytes, std::vector<std::uint64_t> places) : bytes_(bytes) {
-        std::sort(places.begin(), places.end());
-        places.erase(std::unique(places.begin(), places.end()), places.end());
-        prefixes_.reserve(places.size());
-        std::uint64_t at = 0;
-        std::uint32_t crc = 0;
-        for (const std::uint64_t place : places) {
-            crc = crc32Combine(crc, crc32(bytes + at, std::size_t(place - at)), std::size_t(place - at));
-            at = place;
-            prefixes_.emplace_back(place, crc);
-        }
-    }
+    StoredChecksums(const std::uint8_t* bytes, std::vector<std::uint64_t> places)
+        : bytes_(bytes), places_(std::move(places)) {}
 
     // The CRC-32 of the bytes from `begin` to `end`; both are places given, but any will do.
-    std::uint32_t between(std::uint64_t begin, std::uint64_t end) const {
+    std::uint32_t between(std::uint64_t begin, std::uint64_t end) {
+        if (prefixes_.empty() && !places_.empty()) findPrefixes();
         const std::uint32_t* before = upTo(begin);
         const std::uint32_t* through = upTo(end);
         if (before == nullptr || through == nullptr) return crc32(bytes_ + begin, std::size_t(end - begin));
@@ -184,12 +176,26 @@ public:
     }
 
 private:
+    void findPrefixes() {
+        std::sort(places_.begin(), places_.end());
+        places_.erase(std::unique(places_.begin(), places_.end()), places_.end());
+        prefixes_.reserve(places_.size());
+        std::uint64_t at = 0;
+        std::uint32_t crc = 0;
+        for (const std::uint64_t place : places_) {
+            crc = crc32Combine(crc, crc32(bytes_ + at, std::size_t(place - at)), std::size_t(place - at));
+            at = place;
+            prefixes_.emplace_back(place, crc);
+        }
+    }
+
     const std::uint32_t* upTo(std::uint64_t place) const {
         const auto found = std::lower_bound(prefixes_.begin(), prefixes_.end(), std::make_pair(place, std::uint32_t(0)));
         return found != prefixes_.end() && found->first == place ? &found->second : nullptr;
     }
 
     const std::uint8_t* bytes_;
+    std::vector<std::uint64_t> places_;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> prefixes_;  // place -> CRC-32 of the bytes before it
 };
 
@@ -207,7 +213,7 @@ struct TryingEntries {
     const std::uint8_t* bytes;
     std::size_t n;
     const HeaderPlaces& places;
-    const StoredChecksums& storedChecksums;
+    StoredChecksums& storedChecksums;
     ClaimedRanges claimed;
     TriedRanges tried;
 };
@@ -219,7 +225,7 @@ struct TryingEntries {
 // record pointing into the data of one read before it finds those bytes claimed. The entry's
 // bytes are located as soon as they are found within the archive's entries and clear of every
 // claimed range; the caller claims them.
-std::string readEntryData(const TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
+std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
                           std::vector<std::uint8_t>& data, bool& holds) {
     if (r.localOffset + kZipLocalHeaderSize > archive.n ||
         readU32LE(archive.bytes, std::size_t(r.localOffset)) != zip_signature::LocalHeader)
@@ -233,8 +239,9 @@ std::string readEntryData(const TryingEntries& archive, const CentralRecord& r, 
     if (range.end > places.directoryOffset())
         return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
     // Only deflated data costs its length to try; stored data is checked where it lies.
-    const bool costly = r.method != zip_method::Stored;
-    if (archive.claimed.overlaps(range) || (costly && range.end > bound && archive.tried.spent(range)))
+    const bool pastBound = range.end > bound;
+    if (archive.claimed.overlaps(range) ||
+        (r.method != zip_method::Stored && pastBound && archive.tried.spent(range)))
         return kOverlapsAnother;
     record.dataOffset = own->begin;
     record.dataLength = r.compressedSize;
@@ -242,8 +249,9 @@ std::string readEntryData(const TryingEntries& archive, const CentralRecord& r, 
     const std::uint8_t* payload = archive.bytes + own->begin;
     if (r.method == zip_method::Stored) {
         if (r.compressedSize != r.size) return "Stored sizes disagree";
-        holds = archive.storedChecksums.between(own->begin, own->end) == r.crc;
-        if (holds) data.assign(payload, payload + r.compressedSize);
+        if (pastBound && archive.storedChecksums.between(own->begin, own->end) != r.crc) return {};
+        data.assign(payload, payload + r.compressedSize);
+        holds = pastBound || crc32(data.data(), data.size()) == r.crc;
         return {};
     }
     std::string reason;
@@ -427,7 +435,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             storedPlaces.push_back(stored->end);
         }
     }
-    const StoredChecksums storedChecksums(bytes, std::move(storedPlaces));
+    StoredChecksums storedChecksums(bytes, std::move(storedPlaces));
     std::vector<std::vector<std::uint8_t>> data(result.records.size());
     TryingEntries archive{bytes, n, places, storedChecksums, {}, {}};
     for (const std::size_t i : byPlace) skips[i] = tryEntry(archive, *of[i], result.records[i], data[i]);
