@@ -143,7 +143,8 @@ private:
 // twice so: an intact entry that a damaged one before it reaches into is read all the same, and
 // the bytes under a chain of nested headers are unpacked at most three times (twice by entries
 // that reach past a header, once by one that stops at it), however many records there are. Stored
-// data costs nothing to try (see StoredChecksums).
+// data reaching past a header costs only a look-up to try (see StoredChecksums), and is tried
+// whatever failed before it.
 class TriedRanges {
 public:
     bool spent(const ByteRange& range) const { return twice_.overlaps(range); }
@@ -238,7 +239,7 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
     // Data reaching into the directory runs past the entries as surely as past the buffer.
     if (range.end > places.directoryOffset())
         return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
-    // Only deflated data costs its length to try; stored data is checked where it lies.
+    // Only deflated data costs its length to try; stored data past the bound is checked where it lies.
     const bool pastBound = range.end > bound;
     if (archive.claimed.overlaps(range) ||
         (r.method != zip_method::Stored && pastBound && archive.tried.spent(range)))
