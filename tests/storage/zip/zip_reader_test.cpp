@@ -588,7 +588,7 @@ TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
 // local header; a record pointing into its bytes; and damaged neighbours whose stated data reaches
 // past a header, before the entry or after it. Each of the two alone left the entry read, and so do
 // both together, however far the neighbours reach and in whichever order the directory lists them.
-// Saved three times, the entry reads whole every time, also to Python's zipfile; each damaged
+// Saved three times, the entry reads whole every time, and to Python's zipfile too; each damaged
 // neighbour keeps the bytes of its place, and the record into the entry's bytes keeps none. The
 // entry is stored, or deflated in stored blocks, which hold its bytes as they are.
 TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
@@ -640,7 +640,7 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
         {"a record where no signature is", 5, "The entry's header is damaged"},
     };
 
-    std::vector<std::pair<Bytes, Bytes>> saves;  // each archive saved, and the audio it must hold
+    std::vector<std::pair<Bytes, Bytes>> saves;  // the first save of each case, and the audio it must hold
     for (const bool deflate : {false, true})
         for (const Neighbours& n : neighbours)
             for (const Inner& in : inners)
@@ -705,7 +705,7 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
                         } else {
                             EXPECT_EQ(into, nullptr);
                         }
-                        if (round > 0) saves.emplace_back(archive, audio);
+                        if (round == 1) saves.emplace_back(archive, audio);  // the saves after it are the same
                     });
                 }
 
