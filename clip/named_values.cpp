@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "storage/json/json_member_index.h"
+
 namespace tavi::tm {
 
 namespace {
@@ -31,20 +33,20 @@ std::vector<JsonMember> readNamedValues(const JsonValue& object, std::string_vie
                                         Diagnostics* sink, NamedValueKind kind) {
     std::vector<JsonMember> values;
     if (object.kind != JsonKind::Object) return values;
-    values.reserve(object.members.size());
     for (const JsonMember& m : object.members) {
         if (!fits(m.value, kind)) {
             addWarning(sink, "wrong-type", childPointer(pointer, m.key),
                        std::string("Expected ") + typeName(kind) + "; kept as written, not applied");
         }
-        setMemberIn(values, m.key, JsonValue(m.value));
     }
+    // Through an index of the keys: looking each key up along the list would cost its length squared.
+    setMembersIn(values, object.members);
     return values;
 }
 
 JsonValue writeNamedValues(const std::vector<JsonMember>& values) {
     JsonValue object = makeJsonObject();
-    for (const JsonMember& m : values) setMemberIn(object.members, m.key, JsonValue(m.value));
+    setMembersIn(object.members, values);
     return object;
 }
 

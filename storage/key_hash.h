@@ -67,8 +67,9 @@ extern constinit thread_local std::uint64_t keyBytesWorked;
 }
 
 /// The bytes this thread has hashed as keys (keyHash, PrefixHashes) or compared as keys
-/// (KeyPositions), since it began: what tests weigh an open's work on keys by, which a look-up by
-/// a view of a key does without allocating. A plain count per thread, so it costs an addition.
+/// (KeyPositions, findMemberIn), since it began: what tests weigh an open's work on keys by, which
+/// a look-up by a view of a key does without allocating. A plain count per thread, so it costs an
+/// addition.
 inline std::uint64_t keyBytesWorked() { return detail::keyBytesWorked; }
 inline void countKeyBytes(std::size_t bytes) { detail::keyBytesWorked += bytes; }
 

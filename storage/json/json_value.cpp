@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "storage/key_hash.h"
+
 namespace tavi::tm {
 
 JsonValue makeJsonArray() {
@@ -59,10 +61,20 @@ JsonValue makeJsonStringCopy(std::string_view text) {
 }
 
 const JsonValue* findMemberIn(const std::vector<JsonMember>& members, std::string_view key) {
+    // The bytes compared are counted as a keyed table's are: a walk along a long list for each of
+    // its members is work that grows with the list's square.
+    std::size_t compared = 0;
+    const JsonValue* found = nullptr;
     for (const JsonMember& m : members) {
-        if (m.key.size() == key.size() && m.key == key) return &m.value;
+        if (m.key.size() != key.size()) continue;
+        compared += key.size();
+        if (m.key == key) {
+            found = &m.value;
+            break;
+        }
     }
-    return nullptr;
+    countKeyBytes(compared);
+    return found;
 }
 
 JsonValue* findMemberIn(std::vector<JsonMember>& members, std::string_view key) {

@@ -63,7 +63,8 @@ JsonValue makeJsonStringCopy(std::string_view text);
 const JsonValue* findJsonMember(const JsonValue& value, std::string_view key);
 /// Mutable variant of findJsonMember.
 JsonValue* findJsonMember(JsonValue& value, std::string_view key);
-/// Returns the value of the first member of the list with the key, or null.
+/// Returns the value of the first member of the list with the key, or null. The key bytes it
+/// compares count towards keyBytesWorked.
 const JsonValue* findMemberIn(const std::vector<JsonMember>& members, std::string_view key);
 /// Mutable variant of findMemberIn.
 JsonValue* findMemberIn(std::vector<JsonMember>& members, std::string_view key);

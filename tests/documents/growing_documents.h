@@ -15,9 +15,9 @@
 #include "storage/zip/zip_bytes.h"
 #include "storage/zip/zip_writer.h"
 
-// Project files that grow with a size: long lists (lanes, tags, records of one name) and one long
-// string of each kind a document holds, the demo project around them. The benchmarks time their
-// opens; the growth test weighs the work of them.
+// Project files that grow with a size: long lists (lanes, tags, records of one name, named values)
+// and one long string of each kind a document holds, the demo project around them. The benchmarks
+// time their opens; the growth test weighs the work of them.
 
 namespace tavi::tm::growing {
 
@@ -99,6 +99,33 @@ inline std::vector<std::uint8_t> packageOfOneName(std::size_t count, bool damage
         q += 46 + length;
     }
     return zip;
+}
+
+// The objects of named values an audition holds: names of voices and of sounds, and the values a
+// note sets.
+enum class NamedValues { VoiceNames, SoundNames, NoteSets };
+
+// `count` members of one such object, each naming nothing the project has, their keys all of one
+// length (so that every look-up compares them whole).
+inline std::vector<std::uint8_t> namedValuesOfNothing(NamedValues which, std::size_t count) {
+    JsonValue document = demoDocument();
+    JsonValue& audition = memberOrNew(document, "audition", makeJsonObject());
+    JsonValue* object = nullptr;
+    switch (which) {
+    case NamedValues::VoiceNames: object = &memberOrNew(audition, "voices", makeJsonObject()); break;
+    case NamedValues::SoundNames: object = &memberOrNew(audition, "sounds", makeJsonObject()); break;
+    case NamedValues::NoteSets: {
+        JsonValue& notes = memberOrNew(audition, "notes", makeJsonArray());
+        if (notes.items.empty()) notes.items.push_back(makeJsonObject());
+        object = &memberOrNew(notes.items.front(), "set", makeJsonObject());
+        break;
+    }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        JsonValue value = which == NamedValues::NoteSets ? makeJsonNumber(0.5) : makeJsonStringCopy("Later");
+        object->members.push_back({"nothing-" + std::to_string(1000000 + i), std::move(value)});
+    }
+    return bytesOf(document);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -63,6 +63,13 @@ TEST(OpenGrowth, LongListsCostTheirLength) {
     for (const bool damaged : {false, true})
         expectLinearGrowth(damaged ? "records of one name, damaged" : "records of one name, whole",
                            [damaged](std::size_t count) { return packageOfOneName(count, damaged); }, 0, 500);
+    const std::pair<const char*, NamedValues> named[] = {
+        {"audition names of no voice", NamedValues::VoiceNames},
+        {"audition names of no sound", NamedValues::SoundNames},
+        {"values a note sets of no parameter", NamedValues::NoteSets},
+    };
+    for (const auto& [name, which] : named)
+        expectLinearGrowth(name, [which](std::size_t count) { return namedValuesOfNothing(which, count); }, 0, 100);
 }
 
 // One long string of each kind, of colons mostly: every start of it before a colon could name an
