@@ -61,11 +61,13 @@ JsonValue makeJsonStringCopy(std::string_view text) {
 }
 
 const JsonValue* findMemberIn(const std::vector<JsonMember>& members, std::string_view key) {
-    // The bytes compared are counted as a keyed table's are: a walk along a long list for each of
-    // its members is work that grows with the list's square.
+    // The bytes compared are counted as a keyed table's are, and each member passed as one more: a
+    // walk along a long list for each of its members is work that grows with the list's square,
+    // whether its keys are of one length or not.
     std::size_t compared = 0;
     const JsonValue* found = nullptr;
     for (const JsonMember& m : members) {
+        ++compared;
         if (m.key.size() != key.size()) continue;
         compared += key.size();
         if (m.key == key) {
