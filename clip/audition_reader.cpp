@@ -223,6 +223,24 @@ void fillStepFromNote(const ClipNote& note, Step& step, const Sound& sound, doub
     }
 }
 
+// The track of the grid's voice `key`, or -1 once it is told that the kit lacks the voice: saves
+// keep its steps, and nothing plays them.
+int gridVoiceTrack(const Part& part, const std::string& key, Diagnostics* sink, const std::string& pointer) {
+    const int t = voiceIndexByName(part, key);
+    if (t < 0)
+        addWarning(sink, "unknown-voice", pointer, "No voice " + key + " in this kit; its steps are kept but not played");
+    return t;
+}
+
+// Where the notes are placed in place of the grid, saves still keep the grid's voices the kit
+// lacks (no note stands for their steps), so the open tells of each as a read of the grid would.
+void tellGridVoicesKitLacks(const JsonValue& grid, const Part& part, Diagnostics* sink, std::string_view pointer) {
+    const JsonValue* voices = findJsonMember(grid, "voices");
+    if (voices == nullptr || voices->kind != JsonKind::Object) return;
+    const std::string voicesPointer = childPointer(pointer, "voices");
+    for (const JsonMember& m : voices->members) gridVoiceTrack(part, m.key, sink, childPointer(voicesPointer, m.key));
+}
+
 }  // namespace
 
 void clearGrid(Part& part) {
@@ -294,12 +312,8 @@ void readStepGrid(const JsonValue& grid, Part& part, std::span<const SampleSlot>
     const std::string voicesPointer = childPointer(pointer, "voices");
     for (const JsonMember& m : voices->members) {
         const std::string p = childPointer(voicesPointer, m.key);
-        const int t = voiceIndexByName(part, m.key);
-        if (t < 0) {
-            addWarning(sink, "unknown-voice", p,
-                       "No voice " + m.key + " in this kit; its steps are kept but not played");
-            continue;
-        }
+        const int t = gridVoiceTrack(part, m.key, sink, p);
+        if (t < 0) continue;
         Track& track = part.tracks[static_cast<std::size_t>(t)];
         if (m.value.kind != JsonKind::Object) {
             tellNotTaken(sink, p, m.value, "no steps");
@@ -396,11 +410,12 @@ bool readAudition(const JsonValue& audition, Project& project, Diagnostics* sink
                    "Not a value this member takes (" + valueAsRead(*ext) + "); kept, and the notes are placed on the grid");
     }
     const std::span<const SampleSlot> slots = slotsInUse(project);
+    const std::string gridPointer = childPointer(childPointer(pointer, "ext"), extensionId);
     if (steps != nullptr && steps->kind == JsonKind::Object) {
         const JsonValue* notes = findJsonMember(audition, "notes");
         const std::string fingerprint = notesFingerprint(notes != nullptr ? *notes : makeJsonArray());
         if (fingerprint == jsonStringOr(*steps, "notes", "")) {
-            readStepGrid(*steps, part, slots, sink, childPointer(childPointer(pointer, "ext"), extensionId));
+            readStepGrid(*steps, part, slots, sink, gridPointer);
             return false;
         }
     }
@@ -408,6 +423,7 @@ bool readAudition(const JsonValue& audition, Project& project, Diagnostics* sink
         addInfo(sink, "audition-notes-edited", childPointer(pointer, "notes"),
                 "The notes changed since the step grid beside them was saved; the notes were "
                 "placed on the grid");
+        if (steps->kind == JsonKind::Object) tellGridVoicesKitLacks(*steps, part, sink, gridPointer);
     }
     placeNotesOnGrid(*clip, part, slots, sink, pointer);
     return true;

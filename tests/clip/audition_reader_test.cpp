@@ -545,6 +545,49 @@ TEST(AuditionReaderTest, PartSettingsComeFromTheGrid) {
     EXPECT_TRUE(findings.empty());
 }
 
+// Saves keep the steps of a grid's voice the kit lacks on either road, the notes' too (no note
+// stands for them), so an open tells of them on either: the word the reopen of a save would.
+TEST(AuditionReaderTest, AGridVoiceTheKitLacksIsToldWhereverItsStepsAreKept) {
+    const std::string g = "/audition/ext/com.tavimorra.steps~11";
+    const std::string lacks = " in this kit; its steps are kept but not played";
+    const std::string edited = "info audition-notes-edited /audition/notes: The notes changed since the step grid "
+                               "beside them was saved; the notes were placed on the grid";
+    const std::string voices = R"({"v-nobody":{"length":16,"steps":{"2":{"velocity":100}}},"v-0":{"steps":{"1":{}}},
+                                   "v-gone":3})";
+    struct Case {
+        const char* name;
+        const char* fingerprint;
+        std::string voices;
+        std::vector<std::string> told;
+        int stepOn;  // v-0's step 1: the grid's, or the (no) notes' placed in its stead
+    };
+    const Case cases[] = {
+        {"notes unchanged: the grid is read",
+         "09612b07b5ecb5a5",
+         voices,
+         {"unknown-voice " + g + "/voices/v-nobody: No voice v-nobody" + lacks,
+          "unknown-voice " + g + "/voices/v-gone: No voice v-gone" + lacks},
+         1},
+        {"notes edited: the notes are placed",
+         "0000000000000000",
+         voices,
+         {edited, "unknown-voice " + g + "/voices/v-nobody: No voice v-nobody" + lacks,
+          "unknown-voice " + g + "/voices/v-gone: No voice v-gone" + lacks},
+         0},
+        {"notes edited beside voices of another kind, which no save keeps", "0000000000000000", "[]", {edited}, 0},
+    };
+    for (const Case& c : cases) {
+        Project project{};
+        project.part = partWithTracks(2);
+        Diagnostics findings;
+        readAudition(parsedJson(R"({"kind":"clip","spec":"1.0","length":4,"notes":[],"ext":{"com.tavimorra.steps/1":)"
+                                R"({"notes":")" + std::string(c.fingerprint) + R"(","voices":)" + c.voices + "}}}"),
+                     project, &findings, "/audition");
+        EXPECT_EQ(describe(findings), c.told) << c.name;
+        EXPECT_EQ(project.part.tracks[0].steps[1].on, c.stepOn) << c.name;
+    }
+}
+
 TEST(AuditionReaderTest, UnreadableKeysVoicesAndParamsAreReported) {
     Diagnostics findings;
     const Project project = readGrid(R"({"voices":{"a/b~c":{},"v-0":{"steps":{
