@@ -241,8 +241,12 @@ TEST(StepScheduler, AMuteOrSoloActsOnTheNextHitWheneverItWasQueued) {
       {"unmute between retrigs", 0b01, mute, 0, At::InRetrigs,
        {{0, 1, 0, 0}, {24000, 1, 4, 0}, {25500, 0, 4, 1}, {27000, 0, 4, 2}, {28500, 0, 4, 3}}},
   };
+  // One engine for every case: each starts after a stop has silenced the voices of the one before.
+  auto engine = testing::preparedEngine();
+  testing::Block b;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    engine->process(b.left.data(), b.right.data(), testing::kTestBlock, tm::ProcessContext{0, 0});
     tm::Project project = testing::vaProject(2);
     playSteps(project.part, 0, {0, 4});
     playSteps(project.part, 1, {0, 4});
@@ -251,19 +255,18 @@ TEST(StepScheduler, AMuteOrSoloActsOnTheNextHitWheneverItWasQueued) {
       project.part.tracks[0].steps[4].rateTicks = 6;
     }
     project.part.muteMask = c.maskBefore;
-    auto engine = testing::preparedEngine();
     engine->loadProject(project);
+    const auto start = static_cast<std::int64_t>(engine->sampleClock);
     tm::EditCommand cmd;
     cmd.kind = c.kind;
     cmd.track = 0;
     cmd.value = c.value;
     const int sendAt = c.at == At::BeforeQueued ? 20 : c.at == At::Queued ? 40 : c.at == At::Paused ? 41 : 49;
     std::vector<Played> played;
-    testing::Block b;
     for (int block = 0; block < 60; ++block) {
       if (block == sendAt) engine->queueCommand(cmd);
       const std::uint8_t on = c.at == At::Paused && block >= 40 && block < 44 ? 0 : 1;
-      const auto clock = static_cast<std::int64_t>(engine->sampleClock);
+      const auto clock = static_cast<std::int64_t>(engine->sampleClock) - start;
       engine->process(b.left.data(), b.right.data(), testing::kTestBlock, tm::ProcessContext{on, on});
       for (const tm::StepEvent& e : engine->events) played.push_back({clock + e.offset, e.track, e.stepIndex, e.hit});
     }
