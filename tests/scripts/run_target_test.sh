@@ -63,17 +63,7 @@ PATH="$bin:$PATH" CMAKE_LOG="$work/cmake.log" PROGRAM_LOG="$work/program.log" \
   bash "$dir/scripts/run.sh" --friday-anytime "two words" >"$work/out" 2>"$work/err" </dev/null
 status=$?
 
-failures=0 passes=0
-check() {  # <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $what" >&2
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 check "the run command succeeds" [ "$status" = 0 ]
 check "it builds once, the program's target alone, in the release tree" \
