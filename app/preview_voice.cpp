@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dsp/voice/fade_ramp.h"
 #include "engine/host/preview_hand_over.h"
 
 namespace tavi::tm {
@@ -85,9 +86,7 @@ void keepFadeUnderFullScale(PreviewFade& fade, const PreviewSlot& next) noexcept
 }  // namespace
 
 std::int32_t previewFadeFrames(double rate) noexcept {
-  const double frames = std::round(previewFadeSeconds * rate);
-  if (!(frames >= 1.0)) return 1;
-  return frames >= previewFadeCapacity ? previewFadeCapacity : static_cast<std::int32_t>(frames);
+  return std::min(fadeFrames(rate, previewFadeSeconds), previewFadeCapacity);
 }
 
 void mixPreview(PreviewHandOver& preview, PreviewFade& fade, double rate, float* left, float* right, int n) noexcept {

@@ -54,6 +54,10 @@ struct Engine {
   double sampleRate = 44100.0;
   std::int32_t blockSize = 512;
   std::uint8_t wasPlaying = 0;
+  // A transport stop fades the voices out over this many frames, and stops
+  // them at its end; 0 while no stop is fading.
+  std::int32_t stopFadeLength = 0;
+  std::int32_t stopFadeDone = 0;  // of those, the frames already faded
   std::uint64_t sampleClock = 0;
   Project project{};
   std::int32_t currentPart = 0;
@@ -151,6 +155,13 @@ struct Engine {
   void panGains(std::int32_t track, float& left, float& right) const noexcept;
   void renderSegment(float* left, float* right, std::int32_t from, std::int32_t to) noexcept;
   std::int32_t scheduleChunk(std::int32_t frames) noexcept;
+  bool anyVoiceActive() const noexcept;
+  // The transport stopped: starts the voices' fade, or stops them at once when none sounds.
+  void beginStop() noexcept;
+  // Renders the next frames of a stop's fade into the front of the block and returns how many.
+  std::int32_t renderStopFade(float* left, float* right, std::int32_t n) noexcept;
+  // Runs the sequencer over [from, n) and renders the voices, cut at every event.
+  void renderSequenced(float* left, float* right, std::int32_t from, std::int32_t n, bool sequencing) noexcept;
   void handTableToVoices() noexcept;
   // Where draining stops: the write index, or where a pending project was posted.
   std::uint32_t drainEnd(std::uint32_t read) const noexcept;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/dsp/voice/fade_ramp.h"
 #include "engine/edits/edit_command_apply.h"
 #include "engine/factory/demo_project.h"
 #include "engine/host/engine.h"
@@ -21,6 +22,10 @@ constexpr std::int32_t fallbackBlock = 512;
 // leave room before the output clips.
 constexpr float trackHeadroom = 0.55f;
 constexpr double stepsPerBeat = 4.0;
+// A transport stop fades every voice out this fast, as a preview cut short
+// by another fades: quick enough to be heard as a stop, long enough not to
+// click.
+constexpr double stopFadeSeconds = 0.003;
 
 bool isPositiveTempo(double bpm) noexcept { return bpm > 0.0 && std::isfinite(bpm); }
 
@@ -40,6 +45,7 @@ void Engine::prepare(double rate, std::int32_t frames) {
   events.clear();
   events.reserve(eventCapacity);
   scheduler.setSampleRate(sampleRate);
+  stopFadeLength = stopFadeDone = 0;
   for (Voice& v : voices) v.prepare(sampleRate);
   // Until the editor hands over its own project the engine plays the demo.
   loadProject(buildDemoProject());
@@ -188,17 +194,14 @@ void Engine::process(float* left, float* right, std::int32_t frames, const Proce
   drainCommands();
   refreshVoices();
 
-  if (wasPlaying != 0 && context.transportPlaying == 0) {
-    for (Voice& v : voices) v.stop();
-  }
+  if (wasPlaying != 0 && context.transportPlaying == 0) beginStop();
   wasPlaying = context.transportPlaying;
 
   const double tempo = context.tempo > 0.0 ? context.tempo : static_cast<double>(project.part.bpm);
   const bool sequencing = context.sequencerRuns != 0;
   if (!sequencing) {
     events.clear();
-    const bool anyActive = std::any_of(voices.begin(), voices.end(), [](const Voice& v) { return v.active != 0; });
-    if (!anyActive) {
+    if (!anyVoiceActive()) {
       std::fill(left, left + n, 0.0f);
       std::fill(right, right + n, 0.0f);
       for (Voice& v : voices) advanceIdleVoice(v, n);
@@ -223,7 +226,57 @@ void Engine::process(float* left, float* right, std::int32_t frames, const Proce
     }
   }
 
-  std::int32_t chunkStart = 0;
+  // A stop's fade takes the front of the block, and the sequencer waits for
+  // its end: a start within the fade starts as one after a finished stop,
+  // on voices that have been stopped, at most 3 ms later.
+  const std::int32_t faded = stopFadeLength > 0 ? renderStopFade(left, right, n) : 0;
+  if (faded > 0 && !sequencing && !anyVoiceActive()) {
+    for (Voice& v : voices) advanceIdleVoice(v, n - faded);  // stopped: the rest of the block is silence
+  } else {
+    renderSequenced(left, right, faded, n, sequencing);
+  }
+  if (sequencing) currentStep.store(scheduler.currentStep(), std::memory_order_relaxed);
+  sampleClock += static_cast<std::uint64_t>(n);
+  publishLiveValues();
+  tableInUse.store(nullptr);
+}
+
+bool Engine::anyVoiceActive() const noexcept {
+  return std::any_of(voices.begin(), voices.end(), [](const Voice& v) { return v.active != 0; });
+}
+
+void Engine::beginStop() noexcept {
+  if (stopFadeLength > 0) return;  // a stop already fading goes on as it was
+  if (!anyVoiceActive()) {
+    for (Voice& v : voices) v.stop();
+    return;
+  }
+  stopFadeLength = fadeFrames(sampleRate, stopFadeSeconds);
+  stopFadeDone = 0;
+}
+
+std::int32_t Engine::renderStopFade(float* left, float* right, std::int32_t n) noexcept {
+  const std::int32_t frames = std::min(n, stopFadeLength - stopFadeDone);
+  events.clear();
+  renderSegment(left, right, 0, frames);
+  // A linear fall that reaches silence on the fade's last frame, as a
+  // preview cut short by another falls.
+  const auto span = static_cast<float>(stopFadeLength);
+  for (std::int32_t i = 0; i < frames; ++i) {
+    const float gain = static_cast<float>(stopFadeLength - 1 - (stopFadeDone + i)) / span;
+    left[i] *= gain;
+    right[i] *= gain;
+  }
+  stopFadeDone += frames;
+  if (stopFadeDone == stopFadeLength) {
+    for (Voice& v : voices) v.stop();
+    stopFadeLength = stopFadeDone = 0;
+  }
+  return frames;
+}
+
+void Engine::renderSequenced(float* left, float* right, std::int32_t from, std::int32_t n, bool sequencing) noexcept {
+  std::int32_t chunkStart = from;
   while (chunkStart < n) {
     const std::int32_t chunkFrames = sequencing ? scheduleChunk(n - chunkStart) : n - chunkStart;
     const std::int32_t chunkEnd = chunkStart + chunkFrames;
@@ -242,10 +295,6 @@ void Engine::process(float* left, float* right, std::int32_t frames, const Proce
     }
     chunkStart = chunkEnd;
   }
-  if (sequencing) currentStep.store(scheduler.currentStep(), std::memory_order_relaxed);
-  sampleClock += static_cast<std::uint64_t>(n);
-  publishLiveValues();
-  tableInUse.store(nullptr);
 }
 
 void Engine::applyCommand(const EditCommand& cmd) noexcept {

@@ -33,12 +33,16 @@ int tracksInUse(const Part& part) noexcept {
 }
 
 // Moves every queued event one frame on; those due now go to `events` with
-// their frame, keeping the order in which they were queued.
+// their frame, keeping the order in which they were queued. A track's mute is
+// looked at here, when its hit comes due, not when the hit was queued a step
+// earlier: a mute or solo acts on the very next hit, a pause in between
+// included, and a track unmuted before its hit's time plays it.
 void releaseDueEvents(StepScheduler& s, std::int32_t frame, std::vector<StepEvent>& events) {
   int kept = 0;
   for (int i = 0; i < s.pendingCount; ++i) {
     PendingStepEvent& p = s.pending[static_cast<std::size_t>(i)];
     if (p.delay < 0.5) {
+      if (isTrackMuted(*s.part, p.track)) continue;
       events.push_back(StepEvent{p.track, p.step, p.note, p.velocity, frame, p.isTrigger, p.stepIndex, p.partIndex,
                                  p.seed, p.counter, p.hit, p.beatTime});
     } else {
@@ -112,8 +116,9 @@ void StepScheduler::emitTrackStep(std::int32_t t, std::int64_t stepCounter, doub
   if (part == nullptr || t < 0 || t >= static_cast<int>(kTracksPerPart)) return;
   const Track& track = part->tracks[static_cast<std::size_t>(t)];
   const int length = trackLoopLength(track);
-  // A muted track's clock still runs; only its hits are dropped.
-  if (length == 0 || ((part->muteMask >> t) & 1u) != 0) return;
+  // A muted track's hits are queued all the same and dropped when they come
+  // due, if it is muted then (releaseDueEvents).
+  if (length == 0) return;
 
   const auto stepIndex = static_cast<std::int32_t>(stepCounter % length);
   const Step& step = track.steps[static_cast<std::size_t>(stepIndex)];
@@ -125,7 +130,7 @@ void StepScheduler::emitTrackStep(std::int32_t t, std::int64_t stepCounter, doub
   const double framesPerBeat = samplesPerStep * kStepsPerBeat;
 
   for (int h = 0; h < hits && pendingCount < kMaxPendingEvents; ++h) {
-    const StepTiming timing = stepTiming(t, stepCounter, h);
+    const StepTiming timing = timeStepHit(part, projectSeed, t, stepCounter, h, TrackMute::Ignored);
     if (trigger && timing.valid == 0) continue;
     const double due = framesPerBeat * (timing.beat - nominal) + delay;
     pending[static_cast<std::size_t>(pendingCount++)] =

@@ -127,7 +127,10 @@ int trackLoopLength(const Track& track) noexcept {
   return std::min<int>(track.length, static_cast<int>(kStepsPerTrack));
 }
 
-StepTiming timeStepHit(const Part* part, std::uint64_t projectSeed, int t, std::int64_t c, int h) noexcept {
+bool isTrackMuted(const Part& part, int track) noexcept { return ((part.muteMask >> track) & 1u) != 0; }
+
+StepTiming timeStepHit(const Part* part, std::uint64_t projectSeed, int t, std::int64_t c, int h,
+                       TrackMute trackMute) noexcept {
   StepTiming result;
   if (part == nullptr || t < 0 || t >= part->numTracks || t >= static_cast<int>(kTracksPerPart)) return result;
   const Track& track = part->tracks[static_cast<std::size_t>(t)];
@@ -156,7 +159,7 @@ StepTiming timeStepHit(const Part* part, std::uint64_t projectSeed, int t, std::
   const double localHit = local + offset;
   const double absHit = abs + offset;
 
-  const bool trackMuted = ((part->muteMask >> t) & 1u) != 0;
+  const bool trackMuted = trackMute == TrackMute::Counts && isTrackMuted(*part, t);
   result.valid = step.on != 0 && step.muted == 0 && step.velocity > 0 && !trackMuted && h >= 0 && h < hits &&
                  localHit < partBeats - kBeatTolerance;
   result.seed = stepSeed(projectSeed, effectiveSeed(*part), localHit, fnv1a(track.id, sizeof track.id), cycle);

@@ -57,9 +57,18 @@ double stepBeatsForRate(std::uint8_t rate) noexcept;
 /// Steps in a track's loop, never past the 16 stored steps.
 int trackLoopLength(const Track& track) noexcept;
 
+/// Whether track `track` of the part is muted, by its own mute or by a solo of other tracks.
+bool isTrackMuted(const Part& part, int track) noexcept;
+
+// Whether a track's mute makes its hits invalid when they are timed.
+enum class TrackMute : std::uint8_t {
+  Counts,   // a muted track's hits are not valid
+  Ignored,  // they are timed as if it played: the scheduler queues them and checks the mute when each comes due
+};
+
 /// Timing of hit `hit` of the step that track `track` starts as its `counter`-th.
-StepTiming timeStepHit(const Part* part, std::uint64_t projectSeed, int track, std::int64_t counter,
-                       int hit) noexcept;
+StepTiming timeStepHit(const Part* part, std::uint64_t projectSeed, int track, std::int64_t counter, int hit,
+                       TrackMute trackMute = TrackMute::Counts) noexcept;
 
 /// The track's next sounding hit after the given one, within one loop of the track.
 bool nextSoundingHit(const Part* part, std::uint64_t projectSeed, int track, std::int64_t counter, int hit,

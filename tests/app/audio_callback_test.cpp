@@ -207,6 +207,8 @@ TEST_F(AudioCallbackTest, RestartsOfASoundAtFullScaleNeverPassIt) {
   const std::vector<float> down = atFullScale(std::vector<float>(4800, -1.0f));
   std::vector<float> halfUp = up;
   for (float& x : halfUp) x *= 0.5f;
+  std::vector<float> quiet = up;
+  for (float& x : quiet) x *= 0.01f;
   // A 1 kHz tone at once at its loudest, dying away.
   const std::vector<float> tone = atFullScale([] {
     std::vector<float> buffer(4800);
@@ -236,6 +238,8 @@ TEST_F(AudioCallbackTest, RestartsOfASoundAtFullScaleNeverPassIt) {
       {"requests during fades, at full and half scale", {&up, &halfUp, &up}, 20, 20, [](int) { return NAN; },
        full / fadeFrames},
       {"a tone every 1 ms", {&tone}, 48, 48, [](int) { return NAN; }, INFINITY},  // its steps are the tone's
+      // The fade's first frame, 143/144 of full scale, and the quiet one's hundredth pass full scale by only 0.3 %.
+      {"a full-scale one cut short by a quiet one", {&up, &quiet}, 240, 48, [](int) { return NAN; }, full / fadeFrames},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,17 +52,7 @@ run_case() {
   echo $? >"$dir/status"
 }
 
-failures=0 passes=0
-check() {  # <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $what" >&2
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 count() { grep -c -- "$2" "$work/$1/$3" 2>/dev/null || true; }
 show() {  # what the set-up said, for a failure
   echo "--- $1: status $(cat "$work/$1/status"); stdout, stderr, apt-get calls:" >&2

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace tavi::tm {
@@ -15,6 +16,14 @@ struct FadeRamp {
   float gain = 1.0f;
   float step = 0.0f;  // gain lost per sample
 };
+
+// A short fade's length in whole frames: `seconds` at `rate`, rounded, and at
+// least one frame.
+inline std::int32_t fadeFrames(double rate, double seconds) noexcept {
+  const double frames = std::round(seconds * rate);
+  if (!(frames >= 1.0)) return 1;
+  return frames < 1e9 ? static_cast<std::int32_t>(frames) : 1000000000;
+}
 
 // A ramp that falls from full gain to silence over `seconds` at `sampleRate`
 // (at least one sample).

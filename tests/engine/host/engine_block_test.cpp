@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -88,22 +89,70 @@ TEST(EngineBlock, ScheduledOffsetsMatchAnUncutRender) {
   EXPECT_NEAR(dot / std::sqrt(a2 * b2), 1.0, 1e-6);
 }
 
-TEST(EngineBlock, TransportStopSilencesEveryVoiceInTheSameBlock) {
+// The demo with long room tails, played for 40 blocks.
+std::unique_ptr<Engine> demoWithTailsPlayed() {
   auto engine = preparedEngine();
   Project demo = buildDemoProject();
   for (Sound& s : demo.part.sounds) {
     const auto chainBase = paramCountForKind(s.machine) - static_cast<std::uint32_t>(chainParamCount());
-    s.params[chainBase + chainSpaceMix] = 0.8f;  // long room tails
+    s.params[chainBase + chainSpaceMix] = 0.8f;
   }
   engine->loadProject(demo);
   renderBlocks(*engine, 40);
-  ASSERT_TRUE(anyVoiceActive(*engine));
+  return engine;
+}
 
+TEST(EngineBlock, TransportStopFadesEveryVoiceOutOver3MsAndThenSilencesIt) {
+  constexpr int fade = 144;  // 3 ms at 48 kHz
+  auto stopped = demoWithTailsPlayed();
+  auto ringing = demoWithTailsPlayed();
+  ASSERT_TRUE(anyVoiceActive(*stopped));
+
+  // The same block with the transport still on but no new hit: what the stop fades.
+  Block on;
+  ringing->process(on.left.data(), on.right.data(), kTestBlock, ProcessContext{1, 0});
+  ASSERT_GT(std::fabs(on.left[0]), 0.01f);
   Block b;
   b.left.assign(kTestBlock, 9.0f);
-  engine->process(b.left.data(), b.right.data(), kTestBlock, ProcessContext{0, 0});
-  EXPECT_FALSE(anyVoiceActive(*engine));
-  for (const float x : b.left) ASSERT_EQ(x, 0.0f);  // overwritten, not added to
+  stopped->process(b.left.data(), b.right.data(), kTestBlock, ProcessContext{0, 0});
+  for (int i = 0; i < fade; ++i) {
+    const float gain = static_cast<float>(fade - 1 - i) / fade;  // silence on the fade's last frame
+    ASSERT_NEAR(b.left[i], on.left[i] * gain, 1e-7f) << "frame " << i;
+    ASSERT_NEAR(b.right[i], on.right[i] * gain, 1e-7f) << "frame " << i;
+  }
+  for (int i = fade; i < kTestBlock; ++i) {
+    ASSERT_EQ(b.left[i], 0.0f) << "frame " << i;  // overwritten, not added to
+    ASSERT_EQ(b.right[i], 0.0f) << "frame " << i;
+  }
+  EXPECT_FALSE(anyVoiceActive(*stopped));
+}
+
+// Blocks of 48 frames, so the 144 frames of a stop's fade span three of them.
+TEST(EngineBlock, AStartWithinTheStopsFadeStartsAtItsEndOnStoppedVoices) {
+  constexpr int block = 48;
+  constexpr int fade = 144;
+  std::vector<float> outs[2];
+  const int startBlocks[2] = {1, 3};  // within the fade, and at its end
+  for (int c = 0; c < 2; ++c) {
+    auto engine = demoWithTailsPlayed();
+    Block b;
+    for (int i = 0; i < 400; ++i) {
+      const std::uint8_t playing = i >= startBlocks[c] ? 1 : 0;  // stopped in block 0
+      engine->process(b.left.data(), b.right.data(), block, ProcessContext{playing, playing});
+      for (const StepEvent& e : engine->events) EXPECT_GE(i * block + e.offset, fade) << "a hit within the fade";
+      const int end = (i + 1) * block;
+      if (end < fade) {
+        EXPECT_TRUE(anyVoiceActive(*engine)) << "still fading after frame " << end;
+      } else if (end == fade) {
+        EXPECT_FALSE(anyVoiceActive(*engine)) << "stopped at the fade's end";
+      }
+      outs[c].insert(outs[c].end(), b.left.begin(), b.left.begin() + block);
+    }
+  }
+  EXPECT_EQ(0, std::memcmp(outs[0].data(), outs[1].data(), outs[1].size() * sizeof(float)));
+  float after = 0.0f;
+  for (std::size_t i = fade; i < outs[1].size(); ++i) after = std::max(after, std::fabs(outs[1][i]));
+  EXPECT_GT(after, 0.01f) << "the groove plays on after the start";
 }
 
 TEST(EngineBlock, PanLawGivesEqualPowerWithHeadroom) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "engine/factory/demo_project.h"
+#include "engine/host/engine.h"
+#include "engine/model/edit_command.h"
+#include "tests/engine/engine_test_support.h"
 #include "tests/engine/groove_test_support.h"
 
 namespace tavi {
@@ -182,6 +186,92 @@ TEST(StepScheduler, AMutedTrackKeepsItsClock) {
   EXPECT_TRUE(run(s, 40000).empty());
   project.part.muteMask = 0;  // unmuted mid-bar: its next step comes on time
   EXPECT_EQ(framesOf(run(s, 40000, 512, 40000)), (std::vector<std::int64_t>{48000, 72000}));
+}
+
+// A hit the engine plays, at its frame counted over every block rendered.
+struct Played {
+  std::int64_t frame;
+  int track;
+  int step;
+  int hit;
+  bool operator==(const Played&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Played& p) {
+  return os << "{frame " << p.frame << ", track " << p.track << ", step " << p.step << ", hit " << p.hit << "}";
+}
+
+// A mute or a solo, sent to the engine as the editor sends it, at each place
+// relative to a queued hit: the kick's and the snare's step 4 are due at frame
+// 24000 and queued a step earlier, at 18000. The hits the engine plays are
+// written out, with their frames counted over every block rendered.
+TEST(StepScheduler, AMuteOrSoloActsOnTheNextHitWheneverItWasQueued) {
+  enum class At {
+    BeforeQueued,  // sent in block 20 (frame 10240)
+    Queued,        // in block 40 (frame 20480), after the hit was queued
+    Paused,        // the transport is off in blocks 40 to 43 and it is sent in block 41
+    InRetrigs,     // in block 49 (frame 25088), between the kick's retrigs at 24000 and 25500
+  };
+  constexpr std::uint8_t mute = tm::EditKind::MuteTrack;  // of track 0, the kick
+  constexpr std::uint8_t solo = tm::EditKind::MuteMask;   // the tracks outside the solo muted
+  struct Case {
+    const char* name;
+    std::uint8_t maskBefore;
+    std::uint8_t kind;
+    float value;
+    At at;
+    std::vector<Played> expected;
+  };
+  const Case cases[] = {
+      {"mute before queueing", 0, mute, 1, At::BeforeQueued, {{0, 0, 0, 0}, {0, 1, 0, 0}, {24000, 1, 4, 0}}},
+      {"mute once queued", 0, mute, 1, At::Queued, {{0, 0, 0, 0}, {0, 1, 0, 0}, {24000, 1, 4, 0}}},
+      {"mute while paused", 0, mute, 1, At::Paused, {{0, 0, 0, 0}, {0, 1, 0, 0}, {26048, 1, 4, 0}}},
+      {"mute between retrigs", 0, mute, 1, At::InRetrigs,
+       {{0, 0, 0, 0}, {0, 1, 0, 0}, {24000, 0, 4, 0}, {24000, 1, 4, 0}}},
+      {"solo the snare before queueing", 0, solo, 0b01, At::BeforeQueued,
+       {{0, 0, 0, 0}, {0, 1, 0, 0}, {24000, 1, 4, 0}}},
+      {"solo the snare once queued", 0, solo, 0b01, At::Queued, {{0, 0, 0, 0}, {0, 1, 0, 0}, {24000, 1, 4, 0}}},
+      {"solo the snare while paused", 0, solo, 0b01, At::Paused, {{0, 0, 0, 0}, {0, 1, 0, 0}, {26048, 1, 4, 0}}},
+      {"solo moved from the kick to the snare while paused", 0b10, solo, 0b01, At::Paused,
+       {{0, 0, 0, 0}, {26048, 1, 4, 0}}},
+      {"unmute before queueing", 0b01, mute, 0, At::BeforeQueued,
+       {{0, 1, 0, 0}, {24000, 0, 4, 0}, {24000, 1, 4, 0}}},
+      {"unmute once queued", 0b01, mute, 0, At::Queued, {{0, 1, 0, 0}, {24000, 0, 4, 0}, {24000, 1, 4, 0}}},
+      {"unmute while paused", 0b01, mute, 0, At::Paused, {{0, 1, 0, 0}, {26048, 0, 4, 0}, {26048, 1, 4, 0}}},
+      {"unmute between retrigs", 0b01, mute, 0, At::InRetrigs,
+       {{0, 1, 0, 0}, {24000, 1, 4, 0}, {25500, 0, 4, 1}, {27000, 0, 4, 2}, {28500, 0, 4, 3}}},
+  };
+  // One engine for every case: each starts after a stop has silenced the voices of the one before.
+  auto engine = testing::preparedEngine();
+  testing::Block b;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->process(b.left.data(), b.right.data(), testing::kTestBlock, tm::ProcessContext{0, 0});
+    tm::Project project = testing::vaProject(2);
+    playSteps(project.part, 0, {0, 4});
+    playSteps(project.part, 1, {0, 4});
+    if (c.at == At::InRetrigs) {
+      project.part.tracks[0].steps[4].retrigCount = 4;  // a quarter step apart
+      project.part.tracks[0].steps[4].rateTicks = 6;
+    }
+    project.part.muteMask = c.maskBefore;
+    engine->loadProject(project);
+    const auto start = static_cast<std::int64_t>(engine->sampleClock);
+    tm::EditCommand cmd;
+    cmd.kind = c.kind;
+    cmd.track = 0;
+    cmd.value = c.value;
+    const int sendAt = c.at == At::BeforeQueued ? 20 : c.at == At::Queued ? 40 : c.at == At::Paused ? 41 : 49;
+    std::vector<Played> played;
+    for (int block = 0; block < 60; ++block) {
+      if (block == sendAt) engine->queueCommand(cmd);
+      const std::uint8_t on = c.at == At::Paused && block >= 40 && block < 44 ? 0 : 1;
+      const auto clock = static_cast<std::int64_t>(engine->sampleClock) - start;
+      engine->process(b.left.data(), b.right.data(), testing::kTestBlock, tm::ProcessContext{on, on});
+      for (const tm::StepEvent& e : engine->events) played.push_back({clock + e.offset, e.track, e.stepIndex, e.hit});
+    }
+    EXPECT_EQ(played, c.expected);
+  }
 }
 
 TEST(StepScheduler, RetrigsAndStepsWithoutVelocity) {
