@@ -364,7 +364,6 @@ TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTagAndAnEmptiedFilterShow
   h.chord(SDL_SCANCODE_ESCAPE, 0).wait(3).then(see(escaped));
   h.shoot("kit_browser_filter_escaped");
   h.chord(SDL_SCANCODE_O, KMOD_CTRL).wait(4).then(see(reopened));
-  h.shoot("kit_browser_reopened");
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
   // By tag ("rock", "rockish") or by name ("70s Rock").

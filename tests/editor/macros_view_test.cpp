@@ -219,7 +219,7 @@ TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximumNa
     commands = e.queuedCommands();
   });
   // A new kit's sounds have no names: the sixth track's is named as the track list names it.
-  h.pause(0.5).then([](EditorHarness& e) { e.view().kitBrowser().newKit(); }).wait(2);
+  h.then([](EditorHarness& e) { e.view().kitBrowser().newKit(); }).wait(2);
   h.click(kTrackNameX, kSixthTrackY).click(cardX(0) + 60, kNameY).click(kAddX, kAddY).wait(3);
   h.then([&](EditorHarness& e) { unnamedTitle = e.view().macrosView().paramBrowser.title; });
   h.click([hitTone](EditorHarness& e) { return browserEntry(e, hitTone); }).wait(2);
@@ -227,7 +227,6 @@ TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximumNa
     ui::setTextProbe([&shown](const ui::Rect&, std::string_view text) { shown.emplace_back(text); });
   });
   h.wait(1).then([](EditorHarness&) { ui::setTextProbe({}); });
-  h.shoot("macros_unnamed_sound_destination");
   EXPECT_EQ(h.run(), 0);
   ui::setTextProbe({});
   ASSERT_TRUE(h.finished());
