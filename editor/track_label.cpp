@@ -1,5 +1,7 @@
 #include "editor/track_label.h"
 
+#include <string_view>
+
 #include "clip/fixed_text.h"
 
 namespace tavi {
