@@ -21,10 +21,6 @@ bool sameSlots(const tm::Project& a, const tm::Project& b) {
   return a.slotCount == b.slotCount && std::memcmp(&a.slots, &b.slots, sizeof a.slots) == 0;
 }
 
-// Byte for byte: a snapshot is a copy of the project, and an edit that
-// writes back what was there leaves every byte as it was.
-bool sameProject(const tm::Project& a, const tm::Project& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 bool slotInUse(const tm::Project& project, std::size_t i) {
   return i < project.slotCount && project.slots[i].name[0] != '\0';
 }
@@ -46,6 +42,10 @@ void keepPooledSlots(tm::Project& restored, const tm::Project& current, const tm
 }
 
 }  // namespace
+
+bool EditorView::sameProject(const tm::Project& a, const tm::Project& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 int EditorView::currentSound() {
   const tm::Part& part = host_.project.part;

@@ -36,7 +36,7 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   if (!firstFrameDone_) {
     bench_.refresh();
     kitBrowser_.markSaved();
-    savedChangeCount_ = changeCount();
+    markProjectSaved();
     firstFrameDone_ = true;
   }
   frameWanted_ = false;

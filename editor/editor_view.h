@@ -87,8 +87,10 @@ class EditorView : public ui::View, public EditorContext {
   // --- Project files and clipboard ---
   void openProject(const std::filesystem::path& path);
   void saveProject(const std::filesystem::path& path);
-  /// Whether the project changed since start-up or its last save or open.
-  bool unsaved() const { return changeCount() != savedChangeCount_; }
+  /// Whether the project differs from what it was at start-up or its last
+  /// save or open, or audio came into its slots since: an edit undone back
+  /// to it is none.
+  bool unsaved();
   /// How prompts name the project: the file it was last saved to or opened from.
   std::string projectLabel() const;
   void copy();
@@ -166,8 +168,11 @@ class EditorView : public ui::View, public EditorContext {
   // Moves the newest project of `from` in and the current one onto `to`.
   void restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to);
   void postProject(bool keepPosition);
-  // Edits and new slot audio so far; unsaved while it differs from the saved count.
-  std::uint64_t changeCount() const { return editCounter + poolChanges_; }
+  // Takes the project as it is now as the one saved.
+  void markProjectSaved();
+  // Byte for byte: a snapshot is a copy of the project, and an edit that
+  // writes back what was there leaves every byte as it was.
+  static bool sameProject(const tm::Project& a, const tm::Project& b);
   void housekeeping(double time);
   void updateLights(const ui::FrameInfo& frame, bool playing);
   // The close prompt, opened by closeRequested; Discard closes the window.
@@ -240,7 +245,15 @@ class EditorView : public ui::View, public EditorContext {
   std::string statusDetail_;
   std::string statusShortText_;  // what the header shows where the text does not fit
   std::uint64_t poolChanges_ = 0;       // slot audio published outside edits
-  std::uint64_t savedChangeCount_ = 0;  // changeCount at start-up or the last save or open
+  // The project at start-up or its last save or open, and the slot audio
+  // published by then: the pool's audio is no part of the project, so audio
+  // that came since counts as unsaved whatever undo does.
+  tm::Project savedProject_{};
+  std::uint64_t savedPoolChanges_ = 0;
+  // The edit counter the project was last compared with the saved one at,
+  // and what that showed: compared again only once something changed.
+  std::uint64_t comparedEditCount_ = 0;
+  bool differsFromSaved_ = false;
   std::string projectFile_;             // file name of the last save or open
   bool closePromptWanted_ = false;      // a close came outside a frame; the next one asks
   bool closeConfirmed_ = false;         // the user chose to discard the changes

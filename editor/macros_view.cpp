@@ -20,6 +20,7 @@
 #include "editor/bench/controller/bench_controller.h"
 #include "editor/bench/controller/param_help.h"
 #include "editor/layout_rects.h"
+#include "editor/track_label.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/utf8_prefix.h"
 #include "ui/context/ui_context.h"
@@ -333,7 +334,8 @@ MacrosView::DestinationInfo MacrosView::describeDestination(const tm::Part& part
   info.base = sound->params[dest.param];
   info.minimum = param.minValue;
   info.maximum = param.maxValue;
-  info.label = std::string(tm::fixedText(sound->name)) + ":" + (param.id != nullptr ? param.id : "");
+  // Named as the track list names the track: a sound without a name by its track.
+  info.label = trackLabel(part, dest.track) + ":" + (param.id != nullptr ? param.id : "");
   return info;
 }
 
@@ -393,8 +395,7 @@ void MacrosView::openParamBrowser(int m) {
   if (rows.empty()) return;
   browserMacro = m;
   browserTrack = t;
-  paramBrowser.open(std::move(rows), "Macro " + std::to_string(m + 1) + "  ·  add to  " +
-                                         std::string(tm::fixedText(sound->name)));
+  paramBrowser.open(std::move(rows), "Macro " + std::to_string(m + 1) + "  ·  add to  " + trackLabel(part, t));
 }
 
 void MacrosView::drawParamBrowser(MacroParamBrowser& browser, MacroParamBrowser::Choice& result,

@@ -79,7 +79,7 @@ void EditorView::openProject(const std::filesystem::path& path) {
   revalidateSelection();
   kitBrowser_.markSaved();
   samples_.projectReplaced();
-  savedChangeCount_ = changeCount();
+  markProjectSaved();
   projectFile_ = name;
   // What the open could not use is a failure of its own: said in the error tone, though the rest
   // of the project opened. Unreadable samples are told slot by slot, and their own diagnostics
@@ -98,9 +98,26 @@ void EditorView::saveProject(const std::filesystem::path& path) {
     setStatus(failed.text, true, {}, failed.shortText);
     return;
   }
-  savedChangeCount_ = changeCount();
+  markProjectSaved();
   projectFile_ = name;
   setStatus("Saved " + name, false);
+}
+
+void EditorView::markProjectSaved() {
+  savedProject_ = host_.project;
+  savedPoolChanges_ = poolChanges_;
+  comparedEditCount_ = editCounter;
+  differsFromSaved_ = false;
+}
+
+bool EditorView::unsaved() {
+  if (poolChanges_ != savedPoolChanges_) return true;
+  // Asked every frame: the two are compared only after an edit.
+  if (editCounter != comparedEditCount_) {
+    comparedEditCount_ = editCounter;
+    differsFromSaved_ = !sameProject(host_.project, savedProject_);
+  }
+  return differsFromSaved_;
 }
 
 std::string EditorView::projectLabel() const { return projectFile_.empty() ? kUntitledProject : projectFile_; }

@@ -137,8 +137,9 @@ void KitBrowser::drawBrowser(const ui::Rect& anchor) {
   ui::TextFieldStyle filterStyle;
   filterStyle.width = {ui::SizeMode::Fill, 0};
   filterStyle.placeholder = "filter by name / tag...";
-  if (ui::textField("filter", takeTop(area, 24 * s), &filterText_, filterStyle) == ui::TextFieldResult::Edited)
-    applyFilter();
+  ui::textField("filter", takeTop(area, 24 * s), &filterText_, filterStyle);
+  // Typing is not the only change: Escape in the field takes its entry back.
+  if (filterText_ != filteredBy_) applyFilter();
   takeTop(area, 8 * s);
 
   const ui::Rect buttons = takeBottom(area, 26 * s);
@@ -248,6 +249,7 @@ void KitBrowser::rescan() {
 }
 
 void KitBrowser::applyFilter() {
+  filteredBy_ = filterText_;
   const std::string needle = lowerCase(filterText_);
   const int remembered =
       selected_ >= 0 && selected_ < static_cast<int>(visible_.size()) ? visible_[static_cast<std::size_t>(selected_)] : -1;

@@ -97,6 +97,7 @@ class KitBrowser {
   bool browserRequested_ = false;
   bool saveRequested_ = false;
   std::string filterText_;
+  std::string filteredBy_;  // the filter text the visible rows were chosen by
   std::string saveName_;
   std::string saveTags_;
   std::filesystem::path folder_;

@@ -333,23 +333,49 @@ TEST(KitBrowserWindow, ANameTheFileSystemRefusesIsReportedAndKeptWithItsUndoStep
   EXPECT_EQ(name, std::string(47, 'x')) << "the name stays, as much as the kit holds";
 }
 
-TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTag) {
+// The list shows what the filter field shows: Escape in the field takes back
+// what was typed since the field was clicked, and the kits come back with it.
+TEST(KitBrowserWindow, AFilterInCapitalsFindsALowerCaseTagAndAnEmptiedFilterShowsEveryKit) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   ScratchFolder scratch;
   writeKit(scratch.path() / "kits" / "mine.kit.tavi", "Garage Set", "rockish, dusty");
   EditorHarness h({});
   std::vector<std::string> shown;
-  h.wait(3).then([](EditorHarness& e) { e.view().kitBrowser().openBrowser(); });
+  struct Seen {
+    std::string filter = "not reached";
+    std::size_t rows = 99;
+    int popups = -1;
+  };
+  Seen typed, escaped, reopened;
+  const auto see = [](Seen& seen) {
+    return [&seen](EditorHarness& e) {
+      const KitBrowser& kb = e.view().kitBrowser();
+      seen = {kb.filterText(), kb.visibleRows().size(), openPopupCount()};
+    };
+  };
+  h.wait(3).chord(SDL_SCANCODE_O, KMOD_CTRL);  // the header's shortcut for the kit list
   h.wait(4).click([](EditorHarness&) { return filterField(); });
   h.type("ROCK").wait(2).then([&](EditorHarness& e) {
     const KitBrowser& kb = e.view().kitBrowser();
     for (int i : kb.visibleRows()) shown.push_back(kb.entries()[static_cast<std::size_t>(i)].name);
   });
   h.shoot("kit_browser_filtered");
+  h.chord(SDL_SCANCODE_A, KMOD_CTRL).type("zzz").wait(2).then(see(typed));
+  h.chord(SDL_SCANCODE_ESCAPE, 0).wait(3).then(see(escaped));
+  h.shoot("kit_browser_filter_escaped");
+  h.chord(SDL_SCANCODE_O, KMOD_CTRL).wait(4).then(see(reopened));
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
   // By tag ("rock", "rockish") or by name ("70s Rock").
   EXPECT_EQ(shown, (std::vector<std::string>{"Modern Acoustic", "70s Rock", "Garage Set"}));
+  EXPECT_EQ(typed.filter, "zzz");
+  EXPECT_EQ(typed.rows, 0u);
+  EXPECT_EQ(escaped.filter, "") << "Escape takes back what this entry typed";
+  EXPECT_EQ(escaped.rows, 10u) << "and the list follows the field: nine built-in kits and the one file";
+  EXPECT_EQ(escaped.popups, 1) << "the field took the Escape";
+  EXPECT_EQ(reopened.filter, "");
+  EXPECT_EQ(reopened.rows, 10u);
+  EXPECT_EQ(reopened.popups, 1);
 }
 
 TEST(KitBrowserWindow, SteppingWrapsAroundTheLibrary) {

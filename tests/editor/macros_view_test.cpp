@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/param_catalogue.h"
 #include "tests/editor/editor_harness.h"
+#include "ui/draw/text.h"
 
 namespace tavi {
 namespace {
@@ -176,38 +180,55 @@ TEST(MacrosWindow, DestinationRowsDragTheirTargetAndARightClickRemovesOne) {
   }
 }
 
-TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximum) {
+// The centre of the open browser's entry for a parameter, in its scrolling content.
+ImVec2 browserEntry(EditorHarness& e, int param) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+  const MacroParamBrowser& browser = e.view().macrosView().paramBrowser;
+  const ImVec2 origin(popup->ContentRegionRect.Min.x, popup->ContentRegionRect.Min.y + 22);
+  for (const MacroParamBrowser::Item& item : MacroParamBrowser::layout(browser.rows, 1.0f).items)
+    if (!item.heading && browser.rows[static_cast<std::size_t>(item.row)].param == static_cast<std::uint32_t>(param))
+      return ImVec2(origin.x + item.rect.x + item.rect.w / 2, origin.y + item.rect.y + item.rect.h / 2);
+  return ImVec2(0, 0);
+}
+
+// The sixth row of the groove's track names at 100 %.
+constexpr float kTrackNameX = 60, kSixthTrackY = 722;
+
+TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximumNamingTheTrack) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
   std::vector<MacroParamBrowser::Row> rows;
-  std::string title;
+  std::string title, unnamedTitle;
   bool openAfterChoice = true;
   tm::Macro added{};
   std::vector<tm::EditCommand> commands;
   const int bodyLength = drumIndex("res_decay");
+  const int hitTone = drumIndex("exc1_tone");
+  std::vector<std::string> shown;
   h.wait(3);
   h.click(cardX(1) + 60, kNameY).click(kAddX, kAddY).wait(3).then([&](EditorHarness& e) {
     rows = e.view().macrosView().paramBrowser.rows;
     title = e.view().macrosView().paramBrowser.title;
   });
   h.shoot("macros_param_browser");
-  h.click([bodyLength](EditorHarness& e) {
-    // The entry of the body's length, in the open browser's scrolling content.
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
-    const MacroParamBrowser& browser = e.view().macrosView().paramBrowser;
-    const ImVec2 origin(popup->ContentRegionRect.Min.x, popup->ContentRegionRect.Min.y + 22);
-    for (const MacroParamBrowser::Item& item : MacroParamBrowser::layout(browser.rows, 1.0f).items)
-      if (!item.heading && browser.rows[static_cast<std::size_t>(item.row)].param == static_cast<std::uint32_t>(bodyLength))
-        return ImVec2(origin.x + item.rect.x + item.rect.w / 2, origin.y + item.rect.y + item.rect.h / 2);
-    return ImVec2(0, 0);
-  });
+  h.click([bodyLength](EditorHarness& e) { return browserEntry(e, bodyLength); });
   h.then([&](EditorHarness& e) {
     openAfterChoice = ImGui::GetCurrentContext()->OpenPopupStack.Size > 0;
     added = e.host().project.part.macros[1];
     commands = e.queuedCommands();
   });
+  // A new kit's sounds have no names: the sixth track's is named as the track list names it.
+  h.then([](EditorHarness& e) { e.view().kitBrowser().newKit(); }).wait(2);
+  h.click(kTrackNameX, kSixthTrackY).click(cardX(0) + 60, kNameY).click(kAddX, kAddY).wait(3);
+  h.then([&](EditorHarness& e) { unnamedTitle = e.view().macrosView().paramBrowser.title; });
+  h.click([hitTone](EditorHarness& e) { return browserEntry(e, hitTone); }).wait(2);
+  h.then([&](EditorHarness&) {
+    ui::setTextProbe([&shown](const ui::Rect&, std::string_view text) { shown.emplace_back(text); });
+  });
+  h.wait(1).then([](EditorHarness&) { ui::setTextProbe({}); });
   EXPECT_EQ(h.run(), 0);
+  ui::setTextProbe({});
   ASSERT_TRUE(h.finished());
 
   // Track 0 plays the demo's kick, a drum sound: its macro parameters, types and reverses left out.
@@ -226,6 +247,9 @@ TEST(MacrosWindow, TheBrowserOffersTheSoundsMacroParametersAndAddsAtTheMaximum) 
   EXPECT_EQ(added.dests[0].track, 0);
   EXPECT_EQ(added.dests[0].param, bodyLength);
   EXPECT_EQ(added.dests[0].target, tm::paramInfoAt(tm::MachineKind::Drum, bodyLength).maxValue);
+
+  EXPECT_EQ(unnamedTitle, "Macro 1  ·  add to  TRK 6");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "TRK 6:exc1_tone"), shown.end()) << "the destination's label";
 }
 
 // The browser's layout and height, without a window.
@@ -279,6 +303,11 @@ TEST(MacrosView, DescribeDestinationReadsTheSoundOrFallsBackToPlainIndices) {
   const tm::ParamInfo info = tm::paramInfoAt(tm::MachineKind::Drum, decay);
   EXPECT_EQ(known.minimum, info.minValue);
   EXPECT_EQ(known.maximum, info.maxValue);
+  // A sound without a name is named by its track, as the track list names it.
+  part.tracks[4].soundIndex = 5;
+  tm::resetSound(part.sounds[5], tm::MachineKind::Drum);
+  EXPECT_EQ(MacrosView::describeDestination(part, {4, static_cast<std::uint8_t>(decay), 0.6f}).label,
+            "TRK 5:res_decay");
 
   struct Case {
     tm::MacroDest dest;

@@ -534,7 +534,10 @@ TEST(ProjectFilesWindow, AClosePromptGuardsUnsavedEditsOnly) {
   }
 }
 
-TEST(ProjectFilesWindow, ASaveClearsTheUnsavedFlagAndTheNextEditSetsItAgain) {
+// Unsaved is a project that differs from the one at start-up or the last
+// save or open: an edit undone back to it is none, while audio put into a
+// slot stays unsaved until a save.
+TEST(ProjectFilesWindow, ASaveClearsTheUnsavedFlagAndAnEditSetsItUntilUndoneBackToTheSave) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   const tm::testing::TempFolder folder;
   const fs::path& dir = folder.path();
@@ -545,6 +548,10 @@ TEST(ProjectFilesWindow, ASaveClearsTheUnsavedFlagAndTheNextEditSetsItAgain) {
   h.wait(3).then(note);
   h.then([&](EditorHarness& e) {
     editTempo(e, 90.0f);
+    note(e);
+    e.view().undo();  // back to the project as it started
+    note(e);
+    e.view().redo();
     note(e);
     e.view().saveProject(dir / "song");
     note(e);
@@ -561,22 +568,48 @@ TEST(ProjectFilesWindow, ASaveClearsTheUnsavedFlagAndTheNextEditSetsItAgain) {
     note(e);
     e.view().saveProject(dir / "song");
     note(e);
+    editTempo(e, 150.0f);
+    note(e);
+    e.view().undo();  // back to the save: the close needs no prompt
+    note(e);
     closedAt = e.frameNumber;
   });
   h.click(kCloseX, kCloseY).wait(600);
   EXPECT_EQ(h.run(), 0);
-  EXPECT_EQ(unsaved, (std::vector<bool>{false, true, false, true, true, true, false, true, false}));
+  EXPECT_EQ(unsaved, (std::vector<bool>{false, true, false, true, false, true, true, true, false, true, false, true,
+                                        false}));
   EXPECT_FALSE(h.finished()) << "after the save the close button ends at once";
   EXPECT_LT(h.frameNumber - closedAt, 60);
 }
 
-TEST(ProjectFilesWindow, OpenWithUnsavedEditsAsksFirstAndKeepLeavesTheProject) {
+// The header's tempo at 100 % in the 960 x 940 window.
+constexpr float kTempoAtX = 762, kTempoAtY = 87;
+
+TEST(ProjectFilesWindow, OpenAsksFirstOnlyAfterEditsThatStayAndKeepLeavesTheProject) {
   if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   EditorHarness h({});
   h.dialogAnswers = {{"/nowhere/never.project.tavi"}};
   std::size_t requestsWhileAsking = 99, undoSteps = 0;
-  std::string modalAfterKeep = "not reached";
-  h.wait(3).then([](EditorHarness& e) {
+  std::string modalAfterKeep = "not reached", modalAfterUndo = "not reached", openStatus;
+  float bpmBefore = 0.0f, bpmDragged = 0.0f, bpmUndone = 0.0f;
+  bool unsavedDragged = false, kitMarkUndone = true;
+  // A drag of the tempo and its undo: nothing to lose, the open asks nothing.
+  h.wait(3).then([&](EditorHarness& e) { bpmBefore = e.host().project.part.bpm; });
+  h.drag(kTempoAtX, kTempoAtY, 0, -60, 20).then([&](EditorHarness& e) {
+    bpmDragged = e.host().project.part.bpm;
+    unsavedDragged = e.view().unsaved();
+  });
+  h.chord(SDL_SCANCODE_Z, KMOD_CTRL).wait(2).then([&](EditorHarness& e) {
+    bpmUndone = e.host().project.part.bpm;
+    kitMarkUndone = e.view().kitBrowser().isModified(e.view().editCounter);
+  });
+  h.click(49, 43).chooseMenuEntry("Open project...");
+  h.until([](EditorHarness& e) { return !e.dialogs->requests.empty() || EditorHarness::openModal() == kOpenPrompt; });
+  h.then([&](EditorHarness&) { modalAfterUndo = EditorHarness::openModal(); });
+  h.until([](EditorHarness& e) { return e.view().statusText().rfind("Could not open", 0) == 0; });
+  h.then([&](EditorHarness& e) { openStatus = e.view().statusText(); });
+  // Edits that stay: the open asks first.
+  h.then([](EditorHarness& e) {
     editTempo(e, 70.0f);
     editTempo(e, 71.0f);
   });
@@ -590,9 +623,15 @@ TEST(ProjectFilesWindow, OpenWithUnsavedEditsAsksFirstAndKeepLeavesTheProject) {
   });
   EXPECT_EQ(h.run(), 0);
   ASSERT_TRUE(h.finished());
-  EXPECT_EQ(requestsWhileAsking, 0u) << "the prompt comes before the file dialog";
+  EXPECT_GT(bpmDragged, bpmBefore);
+  EXPECT_TRUE(unsavedDragged);
+  EXPECT_EQ(bpmUndone, bpmBefore);
+  EXPECT_FALSE(kitMarkUndone) << "the kit's mark goes with the undo as well";
+  EXPECT_EQ(modalAfterUndo, "") << "no prompt after an edit undone";
+  EXPECT_EQ(openStatus.rfind("Could not open never.project.tavi", 0), 0u) << openStatus;
+  EXPECT_EQ(requestsWhileAsking, 1u) << "the prompt comes before the file dialog";
   EXPECT_EQ(modalAfterKeep, "");
-  EXPECT_TRUE(h.dialogRequests.empty()) << "Keep drops the open";
+  EXPECT_EQ(h.dialogRequests.size(), 1u) << "Keep drops the open";
   EXPECT_EQ(h.host().project.part.bpm, 71.0f);
   EXPECT_GE(undoSteps, 1u);
   EXPECT_EQ(h.view().undoHistory().size(), undoSteps);
