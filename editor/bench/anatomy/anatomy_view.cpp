@@ -142,7 +142,10 @@ void AnatomyView::layout() {
     lanes[HitLane] = cutLane(ui::Rect{a.x, top, hitW, laneH}, s);
     lanes[SecondHitLane] = Lane{};
     const ui::Rect& frame = lanes[HitLane].frame;
-    addHitButton = ui::Rect{frame.x, bottomOf(frame) + 2 * s, frame.w, kStripHeight * s};
+    // The left half of the column: the bleed comes down through its middle
+    // and runs right along the rest, which is the bleed's to take.
+    addHitButton = ui::Rect{frame.x, bottomOf(frame) + 2 * s, std::max(frame.w / 2 - kStripHeight * s / 2, 0.0f),
+                            kStripHeight * s};
   }
   lanes[BodyLane] = cutLane(ui::Rect{bodyX, top, bodyW, laneH}, s);
 }
@@ -176,6 +179,13 @@ ui::Rect AnatomyView::bleedStrip() const {
   const float x0 = hit.x + hit.w * 0.5f;
   const float x1 = rect.x + rect.w - 26 * s;
   return ui::Rect{x0, bottomOf(rect) - 16 * s - kStripHeight * s * 0.5f, std::max(x1 - x0, 10 * s), kStripHeight * s};
+}
+
+ui::Rect AnatomyView::bleedDrop() const {
+  const float s = ui::currentScale();
+  const std::array<ImVec2, 4> path = bleedPath();
+  const float top = path[0].y, bottom = bleedStrip().y;
+  return ui::Rect{path[0].x - kStripHeight * s / 2, top, kStripHeight * s, std::max(bottom - top, 0.0f)};
 }
 
 std::array<ImVec2, 4> AnatomyView::bleedPath() const {
@@ -231,11 +241,7 @@ void AnatomyView::drawAddHitButton(ImDrawList* dl) {
   const float y = centreY(addHitButton);
   ui::dashedLine(dl, ImVec2(addHitButton.x, y), ImVec2(addHitButton.x + addHitButton.w, y), withAlpha(kLabelGrey, a / 2),
                  1.0f, 4.0f, 3.0f);
-  // The bleed path comes down through the button's middle and runs right
-  // along it with its caption: the text sits in the half left of it.
-  const float s = ui::currentScale();
-  const ui::Rect left{addHitButton.x, addHitButton.y, std::max(addHitButton.w / 2 - 8 * s, 0.0f), addHitButton.h};
-  ui::drawText(dl, left, "+ second hit", ui::TextRole::Caption, withAlpha(kLabelGrey, a), ui::Align::Centre);
+  ui::drawText(dl, addHitButton, "+ second hit", ui::TextRole::Caption, withAlpha(kLabelGrey, a), ui::Align::Centre);
   if (in.clicked && onAddSecondHit) onAddSecondHit();
 }
 
@@ -325,7 +331,10 @@ void AnatomyView::summaryInput() {
   if (onBleedChanged) {
     bleedTip = "BLEED - the hit heard directly, beside the body.  " + percentText(bleed) +
                "\ndrag up/down: how much  /  right-click: type a value";
+    // The whole drawn path below the column takes it: its run along the
+    // bottom and the drop into it from the column's foot.
     bleedHovered = amountControl(1, "bleed", bleedStrip(), bleedTip);
+    bleedHovered = amountControl(1, "bleedDrop", bleedDrop(), bleedTip) || bleedHovered;
   }
   if (onBodyLevelChanged) {
     bodyLevelTip = "BODY LEVEL - the body's share of the drum.  " + percentText(bodyLevel) +

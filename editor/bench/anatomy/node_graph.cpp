@@ -1,11 +1,14 @@
 #include "editor/bench/anatomy/node_graph.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "editor/bench/common/box_interaction.h"
 #include "ui/context/ui_context.h"
+#include "ui/widgets/handle_spread.h"
 
 namespace tavi {
 namespace {
@@ -408,7 +411,7 @@ std::optional<ImVec2> NodeGraph::place(const Handle& h) const {
   }
 }
 
-std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
+std::optional<ImVec2> NodeGraph::valuePoint(int i) const {
   if (i < 0 || i >= static_cast<int>(handles.size())) return std::nullopt;
   std::optional<ImVec2> at = place(handles[static_cast<std::size_t>(i)]);
   // A value past the plot's edge (a snap or resonance over a centre near the
@@ -420,20 +423,28 @@ std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
   return at;
 }
 
-int NodeGraph::handleNear(ImVec2 at) const {
-  const float reach = kHandleReach * ui::currentScale();
-  int best = -1;
-  float bestDistance = 0.0f;
-  for (int i = 0; i < static_cast<int>(handles.size()); ++i) {
-    const std::optional<ImVec2> p = handlePoint(i);
-    if (!p) continue;
-    const float distance = std::hypot(p->x - at.x, p->y - at.y);
-    if (distance <= reach && (best < 0 || distance < bestDistance)) {
-      best = i;
-      bestDistance = distance;
-    }
+NodeGraph::HandlePoints NodeGraph::handlePoints() const {
+  HandlePoints out;
+  out.count = std::min(handles.size(), out.at.size());
+  std::array<ui::SpreadAxis, kMostHandles> axes{};
+  for (std::size_t i = 0; i < out.count; ++i) {
+    out.at[i] = valuePoint(static_cast<int>(i));
+    // Moved across its drag, so the drag reads the handle where its value is.
+    axes[i] = horizontal(handles[i].kind) ? ui::SpreadAxis::Vertical : ui::SpreadAxis::Horizontal;
   }
-  return best;
+  ui::spreadApart(std::span(out.at.data(), out.count), axes, kHandleGap * ui::currentScale(), plot());
+  return out;
+}
+
+std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
+  if (i < 0 || i >= static_cast<int>(handles.size())) return std::nullopt;
+  if (static_cast<std::size_t>(i) >= kMostHandles) return valuePoint(i);
+  return handlePoints().at[static_cast<std::size_t>(i)];
+}
+
+int NodeGraph::handleNear(ImVec2 at) const {
+  const HandlePoints points = handlePoints();
+  return ui::nearestPoint(std::span(points.at.data(), points.count), at, kHandleReach * ui::currentScale());
 }
 
 bool NodeGraph::clearOfHandles(const ui::Rect& r) const {
@@ -545,25 +556,35 @@ void NodeGraph::runInput() {
   }
 }
 
+// A handle is drawn over the chooser and the chips and takes the pointer
+// within its reach wherever its value puts it; the chooser and the chips
+// keep the rest of their boxes, the chooser over the chips.
 void NodeGraph::updateHover(ImVec2 mouse) {
-  hoveredHandle = hoveredChip = -1;
-  const std::optional<ui::Rect> box = chooserBox();
-  const int chooser = chooserHandle();
-  chooserHovered = box && contains(*box, mouse) && handles[static_cast<std::size_t>(chooser)].choices != nullptr &&
-                   handles[static_cast<std::size_t>(chooser)].choiceCount > 0;
-  if (!chooserHovered) {
-    for (int i = 0; i < static_cast<int>(handles.size()) && hoveredChip < 0; ++i) {
-      const std::optional<ui::Rect> chip = chipRect(i);
-      if (chip && contains(*chip, mouse)) hoveredChip = i;
-    }
-    if (hoveredChip < 0) hoveredHandle = handleNear(mouse);
+  hoveredChip = -1;
+  chooserHovered = false;
+  hoveredHandle = handleNear(mouse);
+  if (hoveredHandle < 0) {
+    const std::optional<ui::Rect> box = chooserBox();
+    const int chooser = chooserHandle();
+    chooserHovered = box && contains(*box, mouse) && handles[static_cast<std::size_t>(chooser)].choices != nullptr &&
+                     handles[static_cast<std::size_t>(chooser)].choiceCount > 0;
   }
+  if (hoveredHandle < 0 && !chooserHovered) hoveredChip = chipAt(mouse);
   reverseHovered = !chooserHovered && hoveredChip < 0 && hoveredHandle < 0 && inReverseBand(mouse);
+}
+
+int NodeGraph::chipAt(ImVec2 at) const {
+  for (int i = 0; i < static_cast<int>(handles.size()); ++i) {
+    const std::optional<ui::Rect> chip = chipRect(i);
+    if (chip && contains(*chip, at)) return i;
+  }
+  return -1;
 }
 
 void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
   const float s = ui::currentScale();
-  if (const std::optional<ui::Rect> box = chooserBox(); box && contains(*box, at)) {
+  const int near = handleNear(at);
+  if (const std::optional<ui::Rect> box = chooserBox(); near < 0 && box && contains(*box, at)) {
     const Handle h = handles[static_cast<std::size_t>(chooserHandle())];
     if (h.choices == nullptr || h.choiceCount < 1) return;
     const int count = static_cast<int>(h.choiceCount);
@@ -572,11 +593,10 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     if (onGestureEnd) onGestureEnd();
     return;
   }
-  for (int i = 0; i < static_cast<int>(handles.size()); ++i) {
-    const std::optional<ui::Rect> chip = chipRect(i);
-    if (!chip || !contains(*chip, at)) continue;
+  if (const int i = near < 0 ? chipAt(at) : -1; i >= 0) {
+    const ui::Rect chip = *chipRect(i);
     const int lfo = handles[static_cast<std::size_t>(i)].lfoIndex;
-    const float local = at.x - chip->x;
+    const float local = at.x - chip.x;
     if (local < kChipWave * s) {
       if (onLfoShape) onLfoShape(lfo);
     } else if (local < kChipTrigEnd * s) {
@@ -586,7 +606,6 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     }
     return;
   }
-  const int near = handleNear(at);
   if (right) {
     if (near < 0) return;
     const Handle& h = handles[static_cast<std::size_t>(near)];

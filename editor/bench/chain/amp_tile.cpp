@@ -88,8 +88,15 @@ void AmpTile::commitTime(int which, float seconds) {
 ImVec2 AmpTile::handleAt(int k) const {
   const ui::Rect p = stagetile::plotArea(rect);
   const float a = effectiveAttack();
-  const float t = k == 0 ? a : k == 1 ? a + hold : a + hold + kFallSpan * effectiveDecay();
-  return ImVec2(p.x + p.w * axisOf(t), p.y + (k == 2 ? p.h : 0.0f));
+  std::array<stagetile::Handle, 3> corners;
+  for (int i = 0; i < 3; ++i) {
+    const float t = i == 0 ? a : i == 1 ? a + hold : a + hold + kFallSpan * effectiveDecay();
+    corners[static_cast<std::size_t>(i)].at = ImVec2(p.x + p.w * axisOf(t), p.y + (i == 2 ? p.h : 0.0f));
+  }
+  // No hold puts the hold corner on the attack's: it shows below it, where
+  // its time still reads, and takes its own press.
+  stagetile::spreadHandles(corners, ui::SpreadAxis::Vertical, p);
+  return corners[static_cast<std::size_t>(std::clamp(k, 0, 2))].at;
 }
 
 ui::Rect AmpTile::syncPill() const {
@@ -124,13 +131,16 @@ void AmpTile::draw(const ui::Rect& r) {
                {under, (under == 0 ? attack : decay) * 1000.0f, 0.0f, (under == 0 ? kMaxAttack : kMaxDecay) * 1000.0f,
                 kAmpNames[under], "ms"});
   }
+  // A handle is drawn over the pill and takes the press within its reach,
+  // wherever the decay puts it; the pill keeps the rest of its box.
   if (stagetile::pillPress(in)) {
     dragTarget = -1;
-    if (stagetile::contains(pill, in.pressPos)) {
+    const int grabbed = handleUnder(in.pressPos);
+    if (grabbed < 0 && stagetile::contains(pill, in.pressPos)) {
       if (onSyncChanged) onSyncChanged(!sync);
       if (onHear) onHear();
     } else if (in.pressed) {
-      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kAmpCatchRadius * s);
+      dragTarget = grabbed;
     }
   }
   if (dragTarget >= 0 && ui::dragMoved(in)) {
@@ -157,10 +167,10 @@ void AmpTile::draw(const ui::Rect& r) {
   }
   ui::fillUnder(dl, outline, bottom, kAmpFill);
   ui::strokePolyline(dl, outline, bench::kAccent, 1.5f);
-  stagetile::drawHandleDiscs(dl, handles(), hovered);
   ui::fillRect(dl, pill, sync ? kPillOn : bench::kDarkTrack, 3.0f);
   ui::drawText(dl, pill, sync ? "tempo" : "seconds", ui::TextRole::Caption, sync ? bench::kBrightText : bench::kLabelGrey,
                ui::Align::Centre);
+  stagetile::drawHandleDiscs(dl, handles(), hovered);
   if (hovered >= 0) {
     char text[48];
     if (sync && hovered != 1) {

@@ -115,16 +115,19 @@ void FilterTile::draw(const ui::Rect& r) {
     const ImVec2 h = handles()[under].at;
     entry.open(h.x, h.y, {under, filters[under].cutoff, kMinHz, kMaxHz, under == 0 ? "cutoff" : "cutoff 2", "Hz"});
   }
+  // A corner is drawn over the type pills and takes the press within its
+  // reach; a pill keeps the rest of its box.
   if (stagetile::pillPress(in)) {
     dragTarget = -1;
+    const int grabbed = handleUnder(in.pressPos);
     int pillHit = -1;
-    for (int k = 0; k < 2 && pillHit < 0; ++k)
+    for (int k = 0; k < 2 && pillHit < 0 && grabbed < 0; ++k)
       if (active(k) && stagetile::contains(typePill(k), in.pressPos)) pillHit = k;
     if (pillHit >= 0) {
       if (onTypeChanged) onTypeChanged(pillHit, static_cast<int>((filters[pillHit].type + 1) % 3));
       if (onHear) onHear();
     } else if (in.pressed) {
-      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kFilterCatchRadius * s);
+      dragTarget = grabbed;
     }
   }
   if (dragTarget >= 0 && ui::dragMoved(in)) {

@@ -1,7 +1,9 @@
 #include "editor/bench/chain/stage_tile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "editor/bench/common/bench_colours.h"
 #include "ui/context/ui_context.h"
@@ -61,6 +63,21 @@ void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::fun
   if (!in.released || dragTarget < 0) return;
   dragTarget = -1;
   if (onHear) onHear();
+}
+
+void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot) {
+  constexpr std::size_t kMost = 8;
+  const std::size_t n = std::min(handles.size(), kMost);
+  std::array<std::optional<ImVec2>, kMost> at{};
+  std::array<ui::SpreadAxis, kMost> axes{};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (handles[i].shown) at[i] = handles[i].at;
+    axes[i] = axis;
+  }
+  // Two hovered discs and a pixel between them.
+  ui::spreadApart(std::span(at.data(), n), axes, (2 * kHoveredRadius + 1) * ui::currentScale(), plot);
+  for (std::size_t i = 0; i < n; ++i)
+    if (at[i]) handles[i].at = *at[i];
 }
 
 void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered) {

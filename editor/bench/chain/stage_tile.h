@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ui/rect.h"
+#include "ui/widgets/handle_spread.h"
 #include "ui/widgets/interaction.h"
 
 namespace tavi::stagetile {
@@ -32,6 +33,10 @@ ui::Rect titleRect(const ui::Rect& tile);
 /// The nearest shown handle within `radius` pixels of p (strictly nearer
 /// replaces, so a tie keeps the earlier handle); -1 when none.
 int nearestHandle(std::span<const Handle> handles, ImVec2 p, float radius);
+/// Moves shown handles that lie on one another apart along `axis` (across
+/// what their drag reads), inside the plot, so each shows and takes its own
+/// press; earlier handles keep their place.
+void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot);
 /// Shown handles as discs: the hovered one larger and accent green, the others cream.
 void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered);
 /// Text right-aligned in the top 11 s of the plot, Caption, bright.
