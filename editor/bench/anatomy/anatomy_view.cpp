@@ -184,7 +184,11 @@ ui::Rect AnatomyView::bleedStrip() const {
 ui::Rect AnatomyView::bleedDrop() const {
   const float s = ui::currentScale();
   const std::array<ImVec2, 4> path = bleedPath();
-  const float top = path[0].y, bottom = bleedStrip().y;
+  // Down through the strip's depth, so the corner where the line turns
+  // takes the press too: the strip starts on the line's centre, and a
+  // pointer read in whole pixels falls half a pixel short of it.
+  const ui::Rect strip = bleedStrip();
+  const float top = path[0].y, bottom = strip.y + strip.h;
   return ui::Rect{path[0].x - kStripHeight * s / 2, top, kStripHeight * s, std::max(bottom - top, 0.0f)};
 }
 

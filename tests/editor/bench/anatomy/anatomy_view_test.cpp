@@ -140,7 +140,10 @@ TEST(AnatomyView, TheBleedUnderTheHitColumnsRightHalfIsDraggedNotClicked) {
   const Case cases[] = {
       {"the strip, three quarters across the column", ImVec2(hit.x + hit.w * 0.75f, strip.y + strip.h / 2)},
       {"the strip at the column's right edge", ImVec2(hit.x + hit.w - 2, strip.y + strip.h / 2)},
-      {"the drop from the column's foot", ImVec2(drop.x + drop.w / 2, drop.y + drop.h / 2)},
+      {"the drop just under the column's foot", ImVec2(drop.x + drop.w / 2, drop.y + 2)},
+      // The corner where the drop turns into the strip: the pointer reads
+      // whole pixels, so this press lands half a pixel left of the strip.
+      {"the strip's left end, under the drop", ImVec2(strip.x, strip.y + strip.h / 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
