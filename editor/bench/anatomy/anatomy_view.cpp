@@ -11,6 +11,7 @@
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 #include "ui/widgets/waveform_view.h"
 
 namespace tavi {
@@ -240,6 +241,7 @@ void AnatomyView::drawAddHitButton(ImDrawList* dl) {
   addHitTip =
       "A SECOND HIT - a strike layered on the first, struck at the same moment.\n"
       "a stick and wires, a knock under a click: click to add one";
+  ui::notePressControl(this, "anatomy", "+ second hit", 0, addHitButton);
   const ui::Interaction in = boxInteraction("anatomy.addHit2", addHitButton, ImGuiMouseCursor_Hand, addHitTip.c_str());
   const float a = in.hovered ? 0.85f : 0.4f;
   const float y = centreY(addHitButton);
@@ -351,6 +353,7 @@ void AnatomyView::summaryInput() {
 bool AnatomyView::amountControl(int number, const char* id, const ui::Rect& strip, const std::string& tip) {
   const float s = ui::currentScale();
   const float value = number == 1 ? bleed : bodyLevel;
+  ui::notePressControl(this, "anatomy", id, number, strip);
   const ui::Interaction in = boxInteraction(id, strip, ImGuiMouseCursor_ResizeNS, tip.c_str());
   if (in.rightClicked)
     entry.open(strip.x + strip.w * 0.5f, centreY(strip),

@@ -9,6 +9,7 @@
 #include "editor/bench/common/box_interaction.h"
 #include "ui/context/ui_context.h"
 #include "ui/widgets/handle_spread.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -506,6 +507,7 @@ bool NodeGraph::inReverseBand(ImVec2 at) const {
 void NodeGraph::draw(const ui::Rect& r) {
   rect = r;
   ImGui::PushID(this);
+  if (ui::recordingPressTargets()) notePressTargets();
   runInput();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
@@ -513,6 +515,20 @@ void NodeGraph::draw(const ui::Rect& r) {
   dl->PopClipRect();
   entry.draw(rect);
   ImGui::PopID();
+}
+
+void NodeGraph::notePressTargets() const {
+  const HandlePoints points = handlePoints();
+  const float reach = kHandleReach * ui::currentScale();
+  for (std::size_t i = 0; i < points.count; ++i) {
+    const Handle& h = handles[i];
+    if (points.at[i]) ui::notePressHandle(this, "graph", h.label ? h.label : "", static_cast<int>(i), *points.at[i], reach, h.param);
+    if (const std::optional<ui::Rect> chip = chipRect(static_cast<int>(i)))
+      ui::notePressControl(this, "graph", "lfo chip", static_cast<int>(i), *chip);
+  }
+  const int chooser = chooserHandle();
+  if (const std::optional<ui::Rect> box = chooserBox(); box && chooser >= 0)
+    ui::notePressControl(this, "graph", "chooser", chooser, *box, handles[static_cast<std::size_t>(chooser)].param);
 }
 
 void NodeGraph::runInput() {

@@ -300,6 +300,8 @@ class NodeGraph {
   };
   HandlePoints handlePoints() const;
 
+  /// Its handles, chips and chooser, to the record a test may keep.
+  void notePressTargets() const;
   void runInput();
   void press(ImVec2 at, Modifiers mods, bool right);
   void applySetDrag(ImVec2 mouse);

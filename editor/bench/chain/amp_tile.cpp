@@ -14,6 +14,7 @@
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -118,6 +119,8 @@ void AmpTile::draw(const ui::Rect& r) {
                                             stagetile::Handle{handleAt(2)}};
   };
   const ui::Rect pill = syncPill();
+  stagetile::notePressHandles(this, "amp", handles(), kAmpNames, kAmpCatchRadius * s);
+  ui::notePressControl(this, "amp", "sync", 0, pill);
 
   // Input.
   const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kAmpCatchRadius * s); };

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -32,6 +34,7 @@ constexpr const char* kFilterTooltip =
     "FILTER - what the drum is allowed to keep, drawn as the curve both filters make.\n"
     "drag a corner: cutoff, up/down for resonance  /  its pill: low, high or band  /  right-click: type";
 constexpr const char* kTypes[3] = {"low", "high", "band"};
+constexpr const char* kCornerNames[2] = {"filter 1", "filter 2"};
 
 const char* typeName(std::uint32_t type) { return kTypes[type < 3 ? type : 0]; }
 
@@ -80,10 +83,17 @@ double FilterTile::magnitude(double f) const {
   return h;
 }
 
-ImVec2 FilterTile::handleAt(int k) const {
+ImVec2 FilterTile::valuePoint(int k) const {
   const ui::Rect p = stagetile::plotArea(rect);
   const double f = filters[k].cutoff;
   return ImVec2(p.x + p.w * axisOf(f), p.y + p.h - p.h * levelOf(magnitude(f)));
+}
+
+ImVec2 FilterTile::handleAt(int k) const {
+  std::array<stagetile::Handle, 2> corners{stagetile::Handle{valuePoint(0), active(0)},
+                                           stagetile::Handle{valuePoint(1), active(1)}};
+  stagetile::spreadHandles(corners, ui::SpreadAxis::Vertical, stagetile::plotArea(rect));
+  return corners[static_cast<std::size_t>(std::clamp(k, 0, 1))].at;
 }
 
 ui::Rect FilterTile::typePill(int k) const {
@@ -104,6 +114,10 @@ void FilterTile::draw(const ui::Rect& r) {
     return std::array<stagetile::Handle, 2>{stagetile::Handle{handleAt(0), active(0)},
                                             stagetile::Handle{handleAt(1), active(1)}};
   };
+
+  stagetile::notePressHandles(this, "filter", handles(), kCornerNames, kFilterCatchRadius * s);
+  for (int k = 0; k < 2; ++k)
+    if (active(k)) ui::notePressControl(this, "filter", kCornerNames[k], k, typePill(k));
 
   // Input.
   const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kFilterCatchRadius * s); };
@@ -128,11 +142,16 @@ void FilterTile::draw(const ui::Rect& r) {
       if (onHear) onHear();
     } else if (in.pressed) {
       dragTarget = grabbed;
+      if (grabbed >= 0) {
+        const ImVec2 shown = handleAt(grabbed), value = valuePoint(grabbed);
+        grabOffset = ImVec2(value.x - shown.x, value.y - shown.y);
+      }
     }
   }
   if (dragTarget >= 0 && ui::dragMoved(in)) {
     const int k = dragTarget;
-    const ImVec2 pt = stagetile::dragPoint(in);
+    const ImVec2 drag = stagetile::dragPoint(in);
+    const ImVec2 pt(drag.x + grabOffset.x, drag.y + grabOffset.y);
     const double u = std::clamp((pt.x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
     filters[k].cutoff = std::clamp(static_cast<float>(kLowHz * std::exp(std::log(kDecades) * u)), kMinHz, kMaxHz);
     if (onCutoffChanged) onCutoffChanged(k, filters[k].cutoff);
@@ -155,13 +174,14 @@ void FilterTile::draw(const ui::Rect& r) {
   }
   ui::fillUnder(dl, curve, bottom, kFilterFill);
   ui::strokePolyline(dl, curve, bench::kAccent, 1.5f);
-  stagetile::drawHandleDiscs(dl, handles(), hovered);
   for (int k = 0; k < 2; ++k) {
     if (!active(k)) continue;
     const ui::Rect box = typePill(k);
     ui::fillRect(dl, box, bench::kDarkTrack, 3.0f);
     ui::drawText(dl, box, typeName(filters[k].type), ui::TextRole::Caption, bench::kLabelGrey, ui::Align::Centre);
   }
+  // The corners over the pills, as they take the press there.
+  stagetile::drawHandleDiscs(dl, handles(), hovered);
   if (hovered >= 0) {
     const Filter& flt = filters[hovered];
     char text[64];

@@ -9,6 +9,7 @@
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi::stagetile {
 namespace {
@@ -66,18 +67,29 @@ void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::fun
 }
 
 void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot) {
+  std::array<ui::SpreadAxis, 8> axes;
+  axes.fill(axis);
+  spreadHandles(handles, axes, plot);
+}
+
+void spreadHandles(std::span<Handle> handles, std::span<const ui::SpreadAxis> axes, const ui::Rect& plot) {
   constexpr std::size_t kMost = 8;
   const std::size_t n = std::min(handles.size(), kMost);
   std::array<std::optional<ImVec2>, kMost> at{};
-  std::array<ui::SpreadAxis, kMost> axes{};
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i)
     if (handles[i].shown) at[i] = handles[i].at;
-    axes[i] = axis;
-  }
   // Two hovered discs and a pixel between them.
   ui::spreadApart(std::span(at.data(), n), axes, (2 * kHoveredRadius + 1) * ui::currentScale(), plot);
   for (std::size_t i = 0; i < n; ++i)
     if (at[i]) handles[i].at = *at[i];
+}
+
+void notePressHandles(const void* owner, const char* view, std::span<const Handle> handles,
+                      std::span<const char* const> names, float radius) {
+  if (!ui::recordingPressTargets()) return;
+  for (std::size_t i = 0; i < handles.size(); ++i)
+    if (handles[i].shown)
+      ui::notePressHandle(owner, view, i < names.size() ? names[i] : "", static_cast<int>(i), handles[i].at, radius);
 }
 
 void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered) {

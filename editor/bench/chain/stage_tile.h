@@ -37,6 +37,13 @@ int nearestHandle(std::span<const Handle> handles, ImVec2 p, float radius);
 /// what their drag reads), inside the plot, so each shows and takes its own
 /// press; earlier handles keep their place.
 void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot);
+/// The same with each handle's own axis (one past the list of axes moves
+/// vertically).
+void spreadHandles(std::span<Handle> handles, std::span<const ui::SpreadAxis> axes, const ui::Rect& plot);
+/// Notes each shown handle, named from `names`, to the record of press
+/// targets while a test keeps one.
+void notePressHandles(const void* owner, const char* view, std::span<const Handle> handles,
+                      std::span<const char* const> names, float radius);
 /// Shown handles as discs: the hovered one larger and accent green, the others cream.
 void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered);
 /// Text right-aligned in the top 11 s of the plot, Caption, bright.

@@ -22,6 +22,7 @@
 #include "ui/popups/number_entry.h"
 #include "ui/widgets/handle_spread.h"
 #include "ui/widgets/interaction.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -127,6 +128,12 @@ RouteHandles routeHandles(const VelocityTile& tile) {
 
 }  // namespace
 
+ui::Rect VelocityTile::modePill() const {
+  const float s = ui::currentScale();
+  const ui::Rect b = bodyRect();
+  return ui::Rect{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
+}
+
 ImVec2 VelocityTile::routeHandle(int i) const {
   const RouteHandles all = routeHandles(*this);
   if (i < 0 || static_cast<std::size_t>(i) >= all.count) return ImVec2(-1, -1);
@@ -151,7 +158,7 @@ VelocityTile::Hit VelocityTile::hitTest(ImVec2 p) const {
   if (near >= 0) return {RouteHandle, near};
   const bool zones = sampler != 0 && layerCount >= 1;
   if (!zones) return {};
-  const ui::Rect pill{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
+  const ui::Rect pill = modePill();
   if (ui::contains(pill, p.x, p.y)) return {ModePill, 0};
   for (int j = 0; j + 1 < layerCount; ++j)
     if (std::fabs(p.x - zoneRight(j)) < 5 * s) return {Divider, j};
@@ -348,7 +355,7 @@ void VelocityTile::draw() {
       ui::fillRect(dl, ui::Rect{x - s, b.y, 2 * s, b.h}, colour, 0);
       ui::fillCircle(dl, ImVec2(x, bottom), 3 * s, colour);
     }
-    const ui::Rect pill{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
+    const ui::Rect pill = modePill();
     const bool lit = hover.kind == ModePill;
     ui::fillRect(dl, pill, lit ? 0x408DC63F : 0xFF202C19, 4);
     ui::drawText(dl, pill, kModeLabels[std::clamp(layerMode, 0, 2)], ui::TextRole::Caption,
@@ -359,6 +366,11 @@ void VelocityTile::draw() {
   const ImVec2 baseline[2] = {ImVec2(b.x, zero), ImVec2(b.x + b.w, zero)};
   ui::strokePolyline(dl, baseline, 0xCC2A3520, 1);
   const RouteHandles handles = routeHandles(*this);
+  for (std::size_t i = 0; i < handles.count; ++i)
+    ui::notePressHandle(this, "velocity", "route", static_cast<int>(i), *handles.at[i], kHandleReach * s,
+                        routes[i].param);
+  if (sampler != 0 && layerCount >= 1)
+    ui::notePressControl(this, "velocity", "mode", 0, modePill());
   for (std::size_t i = 0; i < handles.count; ++i) {
     const ImVec2 end = handlePos(routes[i]), handle = *handles.at[i];
     const bool lit = hover.kind == RouteHandle && hover.index == static_cast<int>(i);

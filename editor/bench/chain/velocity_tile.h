@@ -59,6 +59,8 @@ class VelocityTile {
   /// earlier routes' handles lie on that end, moved left along its height
   /// until it stands clear of them. (-1, -1) for an index out of the list.
   ImVec2 routeHandle(int i) const;
+  /// The zones' mode pill at the body's top right.
+  ui::Rect modePill() const;
   /// The height of depth 0 and of a depth from -1 (bottom) to 1 (top).
   float baselineY() const;
   float depthY(float depth) const;
