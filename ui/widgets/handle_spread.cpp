@@ -1,5 +1,6 @@
 #include "ui/widgets/handle_spread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -36,6 +37,12 @@ void spreadApart(std::span<std::optional<ImVec2>> points, std::span<const Spread
         break;
       }
   }
+}
+
+float reachAt(ImVec2 p, float reach, float disc, std::span<const Rect> controls) {
+  for (const Rect& box : controls)
+    if (contains(box, p.x, p.y)) return std::min(reach, disc);
+  return reach;
 }
 
 int nearestPoint(std::span<const std::optional<ImVec2>> points, ImVec2 p, float reach) {

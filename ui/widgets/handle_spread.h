@@ -30,4 +30,9 @@ void spreadApart(std::span<std::optional<ImVec2>> points, std::span<const Spread
 /// earlier point), or -1.
 int nearestPoint(std::span<const std::optional<ImVec2>> points, ImVec2 p, float reach);
 
+/// The reach of handles at `p`: their full catch radius, but only their
+/// drawn disc on a control's box (a pill, a chooser), which keeps the rest of
+/// its box where handles lie on it.
+float reachAt(ImVec2 p, float reach, float disc, std::span<const Rect> controls);
+
 }  // namespace tavi::ui

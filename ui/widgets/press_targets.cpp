@@ -42,16 +42,16 @@ void notePressTarget(const PressTarget& target) {
 }
 
 void notePressHandle(const void* owner, const char* view, const char* name, int index, ImVec2 centre, float reach,
-                     int param) {
+                     float disc, const Rect& area, int param) {
   if (!record().on) return;
-  notePressTarget({owner, view, name, index, param, PressTargetKind::Handle, centre, reach,
-                   Rect{centre.x - reach, centre.y - reach, 2 * reach, 2 * reach}});
+  notePressTarget({owner, view, name, index, param, PressTargetKind::Handle, centre, reach, disc,
+                   Rect{centre.x - reach, centre.y - reach, 2 * reach, 2 * reach}, area});
 }
 
 void notePressControl(const void* owner, const char* view, const char* name, int index, const Rect& box, int param) {
   if (!record().on) return;
   notePressTarget({owner, view, name, index, param, PressTargetKind::Control, ImVec2(box.x + box.w / 2, box.y + box.h / 2),
-                   0.0f, box});
+                   0.0f, 0.0f, box, box});
 }
 
 std::span<const PressTarget> pressTargets() {

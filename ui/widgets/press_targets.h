@@ -23,7 +23,9 @@ struct PressTarget {
   PressTargetKind kind = PressTargetKind::Control;
   ImVec2 centre{};              // a handle's visible centre
   float reach = 0.0f;           // a handle's catch radius
+  float disc = 0.0f;            // the radius it is drawn with, which it takes on a control's box
   Rect box{};                   // a control's box; a handle's square about its reach
+  Rect area{};                  // the picture a handle moves in
 };
 
 /// Starts (clearing) or stops the record.
@@ -31,9 +33,10 @@ void recordPressTargets(bool on);
 bool recordingPressTargets();
 /// Adds a target to this frame's list while recording; nothing otherwise.
 void notePressTarget(const PressTarget& target);
-/// A handle at its visible centre, caught within `reach`.
+/// A handle at its visible centre, caught within `reach` (within `disc` on
+/// a control's box).
 void notePressHandle(const void* owner, const char* view, const char* name, int index, ImVec2 centre, float reach,
-                     int param = -1);
+                     float disc, const Rect& area, int param = -1);
 /// A control taking presses in its box.
 void notePressControl(const void* owner, const char* view, const char* name, int index, const Rect& box,
                       int param = -1);

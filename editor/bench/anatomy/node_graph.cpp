@@ -444,8 +444,16 @@ std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
 }
 
 int NodeGraph::handleNear(ImVec2 at) const {
+  const float s = ui::currentScale();
   const HandlePoints points = handlePoints();
-  return ui::nearestPoint(std::span(points.at.data(), points.count), at, kHandleReach * ui::currentScale());
+  // On the chooser or a chip a handle takes only the presses on its dot.
+  std::array<ui::Rect, kMostHandles + 1> controls{};
+  std::size_t count = 0;
+  if (const std::optional<ui::Rect> box = chooserBox()) controls[count++] = *box;
+  for (int i = 0; i < static_cast<int>(handles.size()) && count < controls.size(); ++i)
+    if (const std::optional<ui::Rect> chip = chipRect(i)) controls[count++] = *chip;
+  const float reach = ui::reachAt(at, kHandleReach * s, kHandleDisc * s, std::span(controls.data(), count));
+  return ui::nearestPoint(std::span(points.at.data(), points.count), at, reach);
 }
 
 bool NodeGraph::clearOfHandles(const ui::Rect& r) const {
@@ -519,10 +527,13 @@ void NodeGraph::draw(const ui::Rect& r) {
 
 void NodeGraph::notePressTargets() const {
   const HandlePoints points = handlePoints();
-  const float reach = kHandleReach * ui::currentScale();
+  const float s = ui::currentScale();
+  const float reach = kHandleReach * s;
   for (std::size_t i = 0; i < points.count; ++i) {
     const Handle& h = handles[i];
-    if (points.at[i]) ui::notePressHandle(this, "graph", h.label ? h.label : "", static_cast<int>(i), *points.at[i], reach, h.param);
+    if (points.at[i])
+      ui::notePressHandle(this, "graph", h.label ? h.label : "", static_cast<int>(i), *points.at[i], reach, kHandleDisc * s,
+                          plot(), h.param);
     if (const std::optional<ui::Rect> chip = chipRect(static_cast<int>(i)))
       ui::notePressControl(this, "graph", "lfo chip", static_cast<int>(i), *chip);
   }

@@ -73,6 +73,9 @@ class NodeGraph {
   static constexpr float kHandleReach = 14.0f;
   /// A handle's dot; the plot keeps this far inside the frame, so a handle on its edge shows whole.
   static constexpr float kHandleRadius = 4.0f;
+  /// Where a handle lies on the chooser or a chip, it takes the presses this
+  /// near it, its dot and a pixel round it; they keep the rest of their box.
+  static constexpr float kHandleDisc = kHandleRadius + 1.0f;
   // Handles whose values put them on one another stand this far apart:
   // each shows whole, ring included, and takes the presses nearer it.
   static constexpr float kHandleGap = 13.0f;
@@ -222,7 +225,8 @@ class NodeGraph {
   std::optional<ImVec2> handlePoint(int i) const;
   /// Where handle i's value alone puts it (on the plot's edge when past it).
   std::optional<ImVec2> valuePoint(int i) const;
-  /// The nearest placed handle within 14 px of p, or -1.
+  /// The nearest placed handle within 14 px of p (within its dot on the
+  /// chooser or a chip), or -1.
   int handleNear(ImVec2 p) const;
   /// The first handle whose LFO chip holds p, or -1.
   int chipAt(ImVec2 p) const;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "editor/bench/chain/stage_tile.h"
 #include "editor/bench/chain/tempo_snap.h"
@@ -119,11 +120,13 @@ void AmpTile::draw(const ui::Rect& r) {
                                             stagetile::Handle{handleAt(2)}};
   };
   const ui::Rect pill = syncPill();
-  stagetile::notePressHandles(this, "amp", handles(), kAmpNames, kAmpCatchRadius * s);
+  stagetile::notePressHandles(this, "amp", handles(), kAmpNames, kAmpCatchRadius * s, p);
   ui::notePressControl(this, "amp", "sync", 0, pill);
 
   // Input.
-  const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kAmpCatchRadius * s); };
+  const auto handleUnder = [&](ImVec2 at) {
+    return stagetile::handleOver(handles(), at, kAmpCatchRadius * s, std::span(&pill, 1));
+  };
   const ui::Interaction in =
       stagetile::interactTile("amp", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleUnder(at) >= 0; });
   const ImVec2 mouse = in.pointer;
@@ -134,7 +137,7 @@ void AmpTile::draw(const ui::Rect& r) {
                {under, (under == 0 ? attack : decay) * 1000.0f, 0.0f, (under == 0 ? kMaxAttack : kMaxDecay) * 1000.0f,
                 kAmpNames[under], "ms"});
   }
-  // A handle is drawn over the pill and takes the press within its reach,
+  // A handle is drawn over the pill and takes the press on its disc there,
   // wherever the decay puts it; the pill keeps the rest of its box.
   if (stagetile::pillPress(in)) {
     dragTarget = -1;
@@ -154,7 +157,7 @@ void AmpTile::draw(const ui::Rect& r) {
     else commitTime(2, (t - effectiveAttack() - hold) / kFallSpan);
   }
   stagetile::endDrag(in, dragTarget, onHear);
-  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kAmpCatchRadius * s);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kAmpCatchRadius * s, std::span(&pill, 1));
 
   // Picture.
   stagetile::drawTitle(dl, stagetile::titleRect(r), "AMP");

@@ -164,7 +164,7 @@ void RoomTile::draw(const ui::Rect& r) {
     return stagetile::nearestHandle(handles(), at, kRoomCatchRadius * s);
   };
 
-  if (mix > 0.0f) stagetile::notePressHandles(this, "room", handles(), kRoomNames, kRoomCatchRadius * s);
+  if (mix > 0.0f) stagetile::notePressHandles(this, "room", handles(), kRoomNames, kRoomCatchRadius * s, p);
 
   // Input.
   const ui::Interaction in =

@@ -54,10 +54,15 @@ int nearestHandle(std::span<const Handle> handles, ImVec2 p, float radius) {
   return best;
 }
 
+int handleOver(std::span<const Handle> handles, ImVec2 p, float radius, std::span<const ui::Rect> pills) {
+  const float disc = (kHoveredRadius + 1) * ui::currentScale();
+  return nearestHandle(handles, p, ui::reachAt(p, radius, disc, pills));
+}
+
 int hoveredHandle(const ui::Interaction& in, int dragTarget, std::span<const Handle> handles, ImVec2 mouse,
-                  float radius) {
+                  float radius, std::span<const ui::Rect> pills) {
   if (dragTarget >= 0) return dragTarget;
-  return in.hovered ? nearestHandle(handles, mouse, radius) : -1;
+  return in.hovered ? handleOver(handles, mouse, radius, pills) : -1;
 }
 
 void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::function<void()>& onHear) {
@@ -85,11 +90,12 @@ void spreadHandles(std::span<Handle> handles, std::span<const ui::SpreadAxis> ax
 }
 
 void notePressHandles(const void* owner, const char* view, std::span<const Handle> handles,
-                      std::span<const char* const> names, float radius) {
+                      std::span<const char* const> names, float radius, const ui::Rect& plot) {
   if (!ui::recordingPressTargets()) return;
   for (std::size_t i = 0; i < handles.size(); ++i)
     if (handles[i].shown)
-      ui::notePressHandle(owner, view, i < names.size() ? names[i] : "", static_cast<int>(i), handles[i].at, radius);
+      ui::notePressHandle(owner, view, i < names.size() ? names[i] : "", static_cast<int>(i), handles[i].at, radius,
+                          (kHoveredRadius + 1) * ui::currentScale(), plot);
 }
 
 void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered) {

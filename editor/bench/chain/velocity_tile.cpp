@@ -151,14 +151,15 @@ VelocityTile::Hit VelocityTile::hitTest(ImVec2 p) const {
   const ui::Rect b = bodyRect();
   if (b.w < 8 * s) return {};
   // A handle first: one at full depth sits under the mode pill's right end,
-  // and the pill keeps the rest of its width. Of handles near one another
-  // the nearest takes the press.
-  const RouteHandles handles = routeHandles(*this);
-  const int near = ui::nearestPoint(std::span(handles.at.data(), handles.count), p, kHandleReach * s);
-  if (near >= 0) return {RouteHandle, near};
+  // where it takes only the presses on its dot, and the pill keeps the rest
+  // of its width. Of handles near one another the nearest takes the press.
   const bool zones = sampler != 0 && layerCount >= 1;
-  if (!zones) return {};
   const ui::Rect pill = modePill();
+  const float reach = ui::reachAt(p, kHandleReach * s, (kHandleRadius + 1) * s, std::span(&pill, zones ? 1 : 0));
+  const RouteHandles handles = routeHandles(*this);
+  const int near = ui::nearestPoint(std::span(handles.at.data(), handles.count), p, reach);
+  if (near >= 0) return {RouteHandle, near};
+  if (!zones) return {};
   if (ui::contains(pill, p.x, p.y)) return {ModePill, 0};
   for (int j = 0; j + 1 < layerCount; ++j)
     if (std::fabs(p.x - zoneRight(j)) < 5 * s) return {Divider, j};
@@ -368,7 +369,7 @@ void VelocityTile::draw() {
   const RouteHandles handles = routeHandles(*this);
   for (std::size_t i = 0; i < handles.count; ++i)
     ui::notePressHandle(this, "velocity", "route", static_cast<int>(i), *handles.at[i], kHandleReach * s,
-                        routes[i].param);
+                        (kHandleRadius + 1) * s, b, routes[i].param);
   if (sampler != 0 && layerCount >= 1)
     ui::notePressControl(this, "velocity", "mode", 0, modePill());
   for (std::size_t i = 0; i < handles.count; ++i) {

@@ -361,8 +361,8 @@ void AmpEnvView::handleInput() {
   const ui::Rect c = contentRect();
   const ui::Interaction in = interactLane("amp", cursorIf(containsPoint(c, mouse), ImGuiMouseCursor_Hand));
   if (ui::recordingPressTargets() && params.size() >= 2) {
-    ui::notePressHandle(this, "sampler amp", "peak", 0, handlePos(0, normalisedValue(params[0])), kPeakReach * s);
-    ui::notePressHandle(this, "sampler amp", "tail", 1, handlePos(1, normalisedValue(params[1])), kKnobGrab * s);
+    ui::notePressHandle(this, "sampler amp", "peak", 0, handlePos(0, normalisedValue(params[0])), kPeakReach * s, 3.5f * s, c);
+    ui::notePressHandle(this, "sampler amp", "tail", 1, handlePos(1, normalisedValue(params[1])), kKnobGrab * s, 3 * s, c);
   }
   if (in.rightClicked) {
     openEntryAt(mouse, entryRequest(takesPeak(mouse.x) ? (mouse.y < c.y + c.h / 2 ? 2 : 0) : 1));
