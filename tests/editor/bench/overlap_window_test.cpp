@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,9 @@ using testing::sendEdit;
 using testing::showTrack;
 
 constexpr int kKick = 0;
+// Presses closer than this (Dear ImGui's 6 px and a margin) in a short time
+// make a double click.
+constexpr float kNearPress = 8.0f;
 constexpr std::uint32_t kAddLife = 5;  // the track menu's "Add life"
 
 // The track the presses are on: the kick, then the wavetable track of a kit.
@@ -309,8 +315,7 @@ void recordTargets(EditorHarness& h, std::function<void(std::span<const ui::Pres
 // Makes the press, notes what it changed and the undo steps it made, and
 // undoes them, so that the next press finds the set-up as it was.
 void schedulePress(EditorHarness& h, const Press& p, std::vector<Pressed>& results, ImVec2& last) {
-  // Two presses near one another in a short time make a double click.
-  if (std::hypot(p.at.x - last.x, p.at.y - last.y) < 12) h.pause(0.35);
+  if (std::hypot(p.at.x - last.x, p.at.y - last.y) < kNearPress) h.pause(0.35);
   last = p.at;
   auto before = std::make_shared<Before>();
   h.then([before](EditorHarness& e) {
@@ -521,6 +526,7 @@ void pressEachOverlap(const char* screen, float scale, int width, int height) {
   EditorHarness h(options);
   const std::vector<Target> table = targets(scale);
   std::vector<Result> out;
+  ImVec2 last(-100, -100);  // the last press
   auto before = std::make_shared<Before>();
   shownTrack = kKick;
   h.wait(3).then([](EditorHarness& e) {
@@ -540,6 +546,13 @@ void pressEachOverlap(const char* screen, float scale, int width, int height) {
       *before = snapshot(e);
       out.push_back({t.name, t.expected(e), *spot, {}, e.view().undoHistory().size(), 0});
     });
+    // Two presses near one another in a short time make a double click: a
+    // press near the last one waits.
+    h.until([spot, &last, since = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>()](EditorHarness&) {
+      if (std::hypot(spot->x - last.x, spot->y - last.y) >= kNearPress) return true;
+      if (!*since) *since = std::chrono::steady_clock::now();
+      return std::chrono::steady_clock::now() - **since > std::chrono::milliseconds(350);
+    });
     if (std::string(t.name) == "velocity route 3" || std::string(t.name) == "amp decay corner, under the pill")
       h.pointAt([spot](EditorHarness&) { return *spot; })
           .wait(1)
@@ -548,17 +561,17 @@ void pressEachOverlap(const char* screen, float scale, int width, int height) {
       h.drag([spot](EditorHarness&) { return *spot; }, t.move.x, t.move.y, 2);
     else
       h.click([spot](EditorHarness&) { return *spot; });
-    h.wait(2).then([&, before](EditorHarness& e) {
+    h.wait(2).then([&, before, spot](EditorHarness& e) {
       out.back().changed = changes(e, *before);
       out.back().undoAfter = e.view().undoHistory().size();
       // Back to the set-up, so the next target finds it as it was.
       if (out.back().undoAfter > out.back().undoBefore) e.view().undo();
+      last = *spot;
     });
-    h.wait(2).pause(0.4);  // no two presses make a double click
+    h.wait(2);
   }
   Finder finder(h, screen);
   std::vector<Pressed> modelBox;
-  ImVec2 last(-100, -100);
   finder.start([&] { scheduleModelBox(h, screen, modelBox, last); });
   EXPECT_EQ(h.run(6000), 0);
   ASSERT_TRUE(h.finished());
