@@ -276,14 +276,23 @@ std::vector<Press> pressesOf(EditorHarness& e, std::span<const ui::PressTarget> 
   return out;
 }
 
+// Values at which a stage is off and shows no handles: a room without mix,
+// a filter open to the top. They go to the end a hundredth of the range
+// inside it.
+bool switchesOff(const char* id, bool most) {
+  const std::string_view v = id;
+  return most ? v == "flt_cutoff" || v == "flt2_cutoff" : v == "space_mix";
+}
+
 // Every parameter a handle of the kick reads, at its least and at its most,
 // and the routes at -1 and at +1.
 void moveHandlesToEnds(EditorHarness& e, bool most, const std::vector<int>& params) {
   const tm::Sound& now = sound(e);
   for (const int p : params) {
     const tm::ParamInfo info = tm::paramInfoAt(now.machine, p);
+    const float inside = switchesOff(info.id, most) ? (info.maxValue - info.minValue) / 100 : 0.0f;
     sendEdit(e, tm::EditKind::SoundParam, static_cast<std::uint32_t>(shownTrack), static_cast<std::uint32_t>(p),
-             most ? info.maxValue : info.minValue);
+             most ? info.maxValue - inside : info.minValue + inside);
   }
   std::vector<int> routes;
   for (std::size_t i = 0; i < now.velDestCount; ++i) routes.push_back(now.velDests[i].param);
