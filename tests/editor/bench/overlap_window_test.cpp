@@ -191,12 +191,12 @@ bool meets(const ui::PressTarget& handle, const ui::PressTarget& other) {
   return std::hypot(handle.centre.x - nx, handle.centre.y - ny) < handle.reach;
 }
 
-// The pixel of a control's box nearest its middle that no handle's disc
-// covers, or nothing when handles cover all of it.
-std::optional<ImVec2> visiblePart(const ui::Rect& box, std::span<const ui::PressTarget> all) {
+// The pixel of a control's box nearest `near` (the handle on it) that no
+// handle's disc covers, or nothing when handles cover all of it.
+std::optional<ImVec2> visiblePart(const ui::Rect& box, std::span<const ui::PressTarget> all, ImVec2 near) {
   std::optional<ImVec2> best;
   float bestDistance = 0.0f;
-  const ImVec2 middle(box.x + box.w / 2, box.y + box.h / 2);
+  const ImVec2 middle = near;
   for (float y = std::ceil(box.y + 1); y < box.y + box.h - 1; ++y)
     for (float x = std::ceil(box.x + 1); x < box.x + box.w - 1; ++x) {
       bool covered = false;
@@ -240,6 +240,7 @@ std::vector<Press> pressesOf(EditorHarness& e, std::span<const ui::PressTarget> 
   std::vector<Press> out;
   std::vector<std::size_t> controls;
   std::vector<std::vector<std::string>> controlOthers;
+  std::vector<ImVec2> controlNear;  // the first handle met on it
   for (std::size_t i = 0; i < all.size(); ++i) {
     const ui::PressTarget& h = all[i];
     if (h.kind != ui::PressTargetKind::Handle || !onScreen(h.centre)) continue;
@@ -254,6 +255,7 @@ std::vector<Press> pressesOf(EditorHarness& e, std::span<const ui::PressTarget> 
       if (at == controls.end()) {
         controls.push_back(j);
         controlOthers.push_back(editsOf(e, h));
+        controlNear.push_back(h.centre);
       } else {
         for (const std::string& edit : editsOf(e, h)) controlOthers[static_cast<std::size_t>(at - controls.begin())].push_back(edit);
       }
@@ -267,7 +269,7 @@ std::vector<Press> pressesOf(EditorHarness& e, std::span<const ui::PressTarget> 
   }
   for (std::size_t k = 0; k < controls.size(); ++k) {
     const ui::PressTarget& c = all[controls[k]];
-    const std::optional<ImVec2> at = visiblePart(c.box, all);
+    const std::optional<ImVec2> at = visiblePart(c.box, all, controlNear[k]);
     if (!at || !onScreen(*at)) continue;
     const Known* kn = knownOf(c);
     out.push_back({scenario + ": " + describe(c), *at, ImVec2(0, kn != nullptr && kn->dragged ? 12 * s : 0.0f), false,
@@ -519,7 +521,7 @@ void scheduleModelBox(EditorHarness& h, const std::string& screen, std::vector<P
                     last);
       schedulePress(h, {"the decay half under the model box, dragged", centre, ImVec2(-8 * s, 0), true, false, false, decayEdits, {}},
                     results, last);
-      if (const std::optional<ImVec2> rest = visiblePart(b->box, now))
+      if (const std::optional<ImVec2> rest = visiblePart(b->box, now, d->centre))
         schedulePress(h, {"the model box beside the decay", *rest, ImVec2(0, 0), false, false, false, boxEdits, decayEdits}, results,
                       last);
       else
