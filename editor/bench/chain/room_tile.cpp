@@ -127,16 +127,6 @@ void RoomTile::dragStep(ImVec2 at, const ui::Rect& plot) {
 }
 
 ImVec2 RoomTile::handleAt(int k) const {
-  std::array<stagetile::Handle, 3> spots{stagetile::Handle{valuePoint(0)}, stagetile::Handle{valuePoint(1)},
-                                         stagetile::Handle{valuePoint(2)}};
-  // Size reads the pointer's x, mix and damp its y.
-  constexpr std::array<ui::SpreadAxis, 3> across{ui::SpreadAxis::Vertical, ui::SpreadAxis::Horizontal,
-                                                 ui::SpreadAxis::Horizontal};
-  stagetile::spreadHandles(spots, across, stagetile::plotArea(rect));
-  return spots[static_cast<std::size_t>(std::clamp(k, 0, 2))].at;
-}
-
-ImVec2 RoomTile::valuePoint(int k) const {
   const ui::Rect p = stagetile::plotArea(rect);
   const float bottom = p.y + p.h;
   const double end = axisOf(tailLength(size, damp));

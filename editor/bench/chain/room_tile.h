@@ -42,12 +42,7 @@ class RoomTile {
   /// The damp that brings the tail's middle down to the pointer's y.
   void dragDamp(float y, const ui::Rect& plot);
   /// Where handle k (0 size, 1 mix, 2 damp) sits in the rect of the last draw.
-  /// Where handle k shows and is taken: where its value puts it, or, on a
-  /// handle before it (a quiet, short room puts all three at the plot's
-  /// bottom left), moved across what its drag reads until it stands clear.
   ImVec2 handleAt(int k) const;
-  /// Where handle k's value alone puts it.
-  ImVec2 valuePoint(int k) const;
 
   std::function<void(float)> onSizeChanged;
   std::function<void(float)> onMixChanged;

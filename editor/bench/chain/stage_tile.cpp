@@ -72,17 +72,14 @@ void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::fun
 }
 
 void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot) {
-  std::array<ui::SpreadAxis, 8> axes;
-  axes.fill(axis);
-  spreadHandles(handles, axes, plot);
-}
-
-void spreadHandles(std::span<Handle> handles, std::span<const ui::SpreadAxis> axes, const ui::Rect& plot) {
   constexpr std::size_t kMost = 8;
   const std::size_t n = std::min(handles.size(), kMost);
   std::array<std::optional<ImVec2>, kMost> at{};
-  for (std::size_t i = 0; i < n; ++i)
+  std::array<ui::SpreadAxis, kMost> axes{};
+  for (std::size_t i = 0; i < n; ++i) {
     if (handles[i].shown) at[i] = handles[i].at;
+    axes[i] = axis;
+  }
   // Two hovered discs and a pixel between them.
   ui::spreadApart(std::span(at.data(), n), axes, (2 * kHoveredRadius + 1) * ui::currentScale(), plot);
   for (std::size_t i = 0; i < n; ++i)

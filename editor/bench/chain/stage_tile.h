@@ -41,9 +41,6 @@ int handleOver(std::span<const Handle> handles, ImVec2 p, float radius, std::spa
 /// what their drag reads), inside the plot, so each shows and takes its own
 /// press; earlier handles keep their place.
 void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot);
-/// The same with each handle's own axis (one past the list of axes moves
-/// vertically).
-void spreadHandles(std::span<Handle> handles, std::span<const ui::SpreadAxis> axes, const ui::Rect& plot);
 /// Notes each shown handle, named from `names`, to the record of press
 /// targets while a test keeps one.
 void notePressHandles(const void* owner, const char* view, std::span<const Handle> handles,
