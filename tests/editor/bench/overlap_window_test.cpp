@@ -196,13 +196,12 @@ bool meets(const ui::PressTarget& handle, const ui::PressTarget& other) {
 std::optional<ImVec2> visiblePart(const ui::Rect& box, std::span<const ui::PressTarget> all, ImVec2 near) {
   std::optional<ImVec2> best;
   float bestDistance = 0.0f;
-  const ImVec2 middle = near;
   for (float y = std::ceil(box.y + 1); y < box.y + box.h - 1; ++y)
     for (float x = std::ceil(box.x + 1); x < box.x + box.w - 1; ++x) {
       bool covered = false;
       for (const ui::PressTarget& t : all)
         covered = covered || (t.kind == ui::PressTargetKind::Handle && std::hypot(x - t.centre.x, y - t.centre.y) <= t.disc + 2);
-      const float d = std::hypot(x - middle.x, y - middle.y);
+      const float d = std::hypot(x - near.x, y - near.y);
       if (!covered && (!best || d < bestDistance)) {
         best = ImVec2(x, y);
         bestDistance = d;
