@@ -11,6 +11,7 @@
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 #include "ui/widgets/waveform_view.h"
 
 namespace tavi {
@@ -142,7 +143,10 @@ void AnatomyView::layout() {
     lanes[HitLane] = cutLane(ui::Rect{a.x, top, hitW, laneH}, s);
     lanes[SecondHitLane] = Lane{};
     const ui::Rect& frame = lanes[HitLane].frame;
-    addHitButton = ui::Rect{frame.x, bottomOf(frame) + 2 * s, frame.w, kStripHeight * s};
+    // The left half of the column: the bleed comes down through its middle
+    // and runs right along the rest, which is the bleed's to take.
+    addHitButton = ui::Rect{frame.x, bottomOf(frame) + 2 * s, std::max(frame.w / 2 - kStripHeight * s / 2, 0.0f),
+                            kStripHeight * s};
   }
   lanes[BodyLane] = cutLane(ui::Rect{bodyX, top, bodyW, laneH}, s);
 }
@@ -176,6 +180,17 @@ ui::Rect AnatomyView::bleedStrip() const {
   const float x0 = hit.x + hit.w * 0.5f;
   const float x1 = rect.x + rect.w - 26 * s;
   return ui::Rect{x0, bottomOf(rect) - 16 * s - kStripHeight * s * 0.5f, std::max(x1 - x0, 10 * s), kStripHeight * s};
+}
+
+ui::Rect AnatomyView::bleedDrop() const {
+  const float s = ui::currentScale();
+  const std::array<ImVec2, 4> path = bleedPath();
+  // Down through the strip's depth, so the corner where the line turns
+  // takes the press too: the strip starts on the line's centre, and a
+  // pointer read in whole pixels falls half a pixel short of it.
+  const ui::Rect strip = bleedStrip();
+  const float top = path[0].y, bottom = strip.y + strip.h;
+  return ui::Rect{path[0].x - kStripHeight * s / 2, top, kStripHeight * s, std::max(bottom - top, 0.0f)};
 }
 
 std::array<ImVec2, 4> AnatomyView::bleedPath() const {
@@ -226,16 +241,13 @@ void AnatomyView::drawAddHitButton(ImDrawList* dl) {
   addHitTip =
       "A SECOND HIT - a strike layered on the first, struck at the same moment.\n"
       "a stick and wires, a knock under a click: click to add one";
+  ui::notePressControl(this, "anatomy", "+ second hit", 0, addHitButton);
   const ui::Interaction in = boxInteraction("anatomy.addHit2", addHitButton, ImGuiMouseCursor_Hand, addHitTip.c_str());
   const float a = in.hovered ? 0.85f : 0.4f;
   const float y = centreY(addHitButton);
   ui::dashedLine(dl, ImVec2(addHitButton.x, y), ImVec2(addHitButton.x + addHitButton.w, y), withAlpha(kLabelGrey, a / 2),
                  1.0f, 4.0f, 3.0f);
-  // The bleed path comes down through the button's middle and runs right
-  // along it with its caption: the text sits in the half left of it.
-  const float s = ui::currentScale();
-  const ui::Rect left{addHitButton.x, addHitButton.y, std::max(addHitButton.w / 2 - 8 * s, 0.0f), addHitButton.h};
-  ui::drawText(dl, left, "+ second hit", ui::TextRole::Caption, withAlpha(kLabelGrey, a), ui::Align::Centre);
+  ui::drawText(dl, addHitButton, "+ second hit", ui::TextRole::Caption, withAlpha(kLabelGrey, a), ui::Align::Centre);
   if (in.clicked && onAddSecondHit) onAddSecondHit();
 }
 
@@ -325,7 +337,10 @@ void AnatomyView::summaryInput() {
   if (onBleedChanged) {
     bleedTip = "BLEED - the hit heard directly, beside the body.  " + percentText(bleed) +
                "\ndrag up/down: how much  /  right-click: type a value";
+    // The whole drawn path below the column takes it: its run along the
+    // bottom and the drop into it from the column's foot.
     bleedHovered = amountControl(1, "bleed", bleedStrip(), bleedTip);
+    bleedHovered = amountControl(1, "bleedDrop", bleedDrop(), bleedTip) || bleedHovered;
   }
   if (onBodyLevelChanged) {
     bodyLevelTip = "BODY LEVEL - the body's share of the drum.  " + percentText(bodyLevel) +
@@ -338,6 +353,7 @@ void AnatomyView::summaryInput() {
 bool AnatomyView::amountControl(int number, const char* id, const ui::Rect& strip, const std::string& tip) {
   const float s = ui::currentScale();
   const float value = number == 1 ? bleed : bodyLevel;
+  ui::notePressControl(this, "anatomy", id, number, strip);
   const ui::Interaction in = boxInteraction(id, strip, ImGuiMouseCursor_ResizeNS, tip.c_str());
   if (in.rightClicked)
     entry.open(strip.x + strip.w * 0.5f, centreY(strip),

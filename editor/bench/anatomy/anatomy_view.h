@@ -48,6 +48,9 @@ class AnatomyView {
   ui::Rect drumBox() const;
   ui::Rect bodyConnector() const;
   ui::Rect bleedStrip() const;
+  /// The bleed's drop from the foot of the hit column down through its
+  /// strip, as wide as the strip is high: it takes the bleed's presses too.
+  ui::Rect bleedDrop() const;
   /// The bleed's path: down from the foot of the hit column (under the second
   /// hit when there is one), along the view's bottom, and up into THE DRUM.
   std::array<ImVec2, 4> bleedPath() const;

@@ -1,11 +1,15 @@
 #include "editor/bench/anatomy/node_graph.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <span>
 
 #include "editor/bench/common/box_interaction.h"
 #include "ui/context/ui_context.h"
+#include "ui/widgets/handle_spread.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -408,7 +412,7 @@ std::optional<ImVec2> NodeGraph::place(const Handle& h) const {
   }
 }
 
-std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
+std::optional<ImVec2> NodeGraph::valuePoint(int i) const {
   if (i < 0 || i >= static_cast<int>(handles.size())) return std::nullopt;
   std::optional<ImVec2> at = place(handles[static_cast<std::size_t>(i)]);
   // A value past the plot's edge (a snap or resonance over a centre near the
@@ -420,20 +424,36 @@ std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
   return at;
 }
 
-int NodeGraph::handleNear(ImVec2 at) const {
-  const float reach = kHandleReach * ui::currentScale();
-  int best = -1;
-  float bestDistance = 0.0f;
-  for (int i = 0; i < static_cast<int>(handles.size()); ++i) {
-    const std::optional<ImVec2> p = handlePoint(i);
-    if (!p) continue;
-    const float distance = std::hypot(p->x - at.x, p->y - at.y);
-    if (distance <= reach && (best < 0 || distance < bestDistance)) {
-      best = i;
-      bestDistance = distance;
-    }
+NodeGraph::HandlePoints NodeGraph::handlePoints() const {
+  HandlePoints out;
+  out.count = std::min(handles.size(), out.at.size());
+  std::array<ui::SpreadAxis, kMostHandles> axes{};
+  for (std::size_t i = 0; i < out.count; ++i) {
+    out.at[i] = valuePoint(static_cast<int>(i));
+    // Moved across its drag, so the drag reads the handle where its value is.
+    axes[i] = horizontal(handles[i].kind) ? ui::SpreadAxis::Vertical : ui::SpreadAxis::Horizontal;
   }
-  return best;
+  ui::spreadApart(std::span(out.at.data(), out.count), axes, kHandleGap * ui::currentScale(), plot());
+  return out;
+}
+
+std::optional<ImVec2> NodeGraph::handlePoint(int i) const {
+  if (i < 0 || i >= static_cast<int>(handles.size())) return std::nullopt;
+  if (static_cast<std::size_t>(i) >= kMostHandles) return valuePoint(i);
+  return handlePoints().at[static_cast<std::size_t>(i)];
+}
+
+int NodeGraph::handleNear(ImVec2 at) const {
+  const float s = ui::currentScale();
+  const HandlePoints points = handlePoints();
+  // On the chooser or a chip a handle takes only the presses on its dot.
+  std::array<ui::Rect, kMostHandles + 1> controls{};
+  std::size_t count = 0;
+  if (const std::optional<ui::Rect> box = chooserBox()) controls[count++] = *box;
+  for (int i = 0; i < static_cast<int>(handles.size()) && count < controls.size(); ++i)
+    if (const std::optional<ui::Rect> chip = chipRect(i)) controls[count++] = *chip;
+  const float reach = ui::reachAt(at, kHandleReach * s, kHandleDisc * s, std::span(controls.data(), count));
+  return ui::nearestPoint(std::span(points.at.data(), points.count), at, reach);
 }
 
 bool NodeGraph::clearOfHandles(const ui::Rect& r) const {
@@ -495,6 +515,7 @@ bool NodeGraph::inReverseBand(ImVec2 at) const {
 void NodeGraph::draw(const ui::Rect& r) {
   rect = r;
   ImGui::PushID(this);
+  if (ui::recordingPressTargets()) notePressTargets();
   runInput();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
@@ -502,6 +523,23 @@ void NodeGraph::draw(const ui::Rect& r) {
   dl->PopClipRect();
   entry.draw(rect);
   ImGui::PopID();
+}
+
+void NodeGraph::notePressTargets() const {
+  const HandlePoints points = handlePoints();
+  const float s = ui::currentScale();
+  const float reach = kHandleReach * s;
+  for (std::size_t i = 0; i < points.count; ++i) {
+    const Handle& h = handles[i];
+    if (points.at[i])
+      ui::notePressHandle(this, "graph", h.label ? h.label : "", static_cast<int>(i), *points.at[i], reach, kHandleDisc * s,
+                          plot(), h.param);
+    if (const std::optional<ui::Rect> chip = chipRect(static_cast<int>(i)))
+      ui::notePressControl(this, "graph", "lfo chip", static_cast<int>(i), *chip);
+  }
+  const int chooser = chooserHandle();
+  if (const std::optional<ui::Rect> box = chooserBox(); box && chooser >= 0)
+    ui::notePressControl(this, "graph", "chooser", chooser, *box, handles[static_cast<std::size_t>(chooser)].param);
 }
 
 void NodeGraph::runInput() {
@@ -545,25 +583,35 @@ void NodeGraph::runInput() {
   }
 }
 
+// A handle is drawn over the chooser and the chips and takes the pointer
+// within its reach wherever its value puts it; the chooser and the chips
+// keep the rest of their boxes, the chooser over the chips.
 void NodeGraph::updateHover(ImVec2 mouse) {
-  hoveredHandle = hoveredChip = -1;
-  const std::optional<ui::Rect> box = chooserBox();
-  const int chooser = chooserHandle();
-  chooserHovered = box && contains(*box, mouse) && handles[static_cast<std::size_t>(chooser)].choices != nullptr &&
-                   handles[static_cast<std::size_t>(chooser)].choiceCount > 0;
-  if (!chooserHovered) {
-    for (int i = 0; i < static_cast<int>(handles.size()) && hoveredChip < 0; ++i) {
-      const std::optional<ui::Rect> chip = chipRect(i);
-      if (chip && contains(*chip, mouse)) hoveredChip = i;
-    }
-    if (hoveredChip < 0) hoveredHandle = handleNear(mouse);
+  hoveredChip = -1;
+  chooserHovered = false;
+  hoveredHandle = handleNear(mouse);
+  if (hoveredHandle < 0) {
+    const std::optional<ui::Rect> box = chooserBox();
+    const int chooser = chooserHandle();
+    chooserHovered = box && contains(*box, mouse) && handles[static_cast<std::size_t>(chooser)].choices != nullptr &&
+                     handles[static_cast<std::size_t>(chooser)].choiceCount > 0;
   }
+  if (hoveredHandle < 0 && !chooserHovered) hoveredChip = chipAt(mouse);
   reverseHovered = !chooserHovered && hoveredChip < 0 && hoveredHandle < 0 && inReverseBand(mouse);
+}
+
+int NodeGraph::chipAt(ImVec2 at) const {
+  for (int i = 0; i < static_cast<int>(handles.size()); ++i) {
+    const std::optional<ui::Rect> chip = chipRect(i);
+    if (chip && contains(*chip, at)) return i;
+  }
+  return -1;
 }
 
 void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
   const float s = ui::currentScale();
-  if (const std::optional<ui::Rect> box = chooserBox(); box && contains(*box, at)) {
+  const int near = handleNear(at);
+  if (const std::optional<ui::Rect> box = chooserBox(); near < 0 && box && contains(*box, at)) {
     const Handle h = handles[static_cast<std::size_t>(chooserHandle())];
     if (h.choices == nullptr || h.choiceCount < 1) return;
     const int count = static_cast<int>(h.choiceCount);
@@ -572,11 +620,10 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     if (onGestureEnd) onGestureEnd();
     return;
   }
-  for (int i = 0; i < static_cast<int>(handles.size()); ++i) {
-    const std::optional<ui::Rect> chip = chipRect(i);
-    if (!chip || !contains(*chip, at)) continue;
+  if (const int i = near < 0 ? chipAt(at) : -1; i >= 0) {
+    const ui::Rect chip = *chipRect(i);
     const int lfo = handles[static_cast<std::size_t>(i)].lfoIndex;
-    const float local = at.x - chip->x;
+    const float local = at.x - chip.x;
     if (local < kChipWave * s) {
       if (onLfoShape) onLfoShape(lfo);
     } else if (local < kChipTrigEnd * s) {
@@ -586,7 +633,6 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     }
     return;
   }
-  const int near = handleNear(at);
   if (right) {
     if (near < 0) return;
     const Handle& h = handles[static_cast<std::size_t>(near)];

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,6 +73,13 @@ class NodeGraph {
   static constexpr float kHandleReach = 14.0f;
   /// A handle's dot; the plot keeps this far inside the frame, so a handle on its edge shows whole.
   static constexpr float kHandleRadius = 4.0f;
+  /// Where a handle lies on the chooser or a chip, it takes the presses this
+  /// near it, its dot and a pixel round it; they keep the rest of their box.
+  static constexpr float kHandleDisc = kHandleRadius + 1.0f;
+  // Handles whose values put them on one another stand this far apart:
+  // each shows whole, ring included, and takes the presses nearer it.
+  static constexpr float kHandleGap = 13.0f;
+  static constexpr std::size_t kMostHandles = 8;
 
   // The values the picture is computed from: the group's "tone", "aux1",
   // "aux2" and "decay" (seconds), and on the body graph "res_tune" in Hz.
@@ -210,10 +219,17 @@ class NodeGraph {
   float centreFrequency(const Model& m) const;
   float bandwidth(const Model& m) const;
 
-  /// Where handle i sits, or nothing when this part's type hides it.
+  /// Where handle i shows and is taken, or nothing when this part's type
+  /// hides it: where its value puts it, or, where that lies on a handle
+  /// before it, moved across its drag until it stands clear.
   std::optional<ImVec2> handlePoint(int i) const;
-  /// The nearest placed handle within 14 px of p, or -1.
+  /// Where handle i's value alone puts it (on the plot's edge when past it).
+  std::optional<ImVec2> valuePoint(int i) const;
+  /// The nearest placed handle within 14 px of p (within its dot on the
+  /// chooser or a chip), or -1.
   int handleNear(ImVec2 p) const;
+  /// The first handle whose LFO chip holds p, or -1.
+  int chipAt(ImVec2 p) const;
   /// The chip of handle i's LFO, when it has one and there is room.
   std::optional<ui::Rect> chipRect(int i) const;
   /// The box the chooser handle cycles in, when there is one and room.
@@ -282,7 +298,14 @@ class NodeGraph {
   bool isHit(std::uint32_t t) const { return !body && type == t; }
   bool isBody(std::uint32_t t) const { return body && type == t; }
   std::optional<ImVec2> place(const Handle& h) const;
+  struct HandlePoints {
+    std::array<std::optional<ImVec2>, kMostHandles> at{};
+    std::size_t count = 0;
+  };
+  HandlePoints handlePoints() const;
 
+  /// Its handles, chips and chooser, to the record a test may keep.
+  void notePressTargets() const;
   void runInput();
   void press(ImVec2 at, Modifiers mods, bool right);
   void applySetDrag(ImVec2 mouse);

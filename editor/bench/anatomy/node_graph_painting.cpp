@@ -161,9 +161,10 @@ void NodeGraph::paint(ImDrawList* dl) {
     paintPitch(dl, model, 0xE6A4D165, 2.0f);
   }
   ui::strokeRect(dl, f, kOutline, 4.0f, 1.0f);
-  for (int i = 0; i < static_cast<int>(handles.size()); ++i) paintHandle(dl, i);
+  // Handles over the chips and the chooser, as they take the press there.
   for (int i = 0; i < static_cast<int>(handles.size()); ++i) paintChip(dl, i);
   paintChooser(dl);
+  for (int i = 0; i < static_cast<int>(handles.size()); ++i) paintHandle(dl, i);
   paintHints(dl);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "editor/bench/chain/stage_tile.h"
 #include "editor/bench/chain/tempo_snap.h"
@@ -14,6 +15,7 @@
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -88,8 +90,15 @@ void AmpTile::commitTime(int which, float seconds) {
 ImVec2 AmpTile::handleAt(int k) const {
   const ui::Rect p = stagetile::plotArea(rect);
   const float a = effectiveAttack();
-  const float t = k == 0 ? a : k == 1 ? a + hold : a + hold + kFallSpan * effectiveDecay();
-  return ImVec2(p.x + p.w * axisOf(t), p.y + (k == 2 ? p.h : 0.0f));
+  std::array<stagetile::Handle, 3> corners;
+  for (int i = 0; i < 3; ++i) {
+    const float t = i == 0 ? a : i == 1 ? a + hold : a + hold + kFallSpan * effectiveDecay();
+    corners[static_cast<std::size_t>(i)].at = ImVec2(p.x + p.w * axisOf(t), p.y + (i == 2 ? p.h : 0.0f));
+  }
+  // No hold puts the hold corner on the attack's: it shows below it, where
+  // its time still reads, and takes its own press.
+  stagetile::spreadHandles(corners, ui::SpreadAxis::Vertical, p);
+  return corners[static_cast<std::size_t>(std::clamp(k, 0, 2))].at;
 }
 
 ui::Rect AmpTile::syncPill() const {
@@ -111,9 +120,13 @@ void AmpTile::draw(const ui::Rect& r) {
                                             stagetile::Handle{handleAt(2)}};
   };
   const ui::Rect pill = syncPill();
+  stagetile::notePressHandles(this, "amp", handles(), kAmpNames, kAmpCatchRadius * s, p);
+  ui::notePressControl(this, "amp", "sync", 0, pill);
 
   // Input.
-  const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kAmpCatchRadius * s); };
+  const auto handleUnder = [&](ImVec2 at) {
+    return stagetile::handleOver(handles(), at, kAmpCatchRadius * s, std::span(&pill, 1));
+  };
   const ui::Interaction in =
       stagetile::interactTile("amp", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleUnder(at) >= 0; });
   const ImVec2 mouse = in.pointer;
@@ -124,13 +137,16 @@ void AmpTile::draw(const ui::Rect& r) {
                {under, (under == 0 ? attack : decay) * 1000.0f, 0.0f, (under == 0 ? kMaxAttack : kMaxDecay) * 1000.0f,
                 kAmpNames[under], "ms"});
   }
+  // A handle is drawn over the pill and takes the press on its disc there,
+  // wherever the decay puts it; the pill keeps the rest of its box.
   if (stagetile::pillPress(in)) {
     dragTarget = -1;
-    if (stagetile::contains(pill, in.pressPos)) {
+    const int grabbed = handleUnder(in.pressPos);
+    if (grabbed < 0 && stagetile::contains(pill, in.pressPos)) {
       if (onSyncChanged) onSyncChanged(!sync);
       if (onHear) onHear();
     } else if (in.pressed) {
-      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kAmpCatchRadius * s);
+      dragTarget = grabbed;
     }
   }
   if (dragTarget >= 0 && ui::dragMoved(in)) {
@@ -141,7 +157,7 @@ void AmpTile::draw(const ui::Rect& r) {
     else commitTime(2, (t - effectiveAttack() - hold) / kFallSpan);
   }
   stagetile::endDrag(in, dragTarget, onHear);
-  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kAmpCatchRadius * s);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kAmpCatchRadius * s, std::span(&pill, 1));
 
   // Picture.
   stagetile::drawTitle(dl, stagetile::titleRect(r), "AMP");
@@ -157,10 +173,10 @@ void AmpTile::draw(const ui::Rect& r) {
   }
   ui::fillUnder(dl, outline, bottom, kAmpFill);
   ui::strokePolyline(dl, outline, bench::kAccent, 1.5f);
-  stagetile::drawHandleDiscs(dl, handles(), hovered);
   ui::fillRect(dl, pill, sync ? kPillOn : bench::kDarkTrack, 3.0f);
   ui::drawText(dl, pill, sync ? "tempo" : "seconds", ui::TextRole::Caption, sync ? bench::kBrightText : bench::kLabelGrey,
                ui::Align::Centre);
+  stagetile::drawHandleDiscs(dl, handles(), hovered);
   if (hovered >= 0) {
     char text[48];
     if (sync && hovered != 1) {

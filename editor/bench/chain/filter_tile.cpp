@@ -3,15 +3,18 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 
 #include "editor/bench/chain/stage_tile.h"
 #include "editor/bench/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -32,6 +35,8 @@ constexpr const char* kFilterTooltip =
     "FILTER - what the drum is allowed to keep, drawn as the curve both filters make.\n"
     "drag a corner: cutoff, up/down for resonance  /  its pill: low, high or band  /  right-click: type";
 constexpr const char* kTypes[3] = {"low", "high", "band"};
+constexpr const char* kCornerNames[2] = {"filter 1", "filter 2"};
+constexpr const char* kPillNames[2] = {"type 1", "type 2"};
 
 const char* typeName(std::uint32_t type) { return kTypes[type < 3 ? type : 0]; }
 
@@ -80,17 +85,33 @@ double FilterTile::magnitude(double f) const {
   return h;
 }
 
-ImVec2 FilterTile::handleAt(int k) const {
+ImVec2 FilterTile::valuePoint(int k) const {
   const ui::Rect p = stagetile::plotArea(rect);
   const double f = filters[k].cutoff;
   return ImVec2(p.x + p.w * axisOf(f), p.y + p.h - p.h * levelOf(magnitude(f)));
+}
+
+ImVec2 FilterTile::handleAt(int k) const {
+  std::array<stagetile::Handle, 2> corners{stagetile::Handle{valuePoint(0), active(0)},
+                                           stagetile::Handle{valuePoint(1), active(1)}};
+  stagetile::spreadHandles(corners, ui::SpreadAxis::Vertical, stagetile::plotArea(rect));
+  return corners[static_cast<std::size_t>(std::clamp(k, 0, 1))].at;
 }
 
 ui::Rect FilterTile::typePill(int k) const {
   const float s = ui::currentScale();
   const ui::Rect p = stagetile::plotArea(rect);
   const float hx = p.x + p.w * axisOf(filters[k].cutoff);
-  return ui::Rect{std::clamp(hx - 15 * s, p.x, std::max(p.x + p.w - 30 * s, p.x)), p.y + p.h - 11 * s, 30 * s, 11 * s};
+  const float lo = p.x, hi = std::max(p.x + p.w - 30 * s, p.x);
+  ui::Rect pill{std::clamp(hx - 15 * s, lo, hi), p.y + p.h - 11 * s, 30 * s, 11 * s};
+  // Two cutoffs close together would put the second pill on the first: it
+  // stands beside it, right where there is room, else left.
+  if (k == 1 && active(0)) {
+    const ui::Rect first = typePill(0);
+    if (std::fabs(pill.x - first.x) < pill.w)
+      pill.x = first.x + 2 * pill.w <= p.x + p.w ? first.x + pill.w : std::max(first.x - pill.w, lo);
+  }
+  return pill;
 }
 
 void FilterTile::draw(const ui::Rect& r) {
@@ -105,8 +126,19 @@ void FilterTile::draw(const ui::Rect& r) {
                                             stagetile::Handle{handleAt(1), active(1)}};
   };
 
+  stagetile::notePressHandles(this, "filter", handles(), kCornerNames, kFilterCatchRadius * s, p);
+  for (int k = 0; k < 2; ++k)
+    if (active(k)) ui::notePressControl(this, "filter", kPillNames[k], k, typePill(k));
+
+  std::array<ui::Rect, 2> pills{};
+  std::size_t pillCount = 0;
+  for (int k = 0; k < 2; ++k)
+    if (active(k)) pills[pillCount++] = typePill(k);
+
   // Input.
-  const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kFilterCatchRadius * s); };
+  const auto handleUnder = [&](ImVec2 at) {
+    return stagetile::handleOver(handles(), at, kFilterCatchRadius * s, std::span(pills.data(), pillCount));
+  };
   const ui::Interaction in = stagetile::interactTile("filter", r, tooltip, ImGuiMouseCursor_Hand,
                                                      [&](ImVec2 at) { return handleUnder(at) >= 0; });
   const ImVec2 mouse = in.pointer;
@@ -115,21 +147,30 @@ void FilterTile::draw(const ui::Rect& r) {
     const ImVec2 h = handles()[under].at;
     entry.open(h.x, h.y, {under, filters[under].cutoff, kMinHz, kMaxHz, under == 0 ? "cutoff" : "cutoff 2", "Hz"});
   }
+  // A corner is drawn over the type pills and takes the press on its disc
+  // there; a pill keeps the rest of its box. Of two pills on one another
+  // the one drawn on top takes it.
   if (stagetile::pillPress(in)) {
     dragTarget = -1;
+    const int grabbed = handleUnder(in.pressPos);
     int pillHit = -1;
-    for (int k = 0; k < 2 && pillHit < 0; ++k)
+    for (int k = 1; k >= 0 && pillHit < 0 && grabbed < 0; --k)
       if (active(k) && stagetile::contains(typePill(k), in.pressPos)) pillHit = k;
     if (pillHit >= 0) {
       if (onTypeChanged) onTypeChanged(pillHit, static_cast<int>((filters[pillHit].type + 1) % 3));
       if (onHear) onHear();
     } else if (in.pressed) {
-      dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kFilterCatchRadius * s);
+      dragTarget = grabbed;
+      if (grabbed >= 0) {
+        const ImVec2 shown = handleAt(grabbed), value = valuePoint(grabbed);
+        grabOffset = ImVec2(value.x - shown.x, value.y - shown.y);
+      }
     }
   }
   if (dragTarget >= 0 && ui::dragMoved(in)) {
     const int k = dragTarget;
-    const ImVec2 pt = stagetile::dragPoint(in);
+    const ImVec2 drag = stagetile::dragPoint(in);
+    const ImVec2 pt(drag.x + grabOffset.x, drag.y + grabOffset.y);
     const double u = std::clamp((pt.x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
     filters[k].cutoff = std::clamp(static_cast<float>(kLowHz * std::exp(std::log(kDecades) * u)), kMinHz, kMaxHz);
     if (onCutoffChanged) onCutoffChanged(k, filters[k].cutoff);
@@ -138,7 +179,8 @@ void FilterTile::draw(const ui::Rect& r) {
     if (onResonanceChanged) onResonanceChanged(k, filters[k].resonance);
   }
   stagetile::endDrag(in, dragTarget, onHear);
-  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kFilterCatchRadius * s);
+  hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kFilterCatchRadius * s,
+                                     std::span(pills.data(), pillCount));
 
   // Picture.
   stagetile::drawTitle(dl, stagetile::titleRect(r), "FILTER");
@@ -152,13 +194,14 @@ void FilterTile::draw(const ui::Rect& r) {
   }
   ui::fillUnder(dl, curve, bottom, kFilterFill);
   ui::strokePolyline(dl, curve, bench::kAccent, 1.5f);
-  stagetile::drawHandleDiscs(dl, handles(), hovered);
   for (int k = 0; k < 2; ++k) {
     if (!active(k)) continue;
     const ui::Rect box = typePill(k);
     ui::fillRect(dl, box, bench::kDarkTrack, 3.0f);
     ui::drawText(dl, box, typeName(filters[k].type), ui::TextRole::Caption, bench::kLabelGrey, ui::Align::Centre);
   }
+  // The corners over the pills, as they take the press there.
+  stagetile::drawHandleDiscs(dl, handles(), hovered);
   if (hovered >= 0) {
     const Filter& flt = filters[hovered];
     char text[64];

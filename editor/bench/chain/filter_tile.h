@@ -40,8 +40,12 @@ class FilterTile {
   double magnitude(double f) const;
   /// Q of a resonance: 0.5 .. 9.5.
   static double qOf(float resonance);
-  /// Filter k's corner and type pill in the rect of the last draw.
+  /// Filter k's corner and type pill in the rect of the last draw. Two
+  /// corners at one cutoff lie on one another: the second shows a step
+  /// below or above its place on the curve and takes its own press.
   ImVec2 handleAt(int k) const;
+  /// Where filter k's values put its corner: on the curve at its cutoff.
+  ImVec2 valuePoint(int k) const;
   ui::Rect typePill(int k) const;
 
   std::function<void(int filter, float hz)> onCutoffChanged;
@@ -54,6 +58,9 @@ class FilterTile {
 
   std::int32_t dragTarget = -1;
   std::int32_t hovered = -1;
+  // From the corner as shown to where its values put it, kept at the press,
+  // so that a corner shown aside moves from its values, not by the step.
+  ImVec2 grabOffset{};
 
   ui::Rect rect;
   std::string tooltip;

@@ -154,6 +154,8 @@ void RoomTile::draw(const ui::Rect& r) {
     return stagetile::nearestHandle(handles(), at, kRoomCatchRadius * s);
   };
 
+  if (mix > 0.0f) stagetile::notePressHandles(this, "room", handles(), kRoomNames, kRoomCatchRadius * s, p);
+
   // Input.
   const ui::Interaction in =
       stagetile::interactTile("room", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleAt(at) >= 0; });

@@ -1,12 +1,15 @@
 #include "editor/bench/chain/stage_tile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "editor/bench/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi::stagetile {
 namespace {
@@ -51,16 +54,45 @@ int nearestHandle(std::span<const Handle> handles, ImVec2 p, float radius) {
   return best;
 }
 
+int handleOver(std::span<const Handle> handles, ImVec2 p, float radius, std::span<const ui::Rect> pills) {
+  const float disc = (kHoveredRadius + 1) * ui::currentScale();
+  return nearestHandle(handles, p, ui::reachAt(p, radius, disc, pills));
+}
+
 int hoveredHandle(const ui::Interaction& in, int dragTarget, std::span<const Handle> handles, ImVec2 mouse,
-                  float radius) {
+                  float radius, std::span<const ui::Rect> pills) {
   if (dragTarget >= 0) return dragTarget;
-  return in.hovered ? nearestHandle(handles, mouse, radius) : -1;
+  return in.hovered ? handleOver(handles, mouse, radius, pills) : -1;
 }
 
 void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::function<void()>& onHear) {
   if (!in.released || dragTarget < 0) return;
   dragTarget = -1;
   if (onHear) onHear();
+}
+
+void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot) {
+  constexpr std::size_t kMost = 8;
+  const std::size_t n = std::min(handles.size(), kMost);
+  std::array<std::optional<ImVec2>, kMost> at{};
+  std::array<ui::SpreadAxis, kMost> axes{};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (handles[i].shown) at[i] = handles[i].at;
+    axes[i] = axis;
+  }
+  // Two hovered discs and a pixel between them.
+  ui::spreadApart(std::span(at.data(), n), axes, (2 * kHoveredRadius + 1) * ui::currentScale(), plot);
+  for (std::size_t i = 0; i < n; ++i)
+    if (at[i]) handles[i].at = *at[i];
+}
+
+void notePressHandles(const void* owner, const char* view, std::span<const Handle> handles,
+                      std::span<const char* const> names, float radius, const ui::Rect& plot) {
+  if (!ui::recordingPressTargets()) return;
+  for (std::size_t i = 0; i < handles.size(); ++i)
+    if (handles[i].shown)
+      ui::notePressHandle(owner, view, i < names.size() ? names[i] : "", static_cast<int>(i), handles[i].at, radius,
+                          (kHoveredRadius + 1) * ui::currentScale(), plot);
 }
 
 void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered) {

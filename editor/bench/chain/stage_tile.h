@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ui/rect.h"
+#include "ui/widgets/handle_spread.h"
 #include "ui/widgets/interaction.h"
 
 namespace tavi::stagetile {
@@ -32,6 +33,18 @@ ui::Rect titleRect(const ui::Rect& tile);
 /// The nearest shown handle within `radius` pixels of p (strictly nearer
 /// replaces, so a tie keeps the earlier handle); -1 when none.
 int nearestHandle(std::span<const Handle> handles, ImVec2 p, float radius);
+/// The handle a press at p takes: the nearest within `radius`, but on one of
+/// the tile's pills only one whose drawn disc holds p, so the pill keeps the
+/// rest of its box.
+int handleOver(std::span<const Handle> handles, ImVec2 p, float radius, std::span<const ui::Rect> pills);
+/// Moves shown handles that lie on one another apart along `axis` (across
+/// what their drag reads), inside the plot, so each shows and takes its own
+/// press; earlier handles keep their place.
+void spreadHandles(std::span<Handle> handles, ui::SpreadAxis axis, const ui::Rect& plot);
+/// Notes each shown handle, named from `names`, to the record of press
+/// targets while a test keeps one.
+void notePressHandles(const void* owner, const char* view, std::span<const Handle> handles,
+                      std::span<const char* const> names, float radius, const ui::Rect& plot);
 /// Shown handles as discs: the hovered one larger and accent green, the others cream.
 void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovered);
 /// Text right-aligned in the top 11 s of the plot, Caption, bright.
@@ -42,9 +55,9 @@ void drawReadout(ImDrawList* dl, const ui::Rect& plot, std::string_view text);
 ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, int cursor,
                              const std::function<bool(ImVec2)>& overHandle);
 /// The handle painted as hovered: the one being dragged, else the one under
-/// the pointer while the tile is hovered, else -1.
+/// the pointer (as handleOver finds it) while the tile is hovered, else -1.
 int hoveredHandle(const ui::Interaction& in, int dragTarget, std::span<const Handle> handles, ImVec2 mouse,
-                  float radius);
+                  float radius, std::span<const ui::Rect> pills = {});
 /// On the release of a drag that had a target: clears it and auditions.
 void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::function<void()>& onHear);
 /// A press as a pill sees it: the second click of a double-click counts too,

@@ -112,6 +112,8 @@ void TransientTile::draw(const ui::Rect& r) {
     return std::array<stagetile::Handle, 2>{stagetile::Handle{handleAt(0)}, stagetile::Handle{handleAt(1)}};
   };
 
+  stagetile::notePressHandles(this, "transient", handles(), kTransientNames, kTransientCatchRadius * s, p);
+
   // Input.
   const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kTransientCatchRadius * s); };
   const ui::Interaction in = stagetile::interactTile("transient", r, tooltip, ImGuiMouseCursor_ResizeNS,

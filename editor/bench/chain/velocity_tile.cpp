@@ -8,8 +8,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "ui/context/ui_context.h"
@@ -17,7 +20,9 @@
 #include "ui/draw/text.h"
 #include "ui/popups/menus.h"
 #include "ui/popups/number_entry.h"
+#include "ui/widgets/handle_spread.h"
 #include "ui/widgets/interaction.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -25,6 +30,11 @@ namespace {
 constexpr float kTopVelocity = 127.0f;
 constexpr float kNewRouteDepth = 0.25f;  // a route added from the menu starts here
 constexpr float kHandleRadius = 3.0f;
+constexpr float kHandleReach = 8.0f;  // a press this near a handle takes it
+// Handles that one depth puts on one another stand this far apart, so each
+// shows whole and takes the presses nearer it than the others.
+constexpr float kHandleGap = 10.0f;
+constexpr std::size_t kMostRoutes = 8;
 constexpr std::uint32_t kCommandTypeValue = 1, kCommandRemoveRoute = 2;
 constexpr std::uint32_t kCommandAddSplit = 2, kCommandRemoveSplit = 3, kCommandFirstRoutable = 100;
 
@@ -34,8 +44,6 @@ constexpr const char* kHint =
     "samplers: drag a divider to move a layer split  /  click a zone: pick its sample";
 
 constexpr const char* kModeLabels[] = {"VELOCITY", "ROUND-ROBIN", "VEL + RR"};
-
-float distance(ImVec2 a, ImVec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
@@ -98,6 +106,40 @@ ImVec2 VelocityTile::handlePos(const Route& route) const {
   return ImVec2(b.x + b.w, depthY(route.amount));
 }
 
+// Every route's handle, in route order. Routes of the same depth (the set
+// that one "Add life" writes) would share one point at the hard end: the
+// later ones step left, keeping their height, which is what a drag reads.
+namespace {
+
+struct RouteHandles {
+  std::array<std::optional<ImVec2>, kMostRoutes> at{};
+  std::size_t count = 0;
+};
+
+RouteHandles routeHandles(const VelocityTile& tile) {
+  RouteHandles out;
+  out.count = std::min(tile.routes.size(), kMostRoutes);
+  for (std::size_t i = 0; i < out.count; ++i) out.at[i] = tile.handlePos(tile.routes[i]);
+  std::array<ui::SpreadAxis, kMostRoutes> across;
+  across.fill(ui::SpreadAxis::Horizontal);
+  ui::spreadApart(std::span(out.at.data(), out.count), across, kHandleGap * ui::currentScale(), tile.bodyRect());
+  return out;
+}
+
+}  // namespace
+
+ui::Rect VelocityTile::modePill() const {
+  const float s = ui::currentScale();
+  const ui::Rect b = bodyRect();
+  return ui::Rect{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
+}
+
+ImVec2 VelocityTile::routeHandle(int i) const {
+  const RouteHandles all = routeHandles(*this);
+  if (i < 0 || static_cast<std::size_t>(i) >= all.count) return ImVec2(-1, -1);
+  return *all.at[static_cast<std::size_t>(i)];
+}
+
 std::string VelocityTile::slotLabel(int slot) const {
   if (slot >= 0 && slot < static_cast<int>(slotNames.size()) && !slotNames[static_cast<std::size_t>(slot)].empty())
     return slotNames[static_cast<std::size_t>(slot)];
@@ -109,12 +151,15 @@ VelocityTile::Hit VelocityTile::hitTest(ImVec2 p) const {
   const ui::Rect b = bodyRect();
   if (b.w < 8 * s) return {};
   // A handle first: one at full depth sits under the mode pill's right end,
-  // and the pill keeps the rest of its width.
-  for (std::size_t i = 0; i < routes.size(); ++i)
-    if (distance(handlePos(routes[i]), p) <= 8 * s) return {RouteHandle, static_cast<std::int32_t>(i)};
+  // where it takes only the presses on its dot, and the pill keeps the rest
+  // of its width. Of handles near one another the nearest takes the press.
   const bool zones = sampler != 0 && layerCount >= 1;
+  const ui::Rect pill = modePill();
+  const float reach = ui::reachAt(p, kHandleReach * s, (kHandleRadius + 1) * s, std::span(&pill, zones ? 1 : 0));
+  const RouteHandles handles = routeHandles(*this);
+  const int near = ui::nearestPoint(std::span(handles.at.data(), handles.count), p, reach);
+  if (near >= 0) return {RouteHandle, near};
   if (!zones) return {};
-  const ui::Rect pill{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
   if (ui::contains(pill, p.x, p.y)) return {ModePill, 0};
   for (int j = 0; j + 1 < layerCount; ++j)
     if (std::fabs(p.x - zoneRight(j)) < 5 * s) return {Divider, j};
@@ -251,7 +296,7 @@ void VelocityTile::drawPopups() {
     const Route& r = routes[static_cast<std::size_t>(popupRoute)];
     // Under a handle above the baseline, over one below it: either way inside
     // the tile, not over the card below.
-    const ImVec2 at = handlePos(r);
+    const ImVec2 at = routeHandle(popupRoute);
     const float y = r.amount < 0.0f ? at.y - ui::numberEntryDrop() - 8 * ui::currentScale() : at.y;
     entry.open(at.x, y,
                {.id = r.param, .value = r.amount * 100.0f, .minimum = -100.0f, .maximum = 100.0f,
@@ -311,7 +356,7 @@ void VelocityTile::draw() {
       ui::fillRect(dl, ui::Rect{x - s, b.y, 2 * s, b.h}, colour, 0);
       ui::fillCircle(dl, ImVec2(x, bottom), 3 * s, colour);
     }
-    const ui::Rect pill{b.x + b.w - 60 * s, b.y, 58 * s, 11 * s};
+    const ui::Rect pill = modePill();
     const bool lit = hover.kind == ModePill;
     ui::fillRect(dl, pill, lit ? 0x408DC63F : 0xFF202C19, 4);
     ui::drawText(dl, pill, kModeLabels[std::clamp(layerMode, 0, 2)], ui::TextRole::Caption,
@@ -321,12 +366,23 @@ void VelocityTile::draw() {
   const float zero = baselineY();
   const ImVec2 baseline[2] = {ImVec2(b.x, zero), ImVec2(b.x + b.w, zero)};
   ui::strokePolyline(dl, baseline, 0xCC2A3520, 1);
-  for (std::size_t i = 0; i < routes.size(); ++i) {
-    const ImVec2 handle = handlePos(routes[i]);
+  const RouteHandles handles = routeHandles(*this);
+  for (std::size_t i = 0; i < handles.count; ++i)
+    ui::notePressHandle(this, "velocity", "route", static_cast<int>(i), *handles.at[i], kHandleReach * s,
+                        (kHandleRadius + 1) * s, b, routes[i].param);
+  if (sampler != 0 && layerCount >= 1)
+    ui::notePressControl(this, "velocity", "mode", 0, modePill());
+  for (std::size_t i = 0; i < handles.count; ++i) {
+    const ImVec2 end = handlePos(routes[i]), handle = *handles.at[i];
     const bool lit = hover.kind == RouteHandle && hover.index == static_cast<int>(i);
-    const ImVec2 ramp[2] = {ImVec2(b.x, zero), handle};
+    const ImVec2 ramp[2] = {ImVec2(b.x, zero), end};
     const std::uint32_t colour = lit ? 0xFFA4D165 : 0xD98DC63F;
     ui::strokePolyline(dl, ramp, colour, lit ? 2.0f : 1.4f);
+    // A handle stepped aside hangs on a thin lead from its ramp's end.
+    if (handle.x != end.x) {
+      const ImVec2 lead[2] = {handle, end};
+      ui::strokePolyline(dl, lead, colour, 1.0f);
+    }
     ui::fillCircle(dl, handle, kHandleRadius * s, colour);
     if (lit) {
       char readout[96];

@@ -53,8 +53,14 @@ class VelocityTile {
   Hit hitTest(ImVec2 p) const;
   /// The area of ramps and zones: the tile less its margins and title row.
   ui::Rect bodyRect() const;
-  /// Where a route's handle sits: at the hard end, as high as its depth.
+  /// Where a route's ramp ends: at the hard end, as high as its depth.
   ImVec2 handlePos(const Route& route) const;
+  /// Where route i's handle shows and is taken: its ramp's end, or, where
+  /// earlier routes' handles lie on that end, moved left along its height
+  /// until it stands clear of them. (-1, -1) for an index out of the list.
+  ImVec2 routeHandle(int i) const;
+  /// The zones' mode pill at the body's top right.
+  ui::Rect modePill() const;
   /// The height of depth 0 and of a depth from -1 (bottom) to 1 (top).
   float baselineY() const;
   float depthY(float depth) const;

@@ -22,6 +22,7 @@
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
+#include "ui/widgets/press_targets.h"
 
 namespace tavi {
 namespace {
@@ -348,17 +349,26 @@ float AmpEnvView::tailKnobX() const {
   return std::min(peakX() + tail, c.x + c.w);
 }
 
+// The shortest decay puts the tail's knob within the peak's reach: there
+// the nearer of the two takes the press.
+bool AmpEnvView::takesPeak(float x) const {
+  return x <= peakX() + kPeakReach * ui::currentScale() && std::fabs(x - peakX()) <= std::fabs(x - tailKnobX());
+}
+
 void AmpEnvView::handleInput() {
   const float s = ui::currentScale();
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const ui::Rect c = contentRect();
   const ui::Interaction in = interactLane("amp", cursorIf(containsPoint(c, mouse), ImGuiMouseCursor_Hand));
+  if (ui::recordingPressTargets() && params.size() >= 2) {
+    ui::notePressHandle(this, "sampler amp", "peak", 0, handlePos(0, normalisedValue(params[0])), kPeakReach * s, 3.5f * s, c);
+    ui::notePressHandle(this, "sampler amp", "tail", 1, handlePos(1, normalisedValue(params[1])), kKnobGrab * s, 3 * s, c);
+  }
   if (in.rightClicked) {
-    const bool onPeak = mouse.x <= peakX() + kPeakReach * s;
-    openEntryAt(mouse, entryRequest(onPeak ? (mouse.y < c.y + c.h / 2 ? 2 : 0) : 1));
+    openEntryAt(mouse, entryRequest(takesPeak(mouse.x) ? (mouse.y < c.y + c.h / 2 ? 2 : 0) : 1));
   }
   if (in.pressed) {
-    target = in.pressPos.x <= peakX() + kPeakReach * s ? 1 : 2;
+    target = takesPeak(in.pressPos.x) ? 1 : 2;
     axis = 1;
     // The tail follows a press at once, but one on its knob grabs it and changes nothing.
     if (target == 2 && std::fabs(in.pressPos.x - tailKnobX()) > kKnobGrab * s) drag(in.pressPos, ImVec2(0, 0));

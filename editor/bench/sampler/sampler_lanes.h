@@ -139,6 +139,8 @@ class AmpEnvView : public SamplerLane {
   float peakX() const;
   // Where the tail's knob sits.
   float tailKnobX() const;
+  /// Whether a press at x takes the peak rather than the tail.
+  bool takesPeak(float x) const;
 
   void handleInput();
   void paint(ImDrawList* dl) const;

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +39,7 @@ using Kind = NodeGraph::HandleKind;
 
 constexpr int kDrumTrack = 0;    // the demo's first track, a drum sound
 constexpr int kSampleTrack = 5;  // the demo's rim, made a sample sound here
+constexpr int kGrainTrack = 4;   // another of the demo's tracks, made a granular sound here
 
 // What the set-up gives the drum track's chain, so that every tile shows,
 // and the values its handles must keep.
@@ -362,6 +366,9 @@ std::vector<Grab> grabs(const Captions& captions) {
                  return around(ImVec2(v.tailKnobX(), c.y + c.h / 2), 4, s, -1.0f);
                },
                nullptr, {}});
+  g.push_back({"grain lane", kGrainTrack, to([](EditorHarness& e) { return page(e).sampler.grains.gestureRect(); }),
+               [](EditorHarness& e, float) { return inside(page(e).sampler.grains.contentRect()); },
+               param(kGrainTrack, "size"), {}});
   g.push_back({"velocity zone divider", kSampleTrack, to([](EditorHarness& e) { return page(e).velocity.bodyRect(); }),
                [](EditorHarness& e, float s) {
                  const VelocityTile& v = page(e).velocity;
@@ -488,6 +495,7 @@ void setUp(EditorHarness& e, Captions& captions) {
   slot.sliceCount = static_cast<std::uint16_t>(kSlices.size());
   std::copy(kSlices.begin(), kSlices.end(), slot.slices.begin());
   e.view().commitProject(true);
+  sendEdit(e, tm::EditKind::SoundMachine, kGrainTrack, static_cast<std::uint32_t>(tm::MachineKind::Granular), 0);
   showTrack(e, kDrumTrack);
   captions.destinationLabel =
       MacrosView::describeDestination(e.host().project.part, e.host().project.part.macros[0].dests[0]).label;
@@ -610,6 +618,144 @@ void pressEveryGrab(const Screen& screen) {
     SCOPED_TRACE(std::string(exempt[i].name) + " at " + std::to_string(a.at.x) + ", " + std::to_string(a.at.y));
     EXPECT_EQ(a.undoAfter, a.undoBefore + 1) << "one undo step";
     EXPECT_EQ(a.after, a.expected) << "the value the click gives";
+  }
+}
+
+// Every press handler under editor/, as the sources call the pointer items
+// of the toolkit: the file, the call and the id it gives. Each row says what
+// presses it here (a row of the grab or click tables above, by name), or,
+// for a handler that holds no drag, why it has no row there and where its
+// press is tried. A new handler without a row fails the check below.
+struct Handler {
+  const char* file;
+  const char* call;
+  const char* id;      // "" where the id is not written out in the call
+  const char* pressed;  // a row's name above, or "not a grab: ..."
+};
+
+constexpr Handler kHandlers[] = {
+    {"editor/friday_lights.cpp", "ui::toggleButton", "friday", "not a grab: a toggle (friday_lights_test)"},
+    {"editor/header_bar.cpp", "ui::drawHeader", "", "tempo field"},
+    {"editor/macros_view.cpp", "ui::interact", "fader", "macro 1 fader knob"},
+    {"editor/macros_view.cpp", "ui::interact", "cell", "not a grab: selects or renames a macro (macros_view_test)"},
+    {"editor/macros_view.cpp", "ui::verticalScrollBar", "macro.destinations.scroll", "not a grab: a scroll bar"},
+    {"editor/macros_view.cpp", "ui::interact", "target", "macro 1's first destination's target knob"},
+    {"editor/macros_view.cpp", "ui::interact", "row", "not a grab: the row's right-click menu"},
+    {"editor/macros_view.cpp", "ui::interact", "macro.add", "not a grab: opens the browser (macros_view_test)"},
+    {"editor/macros_view.cpp", "ui::textField", "macro.renameField", "not a grab: a text field"},
+    {"editor/page_scroll.cpp", "ImGui::IsMouseClicked", "", "not a grab: notes the card pressed (page_scroll_window_test)"},
+    {"editor/page_scroll.cpp", "ui::verticalScrollBar", "", "not a grab: a scroll bar"},
+    {"editor/pages/kit_browser.cpp", "ui::button", "folder", "not a grab: a button (kit_browser_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::textField", "filter", "not a grab: a text field (kit_browser_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::button", "delete", "not a grab: a button (kit_browser_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::rowList", "list", "not a grab: a list (kit_browser_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::textField", "name", "not a grab: a text field (kit_browser_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::textField", "tags", "not a grab: a text field (kit_browser_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::button", "save", "not a grab: a button (kit_browser_test)"},
+    {"editor/pages/sample_credits.cpp", "ui::linkButton", "credit", "not a grab: a link (sample_credits_test)"},
+    {"editor/pages/samples_view.cpp", "ui::button", "load", "not a grab: a button (samples_view_test)"},
+    {"editor/pages/samples_view.cpp", "ui::button", "assign", "not a grab: a menu button (samples_view_test)"},
+    {"editor/pages/samples_view.cpp", "ui::button", "filter", "not a grab: a menu button (samples_view_test)"},
+    {"editor/pages/samples_view.cpp", "ui::button", "tags", "not a grab: a button (samples_view_test)"},
+    {"editor/pages/samples_view.cpp", "ui::button", "split", "not a grab: a button (samples_view_test)"},
+    {"editor/pages/samples_view.cpp", "ui::interact", "slot", "not a grab: selects a slot (samples_grid_window_test)"},
+    {"editor/pages/samples_view.cpp", "ui::dropZone", "", "not a grab: takes dropped files"},
+    {"editor/bench/track_list.cpp", "ui::interact", "rate", "not a grab: steps the rate (track_list_window_test)"},
+    {"editor/bench/track_list.cpp", "ui::interact", "add", "not a grab: opens the picker (track_list_window_test)"},
+    {"editor/bench/track_list.cpp", "ui::interact", "row", "not a grab: selects or mutes (track_list_window_test)"},
+    {"editor/bench/drawer/slot_fader.cpp", "boxInteraction", "row", "hit level fader thumb"},
+    {"editor/bench/groove/groove_view.cpp", "ui::interact", "loop", "not a grab: the loop tab drags from any press "
+                                                                     "(groove_view_window_test)"},
+    {"editor/bench/groove/groove_view.cpp", "ui::interact", "chip", "not a grab: steps a retrig rate"},
+    {"editor/bench/groove/groove_view.cpp", "ui::interact", "strip", "not a grab: deselects the hit"},
+    {"editor/bench/groove/groove_view.cpp", "ui::interact", "cell", "groove hit with Alt (its retrig count)"},
+    {"editor/bench/anatomy/anatomy_view.cpp", "boxInteraction", "anatomy.addHit2",
+     "not a grab: a click (overlap_window_test, beside the bleed)"},
+    {"editor/bench/anatomy/anatomy_view.cpp", "boxInteraction", "arrow", "not a grab: flips the direction (anatomy_view_test)"},
+    {"editor/bench/anatomy/anatomy_view.cpp", "boxInteraction", "sum", "not a grab: auditions (anatomy_view_test)"},
+    {"editor/bench/anatomy/anatomy_view.cpp", "boxInteraction", "", "bleed"},
+    {"editor/bench/anatomy/dist_block.cpp", "ui::curveTile", "drive", "body drive block"},
+    {"editor/bench/anatomy/half_browser.cpp", "boxInteraction", "prev", "not a grab: steps the half (half_browser_test)"},
+    {"editor/bench/anatomy/half_browser.cpp", "boxInteraction", "next", "not a grab: steps the half (half_browser_test)"},
+    {"editor/bench/anatomy/half_browser.cpp", "boxInteraction", "field", "not a grab: applies the half (half_browser_test)"},
+    {"editor/bench/anatomy/node_graph.cpp", "boxInteraction", "graph", "hit graph length handle"},
+    {"editor/bench/common/box_interaction.h", "boxInteraction", "", "not a grab: the helper the rows above call"},
+    {"editor/bench/common/box_interaction.h", "ui::interact", "", "not a grab: the helper the rows above call"},
+    {"editor/bench/common/param_widget.cpp", "ui::button", "presets", "not a grab: opens the preset menu"},
+    {"editor/bench/chain/amp_tile.cpp", "interactTile", "amp", "amp decay handle"},
+    {"editor/bench/chain/chain_view.cpp", "ui::interact", "chain.add", "not a grab: opens the stage menu"},
+    {"editor/bench/chain/drive_tile.cpp", "interactTile", "drive", "drive curve"},
+    {"editor/bench/chain/filter_tile.cpp", "interactTile", "filter", "filter corner"},
+    {"editor/bench/chain/room_tile.cpp", "interactTile", "room", "room mix handle"},
+    {"editor/bench/chain/stage_tile.cpp", "interactTile", "", "not a grab: the helper the tiles call"},
+    {"editor/bench/chain/stage_tile.cpp", "ui::interact", "", "not a grab: the helper the tiles call"},
+    {"editor/bench/chain/stage_tile.h", "interactTile", "", "not a grab: the helper the tiles call"},
+    {"editor/bench/chain/transient_tile.cpp", "interactTile", "transient", "transient strike handle"},
+    {"editor/bench/chain/velocity_tile.cpp", "ui::interact", "velocity", "velocity route end"},
+    {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "pill", "not a grab: a pill (sample_view_test)"},
+    {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "", "not a grab: a pill (sample_view_test)"},
+    {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "toggle", "not a grab: a pill (sample_view_test)"},
+    {"editor/bench/sampler/sample_view_lanes.cpp", "boxInteraction", "wave", "sample fade-in flag"},
+    {"editor/bench/sampler/sample_view_lanes.cpp", "boxInteraction", "grains", "sample body"},
+    {"editor/bench/sampler/sample_view_lanes.cpp", "boxInteraction", "slices", "slice marker"},
+    {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "speed", "speed lane knob"},
+    {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "tone", "tone lane crush"},
+    {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "grains", "grain lane"},
+    {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "amp", "amp lane peak"},
+    {"editor/bench/sampler/sampler_lanes.cpp", "interactLane", "", "not a grab: the helper the lanes call"},
+    {"editor/bench/sampler/sampler_lanes.cpp", "boxInteraction", "", "not a grab: the helper the lanes call"},
+    {"editor/bench/sampler/sampler_lanes.h", "interactLane", "", "not a grab: the helper the lanes call"},
+    {"editor/bench/controller/track_management.cpp", "ui::interact", "machine", "not a grab: picks a machine"},
+};
+
+// The press handlers the sources hold: each call of a pointer item of the
+// toolkit (or of the bench's wrappers of them) outside a comment, once per
+// file, call and id.
+std::vector<std::string> scannedHandlers() {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(TAVI_TEST_DATA_DIR).parent_path().parent_path();
+  static const std::regex call(
+      R"re(\b(ui::interact|boxInteraction|interactTile|interactLane|ui::button|ui::toggleButton|ui::textField|)re"
+      R"re(ui::rowList|ui::linkButton|ui::curveTile|ui::verticalScrollBar|ui::dropZone|ui::drawHeader|)re"
+      R"re(ImGui::IsMouseClicked|ui::IsMouseClicked)\(\s*(?:"([^"]*)")?)re");
+  std::vector<std::string> found;
+  for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / "editor")) {
+    const std::string ext = f.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string file = fs::relative(f.path(), root).generic_string();
+    std::ifstream in(f.path());
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t code = line.find_first_not_of(" \t");
+      if (code != std::string::npos && line.compare(code, 2, "//") == 0) continue;
+      for (auto m = std::sregex_iterator(line.begin(), line.end(), call); m != std::sregex_iterator(); ++m) {
+        const std::string key = file + " " + (*m)[1].str() + " \"" + (*m)[2].str() + "\"";
+        if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(key);
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(GrabTable, EveryPressHandlerUnderTheEditorHasARowThatPressesIt) {
+  std::vector<std::string> listed;
+  for (const Handler& h : kHandlers) listed.push_back(std::string(h.file) + " " + h.call + " \"" + h.id + "\"");
+  std::sort(listed.begin(), listed.end());
+  const std::vector<std::string> scanned = scannedHandlers();
+  ASSERT_FALSE(scanned.empty()) << "no sources found";
+  for (const std::string& s : scanned)
+    EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), s)) << "a press handler without a row: " << s;
+  for (const std::string& l : listed)
+    EXPECT_TRUE(std::binary_search(scanned.begin(), scanned.end(), l)) << "a row for no handler: " << l;
+
+  Captions none;
+  std::vector<std::string> rows;
+  for (const Grab& g : grabs(none)) rows.emplace_back(g.name);
+  for (const Click& c : exemptClicks()) rows.emplace_back(c.name);
+  for (const Handler& h : kHandlers) {
+    const std::string_view pressed = h.pressed;
+    if (pressed.starts_with("not a grab: ")) continue;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), pressed), rows.end()) << h.file << " names no row: " << pressed;
   }
 }
 

@@ -52,7 +52,9 @@ TEST(AnatomyView, ASecondHitSplitsTheHitColumnInPlaceOfTheButton) {
   EXPECT_TRUE(same(lanes[0].frame, ui::Rect{20, 44, 321, 368}));
   EXPECT_TRUE(same(lanes[0].browser, ui::Rect{20, 44, 321, 34}));
   EXPECT_TRUE(same(lanes[0].graph, ui::Rect{20, 80, 321, 332}));
-  EXPECT_TRUE(same(rig.view.addHitButton, ui::Rect{20, 414, 321, 14}));
+  // The button is the column's left half, short of the bleed's 14 px drop
+  // through its middle: 321 / 2 - 7.
+  EXPECT_TRUE(same(rig.view.addHitButton, ui::Rect{20, 414, 153.5f, 14}));
   EXPECT_EQ(lanes[1].frame.h, 0.0f);
   EXPECT_TRUE(same(lanes[2].frame, ui::Rect{395, 44, 321, 368}));
 
@@ -122,13 +124,48 @@ TEST(AnatomyView, TheSecondHitButtonAsksForOne) {
   EXPECT_EQ(rig.calls.size(), 1u);
 }
 
+// Right of the column's middle the row under the hit is the bleed's: its
+// strip along the bottom and its drop from the column's foot take a press
+// and a drag, and ask for no second hit.
+TEST(AnatomyView, TheBleedUnderTheHitColumnsRightHalfIsDraggedNotClicked) {
+  ViewRig rig;
+  rig.view.bleed = 0.0f;
+  WidgetScript s([&] { rig.draw(); });
+  const ui::Rect hit = rig.view.lanes[0].frame;
+  const ui::Rect strip = rig.view.bleedStrip(), drop = rig.view.bleedDrop();
+  struct Case {
+    const char* where;
+    ImVec2 at;
+  };
+  const Case cases[] = {
+      {"the strip, three quarters across the column", ImVec2(hit.x + hit.w * 0.75f, strip.y + strip.h / 2)},
+      {"the strip at the column's right edge", ImVec2(hit.x + hit.w - 2, strip.y + strip.h / 2)},
+      {"the drop just under the column's foot", ImVec2(drop.x + drop.w / 2, drop.y + 2)},
+      // The corner where the drop turns into the strip: the pointer reads
+      // whole pixels, so this press lands half a pixel left of the strip.
+      {"the strip's left end, under the drop", ImVec2(strip.x, strip.y + strip.h / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    rig.bleeds.clear();
+    s.moveTo(c.at.x, c.at.y);
+    s.press();
+    s.moveTo(c.at.x, c.at.y - 60);
+    s.release();
+    s.steps(30);  // apart from the next press: no double click
+    EXPECT_TRUE(rig.calls.empty()) << "no second hit";
+    ASSERT_FALSE(rig.bleeds.empty());
+    EXPECT_NEAR(rig.bleeds.back(), 0.5f, 1e-6f) << "60 px up is half the bleed";
+  }
+}
+
 TEST(AnatomyView, ABleedDragOf120PixelsGoesFromNoneToAllAndStaysOnTheBleed) {
   ViewRig rig;
   rig.view.bleed = 0.0f;
   WidgetScript s([&] { rig.draw(); });
   const ui::Rect strip = rig.view.bleedStrip();
   const ui::Rect body = rig.view.bodyConnector();
-  // Halfway along: its start lies under the "+ second hit" button, which was drawn first.
+  // Halfway along the strip.
   const ImVec2 from = ViewRig::centre(strip);
   s.moveTo(from.x, from.y);
   s.press();

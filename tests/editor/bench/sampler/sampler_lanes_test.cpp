@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/editor/bench/sampler/sampler_dress.h"
+#include "tests/ui/widget_script.h"
 
 namespace tavi {
 namespace {
@@ -118,6 +119,52 @@ TEST(SamplerLanes, TypedValuesComeBackInParameterUnits) {
     ASSERT_EQ(reports.size(), 1u) << c.param;
     EXPECT_EQ(reports[0].first, testing::paramOf(c.kind, c.param));
     EXPECT_FLOAT_EQ(reports[0].second, c.stored) << c.param << " " << c.typed;
+  }
+}
+
+// The shortest decay puts the tail's knob 6 px right of the peak, inside the
+// 8 px that take the peak: the nearer of the two takes a press there, and
+// the peak keeps its reach where the tail is not.
+TEST(SamplerLanes, TheTailsKnobBesideThePeakTakesItsOwnPress) {
+  AmpEnvView amp;
+  amp.frame = kLane;
+  // Each case from these values: a drag moves the lane's own.
+  const auto reset = [&] {
+    amp.setParams({samplerRecord(kLaneSample, "attack", 0.25f), samplerRecord(kLaneSample, "decay", 0.0f),
+                   samplerRecord(kLaneSample, "level", 1.0f)});
+  };
+  reset();
+  std::vector<std::pair<int, float>> reports;
+  amp.onParamChanged = [&](int param, float value) { reports.emplace_back(param, value); };
+  ui::testing::WidgetScript script([&] { amp.handleInput(); });
+  const float peak = amp.peakX(), tail = amp.tailKnobX();
+  ASSERT_FLOAT_EQ(tail - peak, 6.0f);
+  const float y = kContent.y + kContent.h / 2;
+  struct Case {
+    const char* where;
+    float x, dx;
+    const char* moved;
+  };
+  const Case cases[] = {
+      {"on the tail's knob", tail, 30, "decay"},
+      {"a pixel left of the knob, nearer it than the peak", tail - 2, 30, "decay"},
+      {"on the peak", peak, -20, "attack"},
+      {"left of the peak", peak - 6, -20, "attack"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    reset();
+    reports.clear();
+    script.moveTo(c.x, y);
+    script.press();
+    script.step();
+    EXPECT_TRUE(reports.empty()) << "a press on a knob grabs it and writes nothing";
+    script.moveTo(c.x + c.dx, y);
+    script.step();
+    script.release();
+    script.steps(30);  // apart from the next press: no double click
+    ASSERT_FALSE(reports.empty());
+    for (const auto& [param, value] : reports) EXPECT_EQ(param, testing::paramOf(kLaneSample, c.moved));
   }
 }
 
