@@ -20,6 +20,7 @@
 #include "editor/bench/controller/effective_sound.h"
 #include "editor/bench/controller/slice_edits.h"
 #include "editor/bench/groove/retrig_rates.h"
+#include "editor/track_label.h"
 #include "engine/dsp/core/chain_params.h"
 #include "engine/dsp/maths/unit_clamp.h"
 #include "engine/dsp/voice/offline_render.h"
@@ -478,14 +479,7 @@ void BenchController::tickLive() {
 // [SECTION] Refresh
 
 std::string BenchController::trackLabel(int track) const {
-  const tm::Part& part = context_->project().part;
-  if (track < 0 || track > 7) return {};
-  const int sound = part.tracks[static_cast<std::size_t>(track)].soundIndex;
-  const std::string fallback = "TRK " + std::to_string(track + 1);
-  if (sound < 0 || sound > 7) return fallback;
-  const char* name = part.sounds[static_cast<std::size_t>(sound)].name;
-  const std::size_t n = strnlen(name, sizeof part.sounds[0].name);
-  return n > 0 ? std::string(name, n) : fallback;
+  return tavi::trackLabel(context_->project().part, track);
 }
 
 void BenchController::hitLabel(const std::string& label, int step) {
