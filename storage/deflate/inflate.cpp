@@ -183,6 +183,9 @@ public:
         }
     }
 
+    /// The input bytes read so far: whole bytes the buffer read ahead are not, a partly read one is.
+    std::size_t inputUsed() const { return bits_.pos - bits_.cnt / 8; }
+
     /// Trims the output to what was produced, or back to where it began after a failure.
     void finish(bool ok) { out_.resize(start_ + (ok ? produced_ : 0)); }
 
@@ -368,11 +371,12 @@ private:
 }  // namespace
 
 bool inflateData(const std::uint8_t* input, std::size_t inputLength, std::uint64_t declaredSize,
-                 std::vector<std::uint8_t>& out, std::string& message) {
+                 std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed) {
     Inflater inflater(input, inputLength, declaredSize, out);
     const char* failure = inflater.run();
     inflater.finish(failure == nullptr);
     if (failure) message = failure;
+    if (failure == nullptr && inputUsed != nullptr) *inputUsed = inflater.inputUsed();
     return failure == nullptr;
 }
 

@@ -522,7 +522,8 @@ TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChange
         {"compressed data", assetHash(silence), silence, true, damageData, "asset-damaged", "damaged"},
         {"unpacked size", assetHash(three.middle), three.middle, false,
          [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kSize, 17); }, "asset-damaged", "damaged"},
-        {"stored size past the archive", assetHash(silence), silence, true,
+        // Stored data: a deflated stream that ends within the file is read whatever size is stated.
+        {"stored size past the archive", assetHash(three.middle), three.middle, false,
          [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kStoredSize, 0x7FFFFFF0); }, "asset-damaged",
          "damaged"},
         {"not a WAV", assetHash(notAudio), notAudio, false, none, "asset-unreadable", "not a readable WAV file"},

@@ -156,8 +156,13 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "The entry name leaves the archive; skipped", "/\x2f" "abs12"},
         {"drive prefix", false, [](Archive& a) { a.rename(1, "C:x123"); }, "zip-unsafe-name",
          "The entry name leaves the archive; skipped", "/C:x123"},
-        {"backslash", false, [](Archive& a) { a.rename(1, "dir\\fi"); }, "zip-unsafe-name",
-         "The entry name leaves the archive; skipped", "/dir\\fi"},
+        // Backslashes are read as slashes; a name that leaves the archive with slashes still does.
+        {"backslash up a folder", false, [](Archive& a) { a.rename(1, "..\\x12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/..\\x12"},
+        {"backslash at the start", false, [](Archive& a) { a.rename(1, "\\abs12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/\\abs12"},
+        {"backslash after a drive", false, [](Archive& a) { a.rename(1, "C:\\x12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/C:\\x12"},
         {"tab", false, [](Archive& a) { a.rename(1, "tab\t12"); }, "zip-unsafe-name",
          "The entry name leaves the archive; skipped", "/tab\t12"},
         {"directory", false, [](Archive& a) { a.rename(1, "dir12/"); }, nullptr, "", ""},
@@ -214,6 +219,38 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
         EXPECT_EQ(d.code, c.code) << c.what;
         EXPECT_EQ(d.message, c.message) << c.what;
         EXPECT_EQ(d.pointer, c.pointer) << c.what;
+    }
+}
+
+// Names whose folders are separated by backslashes, as some Windows tools write them, are read
+// with slashes, told, and written back with slashes. Where that makes two records of one name, the
+// first is read and the second skipped, as for any two records of one name.
+TEST(ZipReader, BackslashSeparatorsAreReadAsSlashes) {
+    constexpr const char* kSeparator =
+        "The name separates its folders with backslashes, as some Windows tools write; read with slashes";
+    for (const bool twin : {false, true}) {
+        SCOPED_TRACE(twin ? "after a record of the slashed name" : "alone");
+        // The writer refuses two records of a name, so the last is renamed once written.
+        std::vector<ZipEntry> entries = {entry("first", bytesOf("one")), entry("dir/a/f2", bytesOf("two"), true)};
+        if (twin) entries.insert(entries.begin() + 1, entry("dir/a/fi", bytesOf("older")));
+        Archive a = archiveOf(entries);
+        const int backslashed = twin ? 2 : 1;
+        a.rename(backslashed, "dir\\a\\fi");
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        EXPECT_EQ(namesOf(o.result), (std::vector<std::string>{"first", "dir/a/fi"}));
+        EXPECT_EQ(o.result.entries[1].data, bytesOf(twin ? "older" : "two"));
+        std::vector<std::tuple<std::string, std::string, std::string>> said;
+        for (const Diagnostic& d : o.diagnostics) said.emplace_back(d.code, d.pointer, d.message);
+        std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+            {"zip-name-separator", "/dir\\a\\fi", kSeparator}};
+        if (twin) expected.emplace_back("zip-duplicate-name", "/dir/a/fi", "A second entry of the same name; skipped");
+        EXPECT_EQ(said, expected);
+        ZipWriteResult saved = writeZip(o.result.entries, nullptr);
+        ASSERT_TRUE(saved.ok);
+        const ReadOutcome again = read(saved.bytes);
+        EXPECT_EQ(namesOf(again.result), (std::vector<std::string>{"first", "dir/a/fi"}));
+        EXPECT_TRUE(again.diagnostics.empty());
     }
 }
 
@@ -609,24 +646,27 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     struct Neighbours {
         const char* what;
         std::vector<int> damaged;
-        std::function<std::size_t(const Archive&)> reach;  // where their stated data ends
+        std::function<std::size_t(const Archive&, int damaged)> reach;  // where their stated data ends
         const char* skipped;
     };
     const Neighbours neighbours[] = {
         {"no damaged neighbour", {}, nullptr, ""},
-        {"before, reaching into the audio's header", {1}, [](const Archive& a) { return a.local(kAudio) + 10; },
+        {"before, reaching into the audio's header", {1}, [](const Archive& a, int) { return a.local(kAudio) + 10; },
          kOverlaps},
-        {"before, reaching into the audio's data", {1}, [](const Archive& a) { return a.data(kAudio) + 8; },
+        {"before, reaching into the audio's data", {1}, [](const Archive& a, int) { return a.data(kAudio) + 8; },
          kOverlaps},
-        {"before, reaching past the signature alone", {1}, [](const Archive& a) { return a.data(kAudio) + 30; },
+        {"before, reaching past the signature alone", {1}, [](const Archive& a, int) { return a.data(kAudio) + 30; },
          kOverlaps},
-        {"before, reaching past the whole header", {1}, [](const Archive& a) { return a.data(kAudio) + 110; },
+        {"before, reaching past the whole header", {1}, [](const Archive& a, int) { return a.data(kAudio) + 110; },
          kOverlaps},
         {"before, reaching over the audio into the entry after", {1},
-         [](const Archive& a) { return a.local(kAudio + 1) + 10; }, kOverlaps},
+         [](const Archive& a, int) { return a.local(kAudio + 1) + 10; }, kOverlaps},
         {"two before, both reaching past the whole header", {0, 1},
-         [](const Archive& a) { return a.data(kAudio) + 110; }, kOverlaps},
-        {"after, reaching into the directory", {3}, [&](const Archive& a) { return directory(a) + 5; }, kPast},
+         [](const Archive& a, int) { return a.data(kAudio) + 110; }, kOverlaps},
+        // The second reaches less far than the first: the bytes both reach are fewer than either.
+        {"two before, the first reaching over the audio, the second into its data", {0, 1},
+         [](const Archive& a, int i) { return i == 0 ? a.local(kAudio + 1) + 10 : a.data(kAudio) + 8; }, kOverlaps},
+        {"after, reaching into the directory", {3}, [&](const Archive& a, int) { return directory(a) + 5; }, kPast},
     };
     struct Inner {
         const char* what;
@@ -645,8 +685,6 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
         for (const Neighbours& n : neighbours)
             for (const Inner& in : inners)
                 for (const bool reversed : {false, true}) {
-                    // Deflated bytes under two failed entries are not unpacked a third time.
-                    if (deflate && n.damaged.size() > 1) continue;
                     SCOPED_TRACE(std::string(deflate ? "deflated; " : "stored; ") + n.what + "; " + in.what +
                                  (reversed ? "; listed in reverse" : ""));
                     std::vector<ZipEntry> entries;
@@ -663,7 +701,7 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
                     if (in.at != std::string::npos)
                         a.put32(a.central(4) + 42, std::uint32_t(a.data(kAudio) + shift + in.at));
                     for (const int i : n.damaged) {
-                        const std::size_t size = n.reach(a) - a.data(i);
+                        const std::size_t size = n.reach(a, i) - a.data(i);
                         a.put32(a.central(i) + 20, std::uint32_t(size));
                         a.put32(a.central(i) + 24, std::uint32_t(size));
                     }
