@@ -519,7 +519,6 @@ ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record)
     // archive it is written back into; this reader reads names as bytes either way.
     entry.flags = isUtf8ZipName(record.name) ? record.flags : std::uint16_t(record.flags & ~kZipFlagUtf8);
     entry.compressedSize = record.compressedSize;
-    entry.reachedNext = record.skipped == kOverlapsAnother;
     entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);
     return entry;
 }
