@@ -371,8 +371,9 @@ def intact_asset_overrun():
 
 
 def long_lists_and_moved_words():
-    """Kept values inside long lists, a macro destination whose members make another's key, and a
-    placed note whose values lie past their ranges."""
+    """Kept values inside long lists, a macro destination whose members make another's key, a
+    placed note whose values lie past their ranges, and a step of the grid without the locks or
+    the slide that its notes still hold."""
     def package(document):
         _, assets = every_member_project()
         return zip_bytes([{"name": "instance.json", "data": text(document)}] +
@@ -393,6 +394,10 @@ def long_lists_and_moved_words():
     note["set"]["flt_cutoff"] = 1e12
     note["rand"]["params"]["flt_cutoff"] = -5
     files["placed_note_out_of_range.tavi"] = package(placed)
+    for step, member in (("0", "locks"), ("4", "slide")):
+        grid, _ = every_member_project()
+        del grid["audition"]["ext"]["com.tavimorra.steps/1"]["voices"]["v-layered"]["steps"][step][member]
+        files["grid_step_without_%s.tavi" % member] = package(grid)
     return files
 
 
