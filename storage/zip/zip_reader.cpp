@@ -35,6 +35,13 @@ ZipReadResult readFailed(Diagnostics* diagnostics, const char* code, std::string
     return {};
 }
 
+// Whether a record's extra fields hold the Zip64 one (header id 1).
+bool hasZip64Field(const std::uint8_t* extra, std::size_t length) {
+    for (std::size_t at = 0; at + 4 <= length; at += 4 + readU16LE(extra, at + 2))
+        if (readU16LE(extra, at) == 0x0001) return true;
+    return false;
+}
+
 // The end record counts only where its comment runs exactly to the end of the buffer, so the
 // signature bytes inside a comment are not mistaken for it.
 bool findEndRecord(const std::uint8_t* bytes, std::size_t n, std::size_t& at) {
@@ -397,7 +404,10 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
             if (isSafeZipName(slashed)) r.slashed = std::move(slashed);
         }
 
-        if (compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker)
+        // A marker is Zip64 only beside the Zip64 field that holds the real value; without one, the
+        // field is wrong, and costs only its own entry.
+        if ((compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker) &&
+            hasZip64Field(bytes + q - extraLength - commentLength, extraLength))
             return readFailed(diagnostics, kUnsupported, "/" + std::string(r.name), "Zip64 entries are not supported");
         // Directories and skipped entries count too: the limit bounds what the archive claims.
         total += size;

@@ -172,6 +172,9 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "Entries are stored or deflated; skipped", "/stored"},
         {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, "zip-damaged-entry",
          "The entry's header is damaged; skipped", "/stored"},
+        // A Zip64 marker without the Zip64 field that would hold the real offset: a wrong offset.
+        {"offset marker without its Zip64 field", false, [](Archive& a) { a.put32(a.central(1) + 42, 0xFFFFFFFF); },
+         "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
         {"local header outside", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.bytes.size() - 10)); },
          "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
         {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
@@ -893,8 +896,18 @@ TEST(ZipReader, RefusesTheWholeArchive) {
          "Damaged central directory", ""},
         {"name runs past the directory", [](Archive& a) { a.put16(a.central(1) + 28, 200); }, kLimits,
          "zip-unreadable", "Damaged central directory", ""},
-        {"Zip64 entry", [](Archive& a) { a.put32(a.central(1) + 20, 0xFFFFFFFF); }, kLimits, "zip-unsupported",
-         "Zip64 entries are not supported", "/b"},
+        {"Zip64 entry",
+         [](Archive& a) {
+             const std::size_t q = a.central(1);
+             a.put32(q + 20, 0xFFFFFFFF);
+             // Its Zip64 field, with the real size, after the name.
+             const Bytes zip64 = {0x01, 0x00, 0x08, 0x00, 5, 0, 0, 0, 0, 0, 0, 0};
+             a.bytes.insert(a.bytes.begin() + std::ptrdiff_t(q + 46 + readU16LE(a.bytes.data(), q + 28)), zip64.begin(),
+                            zip64.end());
+             a.put16(q + 30, std::uint16_t(zip64.size()));
+             a.put32(a.endRecord() + 12, readU32LE(a.bytes.data(), a.endRecord() + 12) + std::uint32_t(zip64.size()));
+         },
+         kLimits, "zip-unsupported", "Zip64 entries are not supported", "/b"},
         {"entry over its limit", [](Archive&) {}, ZipLimits{10, 3, 100}, "zip-too-large",
          "The archive unpacks to more than allowed", "/b"},
         {"total over its limit", [](Archive&) {}, ZipLimits{10, 100, 6}, "zip-too-large",
