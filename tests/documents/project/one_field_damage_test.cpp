@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,12 +14,10 @@
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
-#include "engine/factory/demo_project.h"
-#include "engine/samples/sample_loading.h"
 #include "storage/sha256.h"
 #include "storage/zip/zip_bytes.h"
 #include "storage/zip/zip_reader.h"
+#include "tests/documents/demo_document.h"
 #include "tests/documents/opened_records.h"
 #include "tests/documents/project_file_support.h"
 
@@ -109,39 +106,15 @@ std::map<std::string, Bytes> judgedWhole(const Bytes& file) {
 struct TwoSamples {
     Bytes a = testing::testWav(1, 600);
     Bytes b = testing::eightBitWav(3000);
-    Bytes document;
+    Bytes document = testing::demoDocumentWith({{"a.wav", a}, {"b.wav", b}}, 9);
     std::string nameA = "assets/" + sha256Hex(a.data(), a.size());
     std::string nameB = "assets/" + sha256Hex(b.data(), b.size());
-
-    TwoSamples() {
-        auto project = std::make_unique<Project>(buildDemoProject());
-        SamplePool pool;
-        project->seed = 9;
-        project->slotCount = 2;
-        copyToField(project->slots[0].name, "a.wav");
-        copyToField(project->slots[1].name, "b.wav");
-        EXPECT_TRUE(loadSlotFromWavBytes(pool, 0, a));
-        EXPECT_TRUE(loadSlotFromWavBytes(pool, 1, b));
-        const Bytes saved = serialiseProjectPackage(*project, pool);
-        const ZipReadResult read = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits);
-        EXPECT_TRUE(read.ok && !read.entries.empty());
-        document = read.entries.at(0).data;
-    }
 };
 
 struct Layout {
     const char* what;
     Bytes file;
 };
-
-// Gives the record and local header of the entry named `from` the name `to`, of the same length:
-// the writer refuses two entries of one name, which an archive may still hold.
-void renameEntry(Bytes& zip, const std::string& from, const std::string& to) {
-    const std::size_t central = testing::centralRecordOf(zip, from);
-    const std::size_t local = le32(zip, central + 42);
-    std::memcpy(zip.data() + central + 46, to.data(), to.size());
-    std::memcpy(zip.data() + local + 30, to.data(), to.size());
-}
 
 std::vector<Layout> layouts(const TwoSamples& s) {
     const Bytes notes = testing::bytesOf(std::string(700, 'n') + " notes another tool left in the package");
@@ -156,7 +129,7 @@ std::vector<Layout> layouts(const TwoSamples& s) {
     const std::string standIn = "assets/" + std::string(64, 'f');
     Bytes twice = testing::zipOf(
         {{"instance.json", s.document, true}, {s.nameA, s.a, false}, {s.nameB, s.b, true}, {standIn, s.a, false}});
-    renameEntry(twice, standIn, s.nameA);
+    testing::renameZipEntry(twice, standIn, s.nameA);
     all.push_back({"two records of one asset's name", std::move(twice)});
     return all;
 }

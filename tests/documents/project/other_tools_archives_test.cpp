@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,12 +10,10 @@
 #include "documents/project/project_writer.h"
 #include "documents/project/unreadable_samples.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
-#include "engine/factory/demo_project.h"
-#include "engine/samples/sample_loading.h"
 #include "storage/sha256.h"
 #include "storage/zip/zip_bytes.h"
 #include "storage/zip/zip_reader.h"
+#include "tests/documents/demo_document.h"
 #include "tests/documents/opened_records.h"
 #include "tests/documents/project_file_support.h"
 
@@ -28,15 +25,6 @@ using testing::Bytes;
 
 constexpr const char* kBackslashes =
     "The name separates its folders with backslashes, as some Windows tools write; read with slashes";
-
-// Gives the record and local header of the entry named `from` the name `to`, of the same length.
-void renameEntry(Bytes& zip, const std::string& from, const std::string& to) {
-    ASSERT_EQ(from.size(), to.size());
-    const std::size_t central = testing::centralRecordOf(zip, from);
-    const std::size_t local = readU32LE(zip.data(), central + 42);
-    std::memcpy(zip.data() + central + 46, to.data(), to.size());
-    std::memcpy(zip.data() + local + 30, to.data(), to.size());
-}
 
 testing::OpenedRecords open(const Bytes& bytes) {
     testing::OpenedRecords o;
@@ -61,17 +49,7 @@ std::vector<std::string> entryNames(const Bytes& zip) {
 struct OneSample {
     Bytes wav = testing::testWav(4, 300);
     std::string hash = sha256Hex(wav.data(), wav.size());
-    Bytes document;
-    OneSample() {
-        auto project = std::make_unique<Project>(buildDemoProject());
-        SamplePool pool;
-        project->seed = 5;
-        project->slotCount = 1;
-        copyToField(project->slots[0].name, "hat.wav");
-        EXPECT_TRUE(loadSlotFromWavBytes(pool, 0, wav));
-        const Bytes saved = serialiseProjectPackage(*project, pool);
-        document = readZip(saved.data(), saved.size(), nullptr, kProjectZipLimits).entries.at(0).data;
-    }
+    Bytes document = testing::demoDocumentWith({{"hat.wav", wav}}, 5);
 };
 
 // An asset named "assets\<sha256>" is that asset: its slot plays, the open says so in words that
@@ -87,7 +65,7 @@ TEST(OtherToolsArchives, AnAssetNamedWithBackslashesPlaysAndIsSavedWithSlashes) 
         if (afterSlashed) entries.push_back({slashed, s.wav, false});
         entries.push_back({standIn, s.wav, false});
         Bytes file = testing::zipOf(entries);
-        renameEntry(file, standIn, backslashed);
+        testing::renameZipEntry(file, standIn, backslashed);
 
         testing::OpenedRecords o = open(file);
         ASSERT_TRUE(o.ok) << o.error;
@@ -119,7 +97,7 @@ TEST(OtherToolsArchives, ADocumentUpdatedByAppendingOpensTheFirstAndSaysSo) {
         between.insert(between.begin(), {name, first, true});
         between.push_back({standIn, later, true});
         Bytes file = testing::zipOf(between);
-        renameEntry(file, standIn, name);
+        testing::renameZipEntry(file, standIn, name);
         return file;
     };
     const auto words = [](const std::string& name) {
