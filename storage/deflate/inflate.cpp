@@ -370,13 +370,21 @@ private:
 
 }  // namespace
 
+namespace {
+constinit thread_local std::uint64_t inputBytesRead = 0;
+}  // namespace
+
+std::uint64_t inflateInputBytesRead() { return inputBytesRead; }
+
 bool inflateData(const std::uint8_t* input, std::size_t inputLength, std::uint64_t declaredSize,
                  std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed) {
     Inflater inflater(input, inputLength, declaredSize, out);
     const char* failure = inflater.run();
     inflater.finish(failure == nullptr);
     if (failure) message = failure;
-    if (failure == nullptr && inputUsed != nullptr) *inputUsed = inflater.inputUsed();
+    const std::size_t used = inflater.inputUsed();
+    inputBytesRead += used;
+    if (inputUsed != nullptr) *inputUsed = used;
     return failure == nullptr;
 }
 

@@ -209,6 +209,14 @@ std::optional<ByteRange> localData(const std::uint8_t* bytes, std::size_t n, std
     return ByteRange{start, start + length};
 }
 
+// Deflated streams that fail are charged the input they read. A stream that reads past the next
+// header that is there may run over the data of every entry behind it, and a hostile archive nests
+// many such streams inside one another (each header in a stored block of the stream around it), so
+// that each reads the rest of the file again. Once the streams that failed have read the archive
+// twice over and a margin, a stream is read only up to the next header that is there: every byte
+// is then read a few times at most, and no archive that is not built for it ever gets there.
+constexpr std::uint64_t kFailedInputMargin = 1 << 20;
+
 // The archive as the entries are tried one by one, in the order of their headers.
 struct TryingEntries {
     const std::uint8_t* bytes;
@@ -216,6 +224,9 @@ struct TryingEntries {
     const HeaderPlaces& places;
     StoredChecksums& storedChecksums;
     ClaimedRanges claimed;
+    std::uint64_t failedInput = 0;  // what the deflated streams that failed have read
+
+    bool failuresReadTheArchiveOver() const { return failedInput > 2 * std::uint64_t(n) + kFailedInputMargin; }
 };
 
 // Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
@@ -263,8 +274,10 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
     // behind it is not the cost of a wrong field.
     std::string reason;
     std::size_t used = 0;
-    const std::uint64_t available = std::min(statedEnd, n) - start;
-    if (!inflateData(payload, std::size_t(available), r.size, data, reason, &used) || data.size() != r.size) {
+    std::uint64_t end = std::min(statedEnd, n);
+    if (archive.failuresReadTheArchiveOver()) end = std::min(end, std::max(bound, start));
+    if (!inflateData(payload, std::size_t(end - start), r.size, data, reason, &used) || data.size() != r.size) {
+        archive.failedInput += used;
         if (statedEnd > n) return kRunsPastTheArchive;
         if (statedEnd > places.directoryOffset()) return pastTheEntries();
         return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason);
@@ -272,6 +285,7 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
     if (start + used > places.directoryOffset()) return pastTheEntries();
     record.dataLength = used;
     holds = crc32(data.data(), data.size()) == r.crc;
+    if (!holds) archive.failedInput += used;
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "storage/deflate/inflate.h"
 #include "storage/zip/crc32.h"
 #include "storage/zip/zip_bytes.h"
 #include "storage/zip/zip_name.h"
@@ -774,6 +775,79 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     const std::string log = test::runCommand("python3 '" + program.string() + "'" + arguments, &status);
     EXPECT_EQ(status, 0) << log;
     EXPECT_EQ(log, "");
+}
+
+// Streams nested in one another, as a hostile archive builds them: each record's local header lies
+// in a stored block of the streams before it, and its own stream goes on from there with theirs,
+// through empty blocks (read without output) and every header after it to one final block; every
+// checksum is wrong. Each stream alone reads the rest of the file; the streams that fail stop
+// reading past the next header once they have read the file twice over and a margin, so the read
+// costs a few times the file, not a hundred.
+TEST(ZipReader, NestedStreamsThatFailReadTheFileAFewTimesAtMost) {
+    constexpr int kRecords = 100;
+    constexpr int kEmptyBlocks = 1000;  // 5 KB between two headers, read without output
+    const Bytes emptyBlock = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+    Bytes file;
+    std::vector<std::size_t> headers, starts;
+    const auto u16 = [&](Bytes& out, std::uint32_t v) {
+        out.push_back(std::uint8_t(v));
+        out.push_back(std::uint8_t(v >> 8));
+    };
+    const auto u32 = [&](Bytes& out, std::uint32_t v) {
+        u16(out, v & 0xFFFF);
+        u16(out, v >> 16);
+    };
+    const auto nameOf = [](int k) { return "r" + std::to_string(100 + k); };
+    constexpr std::uint32_t kHeaderBytes = 30 + 4;
+    for (int k = 0; k < kRecords; ++k) {
+        if (k > 0) {  // a stored block of the streams before it holds it
+            file.push_back(0x00);
+            u16(file, kHeaderBytes);
+            u16(file, ~kHeaderBytes & 0xFFFF);
+        }
+        headers.push_back(file.size());
+        u32(file, zip_signature::LocalHeader);
+        for (const std::uint32_t field : {20u, 0u, 8u, 0u, 0x21u}) u16(file, field);
+        for (int i = 0; i < 3; ++i) u32(file, 0);
+        u16(file, 4);
+        u16(file, 0);
+        const std::string name = nameOf(k);
+        file.insert(file.end(), name.begin(), name.end());
+        starts.push_back(file.size());
+        for (int i = 0; i < kEmptyBlocks; ++i) file.insert(file.end(), emptyBlock.begin(), emptyBlock.end());
+    }
+    file.insert(file.end(), {0x01, 0x00, 0x00, 0xFF, 0xFF});  // the final block, empty
+    const std::size_t directory = file.size();
+    for (int k = 0; k < kRecords; ++k) {
+        u32(file, zip_signature::CentralRecord);
+        for (const std::uint32_t field : {20u, 20u, 0u, 8u, 0u, 0x21u}) u16(file, field);
+        u32(file, 0);  // a wrong checksum
+        u32(file, std::uint32_t(directory - starts[std::size_t(k)]));
+        u32(file, std::uint32_t(kRecords - 1 - k) * kHeaderBytes);  // the headers after it, unpacked
+        for (const std::uint32_t field : {4u, 0u, 0u, 0u, 0u}) u16(file, field);
+        u32(file, 0);
+        u32(file, std::uint32_t(headers[std::size_t(k)]));
+        const std::string name = nameOf(k);
+        file.insert(file.end(), name.begin(), name.end());
+    }
+    const std::size_t end = file.size();
+    u32(file, zip_signature::EndRecord);
+    for (const std::uint32_t field : {0u, 0u, std::uint32_t(kRecords), std::uint32_t(kRecords)}) u16(file, field);
+    u32(file, std::uint32_t(end - directory));
+    u32(file, std::uint32_t(directory));
+    u16(file, 0);
+
+    const std::uint64_t before = inflateInputBytesRead();
+    const ReadOutcome o = read(file);
+    const std::uint64_t work = inflateInputBytesRead() - before;
+    ASSERT_TRUE(o.result.ok);
+    // The last stream unpacks to nothing, whose checksum is 0: it alone holds.
+    EXPECT_EQ(namesOf(o.result), std::vector<std::string>{nameOf(kRecords - 1)});
+    ASSERT_EQ(o.result.records.size(), std::size_t(kRecords));
+    // The first stream unpacks whole over the headers after it, and fails its checksum.
+    EXPECT_EQ(o.result.records[0].skipped, "The entry overlaps another");
+    // Each stream reading the rest of the file would read about 50 times the file.
+    EXPECT_LE(work, 4 * file.size() + (1u << 20)) << "read " << work << " bytes of a file of " << file.size();
 }
 
 // Eight records naming one deflated stream of zeros: the first is read, the other seven are
