@@ -419,9 +419,12 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         }
 
         // A marker is Zip64 only beside the Zip64 field that holds the real value; without one, the
-        // field is wrong, and costs only its own entry.
+        // field is wrong, and costs only its own entry. Only extra fields within the directory count.
+        const std::uint64_t extraAt = q - extraLength - commentLength;
+        const std::size_t extraHere = std::size_t(std::min<std::uint64_t>(
+            extraLength, directoryEnd > extraAt ? directoryEnd - extraAt : 0));
         if ((compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker) &&
-            hasZip64Field(bytes + q - extraLength - commentLength, extraLength))
+            hasZip64Field(bytes + extraAt, extraHere))
             return readFailed(diagnostics, kUnsupported, "/" + std::string(r.name), "Zip64 entries are not supported");
         // Directories and skipped entries count too: the limit bounds what the archive claims.
         total += size;
