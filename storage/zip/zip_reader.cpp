@@ -240,14 +240,17 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
                           std::vector<std::uint8_t>& data, bool& holds) {
     const std::uint8_t* bytes = archive.bytes;
     const std::uint64_t n = archive.n;
-    if (r.localOffset + kZipLocalHeaderSize > n || readU32LE(bytes, std::size_t(r.localOffset)) != zip_signature::LocalHeader)
+    if (r.localOffset + kZipLocalHeaderSize > n ||
+        readU32LE(bytes, std::size_t(r.localOffset)) != zip_signature::LocalHeader)
         return "The entry's header is damaged";
     const std::uint64_t start = zipLocalDataStart(bytes, std::size_t(r.localOffset));
     const std::uint64_t statedEnd = start + r.compressedSize;
     const HeaderPlaces& places = archive.places;
     const std::uint64_t bound = places.dataBound(r.localOffset);
     // Data reaching into the directory runs past the entries as surely as past the buffer.
-    const auto pastTheEntries = [&]() -> std::string { return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother; };
+    const auto pastTheEntries = [&]() -> std::string {
+        return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
+    };
     const bool deflated = r.method != zip_method::Stored;
     // A deflated stream ends where it ends, whatever size the directory states; stored data is
     // exactly as long as stated.
@@ -345,8 +348,8 @@ Skip tryEntry(TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
     if (read) return {};
     data = {};
     // Data that fails and runs over the header of another record reaches into that entry's place,
-    // and is said to: kept from its header on and written back ahead of the others, it reaches into
-    // the entry after it and fails the same way again, whatever lies behind it.
+    // and is said to. Kept from its header on, it fails again wherever it is written back, and
+    // keeps the same bytes.
     if (damage != kRunsPastTheArchive && record.headerSpan > 0 &&
         record.headerOffset + record.headerSpan < record.dataOffset + record.dataLength)
         return {kDamagedEntry, kOverlapsAnother};

@@ -17,10 +17,12 @@
 
 namespace tavi::tm::testing {
 
-/// The instance document a save writes of the demo project with these samples (name and WAV
-/// bytes) in its first slots and this seed.
-inline std::vector<std::uint8_t> demoDocumentWith(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& samples,
-                                                  std::uint64_t seed) {
+/// Samples by name: the name of a slot and the WAV bytes of its audio.
+using NamedSamples = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+
+/// The instance document a save writes of the demo project with these samples in its first slots
+/// and this seed.
+inline std::vector<std::uint8_t> demoDocumentWith(const NamedSamples& samples, std::uint64_t seed) {
     auto project = std::make_unique<Project>(buildDemoProject());
     SamplePool pool;
     project->seed = seed;
