@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tests/allocation_counter.h"
@@ -185,7 +186,8 @@ TEST(Inflate, DecodesZlibStreams) {
         for (auto [level, strategy] : settings) {
             const Bytes stream = test::zlibDeflateRaw(data, level, strategy);
             Bytes followed = stream;
-            for (int i = 0; i < 64; ++i) followed.push_back(std::uint8_t("PK\3\4 and more"[i % 15]));
+            const std::string_view behind = "PK\3\4 and more";
+            for (std::size_t i = 0; i < 64; ++i) followed.push_back(std::uint8_t(behind[i % behind.size()]));
             Bytes out;
             std::string message;
             std::size_t used = 0;
