@@ -181,8 +181,9 @@ def low_hash_bit_keys(bits=12):
 
 
 def zip_bytes(entries, directory_order=None):
-    """A stored (uncompressed) archive. Each entry is a dict: name (text, or bytes as stored),
-    data, and optionally stated (the size its header and record give), local_signature,
+    """An archive, its entries stored unless `deflate` is set. Each entry is a dict: name (text, or
+    bytes as stored), data, and optionally deflate, stated (the stored size its header and record
+    give; of a stored entry, the unpacked size too), local_signature,
     record_extra (added to the record's sizes only), record_crc, record_flags and record_method
     (what its record gives in place of the true values) and points_into (an entry's index and a
     distance into its data: where the record puts its header). The directory lists the entries in
@@ -192,22 +193,29 @@ def zip_bytes(entries, directory_order=None):
         name, data = e["name"], e["data"]
         name = name if isinstance(name, bytes) else name.encode()
         crc = zlib.crc32(data)
-        stated = e.get("stated", len(data))
+        method, payload = 0, data
+        if e.get("deflate"):
+            packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+            method, payload = 8, packer.compress(data) + packer.flush()
+        stated = e.get("stated", len(payload))
+        unpacked = len(data) if method == 8 else stated
         offset = len(out)
-        out += struct.pack("<IHHHHHIIIHH", e.get("local_signature", 0x04034B50), 20, 0, 0, 0, 0, crc,
-                           stated, stated, len(name), 0)
+        out += struct.pack("<IHHHHHIIIHH", e.get("local_signature", 0x04034B50), 20, 0, method, 0, 0, crc,
+                           stated, unpacked, len(name), 0)
         out += name
         data_at.append(len(out))
-        out += data
-        records.append((e, name, crc, stated, offset))
+        out += payload
+        records.append((e, name, crc, stated, unpacked, method, offset))
     packed = []
-    for e, name, crc, stated, offset in records:
+    for e, name, crc, stated, unpacked, method, offset in records:
         if "points_into" in e:
             index, distance = e["points_into"]
             offset = data_at[index] + distance
+        # A deflated entry's record states its stored size with the extra; a stored one's both.
         size = stated + e.get("record_extra", 0)
+        unpacked = unpacked if method == 8 else size
         packed.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, e.get("record_flags", 0),
-                                  e.get("record_method", 0), 0, 0, e.get("record_crc", crc), size, size,
+                                  e.get("record_method", method), 0, 0, e.get("record_crc", crc), size, unpacked,
                                   len(name), 0, 0, 0, 0, 0, offset) + name)
     directory = len(out)
     for i in directory_order or range(len(packed)):
@@ -333,6 +341,59 @@ def packages():
     files["macro_dest_other_voice.tavi"] = zip_bytes([{"name": "instance.json", "data": text(macro)}] +
                                                      [{"name": n, "data": d} for n, d in assets.items()])
     files.update(intact_asset_overrun())
+    files.update(one_field_wrong())
+    return files
+
+
+def one_field_wrong():
+    """Packages with one field of one record wrong, and the names and records other tools leave:
+    the fixture whose directory states the document's stored size one byte too large; the
+    document deflated and last, its stored size 64 too large (into the directory); notes this
+    build does not read, deflated, stated far larger than their stream, ahead of the document;
+    an asset named with backslashes, alone and after the record of its name with slashes; and a
+    document updated by appending a second record of it."""
+    files = {}
+    fixture = bytearray((DATA / "documents" / "every_member.project.tavi").read_bytes())
+    end = len(fixture) - 22
+    q = struct.unpack_from("<I", fixture, end + 16)[0]
+    while fixture[q + 46:q + 46 + struct.unpack_from("<H", fixture, q + 28)[0]] != b"instance.json":
+        q += 46 + sum(struct.unpack_from("<HHH", fixture, q + 28))
+    struct.pack_into("<I", fixture, q + 20, struct.unpack_from("<I", fixture, q + 20)[0] + 1)
+    files["one_field_document_stored_size_one_over.tavi"] = bytes(fixture)
+    named, named_assets = two_asset_project()
+    (name_a, data_a), (name_b, data_b) = sorted(named_assets.items())
+    files["one_field_document_last_size_into_directory.tavi"] = zip_bytes([
+        {"name": name_a, "data": data_a},
+        {"name": name_b, "data": data_b},
+        {"name": "instance.json", "data": text(named), "deflate": True, "record_extra": 64},
+    ])
+    notes = b"".join(b"line %d of the notes another tool keeps here\n" % i for i in range(40))
+    files["one_field_notes_size_over_the_document.tavi"] = zip_bytes([
+        {"name": "notes/readme.txt", "data": notes, "deflate": True, "record_extra": 1200},
+        {"name": "instance.json", "data": text(named), "deflate": True},
+        {"name": name_a, "data": data_a},
+        {"name": name_b, "data": data_b},
+    ])
+    backslashed = name_a.replace("/", "\\").encode()
+    files["name_with_backslashes.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(named)},
+        {"name": backslashed, "data": data_a},
+        {"name": name_b, "data": data_b},
+    ])
+    files["name_with_backslashes_after_slashes.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(named)},
+        {"name": name_a, "data": data_a},
+        {"name": backslashed, "data": data_a},
+        {"name": name_b, "data": data_b},
+    ])
+    updated = json.loads(json.dumps(named))
+    updated["state"]["samples"]["smp-second"]["name"] = "second, renamed.wav"
+    files["document_updated_by_appending.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(named)},
+        {"name": name_a, "data": data_a},
+        {"name": name_b, "data": data_b},
+        {"name": "instance.json", "data": text(updated)},
+    ])
     return files
 
 
@@ -371,8 +432,9 @@ def intact_asset_overrun():
 
 
 def long_lists_and_moved_words():
-    """Kept values inside long lists, a macro destination whose members make another's key, and a
-    placed note whose values lie past their ranges."""
+    """Kept values inside long lists, a macro destination whose members make another's key, a
+    placed note whose values lie past their ranges, and a step of the grid without the locks or
+    the slide that its notes still hold."""
     def package(document):
         _, assets = every_member_project()
         return zip_bytes([{"name": "instance.json", "data": text(document)}] +
@@ -393,6 +455,10 @@ def long_lists_and_moved_words():
     note["set"]["flt_cutoff"] = 1e12
     note["rand"]["params"]["flt_cutoff"] = -5
     files["placed_note_out_of_range.tavi"] = package(placed)
+    for step, member in (("0", "locks"), ("4", "slide")):
+        grid, _ = every_member_project()
+        del grid["audition"]["ext"]["com.tavimorra.steps/1"]["voices"]["v-layered"]["steps"][step][member]
+        files["grid_step_without_%s.tavi" % member] = package(grid)
     return files
 
 

@@ -26,6 +26,7 @@
 #include "engine/model/sample_pool.h"
 #include "engine/samples/sample_loading.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/zip_field_mutator.h"
 #include "storage/sha256.h"
 #include "storage/zip/zip_reader.h"
 #include "tests/storage/strict_json.h"
@@ -270,3 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavi::tm::fuzz::check(std::span<const std::uint8_t>(data, size));
     return 0;
 }
+
+#ifdef TAVI_FUZZING
+TAVI_ZIP_FIELD_MUTATOR
+#endif

@@ -15,6 +15,8 @@
 
 #include "documents/project/project_loader.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/zip_field_mutator.h"
+#include "storage/deflate/inflate.h"
 #include "storage/zip/crc32.h"
 #include "storage/zip/zip_name.h"
 #include "storage/zip/zip_reader.h"
@@ -45,30 +47,43 @@ bool sameStored(const ZipStoredEntry& a, const ZipStoredEntry& b) {
 std::uint32_t le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
-// Where the entry of a record lies when it holds by itself: its local header is whole, names it
-// and gives the record's checksum and sizes, its bytes are stored uncompressed inside the archive
-// and their checksum is the one given. Nothing otherwise.
+// Where the entry of a record lies when it holds by itself: its local header is whole and names
+// it, and its bytes inside the archive hold the checksum given: stored, as many as stated, whose
+// sizes agree; deflated, a stream that ends within the archive, whatever compressed size is
+// stated, and unpacks to the size given. Nothing otherwise.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> intactEntry(const std::uint8_t* bytes, std::size_t size,
-                                                                   const ZipRecord& record) {
-    if (record.method != 0 || (record.flags & 0x9) != 0 || record.compressedSize != record.size) return {};
+                                                                   std::uint64_t directory, const ZipRecord& record) {
+    if ((record.flags & 0x1) != 0 || (record.method != 0 && record.method != 8)) return {};
     const std::uint64_t at = record.headerOffset;
     if (at + 30 > size || le32(bytes + at) != 0x04034B50) return {};
     const std::uint8_t* header = bytes + at;
-    if (le32(header + 14) != record.crc || le32(header + 18) != record.compressedSize ||
-        le32(header + 22) != record.size)
-        return {};
     const std::uint64_t begin = at + 30 + le16(header + 26) + le16(header + 28);
-    const std::uint64_t end = begin + record.compressedSize;
-    if (end > size || std::string(reinterpret_cast<const char*>(header + 30), le16(header + 26)) != record.name)
+    if (begin > size || std::string(reinterpret_cast<const char*>(header + 30), le16(header + 26)) != record.name)
         return {};
-    if (crc32(bytes + begin, record.compressedSize) != record.crc) return {};
-    return std::make_pair(at, end);
+    if (record.method == 0) {
+        const std::uint64_t end = begin + record.compressedSize;
+        if (record.compressedSize != record.size || end > directory) return {};
+        if (crc32(bytes + begin, record.compressedSize) != record.crc) return {};
+        return std::make_pair(at, end);
+    }
+    std::vector<std::uint8_t> data;
+    std::string message;
+    std::size_t used = 0;
+    const std::uint64_t available = std::min<std::uint64_t>(begin + record.compressedSize, size) - begin;
+    if (!inflateData(bytes + begin, std::size_t(available), record.size, data, message, &used)) return {};
+    if (data.size() != record.size || begin + used > directory || crc32(data.data(), data.size()) != record.crc)
+        return {};
+    return std::make_pair(at, begin + used);
 }
 
 // A record skipped although its entry holds by itself, shares no byte with an entry read and has
 // a safe name costs an entry that another reader reads whole, unless an earlier record of its name
 // was read: of the records of one name, the first that holds is read.
 void requireIntactEntriesRead(const ZipReadResult& read, const std::uint8_t* bytes, std::size_t size) {
+    // Where the directory begins, as the end record says: the one whose comment ends the bytes.
+    std::size_t end = size - 22;
+    while (end > 0 && (le32(bytes + end) != 0x06054B50 || end + 22 + le16(bytes + end + 20) != size)) --end;
+    const std::uint64_t directory = le32(bytes + end + 16);
     std::map<std::string, std::size_t> readAt;  // the index of the record read of each name
     for (std::size_t i = 0; i < read.records.size(); ++i)
         if (read.records[i].skipped.empty()) readAt.emplace(read.records[i].name, i);
@@ -77,7 +92,7 @@ void requireIntactEntriesRead(const ZipReadResult& read, const std::uint8_t* byt
         if (record.skipped.empty() || !isSafeZipName(record.name)) continue;
         const auto named = readAt.find(record.name);
         if (named != readAt.end() && named->second < i) continue;
-        const auto range = intactEntry(bytes, size, record);
+        const auto range = intactEntry(bytes, size, directory, record);
         if (!range) continue;
         const bool sharesBytes = std::any_of(read.records.begin(), read.records.end(), [&](const ZipRecord& other) {
             return other.skipped.empty() && other.headerOffset < range->second &&
@@ -142,3 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavi::tm::fuzz::check(data, size);
     return 0;
 }
+
+#ifdef TAVI_FUZZING
+TAVI_ZIP_FIELD_MUTATOR
+#endif

@@ -131,6 +131,7 @@ void tellFates(const std::vector<ZipRecord>& records, const std::vector<RecordFa
         case RecordFate::Kept: d.message = reason + "; kept as stored, not read"; break;
         case RecordFate::LeftOut: d.message = reason + "; a save leaves it out"; break;
         case RecordFate::ReadInstead: d.message = "An earlier entry of the same name is damaged; this one is read"; break;
+        case RecordFate::LaterDocument: d.message = laterDocumentWords(records[i].name); break;
         }
     }
 }
@@ -194,7 +195,8 @@ void keepDamagedEntries(const std::vector<ZipRecord>& records, std::span<const s
         const ZipRecord& record = records[i];
         if (record.skipped.empty() || isAssetEntryName(record.name)) continue;
         if (held.contains(record.name)) {
-            fates[i] = RecordFate::LeftOut;
+            const bool update = record.name == package.documentName && isWholeLaterRecord(record);
+            fates[i] = update ? RecordFate::LaterDocument : RecordFate::LeftOut;
         } else if (keepableAsStored(record)) {
             pool.keptStoredEntries.push_back(storedEntryOf(bytes.data(), record));
             held.insert(record.name);

@@ -116,6 +116,30 @@ std::vector<std::size_t> takeWholeLaterAssets(std::vector<ZipEntry>& entries, co
     return taken;
 }
 
+bool isWholeLaterRecord(const ZipRecord& record) {
+    return record.skipped == kZipSecondOfAName && !record.unpacked.empty();
+}
+
+std::string laterDocumentWords(const std::string& documentName) {
+    return "A later " + documentName + ", as an update by another tool leaves it; the first " + documentName +
+           " is the one open, and a save leaves this later one out";
+}
+
+void tellLaterDocuments(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink) {
+    if (sink == nullptr) return;
+    // The reader tells the skipped records of a name in directory order: each is matched in turn.
+    const std::string pointer = "/" + documentName;
+    const std::string said = std::string(kZipSecondOfAName) + "; skipped";
+    auto next = sink->begin();
+    for (const ZipRecord& record : records) {
+        if (record.name != documentName || record.skipped != kZipSecondOfAName) continue;
+        next = std::find_if(next, sink->end(), [&](const Diagnostic& d) { return d.pointer == pointer && d.message == said; });
+        if (next == sink->end()) return;
+        if (isWholeLaterRecord(record)) next->message = laterDocumentWords(documentName);
+        ++next;
+    }
+}
+
 bool reportSkippedDocument(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink) {
     const ZipRecord* record = findZipRecord(records, documentName);
     if (record == nullptr || record->skipped.empty()) return false;

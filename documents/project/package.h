@@ -65,6 +65,18 @@ inline constexpr std::string_view kAssetCorruptLeftOut = "The asset does not mat
 std::vector<std::size_t> takeWholeLaterAssets(std::vector<ZipEntry>& entries, const std::vector<ZipRecord>& records,
                                               Diagnostics* sink);
 
+/// Whether a record was left out only for the earlier record of its name that was read, while
+/// its own entry reads whole: what a tool that updates an archive by adding to it leaves behind.
+bool isWholeLaterRecord(const ZipRecord& record);
+
+/// What an open says of a later record of the document's name that reads whole: the first is the
+/// one open, and saves leave the later one out.
+std::string laterDocumentWords(const std::string& documentName);
+
+/// Says of each later record of the document's name that reads whole what laterDocumentWords says,
+/// in place of the reader's words, for an open that keeps nothing else of the archive's records.
+void tellLaterDocuments(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink);
+
 /// Adds the Error "document-damaged", with the archive reader's reason, when the central directory
 /// names the document but its entry was skipped; false, adding nothing, otherwise.
 bool reportSkippedDocument(const std::vector<ZipRecord>& records, const std::string& documentName, Diagnostics* sink);

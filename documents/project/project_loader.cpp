@@ -196,6 +196,7 @@ bool readFile(TakenApart& file, std::span<const std::uint8_t> bytes, Project& pr
         }
         if (!readInstance(*instance, project, slots, sink, failure)) return false;
     } else if (file.archive) {
+        tellLaterDocuments(file.archive->records, std::string(kOlderDocumentEntry), sink);
         if (!readLegacyArchive(file.archive->entries, bytes, project, slots, sink, failure)) return false;
     } else {
         if (!file.parsed) {

@@ -85,6 +85,16 @@ void keepUnreadKitAudition(JsonValue& document, const Project& project, const Sa
         setJsonMember(document, "audition", JsonValue(kept->value));
 }
 
+// Whether a save puts into the audition's notes what the groove does not make: notes it no
+// longer plays (past a grid made shorter), or members of its notes that the file's grid lacks (a
+// step whose locks or slide were taken out by hand, its notes left as they were).
+bool keepsNoteContent(const SamplePool& pool, bool withKit) {
+    if (withKit && !pool.keptNotes.empty()) return true;
+    return std::any_of(pool.preservedFields.begin(), pool.preservedFields.end(), [](const PreservedField& field) {
+        return field.path.size() > 2 && field.path[0] == "audition" && field.path[1] == "notes";
+    });
+}
+
 // The file's bytes, or nothing (reported on standard error) when no package can be built.
 std::optional<std::vector<std::uint8_t>> buildProjectFile(const Project& project, const SamplePool& pool,
                                                           Diagnostics& diagnostics) {
@@ -117,9 +127,9 @@ JsonValue projectSaveDocument(const Project& project, const SamplePool& pool, Pa
     const bool withKit = kitKeptSinceOpen(copy->part, pool);
     restoreKeptMembers(document, pool.preservedFields, pool.keptNotes, withKit);
     restoreKeptValues(document, pool.keptValues, withKit);
-    // Notes the groove no longer plays (past a grid made shorter) may use what the groove's own
-    // notes do not; the clip declares it, or its reopen would say it did not.
-    if (withKit && !pool.keptNotes.empty()) {
+    // What comes back into the notes may use what the groove's own notes do not; the clip
+    // declares it, or its reopen would say it did not.
+    if (keepsNoteContent(pool, withKit)) {
         if (JsonValue* audition = findJsonMember(document, "audition"); audition != nullptr)
             declareNeededExtensions(*audition);
     }

@@ -183,6 +183,9 @@ public:
         }
     }
 
+    /// The input bytes read so far: whole bytes the buffer read ahead are not, a partly read one is.
+    std::size_t inputUsed() const { return bits_.pos - bits_.cnt / 8; }
+
     /// Trims the output to what was produced, or back to where it began after a failure.
     void finish(bool ok) { out_.resize(start_ + (ok ? produced_ : 0)); }
 
@@ -367,12 +370,21 @@ private:
 
 }  // namespace
 
+namespace {
+constinit thread_local std::uint64_t inputBytesRead = 0;
+}  // namespace
+
+std::uint64_t inflateInputBytesRead() { return inputBytesRead; }
+
 bool inflateData(const std::uint8_t* input, std::size_t inputLength, std::uint64_t declaredSize,
-                 std::vector<std::uint8_t>& out, std::string& message) {
+                 std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed) {
     Inflater inflater(input, inputLength, declaredSize, out);
     const char* failure = inflater.run();
     inflater.finish(failure == nullptr);
     if (failure) message = failure;
+    const std::size_t used = inflater.inputUsed();
+    inputBytesRead += used;
+    if (inputUsed != nullptr) *inputUsed = used;
     return failure == nullptr;
 }
 

@@ -14,7 +14,14 @@ namespace tavi::tm {
 /// Decodes a raw DEFLATE stream, appending at most `declaredSize` bytes to `out`. Returns false with
 /// a short reason in `message` (and `out` as it was) when the stream is damaged or too long.
 /// Success means a final block was decoded; the caller checks whether the size reached `declaredSize`.
+/// `inputUsed`, when given, receives the number of input bytes the decode read: on success up to and
+/// including the byte that holds the last bit of the final block (the bytes after it are not read),
+/// on failure up to where it failed.
 bool inflateData(const std::uint8_t* input, std::size_t inputLength, std::uint64_t declaredSize,
-                 std::vector<std::uint8_t>& out, std::string& message);
+                 std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed = nullptr);
+
+/// The input bytes every decode on this thread has read so far: a plain count, which checks of the
+/// work a reader does weigh.
+std::uint64_t inflateInputBytesRead();
 
 }  // namespace tavi::tm

@@ -29,9 +29,6 @@ struct ZipStoredEntry {
     bool withHeader = false;
     std::uint16_t flags = 0;
     std::uint32_t compressedSize = 0;
-    /// Its stated data ran into the header of the entry after it: written back ahead of another
-    /// entry, so that it does so again rather than run past the archive.
-    bool reachedNext = false;
 };
 
 /// Bounds a reader applies before unpacking anything, so a hostile archive cannot exhaust memory.

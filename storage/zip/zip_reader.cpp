@@ -35,6 +35,13 @@ ZipReadResult readFailed(Diagnostics* diagnostics, const char* code, std::string
     return {};
 }
 
+// Whether a record's extra fields hold the Zip64 one (header id 1).
+bool hasZip64Field(const std::uint8_t* extra, std::size_t length) {
+    for (std::size_t at = 0; at + 4 <= length; at += 4 + readU16LE(extra, at + 2))
+        if (readU16LE(extra, at) == 0x0001) return true;
+    return false;
+}
+
 // The end record counts only where its comment runs exactly to the end of the buffer, so the
 // signature bytes inside a comment are not mistaken for it.
 bool findEndRecord(const std::uint8_t* bytes, std::size_t n, std::size_t& at) {
@@ -58,7 +65,23 @@ struct CentralRecord {
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
     std::string_view name;  ///< within the archive's bytes
+    /// A name that separates its folders with backslashes, as some tools on Windows write, and is
+    /// otherwise safe: the same name with slashes, which is the name it is read by.
+    std::string slashed;
+
+    std::string_view readName() const { return slashed.empty() ? name : std::string_view(slashed); }
 };
+
+// Whether the local header the record points at is there and carries the record's own name: of
+// the records that name one header, the one whose header it is.
+bool ownsItsHeader(const std::uint8_t* bytes, std::size_t n, const CentralRecord& r) {
+    if (r.localOffset + kZipLocalHeaderSize > n || readU32LE(bytes, std::size_t(r.localOffset)) != zip_signature::LocalHeader)
+        return false;
+    const std::uint64_t nameAt = r.localOffset + kZipLocalHeaderSize;
+    const std::uint16_t length = readU16LE(bytes, std::size_t(r.localOffset + 26));
+    return length == r.name.size() && nameAt + length <= n &&
+           std::equal(r.name.begin(), r.name.end(), bytes + nameAt);
+}
 
 /// Where an entry lies in the archive: its local header through its compressed data.
 struct ByteRange {
@@ -73,20 +96,17 @@ public:
         const auto next = ends_.upper_bound(range.begin);  // the first range ending after it begins
         return next != ends_.end() && next->second < range.end;
     }
-    // Adds a range; `covered` is called with each part of it that was covered already.
-    template <typename Covered>
-    void add(const ByteRange& range, Covered&& covered) {
+    // Adds a range, merged with every range it overlaps.
+    void add(const ByteRange& range) {
         ByteRange merged = range;
         auto next = ends_.upper_bound(range.begin);
         while (next != ends_.end() && next->second < range.end) {
-            covered(ByteRange{std::max(next->second, range.begin), std::min(next->first, range.end)});
             merged.begin = std::min(merged.begin, next->second);
             merged.end = std::max(merged.end, next->first);
             next = ends_.erase(next);
         }
         ends_.emplace(merged.end, merged.begin);
     }
-    void add(const ByteRange& range) { add(range, [](const ByteRange&) {}); }
 
 private:
     std::map<std::uint64_t, std::uint64_t> ends_;  // end -> begin
@@ -135,26 +155,6 @@ private:
     std::vector<std::uint64_t> present_;  // those of them where a header is, and the directory
     std::uint64_t directoryOffset_;
     std::uint64_t n_;
-};
-
-// The bytes of the entries whose data has been tried and failed while reaching over the header of
-// another record, and those of them that two such entries have tried. A record whose deflated data
-// runs past the next header that is there is unpacked only while none of its bytes has been tried
-// twice so: an intact entry that a damaged one before it reaches into is read all the same, and
-// the bytes under a chain of nested headers are unpacked at most three times (twice by entries
-// that reach past a header, once by one that stops at it), however many records there are. Stored
-// data reaching past a header costs only a look-up to try (see StoredChecksums), and is tried
-// whatever failed before it.
-class TriedRanges {
-public:
-    bool spent(const ByteRange& range) const { return twice_.overlaps(range); }
-    void add(const ByteRange& range) {
-        once_.add(range, [this](const ByteRange& again) { twice_.add(again); });
-    }
-
-private:
-    CoveredBytes once_;
-    CoveredBytes twice_;
 };
 
 // The CRC-32 of the archive's bytes up to each place where the data of a stored entry begins or
@@ -209,6 +209,14 @@ std::optional<ByteRange> localData(const std::uint8_t* bytes, std::size_t n, std
     return ByteRange{start, start + length};
 }
 
+// Deflated streams that fail are charged the input they read. A stream that reads past the next
+// header that is there may run over the data of every entry behind it, and a hostile archive nests
+// many such streams inside one another (each header in a stored block of the stream around it), so
+// that each reads the rest of the file again. Once the streams that failed have read the archive
+// twice over and a margin, a stream is read only up to the next header that is there: every byte
+// is then read a few times at most, and no archive that is not built for it ever gets there.
+constexpr std::uint64_t kFailedInputMargin = 1 << 20;
+
 // The archive as the entries are tried one by one, in the order of their headers.
 struct TryingEntries {
     const std::uint8_t* bytes;
@@ -216,7 +224,9 @@ struct TryingEntries {
     const HeaderPlaces& places;
     StoredChecksums& storedChecksums;
     ClaimedRanges claimed;
-    TriedRanges tried;
+    std::uint64_t failedInput = 0;  // what the deflated streams that failed have read
+
+    bool failuresReadTheArchiveOver() const { return failedInput > 2 * std::uint64_t(n) + kFailedInputMargin; }
 };
 
 // Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
@@ -228,37 +238,57 @@ struct TryingEntries {
 // claimed range; the caller claims them.
 std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
                           std::vector<std::uint8_t>& data, bool& holds) {
-    if (r.localOffset + kZipLocalHeaderSize > archive.n ||
-        readU32LE(archive.bytes, std::size_t(r.localOffset)) != zip_signature::LocalHeader)
+    const std::uint8_t* bytes = archive.bytes;
+    const std::uint64_t n = archive.n;
+    if (r.localOffset + kZipLocalHeaderSize > n ||
+        readU32LE(bytes, std::size_t(r.localOffset)) != zip_signature::LocalHeader)
         return "The entry's header is damaged";
-    const std::optional<ByteRange> own = localData(archive.bytes, archive.n, r.localOffset, r.compressedSize);
-    if (!own) return kRunsPastTheArchive;
-    const ByteRange range{r.localOffset, own->end};
+    const std::uint64_t start = zipLocalDataStart(bytes, std::size_t(r.localOffset));
+    const std::uint64_t statedEnd = start + r.compressedSize;
     const HeaderPlaces& places = archive.places;
     const std::uint64_t bound = places.dataBound(r.localOffset);
     // Data reaching into the directory runs past the entries as surely as past the buffer.
-    if (range.end > places.directoryOffset())
+    const auto pastTheEntries = [&]() -> std::string {
         return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
-    // Only deflated data costs its length to try; stored data past the bound is checked where it lies.
-    const bool pastBound = range.end > bound;
-    if (archive.claimed.overlaps(range) ||
-        (r.method != zip_method::Stored && pastBound && archive.tried.spent(range)))
-        return kOverlapsAnother;
-    record.dataOffset = own->begin;
+    };
+    const bool deflated = r.method != zip_method::Stored;
+    // A deflated stream ends where it ends, whatever size the directory states; stored data is
+    // exactly as long as stated.
+    if (start > n || (!deflated && statedEnd > n)) return kRunsPastTheArchive;
+    if (!deflated && statedEnd > places.directoryOffset()) return pastTheEntries();
+    // Every range claimed so far begins at or before this header (the entries are tried in the
+    // order of their headers), so one that reaches this header is the only kind that overlaps it.
+    if (archive.claimed.overlaps({r.localOffset, start + 1})) return kOverlapsAnother;
+    record.dataOffset = start;
     record.dataLength = r.compressedSize;
     record.located = true;
-    const std::uint8_t* payload = archive.bytes + own->begin;
-    if (r.method == zip_method::Stored) {
+    const std::uint8_t* payload = bytes + start;
+    if (!deflated) {
         if (r.compressedSize != r.size) return "Stored sizes disagree";
-        if (pastBound && archive.storedChecksums.between(own->begin, own->end) != r.crc) return {};
+        // Stored data past the bound is checked where it lies, and copied only once it holds.
+        const bool pastBound = statedEnd > bound;
+        if (pastBound && archive.storedChecksums.between(start, statedEnd) != r.crc) return {};
         data.assign(payload, payload + r.compressedSize);
         holds = pastBound || crc32(data.data(), data.size()) == r.crc;
         return {};
     }
+    // The stream may read up to its stated end or the end of the file, whichever comes first; an
+    // entry whose stated size is too large keeps only the bytes its stream used, so the entry
+    // behind it is not the cost of a wrong field.
     std::string reason;
-    if (!inflateData(payload, std::size_t(r.compressedSize), r.size, data, reason) || data.size() != r.size)
+    std::size_t used = 0;
+    std::uint64_t end = std::min(statedEnd, n);
+    if (archive.failuresReadTheArchiveOver()) end = std::min(end, std::max(bound, start));
+    if (!inflateData(payload, std::size_t(end - start), r.size, data, reason, &used) || data.size() != r.size) {
+        archive.failedInput += used;
+        if (statedEnd > n) return kRunsPastTheArchive;
+        if (statedEnd > places.directoryOffset()) return pastTheEntries();
         return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason);
+    }
+    if (start + used > places.directoryOffset()) return pastTheEntries();
+    record.dataLength = used;
     holds = crc32(data.data(), data.size()) == r.crc;
+    if (!holds) archive.failedInput += used;
     return {};
 }
 
@@ -274,8 +304,6 @@ void claimLocated(ZipRecord& record, bool read, TryingEntries& archive) {
         return;
     }
     const std::uint64_t next = archive.places.nextNamed(record.headerOffset);
-    if (record.dataOffset + record.dataLength > archive.places.dataBound(record.headerOffset))
-        archive.tried.add({record.headerOffset, record.dataOffset + record.dataLength});
     archive.claimed.add({record.headerOffset, next});
     record.located = false;
     record.headerSpan = next - record.headerOffset;
@@ -304,7 +332,7 @@ struct Skip {
 // What can be said of a record before its bytes are looked at: its name and the flags and method
 // the directory gives.
 Skip refuseByRecord(const CentralRecord& r) {
-    if (!isSafeZipName(r.name)) return {kUnsafeName, "The entry name leaves the archive"};
+    if (!isSafeZipName(r.readName())) return {kUnsafeName, "The entry name leaves the archive"};
     if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
     if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
         return {"zip-method", "Entries are stored or deflated"};
@@ -320,9 +348,10 @@ Skip tryEntry(TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
     if (read) return {};
     data = {};
     // Data that fails and runs over the header of another record reaches into that entry's place,
-    // and is said to: kept from its header on and written back ahead of the others, it reaches into
-    // the entry after it and fails the same way again, whatever lies behind it.
-    if (record.headerSpan > 0 && record.headerOffset + record.headerSpan < record.dataOffset + record.dataLength)
+    // and is said to. Kept from its header on, it fails again wherever it is written back, and
+    // keeps the same bytes.
+    if (damage != kRunsPastTheArchive && record.headerSpan > 0 &&
+        record.headerOffset + record.headerSpan < record.dataOffset + record.dataLength)
         return {kDamagedEntry, kOverlapsAnother};
     if (!damage.empty()) return {kDamagedEntry, std::move(damage)};
     return {"zip-checksum", "Checksum mismatch"};
@@ -386,8 +415,19 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         r.localOffset = localOffset;
         r.name = std::string_view(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
         q += kCentralRecordSize + nameLength + extraLength + commentLength;
+        if (r.name.find('\\') != std::string_view::npos) {
+            std::string slashed(r.name);
+            std::replace(slashed.begin(), slashed.end(), '\\', '/');
+            if (isSafeZipName(slashed)) r.slashed = std::move(slashed);
+        }
 
-        if (compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker)
+        // A marker is Zip64 only beside the Zip64 field that holds the real value; without one, the
+        // field is wrong, and costs only its own entry. Only extra fields within the directory count.
+        const std::uint64_t extraAt = q - extraLength - commentLength;
+        const std::size_t extraHere = std::size_t(std::min<std::uint64_t>(
+            extraLength, directoryEnd > extraAt ? directoryEnd - extraAt : 0));
+        if ((compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker) &&
+            hasZip64Field(bytes + extraAt, extraHere))
             return readFailed(diagnostics, kUnsupported, "/" + std::string(r.name), "Zip64 entries are not supported");
         // Directories and skipped entries count too: the limit bounds what the archive claims.
         total += size;
@@ -404,9 +444,10 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     std::vector<Skip> skips;
     skips.reserve(entryCount);
     for (const CentralRecord& r : directory) {
-        if (!r.name.empty() && r.name.back() == '/') continue;
+        const std::string_view name = r.readName();
+        if (!name.empty() && name.back() == '/') continue;
         ZipRecord& record = result.records.emplace_back();
-        record.name = r.name;
+        record.name = name;
         record.method = r.method;
         record.crc = r.crc;
         record.size = std::uint32_t(r.size);
@@ -424,8 +465,13 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     byPlace.reserve(result.records.size());
     for (std::size_t i = 0; i < result.records.size(); ++i)
         if (skips[i].code == nullptr) byPlace.push_back(i);
+    // Of records naming one header, the one whose header it is goes first: a record whose offset
+    // alone is wrong then costs no entry but its own.
+    std::vector<bool> owner(result.records.size());
+    for (const std::size_t i : byPlace) owner[i] = ownsItsHeader(bytes, n, *of[i]);
     std::stable_sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
-        return result.records[a].headerOffset < result.records[b].headerOffset;
+        const std::uint64_t atA = result.records[a].headerOffset, atB = result.records[b].headerOffset;
+        return atA != atB ? atA < atB : owner[a] > owner[b];
     });
     // Where stored data begins and ends, for the checksums of one pass over the entries.
     std::vector<std::uint64_t> storedPlaces;
@@ -438,7 +484,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     }
     StoredChecksums storedChecksums(bytes, std::move(storedPlaces));
     std::vector<std::vector<std::uint8_t>> data(result.records.size());
-    TryingEntries archive{bytes, n, places, storedChecksums, {}, {}};
+    TryingEntries archive{bytes, n, places, storedChecksums, {}};
     for (const std::size_t i : byPlace) skips[i] = tryEntry(archive, *of[i], result.records[i], data[i]);
     spanUnlocatedRecords(result.records, places, archive.claimed);
 
@@ -447,7 +493,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     names.reserve(result.records.size());
     for (std::size_t i = 0; i < result.records.size(); ++i) {
         if (skips[i].code == kUnsafeName) continue;
-        NameChoice& choice = names[of[i]->name];
+        NameChoice& choice = names[of[i]->readName()];
         if (!choice.read && skips[i].code == nullptr) choice.read = i;
     }
 
@@ -455,7 +501,10 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     for (std::size_t i = 0; i < result.records.size(); ++i) {
         ZipRecord& record = result.records[i];
         const std::string pointer = "/" + record.name;
-        const auto found = names.find(of[i]->name);
+        if (!of[i]->slashed.empty())
+            addWarning(diagnostics, "zip-name-separator", "/" + std::string(of[i]->name),
+                       "The name separates its folders with backslashes, as some Windows tools write; read with slashes");
+        const auto found = names.find(of[i]->readName());
         NameChoice* choice = found != names.end() ? &found->second : nullptr;
         const bool earlier = choice != nullptr && choice->seen++ > 0;
         if (choice != nullptr && choice->read == i) {
@@ -469,7 +518,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         if (choice != nullptr && choice->read && *choice->read < i) {
             // Left out for its name alone: its data, when it was read whole, stays at hand for a
             // caller that finds the first of the name unusable.
-            skip = {"zip-duplicate-name", "A second entry of the same name"};
+            skip = {"zip-duplicate-name", std::string(kZipSecondOfAName)};
             record.unpacked = std::move(data[i]);
         }
         record.skipped = std::move(skip.reason);
@@ -500,7 +549,6 @@ ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record)
     // archive it is written back into; this reader reads names as bytes either way.
     entry.flags = isUtf8ZipName(record.name) ? record.flags : std::uint16_t(record.flags & ~kZipFlagUtf8);
     entry.compressedSize = record.compressedSize;
-    entry.reachedNext = record.skipped == kOverlapsAnother;
     entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);
     return entry;
 }

@@ -17,14 +17,14 @@ namespace tavi::tm {
 
 /// One file named by the central directory, whether its entry was read or skipped.
 struct ZipRecord {
-    std::string name;
+    std::string name;               ///< as read: backslashes between folders made slashes
     std::uint16_t method = 0;
     std::uint32_t crc = 0;
     std::uint32_t size = 0;         ///< the unpacked size the directory gives
     std::uint16_t flags = 0;
     std::uint32_t compressedSize = 0;  ///< the stored size the directory gives
     std::uint64_t dataOffset = 0;   ///< where its stored bytes begin, when `located`
-    std::uint64_t dataLength = 0;
+    std::uint64_t dataLength = 0;   ///< of a deflated entry read, the bytes its stream used
     bool located = false;           ///< it was read: its stored bytes lie whole in its place
     /// When not located: where the directory puts its header, and how many bytes from there to the
     /// next entry or the directory are its own (shared with no other entry); 0 when none are.
@@ -35,6 +35,9 @@ struct ZipRecord {
     /// read whole all the same: its data, for a caller that cannot use the first of the name.
     std::vector<std::uint8_t> unpacked;
 };
+
+/// Why a record is skipped whose name an earlier record that was read holds.
+inline constexpr std::string_view kZipSecondOfAName = "A second entry of the same name";
 
 /// What readZip found: the entries read and every file record, both in central-directory order;
 /// nothing when `ok` is false.
@@ -49,14 +52,16 @@ bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 
 /// Reads every usable entry of a single-file archive without Zip64. An entry whose own header,
 /// sizes and checksum hold is read whole, whatever headers its data happens to hold; a record that
-/// points into it is skipped. One that fails and whose stated sizes reach past the next header the
-/// directory names is skipped, and the entry behind it read all the same, even where a record
-/// points into that entry's data. Of the records of one name the first whose entry reads is read
-/// (told, when records of the name before it were not), and every other is skipped. An entry that
-/// is unsafe, encrypted, damaged, shares the bytes of an entry tried before it (even one then
-/// skipped for its size or checksum, so no stream is unpacked twice) or fails its checksum is
-/// skipped with a Warning; an archive that is unreadable, unsupported or larger than the limits
-/// fails with an Error.
+/// points into it is skipped. A deflated entry's data ends where its stream ends, within the file,
+/// whatever compressed size is stated, so a size stated too large costs no other entry. One that
+/// fails and whose stated sizes reach past the next header the directory names is skipped, and the
+/// entry behind it read all the same, even where a record points into that entry's data. A name
+/// whose folders are separated by backslashes is read with slashes, told, where it is otherwise
+/// safe. Of the records of one name the first whose entry reads is read (told, when records of the
+/// name before it were not), and every other is skipped. An entry that is unsafe, encrypted,
+/// damaged, shares the bytes of an entry tried before it (even one then skipped for its size or
+/// checksum, so no stream is unpacked twice) or fails its checksum is skipped with a Warning; an
+/// archive that is unreadable, unsupported or larger than the limits fails with an Error.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);
 

@@ -26,17 +26,6 @@ bool claimsPastItsBytes(const ZipStoredEntry& entry) {
     return zipLocalDataStart(kept.data(), 0) + entry.compressedSize > kept.size();
 }
 
-// Where an entry kept from its header on goes among the data written. Those whose sizes claim no
-// more than their bytes all go together after the others, in the order given, whatever made them
-// fail: bytes that lay side by side (a header cut short by the header another record names within
-// it, and the bytes from there) lie side by side again, and read as they did.
-enum class KeptPlace { First, AfterTheOthers, Last };
-
-KeptPlace keptPlace(const ZipStoredEntry& entry) {
-    if (!claimsPastItsBytes(entry)) return KeptPlace::AfterTheOthers;
-    return entry.reachedNext ? KeptPlace::First : KeptPlace::Last;
-}
-
 ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::string pointer, const char* message) {
     addError(diagnostics, code, std::move(pointer), message);
     return {};
@@ -187,33 +176,14 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
         return writeFailed(diagnostics, "zip-too-large", "", "Too many entries for a zip without Zip64");
 
     ArchiveBuilder archive(diagnostics);
-    // An entry kept from its header on whose sizes claim more than its bytes fails to read as it
-    // did only where the same lies behind it: one that ran into the entry after it goes first,
-    // ahead of the entries whose headers are whole, and with none of those, after the other kept
-    // ones, ahead of those that ran past the archive (where, if it now runs past the archive too, it
-    // stays at the next save); one that ran past the archive goes last, ahead of the directory
-    // alone. The reader ends an entry's data at the next header or the directory, so whatever
-    // follows such an entry is never read as part of it.
-    // The directory lists the entries in their order, then the stored entries in theirs.
-    // Only one entry can run past the archive again: the last of those that did. Any other runs
-    // into the entry after it wherever it goes, and goes first as those do, so that the next save
-    // lays it out the same.
-    std::size_t pastTheArchive = storedEntries.size();
-    for (std::size_t i = 0; i < storedEntries.size(); ++i)
-        if (storedEntries[i].withHeader && keptPlace(storedEntries[i]) == KeptPlace::Last) pastTheArchive = i;
-    const auto addKept = [&](KeptPlace place) {
-        for (std::size_t i = 0; i < storedEntries.size(); ++i) {
-            const ZipStoredEntry& entry = storedEntries[i];
-            if (!entry.withHeader) continue;
-            KeptPlace own = keptPlace(entry);
-            if (own == KeptPlace::Last && i != pastTheArchive) own = KeptPlace::First;
-            if (own == place && !archive.addWithHeader(entries.size() + i, entry)) return false;
-        }
-        return true;
-    };
-    const bool wholeHeaders = !entries.empty() || std::any_of(storedEntries.begin(), storedEntries.end(),
-                                                              [](const ZipStoredEntry& e) { return !e.withHeader; });
-    if (wholeHeaders && !addKept(KeptPlace::First)) return {};
+    // The directory lists the entries in their order, then the stored entries in theirs. Among the
+    // data, the entries written afresh come first, then those kept as they were read, then those kept
+    // from their header on. Of these last, the ones whose stated sizes claim more than their bytes
+    // go at the end, ahead of the directory alone, in the order given: their stated data then covers
+    // no entry that reads, only one another and the directory, which no entry's data may reach
+    // into, so each fails again as it did and keeps the same bytes, and no entry written before it
+    // is the cost of its sizes. Nothing but the entries themselves decides where each goes, so the
+    // next save lays them out the same.
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& entry = entries[i];
         std::vector<std::uint8_t> compressed;
@@ -230,10 +200,13 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
             !archive.add(entries.size() + i, entry.name, entry.method, entry.crc, entry.size, entry.stored))
             return {};
     }
-    // The other entries kept from their header on come after those whose bytes were found.
-    if (!addKept(KeptPlace::AfterTheOthers) || (!wholeHeaders && !addKept(KeptPlace::First)) ||
-        !addKept(KeptPlace::Last))
-        return {};
+    for (const bool overrunning : {false, true})
+        for (std::size_t i = 0; i < storedEntries.size(); ++i) {
+            const ZipStoredEntry& entry = storedEntries[i];
+            if (entry.withHeader && claimsPastItsBytes(entry) == overrunning &&
+                !archive.addWithHeader(entries.size() + i, entry))
+                return {};
+        }
     return archive.finish();
 }
 

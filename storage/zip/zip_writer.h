@@ -22,9 +22,8 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, Diagnostics* diagn
 /// As above, with the stored entries after the others, each written exactly as it was read: its
 /// method, checksum, unpacked size and stored bytes as they are, right or wrong. The directory
 /// lists every entry in the order given. Among the data, those kept with the bytes from their
-/// header on come last, except that one whose sizes claim more than its bytes is placed where it
-/// fails to read as it did: ahead of the other entries when it ran into the entry after it, at the
-/// very end when it ran past the archive.
+/// header on come last, and of them those whose sizes claim more than their bytes at the very end,
+/// where what their sizes claim holds no entry that reads.
 ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<ZipStoredEntry>& storedEntries,
                         Diagnostics* diagnostics);
 

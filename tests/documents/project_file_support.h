@@ -74,6 +74,17 @@ inline std::size_t centralRecordOf(const Bytes& zip, const std::string& name) {
     return 0;
 }
 
+/// Gives the record and local header of the entry named `from` the name `to`, of the same length:
+/// the writer refuses two entries of one name, or a name with a backslash, which an archive of
+/// another tool's may hold.
+inline void renameZipEntry(Bytes& zip, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    const std::size_t central = centralRecordOf(zip, from);
+    const std::size_t local = readU32LE(zip.data(), central + 42);
+    std::copy(to.begin(), to.end(), zip.begin() + std::ptrdiff_t(central + 46));
+    std::copy(to.begin(), to.end(), zip.begin() + std::ptrdiff_t(local + 30));
+}
+
 /// Damages the entry `name` as the directory tells it: its checksum flipped.
 inline void flipChecksum(Bytes& zip, const std::string& name) { zip[centralRecordOf(zip, name) + 16] ^= 1; }
 

@@ -522,7 +522,8 @@ TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChange
         {"compressed data", assetHash(silence), silence, true, damageData, "asset-damaged", "damaged"},
         {"unpacked size", assetHash(three.middle), three.middle, false,
          [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kSize, 17); }, "asset-damaged", "damaged"},
-        {"stored size past the archive", assetHash(silence), silence, true,
+        // Stored data: a deflated stream that ends within the file is read whatever size is stated.
+        {"stored size past the archive", assetHash(three.middle), three.middle, false,
          [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kStoredSize, 0x7FFFFFF0); }, "asset-damaged",
          "damaged"},
         {"not a WAV", assetHash(notAudio), notAudio, false, none, "asset-unreadable", "not a readable WAV file"},
@@ -774,7 +775,7 @@ struct SideBySide {
 // An entry whose stated sizes claim more than its bytes keeps exactly its own bytes through every
 // save, and never reaches over the entry after it: whether that entry is damaged too (kept from its
 // header on) or intact (read, and saved as it was). Each file is opened and saved three times in a
-// row; every open says the same of both entries, and no save loses a byte of either.
+// row; every open after the first says the same of both entries, and no save loses a byte of either.
 TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
     constexpr const char* kPast = "The entry runs past the archive";
     constexpr const char* kHeader = "The entry's header is damaged";
@@ -784,6 +785,9 @@ TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
         std::function<void(SideBySide&)> damage;
         const char* reasonA;
         const char* reasonB;  // null: `b` is read
+        // Why `a` is skipped once saved: a save writes it after the entries that read, where what
+        // its sizes claim reaches into the directory. Null: as in the damaged file.
+        const char* reasonASaved = nullptr;
     };
     const Case cases[] = {
         // Ten bytes past the archive's end.
@@ -805,7 +809,7 @@ TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
          kPast, kHeader},
         {"a directory size reaching into the next entry",
          [](SideBySide& f) { f.stateSizesOfA(static_cast<std::uint32_t>(f.a.size() + 200), false); }, kOverlaps,
-         nullptr},
+         nullptr, kPast},
     };
     for (const Case& c : cases) {
         for (const bool named : {false, true}) {
@@ -817,34 +821,35 @@ TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
             const Bytes ownA = f.bytesBetween(f.local(f.nameA), f.local(f.nameB));
             const Bytes ownB = f.bytesBetween(f.local(f.nameB), f.directory());
 
-            // What an open must say of the two entries, the same at every open.
-            std::vector<std::string> expected;
-            const auto told = [&](const std::string& name, const char* reason) {
-                if (!named) {
-                    expected.push_back("zip-damaged-entry /" + name + " " + reason + "; kept as stored, not read");
-                    return;
-                }
-                expected.push_back("zip-damaged-entry /" + name + " " + reason + "; skipped");
-            };
-            told(f.nameA, c.reasonA);
-            if (c.reasonB != nullptr) told(f.nameB, c.reasonB);
-            if (named) {
-                expected.push_back("asset-damaged /assets/smp-a The asset is damaged (" + std::string(c.reasonA) +
-                                   "); the sample plays silent");
-                if (c.reasonB != nullptr)
-                    expected.push_back("asset-damaged /assets/smp-b The asset is damaged (" + std::string(c.reasonB) +
-                                       "); the sample plays silent");
-            }
-            const std::string unreadable =
-                !named ? ""
-                : c.reasonB != nullptr
-                    ? "2 samples could not be read: slot 1 'a.wav', damaged; slot 2 'b.wav', damaged"
-                    : "1 sample could not be read: slot 1 'a.wav', damaged";
-
             Bytes file = f.file;
             std::vector<Bytes> saves;
             for (int round = 0; round < 4; ++round) {
                 SCOPED_TRACE(round == 0 ? std::string("the damaged file") : "save " + std::to_string(round));
+                // What an open must say of the two entries, the same at every open after the first.
+                const char* reasonA = round == 0 || c.reasonASaved == nullptr ? c.reasonA : c.reasonASaved;
+                std::vector<std::string> expected;
+                const auto told = [&](const std::string& name, const char* reason) {
+                    if (!named) {
+                        expected.push_back("zip-damaged-entry /" + name + " " + reason + "; kept as stored, not read");
+                        return;
+                    }
+                    expected.push_back("zip-damaged-entry /" + name + " " + reason + "; skipped");
+                };
+                told(f.nameA, reasonA);
+                if (c.reasonB != nullptr) told(f.nameB, c.reasonB);
+                if (named) {
+                    expected.push_back("asset-damaged /assets/smp-a The asset is damaged (" + std::string(reasonA) +
+                                       "); the sample plays silent");
+                    if (c.reasonB != nullptr)
+                        expected.push_back("asset-damaged /assets/smp-b The asset is damaged (" +
+                                           std::string(c.reasonB) + "); the sample plays silent");
+                }
+                const std::string unreadable =
+                    !named ? ""
+                    : c.reasonB != nullptr
+                        ? "2 samples could not be read: slot 1 'a.wav', damaged; slot 2 'b.wav', damaged"
+                        : "1 sample could not be read: slot 1 'a.wav', damaged";
+
                 Opened o = openBytes(file);
                 ASSERT_TRUE(o.ok) << o.error;
                 std::vector<std::string> toldHere;

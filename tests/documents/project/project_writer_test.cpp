@@ -14,6 +14,7 @@
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/factory/factory_slots.h"
+#include "engine/param_catalogue.h"
 #include "engine/samples/sample_loading.h"
 #include "storage/json/json_writer.h"
 #include "storage/sha256.h"
@@ -272,6 +273,76 @@ TEST(SerialiseProjectPackage, NotesPastAShortenedGridKeepTheirExtensionsDeclared
                 return d.pointer == word.pointer && d.message == word.message;
             })) << word.pointer << " " << word.message;
         EXPECT_EQ(reopened->part.length, 1);
+        EXPECT_EQ(serialiseProjectPackage(*reopened, again), resaved);
+    }
+}
+
+// A step whose locks or slide a hand edit took out of the file's grid, its notes left as they
+// were: the grid loads without them and the notes keep them, so the save declares what those
+// notes use, and its reopen says nothing the open did not.
+TEST(SerialiseProjectPackage, NoteMembersTheGridLacksKeepTheirExtensionsDeclared) {
+    auto project = makeProjectRecord();
+    project->seed = 7;
+    Part& part = project->part;
+    part.numTracks = 1;
+    resetSound(part.sounds[0], MachineKind::Drum);
+    copyToField(part.sounds[0].id, "s-kick");
+    Track& track = part.tracks[0];
+    copyToField(track.id, "v-kick");
+    track.soundIndex = 0;
+    track.steps[0].on = 1;
+    track.steps[0].lockCount = 1;
+    track.steps[0].locks[0] = {static_cast<std::uint8_t>(paramIndexById(MachineKind::Drum, "res_decay")), 0.5f};
+    track.steps[4].on = 1;
+    track.steps[4].slide = 1;
+    const JsonValue saved = parseBytes(serialiseProjectPackage(*project, SamplePool{}));
+    const std::string grid = "/audition/ext/com.tavimorra.steps~11/voices/v-kick/steps/";
+    const JsonValue* extensions = valueAtPointer(saved, "/audition/extensions");
+    ASSERT_NE(extensions, nullptr);
+    ASSERT_EQ(writeJson(*extensions), R"(["com.tavimorra.steps/1","com.orvandell.voices/1",)"
+                                      R"("com.orvandell.per-note-params/1","com.orvandell.slide/1"])");
+
+    const auto wordsOf = [](const Diagnostics& said) {
+        std::vector<std::string> words;
+        for (const Diagnostic& d : said) words.push_back(d.code + " " + d.pointer + ": " + d.message);
+        return words;
+    };
+    struct Case {
+        const char* step;
+        const char* member;    // taken out of the step in the grid
+        const char* declared;  // the save's extensions: what the grid's notes use, then what the kept members add
+    };
+    const Case cases[] = {
+        {"0", "locks",
+         R"(["com.tavimorra.steps/1","com.orvandell.voices/1","com.orvandell.slide/1","com.orvandell.per-note-params/1"])"},
+        {"4", "slide",
+         R"(["com.tavimorra.steps/1","com.orvandell.voices/1","com.orvandell.per-note-params/1","com.orvandell.slide/1"])"},
+    };
+    for (const auto& [step, member, expected] : cases) {
+        SCOPED_TRACE(member);
+        JsonValue edited = saved;
+        JsonValue* holder = valueAtPointer(edited, grid + step);
+        ASSERT_NE(holder, nullptr);
+        ASSERT_EQ(std::erase_if(holder->members, [&](const JsonMember& m) { return m.key == member; }), 1u);
+
+        auto opened = makeProjectRecord();
+        SamplePool pool;
+        Diagnostics first;
+        std::string error;
+        ASSERT_TRUE(loadProjectBytes(bytesOf(toPrettyJson(edited)), *opened, pool, &error, &first)) << error;
+        EXPECT_EQ(wordsOf(first), std::vector<std::string>{});
+
+        const Bytes resaved = serialiseProjectPackage(*opened, pool);
+        const JsonValue document = parseBytes(resaved);
+        const JsonValue* declared = valueAtPointer(document, "/audition/extensions");
+        ASSERT_NE(declared, nullptr);
+        EXPECT_EQ(writeJson(*declared), expected);
+
+        auto reopened = makeProjectRecord();
+        SamplePool again;
+        Diagnostics second;
+        ASSERT_TRUE(loadProjectBytes(resaved, *reopened, again, &error, &second)) << error;
+        EXPECT_EQ(wordsOf(second), std::vector<std::string>{});
         EXPECT_EQ(serialiseProjectPackage(*reopened, again), resaved);
     }
 }

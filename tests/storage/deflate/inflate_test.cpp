@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tests/allocation_counter.h"
@@ -164,7 +165,9 @@ TEST(Inflate, HandMadeStreams) {
 }
 
 // zlib's encoder makes every block type with choices ours never makes (lazy matches, long
-// dynamic codes, stored blocks between coded ones); each must come back byte for byte.
+// dynamic codes, stored blocks between coded ones); each must come back byte for byte. With bytes
+// after the stream (as the next entry of an archive lies behind it), the decoder reports using
+// exactly the stream's bytes and reads none of the rest.
 TEST(Inflate, DecodesZlibStreams) {
     Bytes pattern;
     for (int i = 0; i < 100000; ++i) pattern.push_back(std::uint8_t("abcdefghijk"[i % 11] + (i / 5000)));
@@ -182,11 +185,16 @@ TEST(Inflate, DecodesZlibStreams) {
     for (const auto& [name, data] : inputs) {
         for (auto [level, strategy] : settings) {
             const Bytes stream = test::zlibDeflateRaw(data, level, strategy);
+            Bytes followed = stream;
+            const std::string_view behind = "PK\3\4 and more";
+            for (std::size_t i = 0; i < 64; ++i) followed.push_back(std::uint8_t(behind[i % behind.size()]));
             Bytes out;
             std::string message;
-            ASSERT_TRUE(inflateData(stream.data(), stream.size(), data.size(), out, message))
+            std::size_t used = 0;
+            ASSERT_TRUE(inflateData(followed.data(), followed.size(), data.size(), out, message, &used))
                 << name << " level " << level << " strategy " << strategy << ": " << message;
             EXPECT_TRUE(out == data) << name << " level " << level << " strategy " << strategy;
+            EXPECT_EQ(used, stream.size()) << name << " level " << level << " strategy " << strategy;
         }
     }
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "storage/key_hash.h"
 
 namespace tavi::tm {
 namespace {
@@ -63,6 +66,47 @@ TEST(JsonValue, TypedGettersFallBackOnOtherKinds) {
     EXPECT_FALSE(jsonBoolOr(obj, "s", false));
     EXPECT_TRUE(jsonBoolOr(obj, "b", false));
     EXPECT_EQ(jsonNumberOr(makeJsonArray(), "n", 5), 5);
+}
+
+// A look-up walks the members one by one, so the growth checks must weigh it: each member it
+// passes counts, whatever the length of its key, and at most the bytes of the key looked up are
+// compared at each. Left uncounted, a walk made once for each member of a long list would grow
+// with the list's square unseen.
+TEST(JsonValue, AMemberWalkCountsEveryMemberItPasses) {
+    constexpr std::size_t kMembers = 1000;
+    std::vector<JsonMember> members;
+    for (std::size_t i = 0; i < kMembers; ++i)
+        members.push_back({std::string(i % 5, '-') + "k" + std::to_string(i), makeJsonNumber(static_cast<double>(i))});
+    struct Case {
+        const char* what;
+        std::string key;
+        bool present;
+        std::uint64_t passed;  // members the walk goes by, the one it stops at included
+    };
+    const Case cases[] = {
+        {"the first member", "k0", true, 1},
+        {"the last, keys of other lengths before it", members.back().key, true, kMembers},
+        {"absent, of a length no key has", std::string(40, 'x'), false, kMembers},
+        {"absent, of a length many keys have", "--k99x", false, kMembers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = keyBytesWorked();
+        const JsonValue* found = findMemberIn(members, c.key);
+        const std::uint64_t worked = keyBytesWorked() - before;
+        EXPECT_EQ(found != nullptr, c.present);
+        EXPECT_GE(worked, c.passed);
+        EXPECT_LE(worked, c.passed * (1 + c.key.size()));
+    }
+    // Through an object and through a setter, the walk is the same one.
+    JsonValue object = makeJsonObject();
+    object.members = members;
+    std::uint64_t before = keyBytesWorked();
+    EXPECT_EQ(findJsonMember(object, "absent"), nullptr);
+    EXPECT_GE(keyBytesWorked() - before, kMembers);
+    before = keyBytesWorked();
+    setJsonMember(object, "absent", makeJsonNumber(1));
+    EXPECT_GE(keyBytesWorked() - before, kMembers);
 }
 
 TEST(JsonValue, CopyIsDeepAndMoveEmptiesSource) {

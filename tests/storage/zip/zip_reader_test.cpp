@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "storage/deflate/inflate.h"
 #include "storage/zip/crc32.h"
 #include "storage/zip/zip_bytes.h"
 #include "storage/zip/zip_name.h"
@@ -156,8 +157,13 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "The entry name leaves the archive; skipped", "/\x2f" "abs12"},
         {"drive prefix", false, [](Archive& a) { a.rename(1, "C:x123"); }, "zip-unsafe-name",
          "The entry name leaves the archive; skipped", "/C:x123"},
-        {"backslash", false, [](Archive& a) { a.rename(1, "dir\\fi"); }, "zip-unsafe-name",
-         "The entry name leaves the archive; skipped", "/dir\\fi"},
+        // Backslashes are read as slashes; a name that leaves the archive with slashes still does.
+        {"backslash up a folder", false, [](Archive& a) { a.rename(1, "..\\x12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/..\\x12"},
+        {"backslash at the start", false, [](Archive& a) { a.rename(1, "\\abs12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/\\abs12"},
+        {"backslash after a drive", false, [](Archive& a) { a.rename(1, "C:\\x12"); }, "zip-unsafe-name",
+         "The entry name leaves the archive; skipped", "/C:\\x12"},
         {"tab", false, [](Archive& a) { a.rename(1, "tab\t12"); }, "zip-unsafe-name",
          "The entry name leaves the archive; skipped", "/tab\t12"},
         {"directory", false, [](Archive& a) { a.rename(1, "dir12/"); }, nullptr, "", ""},
@@ -167,6 +173,9 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "Entries are stored or deflated; skipped", "/stored"},
         {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, "zip-damaged-entry",
          "The entry's header is damaged; skipped", "/stored"},
+        // A Zip64 marker without the Zip64 field that would hold the real offset: a wrong offset.
+        {"offset marker without its Zip64 field", false, [](Archive& a) { a.put32(a.central(1) + 42, 0xFFFFFFFF); },
+         "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
         {"local header outside", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.bytes.size() - 10)); },
          "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
         {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
@@ -214,6 +223,38 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
         EXPECT_EQ(d.code, c.code) << c.what;
         EXPECT_EQ(d.message, c.message) << c.what;
         EXPECT_EQ(d.pointer, c.pointer) << c.what;
+    }
+}
+
+// Names whose folders are separated by backslashes, as some Windows tools write them, are read
+// with slashes, told, and written back with slashes. Where that makes two records of one name, the
+// first is read and the second skipped, as for any two records of one name.
+TEST(ZipReader, BackslashSeparatorsAreReadAsSlashes) {
+    constexpr const char* kSeparator =
+        "The name separates its folders with backslashes, as some Windows tools write; read with slashes";
+    for (const bool twin : {false, true}) {
+        SCOPED_TRACE(twin ? "after a record of the slashed name" : "alone");
+        // The writer refuses two records of a name, so the last is renamed once written.
+        std::vector<ZipEntry> entries = {entry("first", bytesOf("one")), entry("dir/a/f2", bytesOf("two"), true)};
+        if (twin) entries.insert(entries.begin() + 1, entry("dir/a/fi", bytesOf("older")));
+        Archive a = archiveOf(entries);
+        const int backslashed = twin ? 2 : 1;
+        a.rename(backslashed, "dir\\a\\fi");
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        EXPECT_EQ(namesOf(o.result), (std::vector<std::string>{"first", "dir/a/fi"}));
+        EXPECT_EQ(o.result.entries[1].data, bytesOf(twin ? "older" : "two"));
+        std::vector<std::tuple<std::string, std::string, std::string>> said;
+        for (const Diagnostic& d : o.diagnostics) said.emplace_back(d.code, d.pointer, d.message);
+        std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+            {"zip-name-separator", "/dir\\a\\fi", kSeparator}};
+        if (twin) expected.emplace_back("zip-duplicate-name", "/dir/a/fi", "A second entry of the same name; skipped");
+        EXPECT_EQ(said, expected);
+        ZipWriteResult saved = writeZip(o.result.entries, nullptr);
+        ASSERT_TRUE(saved.ok);
+        const ReadOutcome again = read(saved.bytes);
+        EXPECT_EQ(namesOf(again.result), (std::vector<std::string>{"first", "dir/a/fi"}));
+        EXPECT_TRUE(again.diagnostics.empty());
     }
 }
 
@@ -292,6 +333,9 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
         const char* what;
         std::function<void(Archive&)> damage;
         std::string middle, last;  // why each is skipped, every time it is read; empty: read
+        // Why the middle is skipped once written back: at the end, where what its sizes claim
+        // reaches into the directory.
+        std::string middleSaved;
     };
     const auto stateSizes = [](Archive& a, int index, std::size_t size) {
         a.put32(a.central(index) + 20, std::uint32_t(size));
@@ -300,23 +344,22 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
     const auto directory = [](const Archive& a) { return std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)); };
     const Case cases[] = {
         {"middle reaches into the last", [&](Archive& a) { stateSizes(a, 1, a.local(2) - a.data(1) + 10); },
-         "The entry overlaps another", ""},
+         "The entry overlaps another", "", kPast},
         {"middle reaches over a damaged last into the directory",
          [&](Archive& a) {
              stateSizes(a, 1, directory(a) - a.data(1) + 5);
              a.bytes[a.local(2)] = 'X';
          },
-         kPast, kHeader},
-        // Its data fails, and reaches over the place of the last: it overlaps that, as it does
-        // once written back ahead of the others.
+         kPast, kHeader, kPast},
+        // Its data fails, and reaches over the place of the last: it overlaps that.
         {"middle's stated data holds a damaged last and fails",
          [&](Archive& a) {
              stateSizes(a, 1, directory(a) - a.data(1));
              a.bytes[a.local(2)] = 'X';
          },
-         "The entry overlaps another", kHeader},
+         "The entry overlaps another", kHeader, kPast},
         {"last points into the middle's data",
-         [](Archive& a) { a.put32(a.central(2) + 42, std::uint32_t(a.data(1) + 100)); }, "", kHeader},
+         [](Archive& a) { a.put32(a.central(2) + 42, std::uint32_t(a.data(1) + 100)); }, "", kHeader, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,7 +378,7 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
             const ZipRecord* middleRecord = findZipRecord(o.result.records, "middle");
             const ZipRecord* lastRecord = findZipRecord(o.result.records, "last");
             ASSERT_NE(middleRecord, nullptr);
-            EXPECT_EQ(middleRecord->skipped, c.middle);
+            EXPECT_EQ(middleRecord->skipped, round == 0 ? c.middle : c.middleSaved);
             std::vector<std::string> read{"first"};
             if (c.middle.empty()) {
                 read.push_back("middle");
@@ -456,9 +499,9 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
     }
 }
 
-// Kept entries whose stated data runs past their bytes, two that ran past the archive with one
-// that ran into the entry after it listed between them: only the last can run past the archive
-// again, and the first goes ahead with the one between, so the next save lays them out the same.
+// Kept entries whose stated data runs past their bytes, whether they ran past the archive or into
+// the entry after it: written at the end in the order given, each fails again and keeps its bytes,
+// so the next save lays them out the same.
 TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThem) {
     const Archive a = archiveOf({entry("p", bytesOf("alpha")), entry("q", bytesOf("bravo")), entry("r", bytesOf("charlie"))});
     const std::size_t ends[] = {a.local(1), a.local(2), std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16))};
@@ -471,7 +514,6 @@ TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThe
         e.flags = readU16LE(a.bytes.data(), a.central(i) + 8);
         e.crc = readU32LE(a.bytes.data(), a.central(i) + 16);
         e.size = e.compressedSize = std::uint32_t(ends[i] - a.data(i) + 10);
-        e.reachedNext = i == 1;
     }
     const ZipWriteResult written = writeZip({}, kept, nullptr);
     ASSERT_TRUE(written.ok);
@@ -609,24 +651,27 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     struct Neighbours {
         const char* what;
         std::vector<int> damaged;
-        std::function<std::size_t(const Archive&)> reach;  // where their stated data ends
+        std::function<std::size_t(const Archive&, int damaged)> reach;  // where their stated data ends
         const char* skipped;
     };
     const Neighbours neighbours[] = {
         {"no damaged neighbour", {}, nullptr, ""},
-        {"before, reaching into the audio's header", {1}, [](const Archive& a) { return a.local(kAudio) + 10; },
+        {"before, reaching into the audio's header", {1}, [](const Archive& a, int) { return a.local(kAudio) + 10; },
          kOverlaps},
-        {"before, reaching into the audio's data", {1}, [](const Archive& a) { return a.data(kAudio) + 8; },
+        {"before, reaching into the audio's data", {1}, [](const Archive& a, int) { return a.data(kAudio) + 8; },
          kOverlaps},
-        {"before, reaching past the signature alone", {1}, [](const Archive& a) { return a.data(kAudio) + 30; },
+        {"before, reaching past the signature alone", {1}, [](const Archive& a, int) { return a.data(kAudio) + 30; },
          kOverlaps},
-        {"before, reaching past the whole header", {1}, [](const Archive& a) { return a.data(kAudio) + 110; },
+        {"before, reaching past the whole header", {1}, [](const Archive& a, int) { return a.data(kAudio) + 110; },
          kOverlaps},
         {"before, reaching over the audio into the entry after", {1},
-         [](const Archive& a) { return a.local(kAudio + 1) + 10; }, kOverlaps},
+         [](const Archive& a, int) { return a.local(kAudio + 1) + 10; }, kOverlaps},
         {"two before, both reaching past the whole header", {0, 1},
-         [](const Archive& a) { return a.data(kAudio) + 110; }, kOverlaps},
-        {"after, reaching into the directory", {3}, [&](const Archive& a) { return directory(a) + 5; }, kPast},
+         [](const Archive& a, int) { return a.data(kAudio) + 110; }, kOverlaps},
+        // The second reaches less far than the first: the bytes both reach are fewer than either.
+        {"two before, the first reaching over the audio, the second into its data", {0, 1},
+         [](const Archive& a, int i) { return i == 0 ? a.local(kAudio + 1) + 10 : a.data(kAudio) + 8; }, kOverlaps},
+        {"after, reaching into the directory", {3}, [&](const Archive& a, int) { return directory(a) + 5; }, kPast},
     };
     struct Inner {
         const char* what;
@@ -645,8 +690,6 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
         for (const Neighbours& n : neighbours)
             for (const Inner& in : inners)
                 for (const bool reversed : {false, true}) {
-                    // Deflated bytes under two failed entries are not unpacked a third time.
-                    if (deflate && n.damaged.size() > 1) continue;
                     SCOPED_TRACE(std::string(deflate ? "deflated; " : "stored; ") + n.what + "; " + in.what +
                                  (reversed ? "; listed in reverse" : ""));
                     std::vector<ZipEntry> entries;
@@ -663,7 +706,7 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
                     if (in.at != std::string::npos)
                         a.put32(a.central(4) + 42, std::uint32_t(a.data(kAudio) + shift + in.at));
                     for (const int i : n.damaged) {
-                        const std::size_t size = n.reach(a) - a.data(i);
+                        const std::size_t size = n.reach(a, i) - a.data(i);
                         a.put32(a.central(i) + 20, std::uint32_t(size));
                         a.put32(a.central(i) + 24, std::uint32_t(size));
                     }
@@ -694,7 +737,10 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
                         for (const auto& [name, place] : places) {
                             const ZipRecord* damaged = findZipRecord(o.result.records, name);
                             ASSERT_NE(damaged, nullptr);
-                            EXPECT_EQ(damaged->skipped, n.skipped) << name;
+                            // Written back at the end, what its sizes claim reaches other bytes.
+                            if (round == 0) {
+                                EXPECT_EQ(damaged->skipped, n.skipped) << name;
+                            }
                             EXPECT_EQ(storedEntryOf(archive.data(), *damaged).stored, place) << name;
                         }
                         const ZipRecord* into = findZipRecord(o.result.records, "inner");
@@ -729,6 +775,79 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     const std::string log = test::runCommand("python3 '" + program.string() + "'" + arguments, &status);
     EXPECT_EQ(status, 0) << log;
     EXPECT_EQ(log, "");
+}
+
+// Streams nested in one another, as a hostile archive builds them: each record's local header lies
+// in a stored block of the streams before it, and its own stream goes on from there with theirs,
+// through empty blocks (read without output) and every header after it to one final block; every
+// checksum is wrong. Each stream alone reads the rest of the file; the streams that fail stop
+// reading past the next header once they have read the file twice over and a margin, so the read
+// costs a few times the file, not a hundred.
+TEST(ZipReader, NestedStreamsThatFailReadTheFileAFewTimesAtMost) {
+    constexpr int kRecords = 100;
+    constexpr int kEmptyBlocks = 1000;  // 5 KB between two headers, read without output
+    const Bytes emptyBlock = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+    Bytes file;
+    std::vector<std::size_t> headers, starts;
+    const auto u16 = [&](Bytes& out, std::uint32_t v) {
+        out.push_back(std::uint8_t(v));
+        out.push_back(std::uint8_t(v >> 8));
+    };
+    const auto u32 = [&](Bytes& out, std::uint32_t v) {
+        u16(out, v & 0xFFFF);
+        u16(out, v >> 16);
+    };
+    const auto nameOf = [](int k) { return "r" + std::to_string(100 + k); };
+    constexpr std::uint32_t kHeaderBytes = 30 + 4;
+    for (int k = 0; k < kRecords; ++k) {
+        if (k > 0) {  // a stored block of the streams before it holds it
+            file.push_back(0x00);
+            u16(file, kHeaderBytes);
+            u16(file, ~kHeaderBytes & 0xFFFF);
+        }
+        headers.push_back(file.size());
+        u32(file, zip_signature::LocalHeader);
+        for (const std::uint32_t field : {20u, 0u, 8u, 0u, 0x21u}) u16(file, field);
+        for (int i = 0; i < 3; ++i) u32(file, 0);
+        u16(file, 4);
+        u16(file, 0);
+        const std::string name = nameOf(k);
+        file.insert(file.end(), name.begin(), name.end());
+        starts.push_back(file.size());
+        for (int i = 0; i < kEmptyBlocks; ++i) file.insert(file.end(), emptyBlock.begin(), emptyBlock.end());
+    }
+    file.insert(file.end(), {0x01, 0x00, 0x00, 0xFF, 0xFF});  // the final block, empty
+    const std::size_t directory = file.size();
+    for (int k = 0; k < kRecords; ++k) {
+        u32(file, zip_signature::CentralRecord);
+        for (const std::uint32_t field : {20u, 20u, 0u, 8u, 0u, 0x21u}) u16(file, field);
+        u32(file, 0);  // a wrong checksum
+        u32(file, std::uint32_t(directory - starts[std::size_t(k)]));
+        u32(file, std::uint32_t(kRecords - 1 - k) * kHeaderBytes);  // the headers after it, unpacked
+        for (const std::uint32_t field : {4u, 0u, 0u, 0u, 0u}) u16(file, field);
+        u32(file, 0);
+        u32(file, std::uint32_t(headers[std::size_t(k)]));
+        const std::string name = nameOf(k);
+        file.insert(file.end(), name.begin(), name.end());
+    }
+    const std::size_t end = file.size();
+    u32(file, zip_signature::EndRecord);
+    for (const std::uint32_t field : {0u, 0u, std::uint32_t(kRecords), std::uint32_t(kRecords)}) u16(file, field);
+    u32(file, std::uint32_t(end - directory));
+    u32(file, std::uint32_t(directory));
+    u16(file, 0);
+
+    const std::uint64_t before = inflateInputBytesRead();
+    const ReadOutcome o = read(file);
+    const std::uint64_t work = inflateInputBytesRead() - before;
+    ASSERT_TRUE(o.result.ok);
+    // The last stream unpacks to nothing, whose checksum is 0: it alone holds.
+    EXPECT_EQ(namesOf(o.result), std::vector<std::string>{nameOf(kRecords - 1)});
+    ASSERT_EQ(o.result.records.size(), std::size_t(kRecords));
+    // The first stream unpacks whole over the headers after it, and fails its checksum.
+    EXPECT_EQ(o.result.records[0].skipped, "The entry overlaps another");
+    // Each stream reading the rest of the file would read about 50 times the file.
+    EXPECT_LE(work, 4 * file.size() + (1u << 20)) << "read " << work << " bytes of a file of " << file.size();
 }
 
 // Eight records naming one deflated stream of zeros: the first is read, the other seven are
@@ -851,8 +970,18 @@ TEST(ZipReader, RefusesTheWholeArchive) {
          "Damaged central directory", ""},
         {"name runs past the directory", [](Archive& a) { a.put16(a.central(1) + 28, 200); }, kLimits,
          "zip-unreadable", "Damaged central directory", ""},
-        {"Zip64 entry", [](Archive& a) { a.put32(a.central(1) + 20, 0xFFFFFFFF); }, kLimits, "zip-unsupported",
-         "Zip64 entries are not supported", "/b"},
+        {"Zip64 entry",
+         [](Archive& a) {
+             const std::size_t q = a.central(1);
+             a.put32(q + 20, 0xFFFFFFFF);
+             // Its Zip64 field, with the real size, after the name.
+             const Bytes zip64 = {0x01, 0x00, 0x08, 0x00, 5, 0, 0, 0, 0, 0, 0, 0};
+             a.bytes.insert(a.bytes.begin() + std::ptrdiff_t(q + 46 + readU16LE(a.bytes.data(), q + 28)), zip64.begin(),
+                            zip64.end());
+             a.put16(q + 30, std::uint16_t(zip64.size()));
+             a.put32(a.endRecord() + 12, readU32LE(a.bytes.data(), a.endRecord() + 12) + std::uint32_t(zip64.size()));
+         },
+         kLimits, "zip-unsupported", "Zip64 entries are not supported", "/b"},
         {"entry over its limit", [](Archive&) {}, ZipLimits{10, 3, 100}, "zip-too-large",
          "The archive unpacks to more than allowed", "/b"},
         {"total over its limit", [](Archive&) {}, ZipLimits{10, 100, 6}, "zip-too-large",
