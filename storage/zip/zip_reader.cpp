@@ -311,9 +311,10 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
 // it would run over whatever comes after it there, which a checksum may have been made to match.
 // Such an entry also keeps its stated data through to its end (without claiming it: the entries
 // it runs over are tried and kept as ever), so at every save it is checked against the same bytes
-// and fails as it did. Only data that lay whole within the entries and was all there to be checked
-// is kept so, and no more of it in all than twice the archive and a margin: past that, an entry
-// keeps its own bytes alone.
+// and fails as it did. Only an entry whose header lies whole in its place, and whose data lay
+// whole within the entries and was all there to be checked, keeps it so (one whose header runs on
+// has its data elsewhere wherever it goes), and no more of it in all than twice the archive and a
+// margin: past that, an entry keeps its own bytes alone.
 void claimLocated(ZipRecord& record, bool read, TryingEntries& archive) {
     if (read) {
         archive.claimed.add({record.headerOffset, record.dataOffset + record.dataLength});
@@ -324,7 +325,7 @@ void claimLocated(ZipRecord& record, bool read, TryingEntries& archive) {
     record.located = false;
     record.headerSpan = next - record.headerOffset;
     const std::uint64_t end = archive.checkedEnd;
-    if (end <= next || end > archive.places.directoryOffset()) return;
+    if (record.dataOffset > next || end <= next || end > archive.places.directoryOffset()) return;
     if (archive.claimsKept + (end - next) > 2 * std::uint64_t(archive.n) + kFailedInputMargin) return;
     archive.claimsKept += end - next;
     record.claimSpan = end - record.headerOffset;

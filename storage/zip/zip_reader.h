@@ -30,8 +30,8 @@ struct ZipRecord {
     /// next entry or the directory are its own (shared with no other entry); 0 when none are.
     std::uint64_t headerOffset = 0;
     std::uint64_t headerSpan = 0;
-    /// Of one whose stated data lay whole within the entries, past `headerSpan`, and failed when
-    /// checked there: the bytes from its header to the end of that data, kept with it (though
+    /// Of one whose header lay whole in its place and whose stated data lay whole within the
+    /// entries, past `headerSpan`, and failed when checked there: the bytes from its header to the end of that data, kept with it (though
     /// shared with the entries they run over) so that wherever it is written back it is checked
     /// against the same bytes and fails again; 0 otherwise.
     std::uint64_t claimSpan = 0;

@@ -465,13 +465,13 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
          },
          {}, kChecksum, kChecksum, 0, true},
         // Its place is two bytes, the rest of its header the last one's: once written back apart,
-        // the two went together only every other time. It keeps its whole data.
+        // the two went together only every other time.
         {"the last points into its header, and its data fails",
          [](Archive& a) {
              a.bytes[a.data(1) + 3] ^= 1;
              a.put32(a.central(2) + 42, std::uint32_t(a.local(1) + 2));
          },
-         {"before"}, kChecksum, kChecksum, 2, true},
+         {"before"}, "The entry overlaps another", "The entry overlaps another", 2},
         // The entry it reaches into is not written back; it keeps the bytes it reaches over.
         {"its data reaches into a last of an unsafe name, and nothing is read",
          [&](Archive& a) {
