@@ -29,6 +29,9 @@ struct ZipStoredEntry {
     bool withHeader = false;
     std::uint16_t flags = 0;
     std::uint32_t compressedSize = 0;
+    /// Where its header lay in the archive it was read from. Of the entries kept from their header
+    /// whose stated data runs past their bytes, those that lay first are written back first.
+    std::uint64_t headerAt = 0;
 };
 
 /// Bounds a reader applies before unpacking anything, so a hostile archive cannot exhaust memory.

@@ -225,6 +225,10 @@ struct TryingEntries {
     StoredChecksums& storedChecksums;
     ClaimedRanges claimed;
     std::uint64_t failedInput = 0;  // what the deflated streams that failed have read
+    // Where the stated data of the entry last tried ends, when all of it was there to be checked;
+    // 0 otherwise.
+    std::uint64_t checkedEnd = 0;
+    std::uint64_t claimsKept = 0;  // the bytes entries that failed keep past their own
 
     bool failuresReadTheArchiveOver() const { return failedInput > 2 * std::uint64_t(n) + kFailedInputMargin; }
 };
@@ -265,6 +269,7 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
     const std::uint8_t* payload = bytes + start;
     if (!deflated) {
         if (r.compressedSize != r.size) return "Stored sizes disagree";
+        archive.checkedEnd = statedEnd;
         // Stored data past the bound is checked where it lies, and copied only once it holds.
         const bool pastBound = statedEnd > bound;
         if (pastBound && archive.storedChecksums.between(start, statedEnd) != r.crc) return {};
@@ -278,14 +283,17 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
     std::string reason;
     std::size_t used = 0;
     std::uint64_t end = std::min(statedEnd, n);
-    if (archive.failuresReadTheArchiveOver()) end = std::min(end, std::max(bound, start));
+    const bool cut = archive.failuresReadTheArchiveOver();
+    if (cut) end = std::min(end, std::max(bound, start));
     if (!inflateData(payload, std::size_t(end - start), r.size, data, reason, &used) || data.size() != r.size) {
         archive.failedInput += used;
         if (statedEnd > n) return kRunsPastTheArchive;
         if (statedEnd > places.directoryOffset()) return pastTheEntries();
+        if (!cut) archive.checkedEnd = statedEnd;
         return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason);
     }
     if (start + used > places.directoryOffset()) return pastTheEntries();
+    if (!cut) archive.checkedEnd = statedEnd;
     record.dataLength = used;
     holds = crc32(data.data(), data.size()) == r.crc;
     if (!holds) archive.failedInput += used;
@@ -298,6 +306,15 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
 // data stated short, and the bytes of a damaged header that lies within its stated data stay with
 // it. Written back whole, it is found again, fails again and keeps the same bytes, whatever made
 // it fail the first time. Either way no other record at its place unpacks it again.
+//
+// Stated data that runs on over other entries was checked against their bytes, and written back
+// it would run over whatever comes after it there, which a checksum may have been made to match.
+// Such an entry also keeps its stated data through to its end (without claiming it: the entries
+// it runs over are tried and kept as ever), so at every save it is checked against the same bytes
+// and fails as it did. Only an entry whose header lies whole in its place, and whose data lay
+// whole within the entries and was all there to be checked, keeps it so (one whose header runs on
+// has its data elsewhere wherever it goes), and no more of it in all than twice the archive and a
+// margin: past that, an entry keeps its own bytes alone.
 void claimLocated(ZipRecord& record, bool read, TryingEntries& archive) {
     if (read) {
         archive.claimed.add({record.headerOffset, record.dataOffset + record.dataLength});
@@ -307,6 +324,11 @@ void claimLocated(ZipRecord& record, bool read, TryingEntries& archive) {
     archive.claimed.add({record.headerOffset, next});
     record.located = false;
     record.headerSpan = next - record.headerOffset;
+    const std::uint64_t end = archive.checkedEnd;
+    if (record.dataOffset > next || end <= next || end > archive.places.directoryOffset()) return;
+    if (archive.claimsKept + (end - next) > 2 * std::uint64_t(archive.n) + kFailedInputMargin) return;
+    archive.claimsKept += end - next;
+    record.claimSpan = end - record.headerOffset;
 }
 
 // Gives each record whose data could not be found the bytes from its header up to the next header
@@ -342,6 +364,7 @@ Skip refuseByRecord(const CentralRecord& r) {
 // Tries the bytes of one record: read whole, or why not.
 Skip tryEntry(TryingEntries& archive, const CentralRecord& r, ZipRecord& record, std::vector<std::uint8_t>& data) {
     bool holds = false;
+    archive.checkedEnd = 0;
     std::string damage = readEntryData(archive, r, record, data, holds);
     const bool read = damage.empty() && holds;
     if (record.located) claimLocated(record, read, archive);
@@ -349,8 +372,9 @@ Skip tryEntry(TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
     data = {};
     // Data that fails and runs over the header of another record reaches into that entry's place,
     // and is said to. Kept from its header on, it fails again wherever it is written back, and
-    // keeps the same bytes.
-    if (damage != kRunsPastTheArchive && record.headerSpan > 0 &&
+    // keeps the same bytes. One that keeps its stated data whole fails as it did at every save,
+    // and is said to fail so from the first.
+    if (damage != kRunsPastTheArchive && record.headerSpan > 0 && record.claimSpan == 0 &&
         record.headerOffset + record.headerSpan < record.dataOffset + record.dataLength)
         return {kDamagedEntry, kOverlapsAnother};
     if (!damage.empty()) return {kDamagedEntry, std::move(damage)};
@@ -549,7 +573,9 @@ ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record)
     // archive it is written back into; this reader reads names as bytes either way.
     entry.flags = isUtf8ZipName(record.name) ? record.flags : std::uint16_t(record.flags & ~kZipFlagUtf8);
     entry.compressedSize = record.compressedSize;
-    entry.stored.assign(bytes + record.headerOffset, bytes + record.headerOffset + record.headerSpan);
+    entry.headerAt = record.headerOffset;
+    entry.stored.assign(bytes + record.headerOffset,
+                        bytes + record.headerOffset + std::max(record.headerSpan, record.claimSpan));
     return entry;
 }
 

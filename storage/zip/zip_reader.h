@@ -30,6 +30,11 @@ struct ZipRecord {
     /// next entry or the directory are its own (shared with no other entry); 0 when none are.
     std::uint64_t headerOffset = 0;
     std::uint64_t headerSpan = 0;
+    /// Of one whose header lay whole in its place and whose stated data lay whole within the
+    /// entries, past `headerSpan`, and failed when checked there: the bytes from its header to the end of that data, kept with it (though
+    /// shared with the entries they run over) so that wherever it is written back it is checked
+    /// against the same bytes and fails again; 0 otherwise.
+    std::uint64_t claimSpan = 0;
     std::string skipped;            ///< why its entry was skipped ("Checksum mismatch"); empty when read
     /// A record skipped only because an earlier record of its name was read, whose own entry was
     /// read whole all the same: its data, for a caller that cannot use the first of the name.
@@ -69,7 +74,8 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics
 const ZipRecord* findZipRecord(const std::vector<ZipRecord>& records, std::string_view name);
 
 /// The entry of a record as it lies in the archive `bytes` it was read from: the stored bytes of
-/// one that was read, or else the bytes from its header on that are its own (perhaps none).
+/// one that was read, or else the bytes from its header on that are its own (perhaps none), or
+/// through its stated data where that was checked and failed.
 ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record);
 
 }  // namespace tavi::tm

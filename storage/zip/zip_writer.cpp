@@ -179,11 +179,15 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
     // The directory lists the entries in their order, then the stored entries in theirs. Among the
     // data, the entries written afresh come first, then those kept as they were read, then those kept
     // from their header on. Of these last, the ones whose stated sizes claim more than their bytes
-    // go at the end, ahead of the directory alone, in the order given: their stated data then covers
-    // no entry that reads, only one another and the directory, which no entry's data may reach
-    // into, so each fails again as it did and keeps the same bytes, and no entry written before it
-    // is the cost of its sizes. Nothing but the entries themselves decides where each goes, so the
-    // next save lays them out the same.
+    // go at the end, ahead of the directory alone, in the order their headers lay in: their stated
+    // data then covers no entry that reads, only one another and the directory, and no entry
+    // written before it is the cost of its sizes. An entry kept all that its stated data covered
+    // where that lay within the entries and its bytes decided its failing, so each of these (but
+    // those that fail whatever their bytes) claimed the directory where it lay, past the bytes of
+    // every one of them that lay behind it; behind it here lie those alone, so its stated data
+    // reaches the directory again, which no entry's data may reach into, and it fails again as it
+    // did and keeps the same bytes. Nothing but the entries themselves decides where each goes, so
+    // the next save lays them out the same.
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& entry = entries[i];
         std::vector<std::uint8_t> compressed;
@@ -200,13 +204,20 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
             !archive.add(entries.size() + i, entry.name, entry.method, entry.crc, entry.size, entry.stored))
             return {};
     }
-    for (const bool overrunning : {false, true})
-        for (std::size_t i = 0; i < storedEntries.size(); ++i) {
-            const ZipStoredEntry& entry = storedEntries[i];
-            if (entry.withHeader && claimsPastItsBytes(entry) == overrunning &&
-                !archive.addWithHeader(entries.size() + i, entry))
-                return {};
-        }
+    std::vector<std::size_t> overrunning;
+    for (std::size_t i = 0; i < storedEntries.size(); ++i) {
+        const ZipStoredEntry& entry = storedEntries[i];
+        if (!entry.withHeader) continue;
+        if (claimsPastItsBytes(entry))
+            overrunning.push_back(i);
+        else if (!archive.addWithHeader(entries.size() + i, entry))
+            return {};
+    }
+    std::stable_sort(overrunning.begin(), overrunning.end(), [&](std::size_t a, std::size_t b) {
+        return storedEntries[a].headerAt < storedEntries[b].headerAt;
+    });
+    for (const std::size_t i : overrunning)
+        if (!archive.addWithHeader(entries.size() + i, storedEntries[i])) return {};
     return archive.finish();
 }
 

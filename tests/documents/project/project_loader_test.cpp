@@ -773,21 +773,22 @@ struct SideBySide {
 };
 
 // An entry whose stated sizes claim more than its bytes keeps exactly its own bytes through every
-// save, and never reaches over the entry after it: whether that entry is damaged too (kept from its
-// header on) or intact (read, and saved as it was). Each file is opened and saved three times in a
+// save, or, where its stated data lies within the entries and fails there, those bytes, and never
+// reaches over the entry after it: whether that entry is damaged too (kept from its header on) or
+// intact (read, and saved as it was). Each file is opened and saved three times in a
 // row; every open after the first says the same of both entries, and no save loses a byte of either.
 TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
     constexpr const char* kPast = "The entry runs past the archive";
     constexpr const char* kHeader = "The entry's header is damaged";
-    constexpr const char* kOverlaps = "The entry overlaps another";
+    constexpr const char* kChecksum = "Checksum mismatch";
     struct Case {
         const char* what;
         std::function<void(SideBySide&)> damage;
         const char* reasonA;
         const char* reasonB;  // null: `b` is read
-        // Why `a` is skipped once saved: a save writes it after the entries that read, where what
-        // its sizes claim reaches into the directory. Null: as in the damaged file.
-        const char* reasonASaved = nullptr;
+        // Whether `a` keeps its stated data through to its end, and fails its checksum there at
+        // every open.
+        bool keepsStatedData = false;
     };
     const Case cases[] = {
         // Ten bytes past the archive's end.
@@ -808,32 +809,31 @@ TEST_F(ProjectLoad, AnEntryClaimingMoreThanItsBytesCostsNoOtherThroughAnySave) {
          },
          kPast, kHeader},
         {"a directory size reaching into the next entry",
-         [](SideBySide& f) { f.stateSizesOfA(static_cast<std::uint32_t>(f.a.size() + 200), false); }, kOverlaps,
-         nullptr, kPast},
+         [](SideBySide& f) { f.stateSizesOfA(static_cast<std::uint32_t>(f.a.size() + 200), false); }, kChecksum,
+         nullptr, true},
     };
     for (const Case& c : cases) {
         for (const bool named : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (named ? ", slots naming both" : ", nothing naming them"));
             SideBySide f(named);
             c.damage(f);
-            // What each entry owns in the file as damaged: `a` from its header to that of `b`, and a
-            // damaged `b` from its header to the directory.
-            const Bytes ownA = f.bytesBetween(f.local(f.nameA), f.local(f.nameB));
+            // What each entry keeps of the file as damaged: `a` from its header to that of `b` or
+            // through its stated data, and a damaged `b` from its header to the directory.
+            const std::size_t endOfA =
+                c.keepsStatedData ? f.local(f.nameA) + 30 + f.nameA.size() + f.a.size() + 200 : f.local(f.nameB);
+            const Bytes ownA = f.bytesBetween(f.local(f.nameA), endOfA);
             const Bytes ownB = f.bytesBetween(f.local(f.nameB), f.directory());
 
             Bytes file = f.file;
             std::vector<Bytes> saves;
             for (int round = 0; round < 4; ++round) {
                 SCOPED_TRACE(round == 0 ? std::string("the damaged file") : "save " + std::to_string(round));
-                // What an open must say of the two entries, the same at every open after the first.
-                const char* reasonA = round == 0 || c.reasonASaved == nullptr ? c.reasonA : c.reasonASaved;
+                // What an open must say of the two entries, the same at every open.
+                const char* reasonA = c.reasonA;
                 std::vector<std::string> expected;
                 const auto told = [&](const std::string& name, const char* reason) {
-                    if (!named) {
-                        expected.push_back("zip-damaged-entry /" + name + " " + reason + "; kept as stored, not read");
-                        return;
-                    }
-                    expected.push_back("zip-damaged-entry /" + name + " " + reason + "; skipped");
+                    const std::string code = reason == kChecksum ? "zip-checksum /" : "zip-damaged-entry /";
+                    expected.push_back(code + name + " " + reason + (named ? "; skipped" : "; kept as stored, not read"));
                 };
                 told(f.nameA, reasonA);
                 if (c.reasonB != nullptr) told(f.nameB, c.reasonB);

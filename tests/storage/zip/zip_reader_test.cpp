@@ -329,13 +329,17 @@ TEST(ZipReader, EntriesWriteBackExactlyAsTheyWereStored) {
 TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
     constexpr const char* kPast = "The entry runs past the archive";
     constexpr const char* kHeader = "The entry's header is damaged";
+    constexpr const char* kChecksum = "Checksum mismatch";
     struct Case {
         const char* what;
         std::function<void(Archive&)> damage;
         std::string middle, last;  // why each is skipped, every time it is read; empty: read
         // Why the middle is skipped once written back: at the end, where what its sizes claim
-        // reaches into the directory.
+        // reaches into the directory, or, where it kept all its stated data, as the first time.
         std::string middleSaved;
+        // Whether the middle keeps its stated data through to its end: it lay within the entries,
+        // and was checked there.
+        bool keepsStatedData = false;
     };
     const auto stateSizes = [](Archive& a, int index, std::size_t size) {
         a.put32(a.central(index) + 20, std::uint32_t(size));
@@ -344,7 +348,7 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
     const auto directory = [](const Archive& a) { return std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16)); };
     const Case cases[] = {
         {"middle reaches into the last", [&](Archive& a) { stateSizes(a, 1, a.local(2) - a.data(1) + 10); },
-         "The entry overlaps another", "", kPast},
+         kChecksum, "", kChecksum, true},
         {"middle reaches over a damaged last into the directory",
          [&](Archive& a) {
              stateSizes(a, 1, directory(a) - a.data(1) + 5);
@@ -357,7 +361,7 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
              stateSizes(a, 1, directory(a) - a.data(1));
              a.bytes[a.local(2)] = 'X';
          },
-         "The entry overlaps another", kHeader, kPast},
+         kChecksum, kHeader, kChecksum, true},
         {"last points into the middle's data",
          [](Archive& a) { a.put32(a.central(2) + 42, std::uint32_t(a.data(1) + 100)); }, "", kHeader, ""},
     };
@@ -367,9 +371,11 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
         Archive a = archiveOf({entry("first", bytesOf("one")), entry("middle", middle), entry("last", bytesOf("three"))});
         const std::size_t middleAt = a.local(1), lastAt = a.local(2), end = directory(a);
         c.damage(a);
-        // What each damaged entry owns, taken from the archive before it is read: the middle one up
-        // to the header of the last, the last up to the directory.
-        const Bytes ownMiddle(a.bytes.begin() + std::ptrdiff_t(middleAt), a.bytes.begin() + std::ptrdiff_t(lastAt));
+        // What each damaged entry keeps, taken from the archive before it is read: the middle one up
+        // to the header of the last or through its stated data, the last up to the directory.
+        const std::size_t middleClaim = zipLocalDataStart(a.bytes.data(), middleAt) + readU32LE(a.bytes.data(), a.central(1) + 20);
+        const Bytes ownMiddle(a.bytes.begin() + std::ptrdiff_t(middleAt),
+                              a.bytes.begin() + std::ptrdiff_t(c.keepsStatedData ? middleClaim : lastAt));
         const Bytes ownLast(a.bytes.begin() + std::ptrdiff_t(lastAt), a.bytes.begin() + std::ptrdiff_t(end));
         // The last one is not written back when its header lies in the middle one's data.
         const bool lastKept = !c.last.empty() && !c.middle.empty();
@@ -401,9 +407,10 @@ TEST(ZipReader, AnEntryKeepsItsOwnBytesWhateverItsSizesClaim) {
     }
 }
 
-// A record that is not read keeps the bytes of its place, from its header to the next header, so
-// that written back it is found again, fails again and keeps the same bytes, whatever its stated
-// sizes leave out or reach over; the archives written back are the same from the first on. The
+// A record that is not read keeps the bytes of its place, from its header to the next header, or
+// through its stated data where that reached over other entries and failed there, so that written
+// back it is found again, fails again and keeps the same bytes, whatever its stated sizes leave out
+// or reach over; the archives written back are the same from the first on. The
 // second record of a name whose first has no bytes (its header past the archive) is tried as the
 // first would be, and fails for what it holds from the first read on.
 TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
@@ -422,6 +429,9 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
         std::vector<std::string> read;
         std::string skipped, skippedAgain;  // why the middle one is skipped, as damaged and written back
         std::size_t cut = 0;  // where the directory names a header within the middle one's; 0: nowhere
+        // Whether it keeps its stated data through to its end, past its place: that lay within the
+        // entries, and was checked there.
+        bool keepsStatedData = false;
     };
     const Case cases[] = {
         {"stated short, its checksum fails", [&](Archive& a) { stateSizes(a, 1, 500); }, {"before", "last"}, kChecksum,
@@ -453,7 +463,7 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
              stateSizes(a, 0, a.bytes.size());
              a.reverseDirectory();
          },
-         {}, "The entry overlaps another", "The entry overlaps another"},
+         {}, kChecksum, kChecksum, 0, true},
         // Its place is two bytes, the rest of its header the last one's: once written back apart,
         // the two went together only every other time.
         {"the last points into its header, and its data fails",
@@ -462,22 +472,24 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
              a.put32(a.central(2) + 42, std::uint32_t(a.local(1) + 2));
          },
          {"before"}, "The entry overlaps another", "The entry overlaps another", 2},
-        // The entry it reaches into is not written back, nor is any whole header left to reach: it
-        // runs past the archive from the first save on, and stays where it is.
+        // The entry it reaches into is not written back; it keeps the bytes it reaches over.
         {"its data reaches into a last of an unsafe name, and nothing is read",
          [&](Archive& a) {
              stateSizes(a, 1, a.local(2) - a.data(1) + 10);
              a.bytes[a.local(0)] = 'X';
              a.rename(2, "../x");
          },
-         {}, "The entry overlaps another", "The entry runs past the archive"},
+         {}, kChecksum, kChecksum, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Archive a = archiveOf({entry("before", bytesOf("one")), entry("middle", middleBytes()), entry("last", bytesOf("three"))});
-        // Its place: from its header up to that of the last one.
-        const std::size_t from = a.local(1), to = c.cut != 0 ? from + c.cut : a.local(2);
+        // Its place: from its header up to that of the last one; or through its stated data.
+        const std::size_t from = a.local(1), ownTo = c.cut != 0 ? from + c.cut : a.local(2);
         c.damage(a);
+        const std::size_t to = c.keepsStatedData
+                                   ? zipLocalDataStart(a.bytes.data(), from) + readU32LE(a.bytes.data(), a.central(1) + 20)
+                                   : ownTo;
         const Bytes place(a.bytes.begin() + std::ptrdiff_t(from), a.bytes.begin() + std::ptrdiff_t(to));
         // The middle one's record, whose fields it keeps (the damage leaves it second in the directory).
         const std::size_t record = a.central(1);
@@ -499,26 +511,35 @@ TEST(ZipReader, AnEntryNotReadKeepsItsPlaceThroughEverySave) {
     }
 }
 
-// Kept entries whose stated data runs past their bytes, whether they ran past the archive or into
-// the entry after it: written at the end in the order given, each fails again and keeps its bytes,
-// so the next save lays them out the same.
+// Kept entries whose stated data ran past the entries, given in another order than their headers
+// lay in: written at the end in the order their headers lay in, each reaches into the directory
+// again, fails again and keeps its bytes, so the next save lays them out the same. The checksum of
+// r is that of the bytes its data would cover in the order given, where it would end within q.
 TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThem) {
     const Archive a = archiveOf({entry("p", bytesOf("alpha")), entry("q", bytesOf("bravo")), entry("r", bytesOf("charlie"))});
-    const std::size_t ends[] = {a.local(1), a.local(2), std::size_t(readU32LE(a.bytes.data(), a.endRecord() + 16))};
+    const std::size_t directory = readU32LE(a.bytes.data(), a.endRecord() + 16);
+    const std::size_t ends[] = {a.local(1), a.local(2), directory};
     std::vector<ZipStoredEntry> kept;
-    for (int i = 0; i < 3; ++i) {
+    for (const int i : {2, 1, 0}) {
         ZipStoredEntry& e = kept.emplace_back();
         e.name = std::string(1, char('p' + i));
         e.stored = Bytes(a.bytes.begin() + std::ptrdiff_t(a.local(i)), a.bytes.begin() + std::ptrdiff_t(ends[i]));
         e.withHeader = true;
         e.flags = readU16LE(a.bytes.data(), a.central(i) + 8);
-        e.crc = readU32LE(a.bytes.data(), a.central(i) + 16);
-        e.size = e.compressedSize = std::uint32_t(ends[i] - a.data(i) + 10);
+        e.size = e.compressedSize = std::uint32_t(directory - a.data(i) + 10);
+        e.headerAt = a.local(i);
     }
+    Bytes given;  // r, q and p one after another
+    for (const ZipStoredEntry& e : kept) given.insert(given.end(), e.stored.begin(), e.stored.end());
+    ZipStoredEntry& r = kept[0];
+    const std::size_t rData = zipLocalDataStart(r.stored.data(), 0);
+    ASSERT_LT(rData + r.compressedSize, r.stored.size() + kept[1].stored.size());
+    r.crc = crc32(given.data() + rData, r.compressedSize);
     const ZipWriteResult written = writeZip({}, kept, nullptr);
     ASSERT_TRUE(written.ok);
     const ReadOutcome o = read(written.bytes);
     ASSERT_TRUE(o.result.ok);
+    EXPECT_TRUE(o.result.entries.empty());
     EXPECT_EQ(writtenBack(o.result, written.bytes), written.bytes);
 }
 
@@ -631,10 +652,12 @@ TEST(ZipReader, SignatureBytesInsideAnEntryMakeNoHeader) {
 // past a header, before the entry or after it. Each of the two alone left the entry read, and so do
 // both together, however far the neighbours reach and in whichever order the directory lists them.
 // Saved three times, the entry reads whole every time, and to Python's zipfile too; each damaged
-// neighbour keeps the bytes of its place, and the record into the entry's bytes keeps none. The
+// neighbour keeps the bytes of its place, or through its stated data where that lies within the
+// entries (and fails its checksum there), and the record into the entry's bytes keeps none. The
 // entry is stored, or deflated in stored blocks, which hold its bytes as they are.
 TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     constexpr const char* kOverlaps = "The entry overlaps another";
+    constexpr const char* kChecksum = "Checksum mismatch";
     constexpr const char* kPast = "The entry runs past the archive";
     const Bytes data = dataHoldingHeaders();
     ASSERT_EQ(readU32LE(data.data(), kSignatureAlone), zip_signature::LocalHeader);
@@ -657,20 +680,20 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
     const Neighbours neighbours[] = {
         {"no damaged neighbour", {}, nullptr, ""},
         {"before, reaching into the audio's header", {1}, [](const Archive& a, int) { return a.local(kAudio) + 10; },
-         kOverlaps},
+         kChecksum},
         {"before, reaching into the audio's data", {1}, [](const Archive& a, int) { return a.data(kAudio) + 8; },
-         kOverlaps},
+         kChecksum},
         {"before, reaching past the signature alone", {1}, [](const Archive& a, int) { return a.data(kAudio) + 30; },
-         kOverlaps},
+         kChecksum},
         {"before, reaching past the whole header", {1}, [](const Archive& a, int) { return a.data(kAudio) + 110; },
-         kOverlaps},
+         kChecksum},
         {"before, reaching over the audio into the entry after", {1},
-         [](const Archive& a, int) { return a.local(kAudio + 1) + 10; }, kOverlaps},
+         [](const Archive& a, int) { return a.local(kAudio + 1) + 10; }, kChecksum},
         {"two before, both reaching past the whole header", {0, 1},
-         [](const Archive& a, int) { return a.data(kAudio) + 110; }, kOverlaps},
+         [](const Archive& a, int) { return a.data(kAudio) + 110; }, kChecksum},
         // The second reaches less far than the first: the bytes both reach are fewer than either.
         {"two before, the first reaching over the audio, the second into its data", {0, 1},
-         [](const Archive& a, int i) { return i == 0 ? a.local(kAudio + 1) + 10 : a.data(kAudio) + 8; }, kOverlaps},
+         [](const Archive& a, int i) { return i == 0 ? a.local(kAudio + 1) + 10 : a.data(kAudio) + 8; }, kChecksum},
         {"after, reaching into the directory", {3}, [&](const Archive& a, int) { return directory(a) + 5; }, kPast},
     };
     struct Inner {
@@ -712,15 +735,17 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
                     }
                     // The spans the test expects, cut from the archive before it is read: the
                     // audio's data, and each damaged neighbour's place, from its header to the next
-                    // one named.
+                    // one named, or through its stated data where that ends within the entries.
                     const Bytes audio(a.bytes.begin() + std::ptrdiff_t(a.data(kAudio) + shift),
                                       a.bytes.begin() + std::ptrdiff_t(a.data(kAudio) + shift + data.size()));
                     ASSERT_EQ(audio, data);
                     std::map<std::string, Bytes> places;
-                    for (const int i : n.damaged)
+                    for (const int i : n.damaged) {
+                        const std::size_t next = i + 1 < 4 ? a.local(i + 1) : directory(a), reach = n.reach(a, i);
                         places[names[std::size_t(i)]] =
                             Bytes(a.bytes.begin() + std::ptrdiff_t(a.local(i)),
-                                  a.bytes.begin() + std::ptrdiff_t(i + 1 < 4 ? a.local(i + 1) : directory(a)));
+                                  a.bytes.begin() + std::ptrdiff_t(reach <= directory(a) ? std::max(next, reach) : next));
+                    }
                     if (reversed) a.reverseDirectory();
 
                     readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
@@ -737,8 +762,9 @@ TEST(ZipReader, AnIntactEntryIsReadWholeWhateverSurroundsIt) {
                         for (const auto& [name, place] : places) {
                             const ZipRecord* damaged = findZipRecord(o.result.records, name);
                             ASSERT_NE(damaged, nullptr);
-                            // Written back at the end, what its sizes claim reaches other bytes.
-                            if (round == 0) {
+                            // Written back at the end, what the sizes of one that runs into the
+                            // directory claim reaches other bytes.
+                            if (round == 0 || n.skipped != kPast) {
                                 EXPECT_EQ(damaged->skipped, n.skipped) << name;
                             }
                             EXPECT_EQ(storedEntryOf(archive.data(), *damaged).stored, place) << name;
@@ -844,8 +870,8 @@ TEST(ZipReader, NestedStreamsThatFailReadTheFileAFewTimesAtMost) {
     // The last stream unpacks to nothing, whose checksum is 0: it alone holds.
     EXPECT_EQ(namesOf(o.result), std::vector<std::string>{nameOf(kRecords - 1)});
     ASSERT_EQ(o.result.records.size(), std::size_t(kRecords));
-    // The first stream unpacks whole over the headers after it, and fails its checksum.
-    EXPECT_EQ(o.result.records[0].skipped, "The entry overlaps another");
+    // The first stream unpacks whole over the headers after it, and fails its checksum there.
+    EXPECT_EQ(o.result.records[0].skipped, "Checksum mismatch");
     // Each stream reading the rest of the file would read about 50 times the file.
     EXPECT_LE(work, 4 * file.size() + (1u << 20)) << "read " << work << " bytes of a file of " << file.size();
 }
