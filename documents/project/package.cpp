@@ -52,9 +52,9 @@ void readAssetNamesInLowerCase(std::vector<ZipEntry>& entries, std::vector<ZipRe
     // The name each upper-case asset name is read by: its lower-case form, or itself where another
     // record holds that (named so in the archive, or an earlier name read so). The words go in the
     // archive's order, once for each name, at the name the archive gives.
-    std::unordered_map<std::string, std::string> readAs;
+    std::unordered_map<std::string, std::string, KeyHasher, std::equal_to<>> readAs;
     std::vector<std::pair<std::string, bool>> words;  // the pointer, and whether the name is read in lower case
-    std::unordered_set<std::string> held;
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> held;
     for (const ZipRecord& record : records) {
         std::optional<std::string> lower = lowerCaseAssetName(record.name);
         if (!lower || readAs.contains(record.name)) continue;
@@ -68,7 +68,7 @@ void readAssetNamesInLowerCase(std::vector<ZipEntry>& entries, std::vector<ZipRe
 
     if (sink != nullptr) {
         // What the archive's reader said of an entry read so points at the name read.
-        std::unordered_map<std::string, std::string> pointers;
+        std::unordered_map<std::string, std::string, KeyHasher, std::equal_to<>> pointers;
         for (const auto& [name, as] : readAs)
             if (as != name) pointers.emplace("/" + name, "/" + as);
         for (Diagnostic& d : *sink)
