@@ -152,16 +152,4 @@ JsonValue writeClip(const Clip& clip) {
     return out;
 }
 
-void declareNeededExtensions(JsonValue& document) {
-    // An "extensions" that is no array is kept as it stood; nothing is declared beside it.
-    if (const JsonValue* declared = findJsonMember(document, "extensions");
-        declared != nullptr && declared->kind != JsonKind::Array)
-        return;
-    const std::optional<Clip> clip = readClip(document, nullptr);
-    if (!clip) return;
-    const std::vector<ExtensionId> ids = extensionsToWrite(*clip);
-    if (ids.size() == clip->extensions.size()) return;
-    setJsonMember(document, "extensions", writeExtensionIds(ids, clip->unreadableExtensions));
-}
-
 }  // namespace tavi::tm

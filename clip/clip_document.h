@@ -17,8 +17,4 @@ std::optional<Clip> readClip(const JsonValue& document, Diagnostics* sink);
 /// content needs added to those it declares, kept members and old number spellings restored.
 JsonValue writeClip(const Clip& clip);
 
-/// Makes a clip document's "extensions" declare every extension its content needs, as
-/// writeClip does, for a document whose notes were put together after it was written.
-void declareNeededExtensions(JsonValue& document);
-
 }  // namespace tavi::tm

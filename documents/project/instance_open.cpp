@@ -207,13 +207,14 @@ void keepDamagedEntries(const std::vector<ZipRecord>& records, std::span<const s
 
 }  // namespace
 
-std::optional<InstanceRead> instanceOfArchive(std::vector<ZipEntry>&& entries, const std::vector<ZipRecord>& records,
+std::optional<InstanceRead> instanceOfArchive(std::vector<ZipEntry>&& entries, std::vector<ZipRecord>& records,
                                               std::span<const std::uint8_t> bytes, SamplePool& pool,
                                               Diagnostics* sink, std::string& failure) {
     if (reportSkippedDocument(records, kInstanceDocumentEntry, sink)) {
         failure = joinDiagnosticMessages({sink->back()});
         return std::nullopt;
     }
+    readAssetNamesInLowerCase(entries, records, sink);
     std::vector<RecordFate> fates(records.size(), RecordFate::Told);
     for (const std::size_t taken : takeWholeLaterAssets(entries, records, sink)) fates[taken] = RecordFate::ReadInstead;
     std::optional<Package> package = packageFromEntries(std::move(entries), kInstanceDocumentEntry, sink);

@@ -39,10 +39,11 @@ struct InstanceRead {
     FileKeys fileKeys;                                ///< the ids the open renamed, as the file keys them
 };
 
-/// The package of an archive of the current format, read once. Nothing, with `failure` set, when
-/// its document is damaged, missing or not JSON. Damaged entries that are neither the document
-/// nor an asset are kept in the fresh pool exactly as the archive stored them.
-std::optional<InstanceRead> instanceOfArchive(std::vector<ZipEntry>&& entries, const std::vector<ZipRecord>& records,
+/// The package of an archive of the current format, read once, asset names in upper case read
+/// in lower case, records and all. Nothing, with `failure` set, when its document is damaged,
+/// missing or not JSON. Damaged entries that are neither the document nor an asset are kept in
+/// the fresh pool exactly as the archive stored them.
+std::optional<InstanceRead> instanceOfArchive(std::vector<ZipEntry>&& entries, std::vector<ZipRecord>& records,
                                               std::span<const std::uint8_t> bytes, SamplePool& pool,
                                               Diagnostics* sink, std::string& failure);
 

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "clip/audition_writer.h"
+#include "clip/clip_document.h"
+#include "clip/clip_feature_extensions.h"
 #include "clip/notes_fingerprint.h"
 #include "documents/project/preserved_fields.h"
 #include "documents/state/json_pointer.h"
@@ -192,6 +194,79 @@ void restoreKeptValues(JsonValue& document, const std::vector<KeptValue>& kept, 
         JsonValue* at = valueAtKeys(document, k.path);
         if (at != nullptr && canonicalText(*at) == canonicalText(k.written)) *at = k.value;
     }
+}
+
+namespace {
+
+// The ids of a list that a reader takes as declared; entries that are no id declare nothing.
+std::vector<ExtensionId> readableIds(const JsonValue& list) {
+    std::vector<ExtensionId> ids;
+    for (const JsonValue& entry : list.items)
+        if (entry.kind == JsonKind::String)
+            if (std::optional<ExtensionId> id = parseExtensionId(entry.text)) ids.push_back(std::move(*id));
+    return ids;
+}
+
+std::vector<ExtensionId> declaredIds(const JsonValue* holder) {
+    const JsonValue* list = holder != nullptr ? findJsonMember(*holder, "extensions") : nullptr;
+    if (list == nullptr || list->kind != JsonKind::Array) return {};
+    return readableIds(*list);
+}
+
+bool namesExtension(const std::vector<ExtensionId>& ids, std::string_view name) {
+    return std::any_of(ids.begin(), ids.end(), [&](const ExtensionId& id) { return id.name == name; });
+}
+
+// The list `holder` saves: the one the opened file gave, where it gave a list, else the one the
+// save holds; then each used extension that no readable entry names, as a reader looks them up
+// (by name, whatever the version).
+void declareIn(JsonValue& holder, const JsonValue* opened, const std::vector<ExtensionId>& used) {
+    JsonValue* list = findJsonMember(holder, "extensions");
+    if (list != nullptr && list->kind != JsonKind::Array) return;
+    const JsonValue* openedList = opened != nullptr ? findJsonMember(*opened, "extensions") : nullptr;
+    JsonValue declared = openedList != nullptr && openedList->kind == JsonKind::Array ? *openedList
+                         : list != nullptr                                           ? *list
+                                                                                     : makeJsonArray();
+    std::vector<ExtensionId> named = readableIds(declared);
+    for (const ExtensionId& id : used) {
+        if (namesExtension(named, id.name)) continue;
+        declared.items.push_back(makeJsonString(formatExtensionId(id)));
+        named.push_back(id);
+    }
+    if (list != nullptr)
+        *list = std::move(declared);
+    else if (!declared.items.empty())
+        setJsonMember(holder, "extensions", std::move(declared));
+}
+
+// Whether an audition is a clip. One that is none holds no list: an opened one gives none to the
+// fresh clip a save writes in its place, and one a save keeps as written stays so.
+bool isClip(const JsonValue* audition) {
+    return audition != nullptr && audition->kind == JsonKind::Object && jsonStringOr(*audition, "kind", "") == "clip";
+}
+
+}  // namespace
+
+UsedExtensions usedExtensions(const JsonValue& written) {
+    UsedExtensions used;
+    used.document = declaredIds(&written);
+    used.audition = declaredIds(findJsonMember(written, "audition"));
+    return used;
+}
+
+void declareUsedExtensions(JsonValue& document, const JsonValue& opened, const UsedExtensions& used, bool keptNotes) {
+    const JsonValue* openedDocument = opened.kind == JsonKind::Object ? &opened : nullptr;
+    declareIn(document, openedDocument, used.document);
+    JsonValue* audition = findJsonMember(document, "audition");
+    if (!isClip(audition)) return;
+    std::vector<ExtensionId> auditionUses = used.audition;
+    // Notes put back may use what the groove's own notes do not.
+    if (keptNotes)
+        if (const std::optional<Clip> clip = readClip(*audition, nullptr))
+            for (ExtensionId& id : clipFeatureExtensions(*clip))
+                if (!namesExtension(auditionUses, id.name)) auditionUses.push_back(std::move(id));
+    const JsonValue* openedAudition = openedDocument != nullptr ? findJsonMember(opened, "audition") : nullptr;
+    declareIn(*audition, isClip(openedAudition) ? openedAudition : nullptr, auditionUses);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "engine/model/part.h"
 #include "engine/model/sample_pool.h"
 #include "storage/diagnostics.h"
+#include "storage/json/extension_id.h"
 #include "storage/json/json_value.h"
 #include "storage/json/preserved_field.h"
 
@@ -46,6 +47,20 @@ void restoreKeptMembers(JsonValue& document, const std::vector<PreservedField>& 
 /// Writes each kept value as read where the document still holds what a save wrote right after
 /// the open. Without `withKit` the values of the opened kit are left as written.
 void restoreKeptValues(JsonValue& document, const std::vector<KeptValue>& kept, bool withKit);
+
+/// The extensions a document as this build writes it declares, at its top and in its audition:
+/// what the save's own content uses.
+struct UsedExtensions {
+    std::vector<ExtensionId> document;
+    std::vector<ExtensionId> audition;
+};
+UsedExtensions usedExtensions(const JsonValue& written);
+
+/// Gives a save's document and its audition the extension lists their reopen finds whole: each
+/// list the opened file gave, kept as written (entries this build cannot read included), followed
+/// by every extension of `used` that it does not name; with `keptNotes`, also what the notes put
+/// back into the audition need. A list the file gave as no array stays as the save has it.
+void declareUsedExtensions(JsonValue& document, const JsonValue& opened, const UsedExtensions& used, bool keptNotes);
 
 /// Appends every member of `read` that `rewritten` lacks, with its path and the key before it.
 void collectUnknownFields(std::vector<PreservedField>& out, const JsonValue& read, const JsonValue& rewritten,

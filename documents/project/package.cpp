@@ -1,9 +1,11 @@
 #include "documents/project/package.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "storage/json/json_parser.h"
 #include "storage/json/json_writer.h"
@@ -25,7 +27,60 @@ bool isJsonBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || 
 
 std::string hashOf(const std::vector<std::uint8_t>& bytes) { return sha256Hex(bytes.data(), bytes.size()); }
 
+// The name in lower case of an asset entry that gives its hash with upper-case hex digits (as
+// some tools write a hash); nothing for every other name.
+std::optional<std::string> lowerCaseAssetName(std::string_view name) {
+    if (!name.starts_with(kAssetPrefix) || name.size() != kAssetPrefix.size() + kSha256HexLength) return std::nullopt;
+    std::string lower(name);
+    bool upper = false;
+    for (std::size_t i = kAssetPrefix.size(); i < lower.size(); ++i) {
+        char& c = lower[i];
+        if (c >= 'A' && c <= 'F') {
+            c = static_cast<char>(c - 'A' + 'a');
+            upper = true;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return std::nullopt;
+        }
+    }
+    if (!upper) return std::nullopt;
+    return lower;
+}
+
 }  // namespace
+
+void readAssetNamesInLowerCase(std::vector<ZipEntry>& entries, std::vector<ZipRecord>& records, Diagnostics* sink) {
+    // The name each upper-case asset name is read by: its lower-case form, or itself where another
+    // record holds that (named so in the archive, or an earlier name read so). The words go in the
+    // archive's order, once for each name, at the name the archive gives.
+    std::unordered_map<std::string, std::string, KeyHasher, std::equal_to<>> readAs;
+    std::vector<std::pair<std::string, bool>> words;  // the pointer, and whether the name is read in lower case
+    std::unordered_set<std::string, KeyHasher, std::equal_to<>> held;
+    for (const ZipRecord& record : records) {
+        std::optional<std::string> lower = lowerCaseAssetName(record.name);
+        if (!lower || readAs.contains(record.name)) continue;
+        if (held.empty())
+            for (const ZipRecord& other : records) held.insert(other.name);
+        const bool read = held.insert(*lower).second;
+        readAs.emplace(record.name, read ? std::move(*lower) : record.name);
+        words.emplace_back("/" + record.name, read);
+    }
+    if (readAs.empty()) return;
+
+    if (sink != nullptr) {
+        // What the archive's reader said of an entry read so points at the name read.
+        std::unordered_map<std::string, std::string, KeyHasher, std::equal_to<>> pointers;
+        for (const auto& [name, as] : readAs)
+            if (as != name) pointers.emplace("/" + name, "/" + as);
+        for (Diagnostic& d : *sink)
+            if (const auto found = pointers.find(d.pointer); found != pointers.end()) d.pointer = found->second;
+        for (const auto& [pointer, read] : words)
+            addWarning(sink, "asset-name-case", pointer, std::string(read ? kAssetNameReadInLowerCase : kAssetNameHeldInLowerCase));
+    }
+    for (ZipRecord& record : records)
+        if (const auto found = readAs.find(record.name); found != readAs.end()) record.name = found->second;
+    for (ZipEntry& entry : entries)
+        if (const auto found = readAs.find(entry.name); found != readAs.end()) entry.name = found->second;
+}
 
 std::span<const std::uint8_t> skipByteOrderMark(std::span<const std::uint8_t> bytes) {
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return bytes.subspan(3);
@@ -153,6 +208,7 @@ std::optional<Package> readPackage(std::span<const std::uint8_t> bytes, const st
     if (isZipMagic(bytes.data(), bytes.size())) {
         ZipReadResult archive = readZip(bytes.data(), bytes.size(), sink, limits);
         if (!archive.ok || reportSkippedDocument(archive.records, documentName, sink)) return std::nullopt;
+        readAssetNamesInLowerCase(archive.entries, archive.records, sink);
         takeWholeLaterAssets(archive.entries, archive.records, sink);
         std::optional<Package> package = packageFromEntries(std::move(archive.entries), documentName, sink);
         // An asset that is not what its name says is written back as the archive stored it.

@@ -33,6 +33,21 @@ bool isSha256Name(std::string_view text);
 /// True for "assets/" followed by a SHA-256 name: the entry of an asset.
 bool isAssetEntryName(std::string_view name);
 
+/// Reads the name of an asset entry that gives its hash in upper-case hex digits in lower case,
+/// as saves write it, entry and records alike, and says so at the name the archive gives; later
+/// words about the entry point at the name read. Where a record of the archive already has the
+/// name in lower case, that one is the asset, and the other is said to be kept, not read, and is
+/// carried along as any other entry.
+void readAssetNamesInLowerCase(std::vector<ZipEntry>& entries, std::vector<ZipRecord>& records, Diagnostics* sink);
+
+/// What an open says of an asset entry whose name gives its hash in upper-case digits.
+inline constexpr std::string_view kAssetNameReadInLowerCase =
+    "The asset's name gives its hash in upper-case digits; read in lower case, as saves write it";
+
+/// What it says of one whose name another entry of the archive gives in lower case.
+inline constexpr std::string_view kAssetNameHeldInLowerCase =
+    "Another entry gives this asset's name in lower case and is the one read; this one is kept, not read";
+
 /// What an open says of an asset entry whose data is not what its name says: written back as the
 /// archive stored it, never read as the asset.
 inline constexpr std::string_view kAssetCorruptKept = "The asset does not match its name; kept as stored, not read";

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "clip/audition_writer.h"
-#include "clip/clip_document.h"
 #include "clip/param_values.h"
 #include "documents/project/kept_document.h"
 #include "documents/project/package.h"
@@ -124,15 +123,13 @@ JsonValue projectSaveDocument(const Project& project, const SamplePool& pool, Pa
         copy->seed = fnv1aBytes(text.data(), text.size());
         document = projectDocument(*copy, refs);
     }
+    const UsedExtensions used = usedExtensions(document);
     const bool withKit = kitKeptSinceOpen(copy->part, pool);
     restoreKeptMembers(document, pool.preservedFields, pool.keptNotes, withKit);
     restoreKeptValues(document, pool.keptValues, withKit);
-    // What comes back into the notes may use what the groove's own notes do not; the clip
-    // declares it, or its reopen would say it did not.
-    if (keepsNoteContent(pool, withKit)) {
-        if (JsonValue* audition = findJsonMember(document, "audition"); audition != nullptr)
-            declareNeededExtensions(*audition);
-    }
+    // The file's lists stand, and the save declares after them what it uses, or its reopen
+    // would say it did not.
+    declareUsedExtensions(document, pool.openedDocument, used, keepsNoteContent(pool, withKit));
     if (withKit) keepUnreadKitAudition(document, *copy, pool);
     adoptPreviousNumberText(document, pool.openedDocument);
     return document;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "storage/json/json_writer.h"
 #include "storage/sha256.h"
 #include "storage/zip/zip_reader.h"
@@ -130,6 +133,45 @@ TEST(Package, ACorruptAssetIsNotReadAndIsWrittenBackAsStored) {
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].name, corrupt);
     EXPECT_EQ(entries[2].data, bytesOf("not the other audio"));
+}
+
+// A hash written in upper-case hex names the asset of its digits, which saves name in lower case.
+// Where the archive holds the name in lower case too, that entry is the asset and the other is
+// carried along as any other entry.
+TEST(Package, AssetNamesInUpperCaseAreReadInLowerCase) {
+    const Bytes a = bytesOf("audio a"), b = bytesOf("audio b");
+    const auto upperCase = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string upperA = "assets/" + upperCase(hashOf(a)), upperB = "assets/" + upperCase(hashOf(b));
+    const Bytes archive = zipOf({{kDoc, bytesOf(kDocText), true},
+                                 {upperA, a, false},
+                                 {upperB, b, false},
+                                 {"assets/" + hashOf(b), b, false}});
+    Diagnostics diagnostics;
+    const auto package = readPackage(archive, kDoc, &diagnostics, ZipLimits{});
+    ASSERT_TRUE(package);
+    std::vector<std::string> told;
+    for (const Diagnostic& d : diagnostics) told.push_back(d.code + " " + d.pointer + " " + d.message);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "asset-name-case /" + upperA +
+                            " The asset's name gives its hash in upper-case digits; read in lower case, as saves write it",
+                        "asset-name-case /" + upperB +
+                            " Another entry gives this asset's name in lower case and is the one read; this one is "
+                            "kept, not read"}));
+    ASSERT_EQ(package->assets.size(), 2u);
+    EXPECT_EQ(package->assets[0].name, hashOf(a));
+    EXPECT_EQ(package->assets[1].name, hashOf(b));
+    ASSERT_EQ(package->otherEntries.size(), 1u);
+    EXPECT_EQ(package->otherEntries[0].name, upperB);
+
+    const auto saved = writePackage(*package, nullptr);
+    ASSERT_TRUE(saved);
+    std::vector<std::string> names;
+    for (const ZipEntry& entry : readBack(*saved)) names.push_back(entry.name);
+    const std::string first = std::min(hashOf(a), hashOf(b)), second = std::max(hashOf(a), hashOf(b));
+    EXPECT_EQ(names, (std::vector<std::string>{kDoc, "assets/" + first, "assets/" + second, upperB}));
 }
 
 TEST(Package, UnreadableInputs) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -636,6 +637,78 @@ TEST_F(ProjectLoad, ADamagedAssetIsKeptOnceAndGivesWayToAWholeOne) {
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(unreadableSamplesText(*again.project, again.pool), "") << "the whole asset serves both slots";
     EXPECT_EQ(again.pool.samples[1]->fileBytes, three.middle);
+}
+
+// Some tools write a hash in upper-case hex. An asset entry named so is the asset its digits
+// say: the slot plays it, the open says the name is read in lower case, and saves write it so.
+// Where the archive also holds the name in lower case, that entry is the asset and the other is
+// said to be kept, and is carried along as it was.
+TEST_F(ProjectLoad, AnAssetNamedInUpperCaseHexPlaysAndIsSavedInLowerCase) {
+    HatProject hat;
+    const Bytes document = firstEntryOf(hat.save());
+    const std::string lower = assetHash(hat.wav);
+    std::string upper = lower;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string mixed = upper.substr(0, 32) + lower.substr(32);
+    ASSERT_NE(upper, lower);
+    const std::string readInLowerCase =
+        "The asset's name gives its hash in upper-case digits; read in lower case, as saves write it";
+    const std::string keptBesideLowerCase =
+        "Another entry gives this asset's name in lower case and is the one read; this one is kept, not read";
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;          // of the asset entries, each holding the hat's audio
+        bool damaged;                            // the first of them damaged
+        std::vector<std::string> told;           // at the open, of the assets and the slot
+        std::vector<std::string> saved;          // the names of the save's entries
+        std::vector<std::string> toldOnReopen;
+    };
+    const std::string damagedWords = "zip-checksum /assets/" + lower + " Checksum mismatch; skipped";
+    const Case cases[] = {
+        {"upper case", {upper}, false,
+         {"asset-name-case /assets/" + upper + " " + readInLowerCase},
+         {"instance.json", "assets/" + lower}, {}},
+        {"mixed case", {mixed}, false,
+         {"asset-name-case /assets/" + mixed + " " + readInLowerCase},
+         {"instance.json", "assets/" + lower}, {}},
+        {"both cases", {upper, lower}, false,
+         {"asset-name-case /assets/" + upper + " " + keptBesideLowerCase},
+         {"instance.json", "assets/" + lower, "assets/" + upper},
+         {"asset-name-case /assets/" + upper + " " + keptBesideLowerCase}},
+        // The archive's word on a damaged entry points at the name read, which the save keeps it under.
+        {"upper case, damaged", {upper}, true,
+         {damagedWords, "asset-name-case /assets/" + upper + " " + readInLowerCase,
+          "asset-damaged /assets/smp-hat The asset is damaged (Checksum mismatch); the sample plays silent"},
+         {"instance.json", "assets/" + lower},
+         {damagedWords, "asset-damaged /assets/smp-hat The asset is damaged (Checksum mismatch); the sample plays silent"}},
+    };
+    const auto entryNames = [](const Bytes& archive) {
+        std::vector<std::string> names;
+        for (const ZipRecord& record : readZip(archive.data(), archive.size(), nullptr, kProjectZipLimits).records)
+            names.push_back(record.name);
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZipEntry> entries = {{"instance.json", document, true}};
+        for (const std::string& name : c.names) entries.push_back({"assets/" + name, hat.wav, false});
+        Bytes file = zipOf(entries);
+        if (c.damaged) damageData(file, "assets/" + c.names[0]);
+
+        Opened o = openBytes(file);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(toldOfAssets(o.diagnostics), c.told);
+        ASSERT_GE(o.pool.samples.size(), 1u);
+        EXPECT_EQ(o.pool.samples[0]->fileBytes, c.damaged ? Bytes{} : hat.wav);
+
+        const Bytes saved = serialiseProjectPackage(*o.project, o.pool);
+        EXPECT_EQ(entryNames(saved), c.saved);
+        Opened again = openBytes(saved);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(toldOfAssets(again.diagnostics), c.toldOnReopen);
+        EXPECT_EQ(again.pool.samples[0]->fileBytes, c.damaged ? Bytes{} : hat.wav);
+        EXPECT_EQ(serialiseProjectPackage(*again.project, again.pool), saved);
+    }
 }
 
 TEST_F(ProjectLoad, AssetPointerCarriesTheSlotIdUnescaped) {

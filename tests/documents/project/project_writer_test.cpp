@@ -310,27 +310,35 @@ TEST(SerialiseProjectPackage, NoteMembersTheGridLacksKeepTheirExtensionsDeclared
     struct Case {
         const char* step;
         const char* member;    // taken out of the step in the grid
-        const char* declared;  // the save's extensions: what the grid's notes use, then what the kept members add
+        const char* list;      // the file's extensions; null for the list as saved
+        const char* declared;  // the save's: the file's list, then what the grid's notes use, then the kept members
     };
+    const std::string asSaved = writeJson(*extensions);
     const Case cases[] = {
-        {"0", "locks",
+        {"0", "locks", nullptr, asSaved.c_str()},
+        {"4", "slide", nullptr, asSaved.c_str()},
+        {"0", "locks", R"(["com.tavimorra.steps/1"])",
          R"(["com.tavimorra.steps/1","com.orvandell.voices/1","com.orvandell.slide/1","com.orvandell.per-note-params/1"])"},
-        {"4", "slide",
+        {"4", "slide", R"(["com.tavimorra.steps/1"])",
          R"(["com.tavimorra.steps/1","com.orvandell.voices/1","com.orvandell.per-note-params/1","com.orvandell.slide/1"])"},
     };
-    for (const auto& [step, member, expected] : cases) {
-        SCOPED_TRACE(member);
+    for (const auto& [step, member, list, expected] : cases) {
+        SCOPED_TRACE(std::string(member) + " " + (list != nullptr ? list : "(as saved)"));
         JsonValue edited = saved;
         JsonValue* holder = valueAtPointer(edited, grid + step);
         ASSERT_NE(holder, nullptr);
         ASSERT_EQ(std::erase_if(holder->members, [&](const JsonMember& m) { return m.key == member; }), 1u);
+        if (list != nullptr) *valueAtPointer(edited, "/audition/extensions") = parsedJson(list);
 
         auto opened = makeProjectRecord();
         SamplePool pool;
         Diagnostics first;
         std::string error;
         ASSERT_TRUE(loadProjectBytes(bytesOf(toPrettyJson(edited)), *opened, pool, &error, &first)) << error;
-        EXPECT_EQ(wordsOf(first), std::vector<std::string>{});
+        // A list that names all the notes use leaves nothing to say.
+        if (list == nullptr) {
+            EXPECT_EQ(wordsOf(first), std::vector<std::string>{});
+        }
 
         const Bytes resaved = serialiseProjectPackage(*opened, pool);
         const JsonValue document = parseBytes(resaved);
@@ -343,6 +351,78 @@ TEST(SerialiseProjectPackage, NoteMembersTheGridLacksKeepTheirExtensionsDeclared
         Diagnostics second;
         ASSERT_TRUE(loadProjectBytes(resaved, *reopened, again, &error, &second)) << error;
         EXPECT_EQ(wordsOf(second), std::vector<std::string>{});
+        EXPECT_EQ(serialiseProjectPackage(*reopened, again), resaved);
+    }
+}
+
+// A newer build may declare extensions this one cannot read. A save keeps each list as the file
+// had it and declares after it every extension the saved document uses that the list does not
+// name, so that its reopen finds nothing undeclared and says nothing the open did not.
+TEST(SerialiseProjectPackage, AnOpenedExtensionListIsKeptAndWhatTheSaveUsesFollowsIt) {
+    DemoFixture demo;
+    demo.project->seed = 7;
+    const JsonValue saved = parseBytes(serialiseProjectPackage(*demo.project, demo.pool));
+    // What the demo's audition uses: the grid's own extension and every feature of its notes.
+    const std::string grooveUses = R"("com.tavimorra.steps/1","com.orvandell.voices/1",)"
+                                   R"("com.orvandell.per-note-params/1","com.orvandell.note-random/1")";
+    ASSERT_EQ(writeJson(*valueAtPointer(saved, "/audition/extensions")), "[" + grooveUses + "]");
+    struct Case {
+        const char* holder;    // the object whose "extensions" the file gives
+        const char* opened;    // the file's list; null when the file has none
+        std::string expected;  // the save's list
+    };
+    const Case cases[] = {
+        {"/audition", R"(["com.tavimorra.steps/1","x/abc"])",
+         R"(["com.tavimorra.steps/1","x/abc","com.orvandell.voices/1",)"
+         R"("com.orvandell.per-note-params/1","com.orvandell.note-random/1"])"},
+        {"/audition", R"(["foo"])", R"(["foo",)" + grooveUses + "]"},
+        {"/audition", R"([""])", R"(["",)" + grooveUses + "]"},
+        {"/audition", R"([5])", R"([5,)" + grooveUses + "]"},
+        // Declared at another version, an extension is declared.
+        {"/audition", R"(["com.orvandell.voices/2"])",
+         R"(["com.orvandell.voices/2","com.tavimorra.steps/1","com.orvandell.per-note-params/1",)"
+         R"("com.orvandell.note-random/1"])"},
+        {"/audition", "[]", "[" + grooveUses + "]"},
+        {"/audition", nullptr, "[" + grooveUses + "]"},
+        {"", R"(["foo"])", R"(["foo","com.orvandell.audition/1"])"},
+        {"", R"(["x/abc",7])", R"(["x/abc",7,"com.orvandell.audition/1"])"},
+        {"", "[]", R"(["com.orvandell.audition/1"])"},
+        {"", nullptr, R"(["com.orvandell.audition/1"])"},
+    };
+    const auto newWords = [](const Diagnostics& first, const Diagnostics& second) {
+        std::vector<std::string> words;
+        for (const Diagnostic& word : second)
+            if (std::none_of(first.begin(), first.end(), [&](const Diagnostic& d) {
+                    return d.pointer == word.pointer && d.message == word.message;
+                }))
+                words.push_back(word.pointer + ": " + word.message);
+        return words;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.holder) + " " + (c.opened != nullptr ? c.opened : "(none)"));
+        JsonValue edited = saved;
+        JsonValue* holder = valueAtPointer(edited, c.holder);
+        ASSERT_NE(holder, nullptr);
+        std::erase_if(holder->members, [](const JsonMember& m) { return m.key == "extensions"; });
+        if (c.opened != nullptr) setJsonMember(*holder, "extensions", parsedJson(c.opened));
+
+        auto opened = makeProjectRecord();
+        SamplePool pool;
+        Diagnostics first;
+        std::string error;
+        ASSERT_TRUE(loadProjectBytes(bytesOf(toPrettyJson(edited)), *opened, pool, &error, &first)) << error;
+
+        const Bytes resaved = serialiseProjectPackage(*opened, pool);
+        const JsonValue document = parseBytes(resaved);
+        const JsonValue* declared = valueAtPointer(document, std::string(c.holder) + "/extensions");
+        ASSERT_NE(declared, nullptr);
+        EXPECT_EQ(writeJson(*declared), c.expected);
+
+        auto reopened = makeProjectRecord();
+        SamplePool again;
+        Diagnostics second;
+        ASSERT_TRUE(loadProjectBytes(resaved, *reopened, again, &error, &second)) << error;
+        EXPECT_EQ(newWords(first, second), std::vector<std::string>{});
         EXPECT_EQ(serialiseProjectPackage(*reopened, again), resaved);
     }
 }
