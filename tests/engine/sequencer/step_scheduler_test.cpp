@@ -321,7 +321,9 @@ TEST(StepScheduler, SameFrameEventsKeepTheirQueueOrder) {
   EXPECT_EQ(hits[3].frame, 11025);
 }
 
-TEST(StepScheduler, TheQueueHoldsAtMostItsCapacity) {
+// The first frame queues steps 0 and 1 of every track; all their hits wait,
+// 32 each, however many that makes.
+TEST(StepScheduler, TheQueueHoldsEveryHitOfTheStepsItQueued) {
   tm::Project project = grooveProject(8);
   for (int t = 0; t < 8; ++t) {
     for (int i = 0; i < 16; ++i) {
@@ -333,8 +335,8 @@ TEST(StepScheduler, TheQueueHoldsAtMostItsCapacity) {
   tm::StepScheduler s = startedOn(project.part, 48000.0);
   std::vector<tm::StepEvent> events;
   tm::scheduleBlock(s, 1, events);
-  EXPECT_EQ(s.pendingCount + static_cast<int>(events.size()), tm::kMaxPendingEvents);
-  EXPECT_LE(s.pendingCount, tm::kMaxPendingEvents);
+  EXPECT_EQ(s.pendingCount + static_cast<int>(events.size()), 8 * 2 * 32);
+  EXPECT_EQ(s.droppedHits, 0u);
 }
 
 TEST(StepScheduler, NothingWithoutAPartOrFrames) {
