@@ -49,12 +49,13 @@ std::int64_t framesUntilDue(double delay) noexcept {
   return static_cast<std::int64_t>(std::floor(delay - 0.5)) + 1;
 }
 
-// Releases the hits due on the current frame into `events` as frame `frame`
-// of the call, in the order they were queued, while `events` has room. A
-// track's mute is looked at here, when its hit comes due, not when the hit
-// was queued a step earlier: a mute or solo acts on the very next hit, a
-// pause in between included, and a track unmuted before its hit's time plays
-// it. False when the room ran out with hits of the frame still waiting.
+// Releases the hits due on the current frame into `events`, at offset
+// `frame` of the call, in the order they were queued, while `events` has
+// room. A track's mute is looked at here, when its hit comes due, not when
+// the hit was queued a step earlier: a mute or solo acts on the very next
+// hit, a pause in between included, and a track unmuted before its hit's
+// time plays it. False when the room ran out with hits of the frame still
+// waiting.
 bool releaseDueEvents(StepScheduler& s, std::int32_t frame, std::vector<StepEvent>& events, std::size_t room) {
   while (s.pendingCount > 0 && s.queue.front().due <= s.frame) {
     const QueuedHit top = s.queue.front();

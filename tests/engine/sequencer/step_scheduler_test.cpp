@@ -377,7 +377,7 @@ int hitsAskedFor(const tm::Track& track, int loops) {
   return hits;
 }
 
-// Grooves that hold far more hits waiting than a queue of 128 did. Each runs
+// Grooves that keep hundreds to thousands of hits waiting at once. Each runs
 // two part loops and one more for the hits that sound late; every hit of the
 // first two loops must come out once, in blocks that never hold more events
 // than the engine's list, and a muted track's none.
