@@ -4,7 +4,10 @@
 // four-second ring) through every chain stage with the room on: each track's
 // A voice is hit on every step while its B voice rings out the note that a
 // sound change handed to it. "x_realtime" is seconds of audio per second of
-// CPU; "voices" is how many voices were sounding at the end.
+// CPU; "voices" is how many voices were sounding at the end. "rollingDemo"
+// plays the demo's sounds on eight tracks of thirty-second triplets whose
+// every step fires 32 retrig hits a step apart, which run on to the loop's
+// end: the groove that keeps the most hits waiting in the sequencer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 
 #include "engine/dsp/core/chain_params.h"
 #include "engine/dsp/drum/drum_param.h"
+#include "engine/edits/unique_ids.h"
 #include "engine/factory/demo_project.h"
 #include "engine/host/engine.h"
 #include "engine/param_catalogue.h"
@@ -122,7 +126,32 @@ void worstCase(benchmark::State& state) {
   state.counters["voices"] = soundingVoices(*engine);
 }
 
+void rollingDemo(benchmark::State& state) {
+  Project project = buildDemoProject();
+  Part& part = project.part;
+  for (int t = 0; t < 8; ++t) {
+    Track& track = part.tracks[static_cast<std::size_t>(t)];
+    if (t >= part.numTracks) track = part.tracks[static_cast<std::size_t>(t % part.numTracks)];
+    track.rate = 5;
+    for (Step& s : track.steps) {
+      s.on = 1;
+      s.retrigCount = 32;
+      s.rateTicks = 24;
+    }
+  }
+  part.numTracks = 8;
+  assignUniqueIds(part);
+  auto engine = std::make_unique<Engine>();
+  engine->prepare(sampleRate, blockFrames);
+  engine->loadProject(project);
+  std::vector<float> left(blockFrames), right(blockFrames);
+  for (auto _ : state) renderSecond(*engine, left, right);
+  countRealtime(state);
+  state.counters["voices"] = soundingVoices(*engine);
+}
+
 BENCHMARK(demo)->Unit(benchmark::kMillisecond);
+BENCHMARK(rollingDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(worstCase)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,13 @@
-// Sequencer cost on the audio thread: one block of 512 frames with eight
-// tracks whose every step is on and fires four retrig hits, with swing,
-// micro-timing and randomness, which is as busy as a groove can get.
+// Sequencer cost on the audio thread, one block of 512 frames at a time.
+// "EightBusyTracks": eight tracks whose every step is on and fires four
+// retrig hits, with swing, micro-timing and randomness. "EightRollingTracks":
+// eight tracks of thirty-second triplets whose every step fires 32 hits the
+// given ticks apart, which run on to the loop's end: at 24 ticks they keep
+// the most hits waiting at once ("most_waiting"), at 1 tick the most come
+// due per block.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/edits/unique_ids.h"
@@ -40,8 +45,28 @@ tm::Project busyProject() {
   return project;
 }
 
-void BM_ScheduleBlockEightBusyTracks(benchmark::State& state) {
-  const tm::Project project = busyProject();
+tm::Project rollingProject(std::uint16_t ticks) {
+  tm::Project project{};
+  tm::Part& part = project.part;
+  part.numTracks = 8;
+  for (int t = 0; t < 8; ++t) {
+    tm::Track& track = part.tracks[t];
+    track.soundIndex = static_cast<std::int8_t>(t);
+    track.rate = 5;
+    for (int s = 0; s < 16; ++s) {
+      tm::Step& step = track.steps[s];
+      step.on = 1;
+      step.retrigCount = 32;
+      step.rateTicks = ticks;
+      step.micro = static_cast<std::int8_t>((s * 13) % 40 - 20);
+      step.randTime = 0.2f;
+    }
+  }
+  tm::assignUniqueIds(part);
+  return project;
+}
+
+void scheduleBlocks(benchmark::State& state, const tm::Project& project) {
   tm::StepScheduler scheduler;
   scheduler.setSampleRate(48000.0);
   scheduler.reset(&project.part);
@@ -49,17 +74,27 @@ void BM_ScheduleBlockEightBusyTracks(benchmark::State& state) {
   std::vector<tm::StepEvent> events;
   events.reserve(256);  // as the engine reserves it
   std::size_t released = 0;
+  int mostWaiting = 0;
   for (auto _ : state) {
     tm::scheduleBlock(scheduler, kBlockFrames, events);
     released += events.size();
+    mostWaiting = std::max(mostWaiting, static_cast<int>(scheduler.pendingCount));
     benchmark::DoNotOptimize(events.data());
   }
   const double frames = static_cast<double>(state.iterations()) * kBlockFrames;
   state.counters["ns_per_frame"] =
       benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["events_per_block"] = static_cast<double>(released) / static_cast<double>(state.iterations());
+  state.counters["most_waiting"] = mostWaiting;
   state.SetItemsProcessed(static_cast<std::int64_t>(frames));
 }
+
+void BM_ScheduleBlockEightBusyTracks(benchmark::State& state) { scheduleBlocks(state, busyProject()); }
 BENCHMARK(BM_ScheduleBlockEightBusyTracks);
+
+void BM_ScheduleBlockEightRollingTracks(benchmark::State& state) {
+  scheduleBlocks(state, rollingProject(static_cast<std::uint16_t>(state.range(0))));
+}
+BENCHMARK(BM_ScheduleBlockEightRollingTracks)->ArgName("ticks")->Arg(1)->Arg(6)->Arg(24);
 
 }  // namespace

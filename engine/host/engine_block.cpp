@@ -146,35 +146,10 @@ void Engine::renderSegment(float* left, float* right, std::int32_t from, std::in
 }
 
 std::int32_t Engine::scheduleChunk(std::int32_t frames) noexcept {
-  // The scheduler appends to `events`, which must never grow here. At most
-  // the queued hits plus the hits of every track step that starts within the
-  // frames can come due, and never more than the scheduler's queue per
-  // frame; a block whose bound passes the reserved room is scheduled in
-  // shorter pieces (a normal groove stays far below it).
-  const auto capacity = static_cast<std::int64_t>(events.capacity());
-  const auto perFrame = static_cast<std::int64_t>(kMaxPendingEvents);
-  scheduler.updateTrackDurations();
-  std::int64_t hitsPerStepRound = 0;
-  double shortestStep = 0.0;
-  const int tracks = tracksInUse();
-  for (int t = 0; t < tracks; ++t) {
-    const Track& track = project.part.tracks[static_cast<std::size_t>(t)];
-    int hits = 1;
-    for (const Step& s : track.steps) hits = std::max<int>(hits, s.retrigCount);
-    hitsPerStepRound += hits;
-    const double stepFrames = scheduler.trackStepFrames[static_cast<std::size_t>(t)];
-    if (t == 0 || stepFrames < shortestStep) shortestStep = stepFrames;
-  }
-  const auto bound = [&](std::int32_t f) {
-    // A track may start its first step and its next one in the same frame.
-    const double starts = shortestStep >= 1.0 ? std::floor(f / shortestStep) + 2.0 : f + 1.0;
-    const double fromSteps = static_cast<double>(scheduler.pendingCount) + starts * static_cast<double>(hitsPerStepRound);
-    return std::min(static_cast<double>(perFrame) * f, fromSteps);
-  };
-  std::int32_t chunk = frames;
-  while (chunk > 1 && bound(chunk) > static_cast<double>(capacity)) chunk = (chunk + 1) / 2;
-  scheduleBlock(scheduler, chunk, events);
-  return chunk;
+  // The scheduler appends to `events`, which must never grow here: it
+  // releases no more hits than the reserved room holds, stopping within a
+  // frame if it must, and the frame's other hits open the next chunk.
+  return scheduleFrames(scheduler, frames, events, std::max<std::size_t>(events.capacity(), 1));
 }
 
 void Engine::process(float* left, float* right, std::int32_t frames, const ProcessContext& context) noexcept {
@@ -280,18 +255,22 @@ void Engine::renderSequenced(float* left, float* right, std::int32_t from, std::
   while (chunkStart < n) {
     const std::int32_t chunkFrames = sequencing ? scheduleChunk(n - chunkStart) : n - chunkStart;
     const std::int32_t chunkEnd = chunkStart + chunkFrames;
+    // Each event is handled before the frame it falls on is rendered; the
+    // last may fall on the frame just past the chunk, which the next chunk
+    // renders after handling the rest of that frame's events.
     std::size_t e = 0;
     std::int32_t pos = chunkStart;
-    while (pos < chunkEnd) {
-      const std::int32_t next = e < events.size() ? chunkStart + events[e].offset : chunkEnd;
-      if (next > pos) renderSegment(left, right, pos, next);
-      pos = std::max(pos, next);
+    for (;;) {
       while (e < events.size() && chunkStart + events[e].offset == pos) {
         StepEvent shifted = events[e];
         shifted.offset = pos;
         handleEvent(shifted);
         ++e;
       }
+      if (pos >= chunkEnd) break;
+      const std::int32_t next = e < events.size() ? std::min(chunkStart + events[e].offset, chunkEnd) : chunkEnd;
+      renderSegment(left, right, pos, next);
+      pos = next;
     }
     chunkStart = chunkEnd;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,6 @@ struct PendingStepEvent {
   const Step* step = nullptr;
   std::uint8_t note = 60;
   float velocity = 0.0f;
-  double delay = 0.0;         // frames until due
   std::uint8_t isTrigger = 0;
   std::int32_t stepIndex = 0;
   std::uint8_t partIndex = 0;
@@ -25,6 +25,14 @@ struct PendingStepEvent {
   std::int64_t counter = 0;
   std::int32_t hit = 0;
   double beatTime = 0.0;
+};
+
+// Where a queued hit waits: its frame on the scheduler's clock, then the
+// order in which it was queued, which settles hits that share a frame.
+struct QueuedHit {
+  std::int64_t due = 0;
+  std::uint64_t order = 0;
+  std::uint32_t slot = 0;  // its record in the scheduler's `pending`
 };
 
 // One hit of the groove, released at a frame of the current block.
@@ -43,15 +51,35 @@ struct StepEvent {
   double beatTime = 0.0;       // beats since the last reset, after swing and timing
 };
 
-inline constexpr int kMaxPendingEvents = 128;
+// Room for every hit that a groove keeps waiting at once. A step is queued
+// one of its track's steps before it starts, and its retrigs run on to the
+// end of the part loop it starts in, never past it. A hit sounds at most 1.3
+// steps later than its place on the grid (half a step of micro-timing, half
+// a step of timing randomness, 0.3 of a step of swing at 80 %). So a track
+// waits only on hits of the steps it has queued that lie on the grid less
+// than 1.3 steps back and before their loop's end. A part loop holds at most
+// 48 steps (16 sixteenths of thirty-second triplets) of at most 32 hits;
+// with every step's retrig rate (1 to 192 ticks) chosen on its own to keep
+// the most hits in that window, one track never waits on more than 651 hits
+// and eight tracks on 5,208. A tempo change leaves the hits queued before it
+// where they were while the track queues the next ones at the new pace, so
+// the hits of two tempi may wait side by side: 10,416. A hit past this room
+// could only come from a record outside the ranges the program keeps; it is
+// dropped and counted in `droppedHits`.
+inline constexpr int kPendingCapacity = 16384;
 
 // Turns the groove of the playing part into frame-exact step events on the
 // audio thread. The part keeps one clock (the playhead) and every track its
 // own, since each track has its own rate and loop length. A step is queued a
 // whole step ahead of its nominal time, so swing, micro-timing and timing
-// randomness can move a hit earlier as well as later. Nothing here allocates
-// except appending to the caller's event list.
+// randomness can move a hit earlier as well as later. Queued hits wait in
+// order of their frames, so a frame costs the same however many wait. The
+// room is taken once, at construction; nothing afterwards allocates except
+// appending to the caller's event list, and that only as far as the caller
+// allows (scheduleFrames).
 struct StepScheduler {
+  StepScheduler();
+
   double sampleRate = 44100.0;
   const Part* part = nullptr;
   double samplesPerStep = 0.0;  // frames per sixteenth note
@@ -64,8 +92,18 @@ struct StepScheduler {
   std::array<std::uint8_t, kTracksPerPart> trackPrimed{};
   std::uint64_t projectSeed = 0;
   std::uint8_t partIndex = 0;
-  std::array<PendingStepEvent, kMaxPendingEvents> pending{};
+  std::int64_t frame = 0;  // frames gone through since the last reset: the clock of `QueuedHit::due`
+  // The clocks of frame `frame` have run and some of its hits are released;
+  // the rest come first in the next call (the caller's room ran out).
+  std::uint8_t frameOpen = 0;
+  std::vector<PendingStepEvent> pending;  // kPendingCapacity records, in use or free
+  std::vector<QueuedHit> queue;           // the first pendingCount: a heap, soonest first
   std::int32_t pendingCount = 0;
+  std::vector<std::uint32_t> freeSlots;  // records released since the last reset, free again
+  std::int32_t freeCount = 0;
+  std::int32_t slotsUsed = 0;     // records below this have been handed out since the last reset
+  std::uint64_t queuedHits = 0;   // hits queued since the last reset, which orders them
+  std::uint64_t droppedHits = 0;  // hits that found no room (see kPendingCapacity)
 
   /// Sets the frame rate; anything not positive selects 44100.
   void setSampleRate(double rate) noexcept;
@@ -88,5 +126,12 @@ struct StepScheduler {
 
 /// Fills `events` with the hits of the next `frames` frames, in frame order.
 void scheduleBlock(StepScheduler& scheduler, std::int32_t frames, std::vector<StepEvent>& events);
+
+/// As scheduleBlock, but puts at most `room` events into `events`. Returns the
+/// frames it went through: fewer than `frames` when the room ran out, and
+/// then `events` may end with hits of the frame that follows them, whose other
+/// hits the next call releases first, at its offset 0.
+std::int32_t scheduleFrames(StepScheduler& scheduler, std::int32_t frames, std::vector<StepEvent>& events,
+                            std::size_t room);
 
 }  // namespace tavi::tm

@@ -266,6 +266,34 @@ TEST(EngineBlock, ADenseGrooveNeverGrowsTheEventList) {
   EXPECT_EQ(engine->events.capacity(), capacity);
 }
 
+// At a tempo so fast that a step's retrigs all fall within one frame, the
+// very first frame is due 449 hits, the last queued the only hit of track 7:
+// a one-frame block plays every one of them before it renders that frame,
+// without the event list growing.
+TEST(EngineBlock, AFrameWithMoreHitsThanTheEventListHoldsPlaysThemAll) {
+  auto engine = preparedEngine();
+  Project project = vaProject(8);
+  for (int t = 0; t < 7; ++t) {
+    for (int i = 0; i < 2; ++i) {
+      Step& s = project.part.tracks[t].steps[i];
+      s.on = 1;
+      s.retrigCount = 32;
+      s.rateTicks = 1;
+    }
+    project.part.tracks[t].steps[1].micro = -64;  // half a step early: due at once as well
+  }
+  project.part.tracks[7].steps[0].on = 1;
+  engine->loadProject(project);
+  const std::size_t capacity = engine->events.capacity();
+  ProcessContext flat;
+  flat.tempo = 4.0e6;  // 0.18 frames a step
+  Block b;
+  engine->process(b.left.data(), b.right.data(), 1, flat);
+  EXPECT_EQ(engine->scheduler.pendingCount, 0);
+  for (int t = 0; t < 8; ++t) EXPECT_NE(engine->voiceA[t]->active, 0) << "track " << t;
+  EXPECT_EQ(engine->events.capacity(), capacity);
+}
+
 TEST(EngineBlock, TheDemoGrooveRendersDeterministically) {
   constexpr int eightBars = 8 * 16 * 60 * 48000 / (124 * 4) / kTestBlock + 1;
   Project demo = buildDemoProject();

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <ostream>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/factory/demo_project.h"
@@ -321,7 +323,9 @@ TEST(StepScheduler, SameFrameEventsKeepTheirQueueOrder) {
   EXPECT_EQ(hits[3].frame, 11025);
 }
 
-TEST(StepScheduler, TheQueueHoldsAtMostItsCapacity) {
+// The first frame queues steps 0 and 1 of every track; all their hits wait,
+// 32 each, however many that makes.
+TEST(StepScheduler, TheQueueHoldsEveryHitOfTheStepsItQueued) {
   tm::Project project = grooveProject(8);
   for (int t = 0; t < 8; ++t) {
     for (int i = 0; i < 16; ++i) {
@@ -333,8 +337,205 @@ TEST(StepScheduler, TheQueueHoldsAtMostItsCapacity) {
   tm::StepScheduler s = startedOn(project.part, 48000.0);
   std::vector<tm::StepEvent> events;
   tm::scheduleBlock(s, 1, events);
-  EXPECT_EQ(s.pendingCount + static_cast<int>(events.size()), tm::kMaxPendingEvents);
-  EXPECT_LE(s.pendingCount, tm::kMaxPendingEvents);
+  EXPECT_EQ(s.pendingCount + static_cast<int>(events.size()), 8 * 2 * 32);
+  EXPECT_EQ(s.droppedHits, 0u);
+}
+
+// Every step of a track on, each firing `count` hits `ticks` apart (24 to a
+// step); a count of 0 plays plain steps.
+void roll(tm::Part& part, int track, std::uint8_t count, std::uint16_t ticks, std::uint8_t rate = 1) {
+  tm::Track& t = part.tracks[track];
+  t.rate = rate;
+  for (int i = 0; i < 16; ++i) {
+    playSteps(part, track, {i});
+    t.steps[i].retrigCount = count;
+    t.steps[i].rateTicks = ticks;
+  }
+}
+
+// Eight tracks of thirty-second triplets, every step firing 32 hits.
+template <std::uint16_t Ticks>
+void eightRollsOnTheShortestSteps(tm::Part& part) {
+  for (int t = 0; t < 8; ++t) roll(part, t, 32, Ticks, 5);
+}
+
+// Track steps in a part loop of 16 sixteenths, by track rate.
+constexpr int kStepsPerLoop[] = {8, 16, 32, 12, 24, 48};
+
+// The hits the track's steps ask for in its first `loops` part loops: each
+// step on the grid once, and each of its retrig hits that starts before the
+// end of the loop the step starts in.
+int hitsAskedFor(const tm::Track& track, int loops) {
+  const int perLoop = kStepsPerLoop[track.rate];
+  int hits = 0;
+  for (int c = 0; c < loops * perLoop; ++c) {
+    const tm::Step& step = track.steps[c % track.length];
+    if (step.on == 0) continue;
+    const int place = c % perLoop;
+    for (int h = 0; h < std::max<int>(step.retrigCount, 1); ++h) hits += 24 * place + h * step.rateTicks < 24 * perLoop;
+  }
+  return hits;
+}
+
+// Grooves that keep hundreds to thousands of hits waiting at once. Each runs
+// two part loops and one more for the hits that sound late; every hit of the
+// first two loops must come out once, in blocks that never hold more events
+// than the engine's list, and a muted track's none.
+TEST(StepScheduler, EveryHitOfARollingGroovePlaysOnceAndAMutedTracksNone) {
+  struct Case {
+    const char* name;
+    int tracks;
+    void (*groove)(tm::Part&);
+    std::uint8_t muted;
+    float bpmAfterHalfALoop;  // 0: the tempo stays
+  };
+  const Case cases[] = {
+      {"a roll of 32 at 1/64 beside seven plain tracks", 8,
+       [](tm::Part& p) {
+         roll(p, 0, 32, 6);
+         for (int t = 1; t < 8; ++t) roll(p, t, 0, 0);
+       },
+       0, 0},
+      {"two rolls of 32 at 1/32 beside six plain tracks", 8,
+       [](tm::Part& p) {
+         roll(p, 0, 32, 12);
+         roll(p, 1, 32, 12);
+         for (int t = 2; t < 8; ++t) roll(p, t, 0, 0);
+       },
+       0, 0},
+      {"two muted rolls of 32 at 1/64 beside a plain hat", 3,
+       [](tm::Part& p) {
+         roll(p, 0, 32, 6);
+         roll(p, 1, 32, 6);
+         roll(p, 2, 0, 0);
+       },
+       0b011, 0},
+      {"four muted rolls of 16 at 1 tick beside four open rolls of 4", 8,
+       [](tm::Part& p) {
+         for (int t = 0; t < 8; ++t) roll(p, t, t < 4 ? 16 : 4, 1);
+       },
+       0b1111, 0},
+      {"eight rolls of 32 at 1 tick on the shortest steps", 8,
+       eightRollsOnTheShortestSteps<1>,
+       0, 0},
+      {"eight rolls of 32 at 6 ticks on the shortest steps", 8,
+       eightRollsOnTheShortestSteps<6>,
+       0, 0},
+      {"eight rolls of 32 at 24 ticks on the shortest steps", 8,
+       eightRollsOnTheShortestSteps<24>,
+       0, 0},
+      {"eight rolls of 32 at 24 ticks, every other one muted", 8,
+       eightRollsOnTheShortestSteps<24>,
+       0b10101010, 0},
+      {"eight rolls of 32 at 192 ticks, a track at every rate", 8,
+       [](tm::Part& p) {
+         for (int t = 0; t < 8; ++t) roll(p, t, 32, 192, static_cast<std::uint8_t>(t % 6));
+       },
+       0, 0},
+      {"eight rolls of 32 at 6 ticks, micro-timing at both ends, full timing randomness, swing 80", 8,
+       [](tm::Part& p) {
+         p.swing = 80.0f;
+         for (int t = 0; t < 8; ++t) {
+           roll(p, t, 32, 6, static_cast<std::uint8_t>(t % 6));
+           for (int i = 0; i < 16; ++i) {
+             p.tracks[t].steps[i].micro = static_cast<std::int8_t>(i % 2 == 0 ? 63 : -64);
+             p.tracks[t].steps[i].randTime = 1.0f;
+           }
+         }
+       },
+       0, 0},
+      {"eight rolls of 32 at 24 ticks, from 40 to 240 bpm half a loop in", 8,
+       [](tm::Part& p) {
+         p.bpm = 40.0f;
+         for (int t = 0; t < 8; ++t) {
+           roll(p, t, 32, 24, 5);
+           for (int i = 0; i < 16; ++i) p.tracks[t].steps[i].micro = 63;  // the slow hits wait longest
+         }
+       },
+       0, 240.0f},
+  };
+  constexpr int loops = 2;
+  const std::size_t room = tm::Engine::eventCapacity;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm::Project project = grooveProject(c.tracks);
+    tm::Part& part = project.part;
+    c.groove(part);
+    part.muteMask = c.muted;
+    tm::StepScheduler s = startedOn(part, 48000.0);
+    s.projectSeed = 99;
+
+    std::vector<std::set<std::pair<std::int64_t, int>>> played(8);  // distinct hits of the first loops
+    std::vector<int> inLoops(8, 0);                                   // releases of them, to catch one twice
+    std::vector<int> released(8, 0);
+    std::vector<tm::StepEvent> events;
+    events.reserve(room);
+    const auto play = [&](std::int64_t frames) {
+      while (frames > 0) {
+        const std::int32_t n = tm::scheduleFrames(s, static_cast<std::int32_t>(std::min<std::int64_t>(frames, 512)),
+                                                  events, room);
+        ASSERT_LE(events.size(), room);
+        for (const tm::StepEvent& e : events) {
+          ++released[e.track];
+          if (e.counter >= loops * kStepsPerLoop[part.tracks[e.track].rate]) continue;
+          ++inLoops[e.track];
+          played[e.track].insert({e.counter, e.hit});
+        }
+        frames -= n;
+      }
+    };
+    const auto loopFrames = [&] { return static_cast<std::int64_t>(16 * 60.0 / part.bpm / 4 * 48000.0); };
+    const std::int64_t slowLoop = loopFrames();
+    if (c.bpmAfterHalfALoop > 0.0f) {
+      play(slowLoop / 2);
+      part.bpm = c.bpmAfterHalfALoop;
+      s.reloadPart(&part);
+      play(slowLoop);  // the hits queued at the old tempo fall due by then
+    }
+    play((loops + 1) * loopFrames());
+
+    EXPECT_EQ(s.droppedHits, 0u);
+    EXPECT_EQ(events.capacity(), room);
+    for (int t = 0; t < c.tracks; ++t) {
+      const bool muted = (c.muted >> t & 1) != 0;
+      EXPECT_EQ(static_cast<int>(played[t].size()), muted ? 0 : hitsAskedFor(part.tracks[t], loops)) << "track " << t;
+      EXPECT_EQ(inLoops[t], static_cast<int>(played[t].size())) << "track " << t;
+      EXPECT_TRUE(!muted || released[t] == 0)          << "track " << t;
+    }
+  }
+}
+
+// A caller with less room than a frame's hits gets them over several calls:
+// the same hits on the same frames in the same order as with room for all.
+TEST(StepScheduler, ARoomTooSmallForAFrameSplitsItButMovesNoHit) {
+  tm::Project project = grooveProject(8);
+  for (int t = 0; t < 8; ++t) roll(project.part, t, 32, 24, 5);  // up to 32 hits of a track on one frame
+  project.part.tracks[3].steps[5].randTime = 1.0f;
+  project.part.tracks[6].steps[2].micro = -64;
+  const auto play = [&](std::size_t room) {
+    tm::StepScheduler s = startedOn(project.part, 44100.0);
+    std::vector<Hit> hits;
+    std::vector<tm::StepEvent> events;
+    std::int64_t at = 0;
+    std::size_t busiest = 0;
+    constexpr std::int64_t end = 200000;
+    while (at < end) {
+      const std::int32_t n = tm::scheduleFrames(s, static_cast<std::int32_t>(std::min<std::int64_t>(512, end - at)), events, room);
+      EXPECT_LE(events.size(), room);
+      busiest = std::max(busiest, events.size());
+      for (const tm::StepEvent& e : events) {
+        hits.push_back({at + e.offset, e.track, e.stepIndex, e.hit, e.isTrigger != 0, e.velocity, e.beatTime});
+      }
+      at += n;
+    }
+    return std::pair{hits, busiest};
+  };
+  const auto [all, busiest] = play(100000);
+  ASSERT_GT(busiest, 200u);
+  for (const std::size_t room : {std::size_t{1}, std::size_t{7}, std::size_t{200}}) {
+    SCOPED_TRACE(room);
+    EXPECT_EQ(play(room).first, all);
+  }
 }
 
 TEST(StepScheduler, NothingWithoutAPartOrFrames) {
