@@ -1,8 +1,10 @@
 // The hit the bench names, in the program's window: whatever takes the
 // selected hit away, the hits card's title and the groove's frame go back to
 // the sound, and the next drag edits the sound, as the saved project shows.
+// And an undo pressed while a drag is held takes what it took for good.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -102,6 +104,33 @@ const tm::JsonValue* savedSound(const tm::JsonValue& document, const std::string
 tm::JsonValue savedProject(EditorHarness& e, const std::filesystem::path& file) {
   e.view().saveProject(file);
   return tm::testing::parseBytes(tm::testing::readFileBytes(file.string()));
+}
+
+// The pointer's left button, pressed or let go where the pointer is.
+void pushLeftButton(EditorHarness& e, bool down, ImVec2 at) {
+  // A press of its own, never the second half of a double-click.
+  if (down) ImGui::GetIO().MouseClickedTime[ImGuiMouseButton_Left] = -FLT_MAX;
+  SDL_Event ev{};
+  ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  ev.button.windowID = SDL_GetWindowID(e.window());
+  ev.button.button = SDL_BUTTON_LEFT;
+  ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.button.clicks = 1;
+  ev.button.x = static_cast<Sint32>(std::lround(at.x));
+  ev.button.y = static_cast<Sint32>(std::lround(at.y));
+  SDL_PushEvent(&ev);
+}
+
+// A drag whose button stays down while `held` runs its gestures (keys),
+// half of its move before them and half after.
+void dragAround(EditorHarness& h, Where where, float dy, const Gesture& held) {
+  auto at = std::make_shared<ImVec2>();
+  h.pointAt([where, at](EditorHarness& e) { return *at = where(e); });
+  h.then([at](EditorHarness& e) { pushLeftButton(e, true, *at); }).wait(2);
+  h.pointAt([at, dy](EditorHarness&) { return ImVec2(at->x, at->y + dy / 2); });
+  held(h);
+  h.pointAt([at, dy](EditorHarness&) { return ImVec2(at->x, at->y + dy); });
+  h.then([at, dy](EditorHarness& e) { pushLeftButton(e, false, ImVec2(at->x, at->y + dy)); }).wait(3);
 }
 
 // One way for the selected hit to go: gestures that leave a hit selected,
@@ -235,6 +264,60 @@ TEST(HitSelectionWindow, WhereverTheSelectedHitGoesTheBenchNamesTheSoundAndEdits
     EXPECT_LT(s.bleedSaved, s.bleedBefore - 0.05) << "the drag changed the sound";
     EXPECT_FALSE(s.bleedLocked) << "and locked no hit";
   }
+}
+
+// Ctrl+Z pressed with the button held: the undo takes the drag's own step
+// and what came before it, and nothing the drag does before its release
+// writes back what the undo took.
+TEST(HitSelectionWindow, AnUndoPressedDuringADragTakesWhatItTookForGood) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  tm::testing::TempFolder folder;
+  EditorHarness h(steadyClock());
+  h.host().running.store(0);
+  const tm::Sound& kick = h.host().project.part.sounds[0];
+  const auto bleedOf = [](const tm::Sound& s) {
+    return s.params[static_cast<std::size_t>(tm::paramIndexById(tm::MachineKind::Drum, "bleed"))];
+  };
+  const float kickBleed = bleedOf(kick);
+  int routesShown = -1, routesHeld = -1;
+  tm::JsonValue routeSave, bleedSave;
+  float bleedHeld = -1.0f;
+  h.wait(3).then([&](EditorHarness& e) {
+    // A velocity route of the body's decay, as the tile's menu adds it: an undo step of its own.
+    const auto decay = static_cast<std::uint32_t>(tm::paramIndexById(tm::MachineKind::Drum, "res_decay"));
+    testing::sendEdit(e, tm::EditKind::VelocityRoute, 0, decay, 0.5f);
+    e.view().benchController().refresh();
+  });
+  h.wait(2).then([&](EditorHarness& e) { routesShown = static_cast<int>(page(e).velocity.routes.size()); });
+  // The route's handle dragged up, with two undos while it is held.
+  dragAround(h, [](EditorHarness& e) { return testing::pixel(page(e).velocity.routeHandle(0)); }, -16,
+             [&](EditorHarness& x) {
+               undoKey(undoKey(x)).then([&](EditorHarness&) { routesHeld = kick.velDestCount; });
+             });
+  h.then([&](EditorHarness& e) { routeSave = savedProject(e, folder.path() / "route.project.tavi"); });
+  // The bleed dragged down, with one undo while it is held.
+  dragAround(h, bleed(), 16, [&](EditorHarness& x) {
+    undoKey(x).then([&](EditorHarness&) { bleedHeld = bleedOf(kick); });
+  });
+  h.then([&](EditorHarness& e) { bleedSave = savedProject(e, folder.path() / "bleed.project.tavi"); });
+  h.shoot("hit_selection_undone_during_drags");
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+
+  EXPECT_EQ(routesShown, 1);
+  EXPECT_EQ(routesHeld, 1) << "the drag holds the route until its release";
+  const tm::JsonValue* sound = savedSound(routeSave, "Kick");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(tm::findJsonMember(*sound, "velocity"), nullptr) << "the save holds no route";
+  EXPECT_LT(bleedHeld, kickBleed) << "the held drag had moved the bleed";
+  sound = savedSound(bleedSave, "Kick");
+  ASSERT_NE(sound, nullptr);
+  const tm::JsonValue* params = tm::findJsonMember(*sound, "params");
+  const tm::JsonValue* saved = params != nullptr ? tm::findJsonMember(*params, "bleed") : nullptr;
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->number, kickBleed) << "the undone bleed stays undone";
+  EXPECT_EQ(bleedOf(kick), kickBleed);
+  EXPECT_EQ(kick.velDestCount, 0);
 }
 
 }  // namespace hit_selection
