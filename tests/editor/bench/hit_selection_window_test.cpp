@@ -259,7 +259,7 @@ TEST(HitSelectionWindow, WhereverTheSelectedHitGoesTheBenchNamesTheSoundAndEdits
     EXPECT_EQ(s.framed, 0) << "no cell framed";
     EXPECT_EQ(s.grooveStep, -1);
     EXPECT_EQ(s.contextStep, -1);
-    ASSERT_TRUE(s.soundSaved);
+    EXPECT_TRUE(s.soundSaved);
     EXPECT_GT(s.bleedBefore, 0.2f) << "room to drag down";
     EXPECT_LT(s.bleedSaved, s.bleedBefore - 0.05) << "the drag changed the sound";
     EXPECT_FALSE(s.bleedLocked) << "and locked no hit";
