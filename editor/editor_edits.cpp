@@ -183,6 +183,22 @@ void EditorView::toggleTrackMute(int track) {
   applyEdit(cmd);
 }
 
+void EditorView::askHistoryMove(HistoryMove move) {
+  heldHistoryMoves_.push_back(move);
+  // The release frame counts as held: the gesture's last move comes in it.
+  if (!currentPress()) runHeldHistoryMoves();
+}
+
+bool EditorView::runHeldHistoryMoves() {
+  if (heldHistoryMoves_.empty() || ImGui::GetIO().MouseDown[ImGuiMouseButton_Left]) return false;
+  for (const HistoryMove move : heldHistoryMoves_) {
+    if (move == HistoryMove::Undo) undo();
+    else redo();
+  }
+  heldHistoryMoves_.clear();
+  return true;
+}
+
 void EditorView::undo() { restoreFrom(undoHistory_, redoHistory_); }
 
 void EditorView::redo() { restoreFrom(redoHistory_, undoHistory_); }

@@ -122,8 +122,8 @@ void EditorView::draw(const ui::FrameInfo& frame) {
     page_ = *commands.page;
     if (page_ == 0) bench_.refresh();
   }
-  if (commands.undo) undo();
-  if (commands.redo) redo();
+  if (commands.undo) askHistoryMove(HistoryMove::Undo);
+  if (commands.redo) askHistoryMove(HistoryMove::Redo);
 
   if (commands.newKit) kitBrowser_.newKit();
   // The kit popups hang from the kit box wherever this frame's header put it,
@@ -146,6 +146,8 @@ void EditorView::draw(const ui::FrameInfo& frame) {
   layoutPage(content);
   bench_.flushRefresh();
   settleStep(now_);
+  // Those that waited for a release run after the page took its last move: the next frame shows them.
+  if (runHeldHistoryMoves()) frameWanted_ = true;
 
   if (jam_ != nullptr) drawDiscoStrip(*jam_, ImGui::GetForegroundDrawList(), frame.viewport);
 }

@@ -167,6 +167,13 @@ class EditorView : public ui::View, public EditorContext {
   tm::Track* selectedTrack();
   // Moves the newest project of `from` in and the current one onto `to`.
   void restoreFrom(std::deque<tm::Project>& from, std::deque<tm::Project>& to);
+  enum class HistoryMove { Undo, Redo };
+  // An undo or redo asked for while the button is held waits for the
+  // gesture's end, so that none of its later moves writes back what the
+  // undo took; one asked for otherwise runs at once, after any still waiting.
+  void askHistoryMove(HistoryMove move);
+  // Runs the waiting undos and redos, in order, once the button is up; true when it ran any.
+  bool runHeldHistoryMoves();
   void postProject(bool keepPosition);
   // Takes the project as it is now as the one saved.
   void markProjectSaved();
@@ -209,6 +216,7 @@ class EditorView : public ui::View, public EditorContext {
   std::int32_t stepChange_ = -1;
   std::deque<tm::Project> undoHistory_;
   std::deque<tm::Project> redoHistory_;
+  std::vector<HistoryMove> heldHistoryMoves_;  // asked for during a gesture, oldest first
   double lastSnapshotTime_ = 0.0;
   // A press of the left button, told apart by its UI context and the UI's
   // time of the press: the gesture that runs until the button comes up.

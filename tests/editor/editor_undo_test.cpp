@@ -390,6 +390,28 @@ TEST(EditorUndo, SelectionFollowsTheProject) {
   f.host->project.part.numTracks = 0;
   f.view->revalidateSelection();
   EXPECT_EQ(f.view->currentTrack(), 0);
+
+  // A selected step that is no hit (never was, or its hit went with an undo
+  // or a redo) goes back to the sound. The demo's kick plays 0, 4, 8 and 12.
+  f.host->project.part.numTracks = 6;
+  for (const auto& [step, kept] : {std::pair{4, true}, {12, true}, {5, false}, {15, false}}) {
+    f.view->setCurrentStep(step);
+    f.view->revalidateSelection();
+    EXPECT_EQ(f.view->currentStep(), kept ? step : -1) << "step " << step;
+  }
+  f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 6));
+  f.view->setCurrentStep(6);
+  f.view->undo();
+  EXPECT_EQ(f.view->currentStep(), -1) << "the undo took the hit";
+  f.view->redo();
+  f.view->setCurrentStep(6);
+  f.edit(EditorFixture::command(K::ToggleStep, 0, 0, 6));
+  f.view->undo();
+  EXPECT_EQ(f.view->currentStep(), 6) << "the undo brought the hit back";
+  f.view->redo();
+  EXPECT_EQ(f.view->currentStep(), -1) << "the redo took it";
+  EXPECT_EQ(f.view->benchPage().hitsCardTitle(), "Kick / base");
+  EXPECT_EQ(f.view->benchPage().groove.selectedStep, -1);
 }
 
 TEST(EditorAudition, GainIsHeldToZeroToTwoAndALoudSoundIsLoweredToFullScale) {

@@ -510,6 +510,10 @@ void BenchController::flushRefresh() {
 void BenchController::refresh() {
   refreshRequested_ = false;
   ++refreshCount_;
+  // A selected hit that went (undone, removed, cleared, pasted or loaded
+  // over) leaves no hit to name: the bench goes back to the sound itself,
+  // which is what an edit then changes.
+  if (context_->currentStep() >= 0 && !stepSelected()) context_->setCurrentStep(-1);
   const tm::Part& part = context_->project().part;
   const int t = context_->currentTrack();
   std::vector<TrackRow> rows;

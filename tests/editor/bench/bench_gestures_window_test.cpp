@@ -134,8 +134,8 @@ TEST(BenchGesturesWindow, DrumPageGesturesReachTheEngine) {
   // A hit that is on: the drag locks it.
   h.click(cell(0));
   record(h, onHit, [](EditorHarness& e) { e.drag(hitLength(), 25, 0, 5); });
-  // A press on an empty cell adds a hit; a right-click takes it away and
-  // leaves it selected, and a drag on an off hit edits the sound.
+  // A press on an empty cell adds a hit and selects it; a right-click takes
+  // it away and the bench goes back to the sound, which the next drag edits.
   record(h, pressed, [](EditorHarness& e) { e.pause(0.6).click(cell(2)).pause(0.6).click(cell(2), SDL_BUTTON_RIGHT); });
   record(h, offHit, [](EditorHarness& e) { e.drag(hitLength(), -15, 0, 5); });
   int selectedStep = -1;
@@ -189,7 +189,7 @@ TEST(BenchGesturesWindow, DrumPageGesturesReachTheEngine) {
   ASSERT_EQ(pressed.commands.size(), 2u);
   EXPECT_TRUE(pressed.all(K::ToggleStep, 0, 2)) << ::testing::PrintToString(pressed.kinds());
   EXPECT_EQ(part.tracks[0].steps[2].on, 0);
-  EXPECT_EQ(selectedStep, 2);
+  EXPECT_EQ(selectedStep, -1) << "the removed hit is no longer named";
   EXPECT_TRUE(offHit.all(K::SoundParam, decay)) << ::testing::PrintToString(offHit.kinds());
 
   EXPECT_EQ(soloed, 0b1011u);
