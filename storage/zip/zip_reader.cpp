@@ -284,46 +284,56 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
     };
     const bool deflated = r.method != zip_method::Stored;
     if (start > n) return kRunsPastTheArchive;
-    // Stored data is as long as one of its sizes states: those that lie within the entries.
-    const std::uint64_t lengths[2] = {r.compressedSize, r.size};
-    const std::size_t lengthCount = r.size != r.compressedSize ? 2 : 1;
-    bool anyWithin = false;
-    for (std::size_t i = 0; i < lengthCount; ++i) anyWithin |= start + lengths[i] <= places.directoryOffset();
-    if (!deflated && !anyWithin) return statedEnd > n ? kRunsPastTheArchive : pastTheEntries();
-    // Every range claimed so far begins at or before this header (the entries are tried in the
-    // order of their headers), so one that reaches this header is the only kind that overlaps it.
-    if (archive.claimed.overlaps({r.localOffset, start + 1})) return kOverlapsAnother;
-    record.dataOffset = start;
-    record.dataLength = r.compressedSize;
-    record.located = true;
+    const bool overlaps = archive.claimed.overlaps({r.localOffset, start + 1});
     const std::uint8_t* payload = bytes + start;
-    if (!deflated) {
-        bool tooLarge = false;
-        for (std::size_t i = 0; i < lengthCount; ++i) {
-            const std::uint64_t length = lengths[i], end = start + length;
-            if (end > places.directoryOffset()) continue;
-            if (length > archive.limits.maxEntryBytes) {
-                tooLarge = true;
+    // Stored data whose two sizes disagree is read by whichever gives, within the entry's own place,
+    // the bytes its checksum holds for. Failing that it fails as a whole, whatever bytes either
+    // size reaches, so that it fails alike wherever a save puts it.
+    if (!deflated && r.size != r.compressedSize && !overlaps) {
+        for (const std::uint64_t length : {r.compressedSize, r.size}) {
+            if (start + length > bound || length > archive.limits.maxEntryBytes ||
+                crc32(payload, std::size_t(length)) != r.crc)
                 continue;
-            }
-            archive.checkedEnd = std::max(archive.checkedEnd, end);
-            // Stored data past the bound is checked where it lies; either way it is copied only
-            // once it holds.
-            const std::uint32_t crc = end > bound ? archive.storedChecksums.between(start, end)
-                                                  : crc32(payload, std::size_t(length));
-            if (crc != r.crc) continue;
             if (length > archive.limits.maxTotalBytes - archive.unpacked) {
                 archive.overTotal = true;
                 return {};
             }
+            record.dataOffset = start;
+            record.dataLength = length;
+            record.located = true;
             archive.unpacked += length;
             data.assign(payload, payload + length);
-            record.dataLength = length;
             holds = true;
             return {};
         }
-        if (lengthCount == 2) return "Stored sizes disagree";
-        if (tooLarge) return kUnpacksToMore;
+    }
+    // Stored data as long as both sizes state, past what one entry may unpack to, is refused as
+    // such, wherever it lies.
+    if (!deflated && r.size == r.compressedSize && r.size > archive.limits.maxEntryBytes) return kUnpacksToMore;
+    // A deflated stream ends where it ends, whatever size the directory states; stored data is
+    // as long as its stored size states.
+    if (!deflated && statedEnd > n) return kRunsPastTheArchive;
+    if (!deflated && statedEnd > places.directoryOffset()) return pastTheEntries();
+    // Every range claimed so far begins at or before this header (the entries are tried in the
+    // order of their headers), so one that reaches this header is the only kind that overlaps it.
+    if (overlaps) return kOverlapsAnother;
+    record.dataOffset = start;
+    record.dataLength = r.compressedSize;
+    record.located = true;
+    if (!deflated) {
+        if (r.compressedSize != r.size) return "Stored sizes disagree";
+        archive.checkedEnd = statedEnd;
+        // Stored data past the bound is checked where it lies, and copied only once it holds.
+        const bool pastBound = statedEnd > bound;
+        if (pastBound && archive.storedChecksums.between(start, statedEnd) != r.crc) return {};
+        if (!pastBound && crc32(payload, std::size_t(r.compressedSize)) != r.crc) return {};
+        if (r.compressedSize > archive.limits.maxTotalBytes - archive.unpacked) {
+            archive.overTotal = true;
+            return {};
+        }
+        archive.unpacked += r.compressedSize;
+        data.assign(payload, payload + r.compressedSize);
+        holds = true;
         return {};
     }
     // The stream may read up to its stated end or the end of the file, whichever comes first; an
@@ -576,11 +586,10 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     std::vector<std::uint64_t> storedPlaces;
     for (const std::size_t i : byPlace) {
         if (of[i]->method != zip_method::Stored) continue;
-        for (const std::uint64_t length : {of[i]->compressedSize, of[i]->size})
-            if (const std::optional<ByteRange> stored = localData(bytes, n, of[i]->localOffset, length)) {
-                storedPlaces.push_back(stored->begin);
-                storedPlaces.push_back(stored->end);
-            }
+        if (const std::optional<ByteRange> stored = localData(bytes, n, of[i]->localOffset, of[i]->compressedSize)) {
+            storedPlaces.push_back(stored->begin);
+            storedPlaces.push_back(stored->end);
+        }
     }
     StoredChecksums storedChecksums(bytes, std::move(storedPlaces));
     std::vector<std::vector<std::uint8_t>> data(result.records.size());

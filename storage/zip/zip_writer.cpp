@@ -19,13 +19,11 @@ constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFF;
 constexpr std::size_t kMaxEntries = 0xFFFF;
 
 // Whether an entry kept from its header on has a header whose stated data runs past the bytes
-// kept for it: stored data may be as long as either of its sizes.
+// kept for it.
 bool claimsPastItsBytes(const ZipStoredEntry& entry) {
     const std::vector<std::uint8_t>& kept = entry.stored;
     if (kept.size() < kZipLocalHeaderSize || readU32LE(kept.data(), 0) != zip_signature::LocalHeader) return false;
-    const std::uint64_t stated = entry.method == zip_method::Stored ? std::max(entry.compressedSize, entry.size)
-                                                                    : entry.compressedSize;
-    return zipLocalDataStart(kept.data(), 0) + stated > kept.size();
+    return zipLocalDataStart(kept.data(), 0) + entry.compressedSize > kept.size();
 }
 
 ZipWriteResult writeFailed(Diagnostics* diagnostics, const char* code, std::string pointer, const char* message) {
