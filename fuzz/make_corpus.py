@@ -184,8 +184,8 @@ def zip_bytes(entries, directory_order=None):
     """An archive, its entries stored unless `deflate` is set. Each entry is a dict: name (text, or
     bytes as stored), data, and optionally deflate, stated (the stored size its header and record
     give; of a stored entry, the unpacked size too), local_signature,
-    record_extra (added to the record's sizes only), record_crc, record_flags and record_method
-    (what its record gives in place of the true values) and points_into (an entry's index and a
+    record_extra (added to the record's sizes only), record_crc, record_flags, record_method and
+    record_unpacked (what its record gives in place of the true values) and points_into (an entry's index and a
     distance into its data: where the record puts its header). The directory lists the entries in
     `directory_order` (indexes) when given, else in the order their bytes lie."""
     out, records, data_at = bytearray(), [], []
@@ -213,7 +213,7 @@ def zip_bytes(entries, directory_order=None):
             offset = data_at[index] + distance
         # A deflated entry's record states its stored size with the extra; a stored one's both.
         size = stated + e.get("record_extra", 0)
-        unpacked = unpacked if method == 8 else size
+        unpacked = e.get("record_unpacked", unpacked if method == 8 else size)
         packed.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, e.get("record_flags", 0),
                                   e.get("record_method", method), 0, 0, e.get("record_crc", crc), size, unpacked,
                                   len(name), 0, 0, 0, 0, 0, offset) + name)
@@ -394,6 +394,31 @@ def one_field_wrong():
         {"name": name_b, "data": data_b},
         {"name": "instance.json", "data": text(updated)},
     ])
+    # Sizes that disagree with bytes that check out, names from "./", a folder holding bytes, and
+    # bytes after the end record.
+    files["one_field_document_unpacked_size_one_over.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(named), "deflate": True, "record_unpacked": len(text(named)) + 1},
+        {"name": name_a, "data": data_a},
+        {"name": name_b, "data": data_b, "record_unpacked": 0xFFFFFFFF},
+    ])
+    files["one_field_notes_size_past_the_limit.tavi"] = zip_bytes([
+        {"name": "notes/readme.txt", "data": notes, "deflate": True, "record_unpacked": 0x40000001},
+        {"name": "instance.json", "data": text(named), "deflate": True},
+        {"name": name_a, "data": data_a},
+    ])
+    files["names_from_the_top.tavi"] = zip_bytes([
+        {"name": "./instance.json", "data": text(named), "deflate": True},
+        {"name": "./" + name_a, "data": data_a},
+        {"name": name_b, "data": data_b},
+        {"name": "instance.json", "data": text(updated)},
+    ])
+    files["folder_holding_bytes.tavi"] = zip_bytes([
+        {"name": "instance.json", "data": text(named)},
+        {"name": b"notes\\", "data": notes},
+        {"name": "empty/", "data": b""},
+        {"name": name_a, "data": data_a},
+    ])
+    files["bytes_after_the_end_record.tavi"] = files["name_with_backslashes.tavi"] + b"\0appended"
     return files
 
 

@@ -80,9 +80,22 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> intactEntry(const std::ui
 // a safe name costs an entry that another reader reads whole, unless an earlier record of its name
 // was read: of the records of one name, the first that holds is read.
 void requireIntactEntriesRead(const ZipReadResult& read, const std::uint8_t* bytes, std::size_t size) {
-    // Where the directory begins, as the end record says: the one whose comment ends the bytes.
-    std::size_t end = size - 22;
-    while (end > 0 && (le32(bytes + end) != 0x06054B50 || end + 22 + le16(bytes + end + 20) != size)) --end;
+    // Where the directory begins, as the end record says: the one whose comment ends the bytes,
+    // else the last one, with bytes after it.
+    std::size_t end = size - 22, last = 0;
+    bool found = false;
+    for (std::size_t at = size - 22;; --at) {
+        if (le32(bytes + at) == 0x06054B50) {
+            if (at + 22 + le16(bytes + at + 20) == size) {
+                end = at;
+                found = true;
+                break;
+            }
+            if (last == 0) last = at;
+        }
+        if (at == 0) break;
+    }
+    if (!found) end = last;
     const std::uint64_t directory = le32(bytes + end + 16);
     std::map<std::string, std::size_t> readAt;  // the index of the record read of each name
     for (std::size_t i = 0; i < read.records.size(); ++i)

@@ -185,6 +185,7 @@ public:
 
     /// The input bytes read so far: whole bytes the buffer read ahead are not, a partly read one is.
     std::size_t inputUsed() const { return bits_.pos - bits_.cnt / 8; }
+    std::uint64_t produced() const { return produced_; }
 
     /// Trims the output to what was produced, or back to where it began after a failure.
     void finish(bool ok) { out_.resize(start_ + (ok ? produced_ : 0)); }
@@ -377,9 +378,11 @@ constinit thread_local std::uint64_t inputBytesRead = 0;
 std::uint64_t inflateInputBytesRead() { return inputBytesRead; }
 
 bool inflateData(const std::uint8_t* input, std::size_t inputLength, std::uint64_t declaredSize,
-                 std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed) {
+                 std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed,
+                 std::uint64_t* outputProduced) {
     Inflater inflater(input, inputLength, declaredSize, out);
     const char* failure = inflater.run();
+    if (outputProduced != nullptr) *outputProduced = inflater.produced();
     inflater.finish(failure == nullptr);
     if (failure) message = failure;
     const std::size_t used = inflater.inputUsed();

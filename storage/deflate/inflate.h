@@ -16,9 +16,11 @@ namespace tavi::tm {
 /// Success means a final block was decoded; the caller checks whether the size reached `declaredSize`.
 /// `inputUsed`, when given, receives the number of input bytes the decode read: on success up to and
 /// including the byte that holds the last bit of the final block (the bytes after it are not read),
-/// on failure up to where it failed.
+/// on failure up to where it failed. `outputProduced`, when given, receives the number of bytes the
+/// decode produced, also those of a failed decode that `out` no longer holds.
 bool inflateData(const std::uint8_t* input, std::size_t inputLength, std::uint64_t declaredSize,
-                 std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed = nullptr);
+                 std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed = nullptr,
+                 std::uint64_t* outputProduced = nullptr);
 
 /// The input bytes every decode on this thread has read so far: a plain count, which checks of the
 /// work a reader does weigh.

@@ -1,5 +1,7 @@
 #include "storage/zip/zip_name.h"
 
+#include <algorithm>
+
 namespace tavi::tm {
 
 bool isSafeZipName(std::string_view name) {
@@ -17,6 +19,28 @@ bool isSafeZipName(std::string_view name) {
         start = end + 1;
     }
     return true;
+}
+
+ZipNameAsRead zipNameAsRead(std::string_view stored) {
+    ZipNameAsRead read;
+    std::string name(stored);
+    if (name.find('\\') != std::string::npos) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        read.backslashes = true;
+    }
+    std::size_t top = 0;
+    while (name.compare(top, 2, "./") == 0) top += 2;
+    // "./" alone names the top itself, a folder: nothing is left to read it by.
+    if (top > 0 && top < name.size()) {
+        name.erase(0, top);
+        read.fromTop = true;
+    }
+    if (!read.backslashes && !read.fromTop) return read;
+    // ".//x" would leave the archive once its "./" is dropped, as "..\\x" does once its backslash
+    // is read: read as stored, and refused.
+    if (!isSafeZipName(name)) return {};
+    read.name = std::move(name);
+    return read;
 }
 
 bool isUtf8ZipName(std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tavi::tm {
@@ -8,6 +9,18 @@ namespace tavi::tm {
 /// True when an entry name stays inside the archive: 1..65535 bytes, not absolute, no drive
 /// prefix, no backslash, no ".." segment and no control bytes.
 bool isSafeZipName(std::string_view name);
+
+/// How a name is spelled otherwise than this archive's own names are, where it is read all the same.
+struct ZipNameAsRead {
+    std::string name;           ///< the name it is read by; empty when it is read as stored
+    bool backslashes = false;   ///< its folders were separated by backslashes, as some Windows tools write
+    bool fromTop = false;       ///< it began with "./", as some tools write the archive's top
+};
+
+/// The name an entry stored as `stored` is read by: backslashes between folders made slashes, and a
+/// leading "./" (or several) dropped, where the name that gives is safe. A name that is unsafe
+/// either way is read as stored (and refused).
+ZipNameAsRead zipNameAsRead(std::string_view stored);
 
 /// The general-purpose flag that marks an entry's name as UTF-8.
 inline constexpr std::uint16_t kZipFlagUtf8 = 0x0800;

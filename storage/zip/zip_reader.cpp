@@ -29,6 +29,9 @@ const char* const kDamagedEntry = "zip-damaged-entry";
 const char* const kUnsafeName = "zip-unsafe-name";
 const char* const kOverlapsAnother = "The entry overlaps another";
 const char* const kRunsPastTheArchive = "The entry runs past the archive";
+const char* const kUnpacksToMore = "The entry unpacks to more than allowed";
+// The decoder's word for a stream that gives more than it may.
+const char* const kInflatedTooMuch = "more data than declared";
 
 ZipReadResult readFailed(Diagnostics* diagnostics, const char* code, std::string pointer, std::string message) {
     addError(diagnostics, code, std::move(pointer), std::move(message));
@@ -42,18 +45,30 @@ bool hasZip64Field(const std::uint8_t* extra, std::size_t length) {
     return false;
 }
 
-// The end record counts only where its comment runs exactly to the end of the buffer, so the
-// signature bytes inside a comment are not mistaken for it.
-bool findEndRecord(const std::uint8_t* bytes, std::size_t n, std::size_t& at) {
-    const std::size_t lowest = n > kEndRecordSize + kMaxCommentLength ? n - kEndRecordSize - kMaxCommentLength : 0;
+// The end record is looked for within the last 64 KiB and its own size, as other readers look. One
+// whose comment runs exactly to the end of the buffer counts first, so the signature bytes inside a
+// comment are not mistaken for it; failing that, the last one there, whose comment some tool cut
+// short or appended bytes to. `trailing` is how many bytes follow its comment.
+bool findEndRecord(const std::uint8_t* bytes, std::size_t n, std::size_t& at, std::size_t& trailing) {
+    const std::size_t reach = kEndRecordSize + kMaxCommentLength + 1;
+    const std::size_t lowest = n > reach ? n - reach : 0;
+    std::optional<std::size_t> last;
     for (std::size_t p = n - kEndRecordSize;; --p) {
-        if (readU32LE(bytes, p) == zip_signature::EndRecord &&
-            p + kEndRecordSize + readU16LE(bytes, p + 20) == n) {
-            at = p;
-            return true;
+        if (readU32LE(bytes, p) == zip_signature::EndRecord) {
+            if (p + kEndRecordSize + readU16LE(bytes, p + 20) == n) {
+                at = p;
+                trailing = 0;
+                return true;
+            }
+            if (!last) last = p;
         }
-        if (p == lowest) return false;
+        if (p == lowest) break;
     }
+    if (!last) return false;
+    at = *last;
+    const std::size_t end = at + kEndRecordSize + readU16LE(bytes, at + 20);
+    trailing = end < n ? n - end : 0;
+    return true;
 }
 
 /// One central-directory record, with the offset where its entry's data would start.
@@ -65,11 +80,14 @@ struct CentralRecord {
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
     std::string_view name;  ///< within the archive's bytes
-    /// A name that separates its folders with backslashes, as some tools on Windows write, and is
-    /// otherwise safe: the same name with slashes, which is the name it is read by.
-    std::string slashed;
+    /// A name spelled as some other tools spell it (backslashes between folders, a leading "./") and
+    /// otherwise safe: the name it is read by.
+    ZipNameAsRead asRead;
 
-    std::string_view readName() const { return slashed.empty() ? name : std::string_view(slashed); }
+    std::string_view readName() const { return asRead.name.empty() ? name : std::string_view(asRead.name); }
+    bool namedExactly() const { return asRead.name.empty(); }
+    // The directory gives it data of its own, whatever its name says.
+    bool holdsBytes() const { return compressedSize != 0 || size != 0; }
 };
 
 // Whether the local header the record points at is there and carries the record's own name: of
@@ -223,23 +241,32 @@ struct TryingEntries {
     std::size_t n;
     const HeaderPlaces& places;
     StoredChecksums& storedChecksums;
+    const ZipLimits& limits;
     ClaimedRanges claimed;
     std::uint64_t failedInput = 0;  // what the deflated streams that failed have read
     // Where the stated data of the entry last tried ends, when all of it was there to be checked;
     // 0 otherwise.
     std::uint64_t checkedEnd = 0;
     std::uint64_t claimsKept = 0;  // the bytes entries that failed keep past their own
+    // What the archive unpacks to: every byte read or unpacked so far, whether its entry then held
+    // or not. Past the limit on the whole, the read fails.
+    std::uint64_t unpacked = 0;
+    bool overTotal = false;
 
+    // How much the next entry may unpack to: its own limit, or what is left of the archive's.
+    std::uint64_t room() const { return std::min(limits.maxEntryBytes, limits.maxTotalBytes - unpacked); }
     bool failuresReadTheArchiveOver() const { return failedInput > 2 * std::uint64_t(n) + kFailedInputMargin; }
 };
 
 // Everything about one entry's bytes that can go wrong without spoiling the others. Returns the
 // reason to skip it, or an empty text with `holds` telling whether its checksum holds, and `data`
-// filled when it does. An entry whose own header, sizes and checksum hold is read whole, whatever
-// headers its data happens to hold: the entries are tried in the order of their headers, so a
-// record pointing into the data of one read before it finds those bytes claimed. The entry's
-// bytes are located as soon as they are found within the archive's entries and clear of every
-// claimed range; the caller claims them.
+// filled when it does. An entry whose own header and checksum hold is read whole, whatever headers
+// its data happens to hold: the entries are tried in the order of their headers, so a record
+// pointing into the data of one read before it finds those bytes claimed. Its sizes may be wrong,
+// as one field of a record can be: stored data is read by whichever of its two sizes gives the
+// bytes its checksum holds for, and a deflated stream ends where it ends, whatever either size
+// states. The entry's bytes are located as soon as they are found within the archive's entries and
+// clear of every claimed range; the caller claims them.
 std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
                           std::vector<std::uint8_t>& data, bool& holds) {
     const std::uint8_t* bytes = archive.bytes;
@@ -256,41 +283,84 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
         return bound == places.directoryOffset() ? kRunsPastTheArchive : kOverlapsAnother;
     };
     const bool deflated = r.method != zip_method::Stored;
+    if (start > n) return kRunsPastTheArchive;
+    const bool overlaps = archive.claimed.overlaps({r.localOffset, start + 1});
+    const std::uint8_t* payload = bytes + start;
+    // Stored data whose two sizes disagree is read by whichever gives, within the entry's own place,
+    // the bytes its checksum holds for. Failing that it fails as a whole, whatever bytes either
+    // size reaches, so that it fails alike wherever a save puts it.
+    if (!deflated && r.size != r.compressedSize && !overlaps) {
+        for (const std::uint64_t length : {r.compressedSize, r.size}) {
+            if (start + length > bound || length > archive.limits.maxEntryBytes ||
+                crc32(payload, std::size_t(length)) != r.crc)
+                continue;
+            if (length > archive.limits.maxTotalBytes - archive.unpacked) {
+                archive.overTotal = true;
+                return {};
+            }
+            record.dataOffset = start;
+            record.dataLength = length;
+            record.located = true;
+            archive.unpacked += length;
+            data.assign(payload, payload + length);
+            holds = true;
+            return {};
+        }
+    }
+    // Stored data as long as both sizes state, past what one entry may unpack to, is refused as
+    // such, wherever it lies.
+    if (!deflated && r.size == r.compressedSize && r.size > archive.limits.maxEntryBytes) return kUnpacksToMore;
     // A deflated stream ends where it ends, whatever size the directory states; stored data is
-    // exactly as long as stated.
-    if (start > n || (!deflated && statedEnd > n)) return kRunsPastTheArchive;
+    // as long as its stored size states.
+    if (!deflated && statedEnd > n) return kRunsPastTheArchive;
     if (!deflated && statedEnd > places.directoryOffset()) return pastTheEntries();
     // Every range claimed so far begins at or before this header (the entries are tried in the
     // order of their headers), so one that reaches this header is the only kind that overlaps it.
-    if (archive.claimed.overlaps({r.localOffset, start + 1})) return kOverlapsAnother;
+    if (overlaps) return kOverlapsAnother;
     record.dataOffset = start;
     record.dataLength = r.compressedSize;
     record.located = true;
-    const std::uint8_t* payload = bytes + start;
     if (!deflated) {
         if (r.compressedSize != r.size) return "Stored sizes disagree";
         archive.checkedEnd = statedEnd;
         // Stored data past the bound is checked where it lies, and copied only once it holds.
         const bool pastBound = statedEnd > bound;
         if (pastBound && archive.storedChecksums.between(start, statedEnd) != r.crc) return {};
+        if (!pastBound && crc32(payload, std::size_t(r.compressedSize)) != r.crc) return {};
+        if (r.compressedSize > archive.limits.maxTotalBytes - archive.unpacked) {
+            archive.overTotal = true;
+            return {};
+        }
+        archive.unpacked += r.compressedSize;
         data.assign(payload, payload + r.compressedSize);
-        holds = pastBound || crc32(data.data(), data.size()) == r.crc;
+        holds = true;
         return {};
     }
     // The stream may read up to its stated end or the end of the file, whichever comes first; an
     // entry whose stated size is too large keeps only the bytes its stream used, so the entry
-    // behind it is not the cost of a wrong field.
+    // behind it is not the cost of a wrong field. It may unpack to no more than the limits leave.
     std::string reason;
     std::size_t used = 0;
+    std::uint64_t produced = 0;
     std::uint64_t end = std::min(statedEnd, n);
     const bool cut = archive.failuresReadTheArchiveOver();
     if (cut) end = std::min(end, std::max(bound, start));
-    if (!inflateData(payload, std::size_t(end - start), r.size, data, reason, &used) || data.size() != r.size) {
+    const std::uint64_t room = archive.room();
+    const bool inflated = inflateData(payload, std::size_t(end - start), room, data, reason, &used, &produced);
+    archive.unpacked += produced;
+    if (!inflated) {
         archive.failedInput += used;
+        if (reason == kInflatedTooMuch) {
+            if (room < archive.limits.maxEntryBytes) {
+                archive.overTotal = true;
+                return {};
+            }
+            return kUnpacksToMore;
+        }
         if (statedEnd > n) return kRunsPastTheArchive;
         if (statedEnd > places.directoryOffset()) return pastTheEntries();
         if (!cut) archive.checkedEnd = statedEnd;
-        return "Cannot decompress: " + (reason.empty() ? std::string("wrong size") : reason);
+        return "Cannot decompress: " + reason;
     }
     if (start + used > places.directoryOffset()) return pastTheEntries();
     if (!cut) archive.checkedEnd = statedEnd;
@@ -355,6 +425,8 @@ struct Skip {
 // the directory gives.
 Skip refuseByRecord(const CentralRecord& r) {
     if (!isSafeZipName(r.readName())) return {kUnsafeName, "The entry name leaves the archive"};
+    if (r.readName().back() == '/')
+        return {"zip-folder-with-data", "The name ends in a separator, as a folder's does, yet the entry holds data"};
     if (r.flags & kFlagEncrypted) return {"zip-encrypted", "Encrypted entries are not supported"};
     if (r.method != zip_method::Stored && r.method != zip_method::Deflated)
         return {"zip-method", "Entries are stored or deflated"};
@@ -377,15 +449,36 @@ Skip tryEntry(TryingEntries& archive, const CentralRecord& r, ZipRecord& record,
     if (damage != kRunsPastTheArchive && record.headerSpan > 0 && record.claimSpan == 0 &&
         record.headerOffset + record.headerSpan < record.dataOffset + record.dataLength)
         return {kDamagedEntry, kOverlapsAnother};
+    if (damage == kUnpacksToMore) return {kTooLarge, std::move(damage)};
     if (!damage.empty()) return {kDamagedEntry, std::move(damage)};
     return {"zip-checksum", "Checksum mismatch"};
 }
 
-// The records of one name, in directory order, and the one of them whose entry is read.
+// The records of one name as read, and the one of them whose entry is read: the first that reads
+// of those stored under that very name, else the first that reads.
 struct NameChoice {
-    std::size_t seen = 0;
     std::optional<std::size_t> read;
+    bool readExactly = false;
+    bool failedBefore = false;  // a record of the name before the one read failed to read
 };
+
+// A kept header that spells the name otherwise than it is read (backslashes, a leading "./") is
+// given the name it is read by, which its directory record carries: readers that compare the two
+// refuse an entry whose names differ. Its data starts as far after the name as before, so it reads,
+// or fails, as it did. A header whose name is another name altogether is damaged, and kept so.
+void nameTheKeptHeader(std::vector<std::uint8_t>& kept, const std::string& name) {
+    if (kept.size() < kZipLocalHeaderSize || readU32LE(kept.data(), 0) != zip_signature::LocalHeader) return;
+    const std::size_t length = readU16LE(kept.data(), 26);
+    if (kZipLocalHeaderSize + length > kept.size()) return;
+    const std::string_view stored(reinterpret_cast<const char*>(kept.data()) + kZipLocalHeaderSize, length);
+    if (stored == name || zipNameAsRead(stored).name != name) return;
+    std::vector<std::uint8_t> renamed(kept.begin(), kept.begin() + kZipLocalHeaderSize - 4);
+    appendU16LE(renamed, std::uint16_t(name.size()));
+    renamed.insert(renamed.end(), kept.begin() + 28, kept.begin() + kZipLocalHeaderSize);
+    renamed.insert(renamed.end(), name.begin(), name.end());
+    renamed.insert(renamed.end(), kept.begin() + std::ptrdiff_t(kZipLocalHeaderSize + length), kept.end());
+    kept = std::move(renamed);
+}
 
 }  // namespace
 
@@ -397,8 +490,8 @@ bool isZipMagic(const std::uint8_t* bytes, std::size_t length) {
 
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* diagnostics, const ZipLimits& limits) {
     if (n < kEndRecordSize) return readFailed(diagnostics, kUnreadable, "", "Too short to be a zip archive");
-    std::size_t p = 0;
-    if (!findEndRecord(bytes, n, p)) return readFailed(diagnostics, kUnreadable, "", "No end-of-archive record");
+    std::size_t p = 0, trailing = 0;
+    if (!findEndRecord(bytes, n, p, trailing)) return readFailed(diagnostics, kUnreadable, "", "No end-of-archive record");
 
     const std::uint16_t entriesHere = readU16LE(bytes, p + 8);
     const std::uint16_t entryCount = readU16LE(bytes, p + 10);
@@ -418,7 +511,6 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     directory.reserve(entryCount);
     std::vector<std::uint64_t> headers;  // where the directory puts every entry's header
     headers.reserve(entryCount);
-    std::uint64_t total = 0;
     std::uint64_t q = directoryOffset;
     for (std::uint32_t i = 0; i < entryCount; ++i) {
         if (q + kCentralRecordSize > directoryEnd || readU32LE(bytes, q) != zip_signature::CentralRecord ||
@@ -439,11 +531,7 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         r.localOffset = localOffset;
         r.name = std::string_view(reinterpret_cast<const char*>(bytes + q + kCentralRecordSize), nameLength);
         q += kCentralRecordSize + nameLength + extraLength + commentLength;
-        if (r.name.find('\\') != std::string_view::npos) {
-            std::string slashed(r.name);
-            std::replace(slashed.begin(), slashed.end(), '\\', '/');
-            if (isSafeZipName(slashed)) r.slashed = std::move(slashed);
-        }
+        r.asRead = zipNameAsRead(r.name);
 
         // A marker is Zip64 only beside the Zip64 field that holds the real value; without one, the
         // field is wrong, and costs only its own entry. Only extra fields within the directory count.
@@ -453,10 +541,6 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         if ((compressedSize == kZip64Marker || size == kZip64Marker || localOffset == kZip64Marker) &&
             hasZip64Field(bytes + extraAt, extraHere))
             return readFailed(diagnostics, kUnsupported, "/" + std::string(r.name), "Zip64 entries are not supported");
-        // Directories and skipped entries count too: the limit bounds what the archive claims.
-        total += size;
-        if (size > limits.maxEntryBytes || total > limits.maxTotalBytes)
-            return readFailed(diagnostics, kTooLarge, "/" + std::string(r.name), "The archive unpacks to more than allowed");
         headers.push_back(localOffset);
     }
     const HeaderPlaces places(bytes, n, std::move(headers), directoryOffset);
@@ -469,7 +553,8 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     skips.reserve(entryCount);
     for (const CentralRecord& r : directory) {
         const std::string_view name = r.readName();
-        if (!name.empty() && name.back() == '/') continue;
+        // A folder holds nothing to read; one that holds data all the same is told.
+        if (!name.empty() && name.back() == '/' && !r.holdsBytes()) continue;
         ZipRecord& record = result.records.emplace_back();
         record.name = name;
         record.method = r.method;
@@ -508,38 +593,50 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     }
     StoredChecksums storedChecksums(bytes, std::move(storedPlaces));
     std::vector<std::vector<std::uint8_t>> data(result.records.size());
-    TryingEntries archive{bytes, n, places, storedChecksums, {}};
-    for (const std::size_t i : byPlace) skips[i] = tryEntry(archive, *of[i], result.records[i], data[i]);
+    TryingEntries archive{bytes, n, places, storedChecksums, limits, {}};
+    for (const std::size_t i : byPlace) {
+        skips[i] = tryEntry(archive, *of[i], result.records[i], data[i]);
+        if (archive.overTotal)
+            return readFailed(diagnostics, kTooLarge, "/" + std::string(of[i]->name), "The archive unpacks to more than allowed");
+    }
     spanUnlocatedRecords(result.records, places, archive.claimed);
 
-    // Of the records of one name, the first whose entry was read whole is the one read.
+    // Of the records of one name, the first whose entry was read whole is the one read, unless a
+    // later one that reads is stored under that very name.
     std::unordered_map<std::string_view, NameChoice, KeyHasher> names;
     names.reserve(result.records.size());
     for (std::size_t i = 0; i < result.records.size(); ++i) {
         if (skips[i].code == kUnsafeName) continue;
         NameChoice& choice = names[of[i]->readName()];
-        if (!choice.read && skips[i].code == nullptr) choice.read = i;
+        if (skips[i].code != nullptr || choice.readExactly) continue;
+        if (!choice.read || of[i]->namedExactly()) choice.read = i;
+        choice.readExactly = of[i]->namedExactly();
     }
 
     result.entries.reserve(names.size());
     for (std::size_t i = 0; i < result.records.size(); ++i) {
         ZipRecord& record = result.records[i];
         const std::string pointer = "/" + record.name;
-        if (!of[i]->slashed.empty())
+        if (of[i]->asRead.backslashes)
             addWarning(diagnostics, "zip-name-separator", "/" + std::string(of[i]->name),
                        "The name separates its folders with backslashes, as some Windows tools write; read with slashes");
+        if (of[i]->asRead.fromTop)
+            addWarning(diagnostics, "zip-name-top", "/" + std::string(of[i]->name),
+                       "The name begins with ./, as some tools write; read from the archive's top");
         const auto found = names.find(of[i]->readName());
         NameChoice* choice = found != names.end() ? &found->second : nullptr;
-        const bool earlier = choice != nullptr && choice->seen++ > 0;
         if (choice != nullptr && choice->read == i) {
-            if (earlier)
+            if (choice->failedBefore)
                 addWarning(diagnostics, "zip-duplicate-name", pointer,
                            "An earlier entry of the same name is damaged; this one is read");
             result.entries.push_back({record.name, std::move(data[i]), of[i]->method == zip_method::Deflated});
             continue;
         }
         Skip skip = std::move(skips[i]);
-        if (choice != nullptr && choice->read && *choice->read < i) {
+        if (choice != nullptr && skip.code != nullptr) choice->failedBefore = true;
+        // One that reads is left out for its name alone where another of the name is read: after
+        // it, or before it where the other is stored under that very name and this one is not.
+        if (choice != nullptr && choice->read && (*choice->read < i || skip.code == nullptr)) {
             // Left out for its name alone: its data, when it was read whole, stays at hand for a
             // caller that finds the first of the name unusable.
             skip = {"zip-duplicate-name", std::string(kZipSecondOfAName)};
@@ -548,6 +645,9 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
         record.skipped = std::move(skip.reason);
         addWarning(diagnostics, skip.code, pointer, record.skipped + "; skipped");
     }
+    if (trailing > 0)
+        addWarning(diagnostics, "zip-trailing-bytes", "",
+                   "Bytes follow the end of the archive; they are not read");
     result.ok = true;
     return result;
 }
@@ -576,6 +676,7 @@ ZipStoredEntry storedEntryOf(const std::uint8_t* bytes, const ZipRecord& record)
     entry.headerAt = record.headerOffset;
     entry.stored.assign(bytes + record.headerOffset,
                         bytes + record.headerOffset + std::max(record.headerSpan, record.claimSpan));
+    nameTheKeptHeader(entry.stored, record.name);
     return entry;
 }
 

@@ -55,18 +55,23 @@ struct ZipReadResult {
 /// True when the bytes begin like a zip archive (a local header, or the end record of an empty one).
 bool isZipMagic(const std::uint8_t* bytes, std::size_t length);
 
-/// Reads every usable entry of a single-file archive without Zip64. An entry whose own header,
-/// sizes and checksum hold is read whole, whatever headers its data happens to hold; a record that
-/// points into it is skipped. A deflated entry's data ends where its stream ends, within the file,
-/// whatever compressed size is stated, so a size stated too large costs no other entry. One that
-/// fails and whose stated sizes reach past the next header the directory names is skipped, and the
-/// entry behind it read all the same, even where a record points into that entry's data. A name
-/// whose folders are separated by backslashes is read with slashes, told, where it is otherwise
-/// safe. Of the records of one name the first whose entry reads is read (told, when records of the
-/// name before it were not), and every other is skipped. An entry that is unsafe, encrypted,
-/// damaged, shares the bytes of an entry tried before it (even one then skipped for its size or
-/// checksum, so no stream is unpacked twice) or fails its checksum is skipped with a Warning; an
-/// archive that is unreadable, unsupported or larger than the limits fails with an Error.
+/// Reads every usable entry of a single-file archive without Zip64. An entry whose own header and
+/// checksum hold is read whole, whatever headers its data happens to hold and whatever its sizes
+/// state; a record that points into it is skipped. A deflated entry's data ends where its stream
+/// ends, within the file, whatever either size states, so a size stated too large costs no other
+/// entry; stored data whose sizes disagree is read by the one that gives, within its own place,
+/// the bytes its checksum holds for. One that fails and whose stated sizes reach past the next
+/// header the directory names is skipped, and the entry behind it read all the same, even where a
+/// record points into that entry's data. A name whose folders are separated by backslashes, or that
+/// begins with "./", is read with slashes and from the top, told, where it is otherwise safe. Of
+/// the records of one name the first whose entry reads is read (told, when records of the name
+/// before it were not), unless a later one that reads is stored under that very name; every other
+/// is skipped. An entry that is unsafe, encrypted, damaged, named as a folder yet holding data,
+/// more than one entry may unpack to, shares the bytes of an entry tried before it (even one then
+/// skipped for its size or checksum, so no stream is unpacked twice) or fails its checksum is
+/// skipped with a Warning. An archive that is unreadable, unsupported, or that holds more entries
+/// or unpacks to more bytes in all than the limits allow (what is unpacked counts, not what the
+/// sizes state) fails with an Error. Bytes after the end record are told and not read.
 ZipReadResult readZip(const std::uint8_t* bytes, std::size_t length, Diagnostics* diagnostics,
                       const ZipLimits& limits);
 

@@ -53,10 +53,11 @@ class ArchiveBuilder {
 public:
     explicit ArchiveBuilder(Diagnostics* diagnostics) : diagnostics_(diagnostics) {}
 
-    // Adds one entry whose payload is what the archive stores; false after an Error.
+    // Adds one entry whose payload is what the archive stores; false after an Error. The unpacked
+    // size of an entry kept as it was stored is the field it was read with, whatever it says.
     bool add(std::size_t place, const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint64_t size,
-             const std::vector<std::uint8_t>& payload) {
-        if (!admit(name, size, payload.size())) return false;
+             const std::vector<std::uint8_t>& payload, bool kept = false) {
+        if (!admit(name, kept ? 0 : size, payload.size())) return false;
         const std::uint64_t offset = archive_.size();
         const auto nameLength = std::uint16_t(name.size());
         // A name in another code page is not marked as UTF-8: readers that trust the mark would
@@ -73,7 +74,7 @@ public:
     // Adds an entry kept with the bytes from where its header should be, written as they were in
     // place of a fresh header; one with no such bytes points at the directory, where no header is.
     bool addWithHeader(std::size_t place, const ZipStoredEntry& entry) {
-        if (!admit(entry.name, entry.size, entry.stored.size())) return false;
+        if (!admit(entry.name, 0, entry.stored.size())) return false;
         const std::uint64_t offset = archive_.size();
         archive_.insert(archive_.end(), entry.stored.begin(), entry.stored.end());
         addCentralRecord(place, entry.name, entry.flags, entry.method, entry.crc, entry.compressedSize, entry.size,
@@ -201,7 +202,7 @@ ZipWriteResult writeZip(const std::vector<ZipEntry>& entries, const std::vector<
     for (std::size_t i = 0; i < storedEntries.size(); ++i) {
         const ZipStoredEntry& entry = storedEntries[i];
         if (!entry.withHeader &&
-            !archive.add(entries.size() + i, entry.name, entry.method, entry.crc, entry.size, entry.stored))
+            !archive.add(entries.size() + i, entry.name, entry.method, entry.crc, entry.size, entry.stored, true))
             return {};
     }
     std::vector<std::size_t> overrunning;

@@ -85,6 +85,49 @@ TEST(OtherToolsArchives, AnAssetNamedWithBackslashesPlaysAndIsSavedWithSlashes) 
     }
 }
 
+// A package whose archiver wrote its names from "./", the folder it was run in: it opens as the
+// package it is, each such name told, and is saved with the names it is read by. An entry named as
+// a folder with a backslash and holding bytes all the same is told, not read, and kept.
+TEST(OtherToolsArchives, NamesFromTheTopOpenAndAFolderHoldingBytesIsToldAndKept) {
+    const OneSample s;
+    const Bytes inFolder = testing::bytesOf("27 bytes under a folder name");
+    const std::vector<std::pair<std::string, ZipEntry>> named = {
+        {"./instance.json", {"", s.document, true}}, {"./assets/" + s.hash, {"", s.wav, false}}, {"notes\\", {"", inFolder, false}}};
+    std::vector<ZipEntry> entries;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        entries.push_back(named[i].second);
+        entries.back().name = std::string(named[i].first.size() - 1, 'q') + char('0' + i);
+    }
+    Bytes file = testing::zipOf(entries);
+    for (std::size_t i = 0; i < named.size(); ++i) testing::renameZipEntry(file, entries[i].name, named[i].first);
+
+    testing::OpenedRecords o = open(file);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_TRUE(o.pool.samples.at(0)->fileBytes == s.wav);
+    EXPECT_EQ(unreadableSamplesText(*o.project, o.pool), "");
+    const std::string top = "The name begins with ./, as some tools write; read from the archive's top";
+    const std::string folder = "zip-folder-with-data /notes/ The name ends in a separator, as a folder's does, yet "
+                               "the entry holds data; kept as stored, not read";
+    const std::vector<std::string> said = told(o.diagnostics);
+    ASSERT_EQ(said.size(), 4u);
+    EXPECT_EQ(said[0], "zip-name-top /./instance.json " + top);
+    EXPECT_EQ(said[1], "zip-name-top /./assets/" + s.hash + " " + top);
+    EXPECT_EQ(said[2], "zip-name-separator /notes\\ " + std::string(kBackslashes));
+    EXPECT_EQ(said[3], folder);
+
+    const Bytes saved = serialiseProjectPackage(*o.project, o.pool);
+    EXPECT_EQ(entryNames(saved), (std::vector<std::string>{"instance.json", "assets/" + s.hash, "notes/"}));
+    testing::OpenedRecords again = open(saved);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(told(again.diagnostics), std::vector<std::string>{said[3]});
+    EXPECT_TRUE(again.pool.samples.at(0)->fileBytes == s.wav);
+    // The folder's bytes are kept as they were stored, under the name it is read by.
+    const ZipStoredEntry kept = testing::storedEntryNamed(saved, "notes/");
+    ASSERT_GE(kept.stored.size(), 30u + 6 + inFolder.size());
+    EXPECT_EQ(std::string(kept.stored.begin() + 30, kept.stored.begin() + 36), "notes/");
+    EXPECT_TRUE(std::equal(inFolder.begin(), inFolder.end(), kept.stored.begin() + 36));
+}
+
 // A tool that updates a package by appending leaves two records of its document, both whole. The
 // first is what opens, as ever; the words say so and that a save leaves the later one out. The
 // same holds of the older format's "project.json".

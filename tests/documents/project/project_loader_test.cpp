@@ -521,12 +521,20 @@ TEST_F(ProjectLoad, UnusableAssetsAreReportedAndKeptAsTheyWereUntilTheSlotChange
          "damaged"},
         {"local header", assetHash(three.middle), three.middle, false, damageLocalHeader, "asset-damaged", "damaged"},
         {"compressed data", assetHash(silence), silence, true, damageData, "asset-damaged", "damaged"},
-        {"unpacked size", assetHash(three.middle), three.middle, false,
-         [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kSize, 17); }, "asset-damaged", "damaged"},
+        // Stored data is read by either size that gives its checksum's bytes: both are wrong here.
+        {"both sizes", assetHash(three.middle), three.middle, false,
+         [&](Bytes& zip, const std::string& entry) {
+             setSize(zip, entry, kSize, 17);
+             setSize(zip, entry, kStoredSize, 17);
+         },
+         "asset-damaged", "damaged"},
         // Stored data: a deflated stream that ends within the file is read whatever size is stated.
         {"stored size past the archive", assetHash(three.middle), three.middle, false,
-         [&](Bytes& zip, const std::string& entry) { setSize(zip, entry, kStoredSize, 0x7FFFFFF0); }, "asset-damaged",
-         "damaged"},
+         [&](Bytes& zip, const std::string& entry) {
+             setSize(zip, entry, kStoredSize, 0x7FFFFFF0);
+             setSize(zip, entry, kSize, 0x7FFFFFF0);
+         },
+         "asset-damaged", "damaged"},
         {"not a WAV", assetHash(notAudio), notAudio, false, none, "asset-unreadable", "not a readable WAV file"},
         {"data not its name", assetHash(three.middle), testWav(9), false, none, "asset-corrupt",
          "changed since it was saved"},
@@ -1627,23 +1635,14 @@ TEST_F(FailedOpen, EveryTruncationOfAPackage) {
 }
 
 TEST_F(FailedOpen, ZipBombs) {
-    HatProject hat;
     const Bytes zeros(4 << 20, 0);
     const Bytes packed = deflateFixed(zeros.data(), zeros.size());
     ASSERT_LT(packed.size(), zeros.size() / 50);
 
-    // A document that claims to be small but unpacks to megabytes is never read.
+    // A document that claims to be small but unpacks to megabytes of nothing is no project.
     Bytes lyingDocument = packageOf(parsedJson(R"({"kind":"instance","pad":")" + std::string(1 << 20, ' ') + "\"}"));
     declareSize(lyingDocument, "instance.json", 1000);
     failBytes(lyingDocument, "lying document");
-
-    // Sizes beyond the limits are refused before anything is unpacked.
-    Bytes huge = packageOf(hat.document(), {{"big.bin", zeros, true}});
-    declareSize(huge, "big.bin", 0x40000001);
-    failBytes(huge, "entry over 1 GiB");
-    Bytes total = packageOf(hat.document(), {{"a.bin", zeros, true}, {"b.bin", zeros, true}, {"c.bin", zeros, true}});
-    for (const char* name : {"a.bin", "b.bin", "c.bin"}) declareSize(total, name, 0x30000000);
-    failBytes(total, "entries over 2 GiB together");
 }
 
 TEST_F(FailedOpen, AudioOverTheBudgetIsRefusedBeforeDecoding) {
@@ -1666,14 +1665,18 @@ TEST_F(ProjectLoad, ZipBombEntriesWithinTheLimitsOrLyingAboutTheirSize) {
     ASSERT_EQ(o.pool.keptEntries.size(), 1u);
     EXPECT_EQ(o.pool.keptEntries[0].data.size(), zeros.size());
 
-    // One that lies about its size is left out; the project opens.
-    Bytes lying = bombed;
-    declareSize(lying, "bomb.bin", 4096);
-    Opened l = openBytes(lying);
-    ASSERT_TRUE(l.ok) << l.error;
-    EXPECT_TRUE(l.pool.keptEntries.empty());
-    ASSERT_NE(findDiagnostic(l.diagnostics, "zip-damaged-entry"), nullptr) << joinDiagnosticMessages(l.diagnostics);
-    EXPECT_EQ(l.pool.samples[0]->fileBytes, hat.wav);
+    // One that states another size, small or past the limit, is read where its stream ends, its
+    // checksum holding: what counts against the limits is what it unpacks to.
+    for (const std::uint32_t stated : {4096u, 0x40000001u}) {
+        SCOPED_TRACE(stated);
+        Bytes lying = bombed;
+        declareSize(lying, "bomb.bin", stated);
+        Opened l = openBytes(lying);
+        ASSERT_TRUE(l.ok) << l.error;
+        ASSERT_EQ(l.pool.keptEntries.size(), 1u);
+        EXPECT_EQ(l.pool.keptEntries[0].data, zeros);
+        EXPECT_EQ(l.pool.samples[0]->fileBytes, hat.wav);
+    }
 }
 
 TEST(StateKindOf, ProjectOnlyWithAProjectBlock) {

@@ -166,7 +166,9 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "The entry name leaves the archive; skipped", "/C:\\x12"},
         {"tab", false, [](Archive& a) { a.rename(1, "tab\t12"); }, "zip-unsafe-name",
          "The entry name leaves the archive; skipped", "/tab\t12"},
-        {"directory", false, [](Archive& a) { a.rename(1, "dir12/"); }, nullptr, "", ""},
+        // Named as a folder, yet it holds data: told, not read.
+        {"folder name", false, [](Archive& a) { a.rename(1, "dir12/"); }, "zip-folder-with-data",
+         "The name ends in a separator, as a folder's does, yet the entry holds data; skipped", "/dir12/"},
         {"encrypted", false, [](Archive& a) { a.put16(a.central(1) + 8, 0x0801); }, "zip-encrypted",
          "Encrypted entries are not supported; skipped", "/stored"},
         {"unknown method", false, [](Archive& a) { a.put16(a.central(1) + 10, 12); }, "zip-method",
@@ -178,21 +180,23 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
          "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
         {"local header outside", false, [](Archive& a) { a.put32(a.central(1) + 42, std::uint32_t(a.bytes.size() - 10)); },
          "zip-damaged-entry", "The entry's header is damaged; skipped", "/stored"},
-        {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
+        {"data runs past the end", false,
+         [](Archive& a) {
+             a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size()));
+             a.put32(a.central(1) + 24, std::uint32_t(a.bytes.size()));
+         },
          "zip-damaged-entry", "The entry runs past the archive; skipped", "/stored"},
         {"local name runs past the end", false, [](Archive& a) { a.put16(a.local(1) + 26, 0xFFFF); },
          "zip-damaged-entry", "The entry runs past the archive; skipped", "/stored"},
-        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, "zip-damaged-entry",
-         "Stored sizes disagree; skipped", "/stored"},
+        // Neither size gives the bytes the checksum is of.
+        {"stored sizes disagree", false,
+         [](Archive& a) {
+             a.put32(a.central(1) + 20, 999);
+             a.put32(a.central(1) + 24, 5);
+         },
+         "zip-damaged-entry", "Stored sizes disagree; skipped", "/stored"},
         {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, "zip-checksum",
          "Checksum mismatch; skipped", "/stored"},
-        {"deflated, declared too small", true, [](Archive& a) { a.put32(a.central(1) + 24, 999); },
-         "zip-damaged-entry", "Cannot decompress: more data than declared; skipped", "/deflat"},
-        {"deflated, declared too large", true, [](Archive& a) { a.put32(a.central(1) + 24, 1001); },
-         "zip-damaged-entry", "Cannot decompress: wrong size; skipped", "/deflat"},
-        // A few hundred bytes claiming almost the whole entry limit: skipped without reserving it.
-        {"deflated, huge claim", true, [](Archive& a) { a.put32(a.central(1) + 24, 0x3FFFFFFF); },
-         "zip-damaged-entry", "Cannot decompress: wrong size; skipped", "/deflat"},
         {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, "zip-damaged-entry",
          "Cannot decompress: stream ends early; skipped", "/deflat"},
         {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, "zip-checksum",
@@ -223,6 +227,186 @@ TEST(ZipReader, SkipsOneBadEntryAndReadsTheRest) {
         EXPECT_EQ(d.code, c.code) << c.what;
         EXPECT_EQ(d.message, c.message) << c.what;
         EXPECT_EQ(d.pointer, c.pointer) << c.what;
+    }
+}
+
+// One size field of the middle entry is wrong, as one field of a record can be, while its bytes
+// and checksum hold: the entry is read whole (stored, by whichever size gives the bytes its
+// checksum is of; deflated, where its stream ends), and written back with sizes that agree.
+TEST(ZipReader, AnEntryWhoseBytesCheckOutIsReadWhateverItsSizesState) {
+    struct Case {
+        const char* what;
+        bool deflated;
+        std::size_t field;  // within the directory record: 20 the stored size, 24 the unpacked size
+        std::function<std::uint32_t(const Archive&)> value;
+    };
+    const auto fixed = [](std::uint32_t v) { return [v](const Archive&) { return v; }; };
+    const auto plus = [](std::size_t field, std::uint32_t by) {
+        return [field, by](const Archive& a) { return readU32LE(a.bytes.data(), a.central(1) + field) + by; };
+    };
+    const Case cases[] = {
+        {"stored, size one more", false, 24, plus(24, 1)},
+        {"stored, size one less", false, 24, plus(24, std::uint32_t(-1))},
+        {"stored, size all ones", false, 24, fixed(0xFFFFFFFF)},
+        {"stored, size past the entry limit", false, 24, fixed(0x40000001)},
+        {"stored, stored size into the next header", false, 20, plus(20, 1)},
+        {"stored, stored size all ones", false, 20, fixed(0xFFFFFFFF)},
+        {"deflated, size one less", true, 24, plus(24, std::uint32_t(-1))},
+        {"deflated, size one more", true, 24, plus(24, 1)},
+        {"deflated, size all but the entry limit", true, 24, fixed(0x3FFFFFFF)},
+        {"deflated, size past the entry limit", true, 24, fixed(0x40000001)},
+        {"deflated, size all ones", true, 24, fixed(0xFFFFFFFF)},
+        {"deflated, stored size all ones", true, 20, fixed(0xFFFFFFFF)},
+        {"deflated, stored size into the next header", true, 20, plus(20, 64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes middle = middleBytes();
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry("middle", middle, c.deflated),
+                               entry("last", bytesOf("three"))});
+        a.put32(a.central(1) + c.field, c.value(a));
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        EXPECT_TRUE(o.diagnostics.empty());
+        ASSERT_EQ(namesOf(o.result), (std::vector<std::string>{"first", "middle", "last"}));
+        EXPECT_EQ(o.result.entries[1].data, middle);
+        EXPECT_EQ(o.result.entries[1].deflate, c.deflated);
+        const Archive saved = archiveOf(o.result.entries);
+        EXPECT_EQ(readU32LE(saved.bytes.data(), saved.central(1) + 24), middle.size());
+    }
+}
+
+// An entry whose bytes are more than one entry may unpack to is refused alone, told, and kept as it
+// stands; the limit on the whole counts what the entries unpack to, whatever their sizes state, so
+// a small stream stating a small size cannot unpack past it.
+TEST(ZipReader, AnEntryPastItsLimitCostsItselfAndTheWholeCountsWhatIsRead) {
+    const Bytes middle = middleBytes();
+    for (const bool deflated : {false, true}) {
+        SCOPED_TRACE(deflated ? "deflated" : "stored");
+        const Archive a = archiveOf({entry("first", bytesOf("one")), entry("middle", middle, deflated),
+                                     entry("last", bytesOf("three"))});
+        const ReadOutcome over = read(a.bytes, ZipLimits{10, 999, 0x80000000});
+        ASSERT_TRUE(over.result.ok);
+        EXPECT_EQ(namesOf(over.result), (std::vector<std::string>{"first", "last"}));
+        ASSERT_EQ(over.diagnostics.size(), 1u);
+        EXPECT_EQ(over.diagnostics[0].severity, Severity::Warning);
+        EXPECT_EQ(over.diagnostics[0].code, "zip-too-large");
+        EXPECT_EQ(over.diagnostics[0].pointer, "/middle");
+        EXPECT_EQ(over.diagnostics[0].message, "The entry unpacks to more than allowed; skipped");
+        const Bytes kept(a.bytes.begin() + std::ptrdiff_t(a.local(1)), a.bytes.begin() + std::ptrdiff_t(a.local(2)));
+        EXPECT_EQ(storedEntryOf(a.bytes.data(), over.result.records[1]).stored, kept);
+        // Within the limit it reads.
+        EXPECT_EQ(read(a.bytes, ZipLimits{10, 1000, 1008}).result.entries.size(), 3u);
+
+        // Stating 10 bytes, it unpacks to 1000 all the same: past a whole of 1007 the read fails.
+        Archive small = a;
+        small.put32(small.central(1) + 24, 10);
+        if (!deflated) small.put32(small.central(1) + 20, 10);
+        const ReadOutcome total = read(small.bytes, ZipLimits{10, 1000, 1007});
+        if (!deflated) {
+            // Stored bytes are as long as a size states: ten bytes fail their checksum, and unpack
+            // to no more than ten.
+            EXPECT_TRUE(total.result.ok);
+            continue;
+        }
+        EXPECT_FALSE(total.result.ok);
+        ASSERT_EQ(total.diagnostics.size(), 1u);
+        EXPECT_EQ(total.diagnostics[0].severity, Severity::Error);
+        EXPECT_EQ(total.diagnostics[0].message, "The archive unpacks to more than allowed");
+        EXPECT_EQ(read(small.bytes, ZipLimits{10, 1000, 1008}).result.entries.size(), 3u);
+    }
+}
+
+// Names as other tools spell them: a leading "./" is the archive's top, backslashes separate
+// folders; each is told. Of two records that differ only so, the one named exactly is read,
+// whichever comes first, and the other is told as a second of the name, its data at hand. A folder
+// record is passed over without a word, unless it holds data: that is told, not read, and kept.
+TEST(ZipReader, NamesAsOtherToolsSpellThem) {
+    constexpr const char* kTop = "The name begins with ./, as some tools write; read from the archive's top";
+    constexpr const char* kSecond = "A second entry of the same name; skipped";
+    using Said = std::vector<std::tuple<std::string, std::string, std::string>>;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;  // name as stored, data
+        std::vector<std::pair<std::string, std::string>> read;     // name read, data
+        Said said;
+    };
+    const Case cases[] = {
+        {"from the top", {{"./doc.json", "a"}, {"././x/y", "b"}}, {{"doc.json", "a"}, {"x/y", "b"}},
+         {{"zip-name-top", "/./doc.json", kTop}, {"zip-name-top", "/././x/y", kTop}}},
+        {"named exactly after", {{"./doc.json", "a"}, {"doc.json", "b"}}, {{"doc.json", "b"}},
+         {{"zip-name-top", "/./doc.json", kTop}, {"zip-duplicate-name", "/doc.json", kSecond}}},
+        {"named exactly before", {{"doc.json", "b"}, {"./doc.json", "a"}}, {{"doc.json", "b"}},
+         {{"zip-name-top", "/./doc.json", kTop}, {"zip-duplicate-name", "/doc.json", kSecond}}},
+        {"backslashes before the name exactly", {{"a\\b", "a"}, {"a/b", "b"}}, {{"a/b", "b"}},
+         {{"zip-name-separator", "/a\\b",
+           "The name separates its folders with backslashes, as some Windows tools write; read with slashes"},
+          {"zip-duplicate-name", "/a/b", kSecond}}},
+        {"folders", {{"empty/", ""}, {"./", ""}, {"notes\\", "27 bytes a folder should not"}, {"x", "b"}}, {{"x", "b"}},
+         {{"zip-name-separator", "/notes\\",
+           "The name separates its folders with backslashes, as some Windows tools write; read with slashes"},
+          {"zip-folder-with-data", "/notes/",
+           "The name ends in a separator, as a folder's does, yet the entry holds data; skipped"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Written under stand-in names of the same length, then renamed: the writer refuses these.
+        std::vector<ZipEntry> entries;
+        for (std::size_t i = 0; i < c.entries.size(); ++i)
+            entries.push_back(entry(std::string(c.entries[i].first.size() - 1, 'q') + char('0' + i), bytesOf(c.entries[i].second)));
+        Archive a = archiveOf(entries);
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            const std::string& name = c.entries[i].first;
+            a.rename(int(i), name);
+            std::copy(name.begin(), name.end(), a.bytes.begin() + std::ptrdiff_t(a.local(int(i)) + 30));
+        }
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_TRUE(o.result.ok);
+        std::vector<std::pair<std::string, std::string>> read;
+        for (const ZipEntry& e : o.result.entries) read.emplace_back(e.name, std::string(e.data.begin(), e.data.end()));
+        EXPECT_EQ(read, c.read);
+        Said said;
+        for (const Diagnostic& d : o.diagnostics) said.emplace_back(d.code, d.pointer, d.message);
+        EXPECT_EQ(said, c.said);
+        for (const ZipRecord& record : o.result.records)
+            if (record.skipped == kZipSecondOfAName) {
+                EXPECT_EQ(record.unpacked, bytesOf("a"));
+            }
+    }
+}
+
+// A record kept as it was stored, under a name read otherwise than it is stored, is written back
+// with the name it is read by in its own header as in the directory, so that readers that compare
+// the two take it; it fails again as it did, and keeps the same bytes through every save.
+TEST(ZipReader, AKeptHeaderCarriesTheNameItsRecordCarries) {
+    struct Case {
+        const char* stored;
+        const char* read;
+    };
+    for (const Case& c : {Case{"notes\\readme.txt", "notes/readme.txt"}, Case{"./notes/readme.txt", "notes/readme.txt"},
+                          Case{"notes\\", "notes/"}}) {
+        SCOPED_TRACE(c.stored);
+        const std::string stored = c.stored;
+        Archive a = archiveOf({entry("first", bytesOf("one")), entry(std::string(stored.size(), 'q'), middleBytes(), true),
+                               entry("last", bytesOf("three"))});
+        a.rename(1, stored);
+        std::copy(stored.begin(), stored.end(), a.bytes.begin() + std::ptrdiff_t(a.local(1) + 30));
+        a.bytes[a.central(1) + 16] ^= 1;  // its checksum: kept, not read
+        readAndWriteBack(a.bytes, [&](const ReadOutcome& o, const Bytes& archive, int round) {
+            ASSERT_EQ(o.result.records.size(), 3u);
+            const ZipRecord* record = findZipRecord(o.result.records, c.read);
+            ASSERT_NE(record, nullptr);
+            EXPECT_FALSE(record->skipped.empty());
+            if (round == 0) return;
+            const Archive saved{archive};
+            for (int i = 0; i < 3; ++i) {
+                const std::size_t length = readU16LE(archive.data(), saved.central(i) + 28);
+                EXPECT_EQ(readU16LE(archive.data(), saved.local(i) + 26), length);
+                EXPECT_TRUE(std::equal(archive.begin() + std::ptrdiff_t(saved.central(i) + 46),
+                                       archive.begin() + std::ptrdiff_t(saved.central(i) + 46 + length),
+                                       archive.begin() + std::ptrdiff_t(saved.local(i) + 30)));
+            }
+        });
     }
 }
 
@@ -274,11 +458,20 @@ TEST(ZipReader, EntriesWriteBackExactlyAsTheyWereStored) {
         {"intact, stored", false, [](Archive&) {}, true, nullptr},
         {"intact, deflated", true, [](Archive&) {}, true, nullptr},
         {"stored bytes changed", false, [](Archive& a) { a.bytes[a.data(1) + 3] ^= 1; }, false, nullptr},
-        {"stored sizes disagree", false, [](Archive& a) { a.put32(a.central(1) + 24, 5); }, false, nullptr},
+        {"stored sizes disagree", false,
+         [](Archive& a) {
+             a.put32(a.central(1) + 20, 999);
+             a.put32(a.central(1) + 24, 5);
+         },
+         false, nullptr},
         {"deflated, stream cut", true, [](Archive& a) { a.put32(a.central(1) + 20, 3); }, false, nullptr},
         {"deflated, checksum", true, [](Archive& a) { a.put32(a.central(1) + 16, 0); }, false, nullptr},
         {"local signature", false, [](Archive& a) { a.bytes[a.local(1)] = 'X'; }, false, nullptr},
-        {"data runs past the end", false, [](Archive& a) { a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size())); },
+        {"data runs past the end", false,
+         [](Archive& a) {
+             a.put32(a.central(1) + 20, std::uint32_t(a.bytes.size()));
+             a.put32(a.central(1) + 24, std::uint32_t(a.bytes.size()));
+         },
          false, nullptr},
         {"encrypted", true, [](Archive& a) { a.put16(a.central(1) + 8, 0x0801); }, false, nullptr},
         {"unknown method", false, [](Archive& a) { a.put16(a.central(1) + 10, 12); }, false, nullptr},
@@ -541,6 +734,30 @@ TEST(ZipReader, KeptEntriesRunningPastTheirBytesAreWrittenAsTheNextSaveWritesThe
     ASSERT_TRUE(o.result.ok);
     EXPECT_TRUE(o.result.entries.empty());
     EXPECT_EQ(writtenBack(o.result, written.bytes), written.bytes);
+}
+
+// Entries that fail where their stated data runs on over others keep that data, up to twice the
+// archive and a margin in all: four stored entries of 1 MiB, the first three stating sizes up to
+// the directory, keep 3, 2 and 1 MiB past their own bytes, 6 MiB of the 9 the cap allows.
+TEST(ZipReader, EveryFailedEntryWithinTheCapKeepsItsStatedData) {
+    constexpr std::size_t kMiB = 1 << 20;
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 4; ++i) entries.push_back(entry("e" + std::to_string(i), test::mixedBytes(kMiB, std::uint32_t(i))));
+    Archive a = archiveOf(entries);
+    const std::size_t directory = readU32LE(a.bytes.data(), a.endRecord() + 16);
+    for (int i = 0; i < 3; ++i) {
+        a.put32(a.central(i) + 20, std::uint32_t(directory - a.data(i)));
+        a.put32(a.central(i) + 24, std::uint32_t(directory - a.data(i)));
+    }
+    const ReadOutcome o = read(a.bytes);
+    ASSERT_TRUE(o.result.ok);
+    EXPECT_EQ(namesOf(o.result), std::vector<std::string>{"e3"});
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const ZipRecord& record = o.result.records[std::size_t(i)];
+        EXPECT_EQ(record.skipped, "Checksum mismatch");
+        EXPECT_EQ(storedEntryOf(a.bytes.data(), record).stored.size(), directory - a.local(i));
+    }
 }
 
 // Of the records of one name the first whose entry reads is read, whatever made those before it
@@ -974,8 +1191,6 @@ TEST(ZipReader, RefusesTheWholeArchive) {
          "Too short to be a zip archive", ""},
         {"cut in half", [](Archive& a) { a.bytes.resize(a.bytes.size() / 2); }, kLimits, "zip-unreadable",
          "No end-of-archive record", ""},
-        {"comment length wrong", [](Archive& a) { a.put16(a.endRecord() + 20, 1); }, kLimits, "zip-unreadable",
-         "No end-of-archive record", ""},
         {"disk number", [](Archive& a) { a.put16(a.endRecord() + 4, 1); }, kLimits, "zip-unsupported",
          "Archives split over several files are not supported", ""},
         {"entries on this disk", [](Archive& a) { a.put16(a.endRecord() + 8, 1); }, kLimits, "zip-unsupported",
@@ -1008,8 +1223,6 @@ TEST(ZipReader, RefusesTheWholeArchive) {
              a.put32(a.endRecord() + 12, readU32LE(a.bytes.data(), a.endRecord() + 12) + std::uint32_t(zip64.size()));
          },
          kLimits, "zip-unsupported", "Zip64 entries are not supported", "/b"},
-        {"entry over its limit", [](Archive&) {}, ZipLimits{10, 3, 100}, "zip-too-large",
-         "The archive unpacks to more than allowed", "/b"},
         {"total over its limit", [](Archive&) {}, ZipLimits{10, 100, 6}, "zip-too-large",
          "The archive unpacks to more than allowed", "/b"},
     };
@@ -1027,11 +1240,15 @@ TEST(ZipReader, RefusesTheWholeArchive) {
     }
 }
 
+// The limits hold what they name: the entries counted, each entry's bytes and all the bytes read.
+// An entry past its own limit costs that entry alone; a folder record unpacks to nothing.
 TEST(ZipReader, SizeLimitsAreInclusive) {
     const Archive a = archiveOf({entry("a", bytesOf("abc")), entry("dir/", {}), entry("b", bytesOf("defg"))});
-    EXPECT_TRUE(read(a.bytes, ZipLimits{3, 4, 7}).result.ok);
+    EXPECT_EQ(namesOf(read(a.bytes, ZipLimits{3, 4, 7}).result), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(read(a.bytes, ZipLimits{2, 4, 7}).result.ok);
-    EXPECT_FALSE(read(a.bytes, ZipLimits{3, 3, 7}).result.ok);
+    const ReadOutcome entryOver = read(a.bytes, ZipLimits{3, 3, 7});
+    ASSERT_TRUE(entryOver.result.ok);
+    EXPECT_EQ(namesOf(entryOver.result), std::vector<std::string>{"a"});
     EXPECT_FALSE(read(a.bytes, ZipLimits{3, 4, 6}).result.ok);
 }
 
@@ -1046,23 +1263,45 @@ TEST(ZipReader, EndRecordSignatureInsideTheComment) {
     EXPECT_EQ(namesOf(o.result), std::vector<std::string>{"a"});
 }
 
-// The longest comment a 16-bit length allows keeps the end record within
-// the search; one more byte behind it is no archive.
-TEST(ZipReader, LongestCommentReadsAndOneByteMoreIsRefused) {
-    Archive a = archiveOf({entry("a", bytesOf("abc"))});
-    a.put16(a.endRecord() + 20, 0xFFFF);
-    a.bytes.resize(a.bytes.size() + 0xFFFF, 'c');
-    const ReadOutcome longest = read(a.bytes);
-    ASSERT_TRUE(longest.result.ok);
-    EXPECT_EQ(namesOf(longest.result), std::vector<std::string>{"a"});
-    EXPECT_TRUE(longest.diagnostics.empty());
-
-    a.bytes.push_back('c');
-    const ReadOutcome longer = read(a.bytes);
-    EXPECT_FALSE(longer.result.ok);
-    ASSERT_EQ(longer.diagnostics.size(), 1u);
-    EXPECT_EQ(longer.diagnostics[0].code, "zip-unreadable");
-    EXPECT_EQ(longer.diagnostics[0].message, "No end-of-archive record");
+// The end record is sought where other readers seek it: within the longest comment a 16-bit length
+// allows and one byte more from the end, its comment running to the end or not. Bytes after it
+// are told; two bytes further back it is no archive.
+TEST(ZipReader, TheEndRecordIsSoughtAsOtherReadersSeekIt) {
+    constexpr const char* kTrailing = "Bytes follow the end of the archive; they are not read";
+    struct Case {
+        const char* what;
+        std::uint16_t commentLength;
+        std::size_t commentBytes;  // what follows the end record
+        bool reads;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the longest comment", 0xFFFF, 0xFFFF, true, false},
+        {"seven bytes after the record", 0, 7, true, true},
+        {"a comment cut short", 10, 4, true, false},
+        {"one byte past the longest comment", 0xFFFF, 0x10000, true, true},
+        {"two bytes past the longest comment", 0xFFFF, 0x10001, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Archive a = archiveOf({entry("a", bytesOf("abc"))});
+        a.put16(a.endRecord() + 20, c.commentLength);
+        a.bytes.resize(a.bytes.size() + c.commentBytes, 'c');
+        const ReadOutcome o = read(a.bytes);
+        ASSERT_EQ(o.result.ok, c.reads);
+        if (!c.reads) {
+            ASSERT_EQ(o.diagnostics.size(), 1u);
+            EXPECT_EQ(o.diagnostics[0].message, "No end-of-archive record");
+            continue;
+        }
+        EXPECT_EQ(namesOf(o.result), std::vector<std::string>{"a"});
+        ASSERT_EQ(o.diagnostics.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(o.diagnostics[0].severity, Severity::Warning);
+            EXPECT_EQ(o.diagnostics[0].code, "zip-trailing-bytes");
+            EXPECT_EQ(o.diagnostics[0].message, kTrailing);
+        }
+    }
 }
 
 TEST(ZipReader, EmptyArchiveAndMagic) {

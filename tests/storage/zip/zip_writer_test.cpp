@@ -134,5 +134,25 @@ TEST(ZipWriter, StoredEntriesFollowTheNameRules) {
     }
 }
 
+// An entry kept as it was stored keeps the unpacked size it was read with, all ones included: the
+// field is written as it stood, not taken for a size that would need Zip64.
+TEST(ZipWriter, AKeptEntryKeepsTheSizeItStates) {
+    for (const bool withHeader : {false, true}) {
+        SCOPED_TRACE(withHeader ? "kept from its header" : "kept data");
+        ZipStoredEntry stored{"a", 0, 0x1234, 0xFFFFFFFF, {1, 2, 3}};
+        if (withHeader) {
+            const ZipWriteResult source = writeZip({member("a", {1, 2, 3}, false)}, nullptr);
+            stored.stored.assign(source.bytes.begin(), source.bytes.begin() + 34);
+            stored.withHeader = true;
+            stored.compressedSize = 3;
+        }
+        Diagnostics diagnostics;
+        const ZipWriteResult written = writeZip({member("b", {1}, false)}, {stored}, &diagnostics);
+        ASSERT_TRUE(written.ok) << (diagnostics.empty() ? "" : diagnostics[0].message);
+        const std::size_t directory = readU32LE(written.bytes.data(), written.bytes.size() - 22 + 16);
+        EXPECT_EQ(readU32LE(written.bytes.data(), directory + 46 + 1 + 24), 0xFFFFFFFFu);
+    }
+}
+
 }  // namespace
 }  // namespace tavi::tm
