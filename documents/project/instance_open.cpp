@@ -131,7 +131,7 @@ void tellFates(const std::vector<ZipRecord>& records, const std::vector<RecordFa
         case RecordFate::Kept: d.message = reason + "; kept as stored, not read"; break;
         case RecordFate::LeftOut: d.message = reason + "; a save leaves it out"; break;
         case RecordFate::ReadInstead: d.message = "An earlier entry of the same name is damaged; this one is read"; break;
-        case RecordFate::LaterDocument: d.message = laterDocumentWords(records[i].name); break;
+        case RecordFate::LaterDocument: d.message = laterDocumentWords(records, i); break;
         }
     }
 }

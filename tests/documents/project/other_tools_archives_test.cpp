@@ -168,6 +168,23 @@ TEST(OtherToolsArchives, ADocumentUpdatedByAppendingOpensTheFirstAndSaysSo) {
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_TRUE(again.diagnostics.empty());
 
+    // A record named from "./" before the one named exactly: the exact one opens, wherever it lies,
+    // and the words do not call the other the later one.
+    Bytes fromTheTop = testing::zipOf({{"qqinstance.json", Bytes(renamedText.begin(), renamedText.end()), true},
+                                       {"assets/" + s.hash, s.wav, false},
+                                       {"instance.json", s.document, true}});
+    testing::renameZipEntry(fromTheTop, "qqinstance.json", "./instance.json");
+    testing::OpenedRecords exact = open(fromTheTop);
+    ASSERT_TRUE(exact.ok) << exact.error;
+    const Bytes exactSave = serialiseProjectPackage(*exact.project, exact.pool);
+    const Bytes exactDocument = readZip(exactSave.data(), exactSave.size(), nullptr, kProjectZipLimits).entries.at(0).data;
+    EXPECT_EQ(std::string(exactDocument.begin(), exactDocument.end()).find("updated"), std::string::npos);
+    EXPECT_EQ(told(exact.diagnostics),
+              (std::vector<std::string>{
+                  "zip-name-top /./instance.json The name begins with ./, as some tools write; read from the archive's top",
+                  "zip-duplicate-name /instance.json Another instance.json, named otherwise in the archive; the "
+                  "instance.json named exactly is the one open, and a save leaves this one out"}));
+
     // The older format: the later record renames the sound.
     const auto older = [](const char* sound) {
         const std::string t = std::string("{\"patterns\": [{\"kit\": {\"sounds\": [{\"machine\": \"drum\", \"id\": "
