@@ -64,10 +64,6 @@ void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::fun
 /// A press as a pill sees it: the second click of a double-click counts too,
 /// so two quick clicks step a pill twice. Only a plain press starts a drag.
 inline bool pillPress(const ui::Interaction& in) { return in.pressed || in.doubleClicked; }
-/// The pointer where the gesture stands: the press plus the movement since.
-inline ImVec2 dragPoint(const ui::Interaction& in) {
-  return ImVec2(in.pressPos.x + in.totalDelta.x, in.pressPos.y + in.totalDelta.y);
-}
 /// A value dragged by the pointer's travel along one axis: `perPixel` of it
 /// for each pixel from the value it had at the press, within lo..hi. While
 /// the pointer is level with the press it is the press value itself, so a

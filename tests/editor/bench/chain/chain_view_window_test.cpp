@@ -301,6 +301,7 @@ std::vector<std::vector<HandleRow>> handleGroups(bool all) {
        handle(&ChainView::filter, 0), "flt_reso", kUp, cornerResonance(1000), "flt_cutoff"},
       {"room size, right", {}, room, handle(&ChainView::room, 0), "space_size", kRight},
       {"transient strike, up", {}, transient, handle(&ChainView::transient, 0), "ts_attack", kUp},
+      {"amp attack, right", {}, rectOf(&ChainView::amp), handle(&ChainView::amp, 0), "amp_attack", kRight},
   });
   g.push_back({
       {"filter corner's cutoff, right", {{"flt_reso", 0.1333f}}, filter, handle(&ChainView::filter, 0), "flt_cutoff",
