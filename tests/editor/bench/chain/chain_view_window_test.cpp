@@ -1,8 +1,10 @@
 // The chain row's tiles in the program's window: every stage shown, values
 // and callbacks set by the test; callbacks that change a pill's value write
-// it back the way a refresh does.
+// it back the way a refresh does. Then the drum track's chain as the program
+// wires it, each handle pressed and moved as a hand does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -196,7 +198,7 @@ double lowPassGain(double cutoff, double f, double rate) {
 }
 
 // One move of a handle: its values and drawn centre before and after, the
-// pointer's travel, and the plot and screen it was made on.
+// pointer's travel, and the plot it was made on.
 struct Moved {
   float before = 0, after = 0;
   float stillBefore = 0, stillAfter = 0;
