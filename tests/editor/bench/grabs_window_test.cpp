@@ -8,12 +8,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
-#include <regex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -621,11 +622,12 @@ void pressEveryGrab(const Screen& screen) {
   }
 }
 
-// Every press handler under editor/, as the sources call the pointer items
-// of the toolkit: the file, the call and the id it gives. Each row says what
-// presses it here (a row of the grab or click tables above, by name), or,
-// for a handler that holds no drag, why it has no row there and where its
-// press is tried. A new handler without a row fails the check below.
+// Every press handler under ui/ and editor/, as the sources call the pointer
+// items of Dear ImGui, the toolkit and the bench: the file, the call and the
+// id it gives. Each row says what presses it here (a row of the grab or
+// click tables above, by name), or, for a handler that holds no drag, why it
+// has no row there and where its press is tried. A new handler without a
+// row fails the check below.
 struct Handler {
   const char* file;
   const char* call;
@@ -679,7 +681,6 @@ constexpr Handler kHandlers[] = {
     {"editor/bench/anatomy/half_browser.cpp", "boxInteraction", "next", "not a grab: steps the half (half_browser_test)"},
     {"editor/bench/anatomy/half_browser.cpp", "boxInteraction", "field", "not a grab: applies the half (half_browser_test)"},
     {"editor/bench/anatomy/node_graph.cpp", "boxInteraction", "graph", "hit graph length handle"},
-    {"editor/bench/common/box_interaction.h", "boxInteraction", "", "not a grab: the helper the rows above call"},
     {"editor/bench/common/box_interaction.h", "ui::interact", "", "not a grab: the helper the rows above call"},
     {"editor/bench/common/param_widget.cpp", "ui::button", "presets", "not a grab: opens the preset menu"},
     {"editor/bench/chain/amp_tile.cpp", "interactTile", "amp", "amp decay handle"},
@@ -687,13 +688,11 @@ constexpr Handler kHandlers[] = {
     {"editor/bench/chain/drive_tile.cpp", "interactTile", "drive", "drive curve"},
     {"editor/bench/chain/filter_tile.cpp", "interactTile", "filter", "filter corner"},
     {"editor/bench/chain/room_tile.cpp", "interactTile", "room", "room mix handle"},
-    {"editor/bench/chain/stage_tile.cpp", "interactTile", "", "not a grab: the helper the tiles call"},
     {"editor/bench/chain/stage_tile.cpp", "ui::interact", "", "not a grab: the helper the tiles call"},
-    {"editor/bench/chain/stage_tile.h", "interactTile", "", "not a grab: the helper the tiles call"},
     {"editor/bench/chain/transient_tile.cpp", "interactTile", "transient", "transient strike handle"},
     {"editor/bench/chain/velocity_tile.cpp", "ui::interact", "velocity", "velocity route end"},
     {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "pill", "not a grab: a pill (sample_view_test)"},
-    {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "", "not a grab: a pill (sample_view_test)"},
+    {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "chop", "not a grab: opens the chop menu (sample_view_test)"},
     {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "toggle", "not a grab: a pill (sample_view_test)"},
     {"editor/bench/sampler/sample_view_lanes.cpp", "boxInteraction", "wave", "sample fade-in flag"},
     {"editor/bench/sampler/sample_view_lanes.cpp", "boxInteraction", "grains", "sample body"},
@@ -702,35 +701,180 @@ constexpr Handler kHandlers[] = {
     {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "tone", "tone lane crush"},
     {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "grains", "grain lane"},
     {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "amp", "amp lane peak"},
-    {"editor/bench/sampler/sampler_lanes.cpp", "interactLane", "", "not a grab: the helper the lanes call"},
     {"editor/bench/sampler/sampler_lanes.cpp", "boxInteraction", "", "not a grab: the helper the lanes call"},
-    {"editor/bench/sampler/sampler_lanes.h", "interactLane", "", "not a grab: the helper the lanes call"},
     {"editor/bench/controller/track_management.cpp", "ui::interact", "machine", "not a grab: picks a machine"},
+    // Menus, dialogs and the type-a-value entry the editor opens.
+    {"editor/bench/chain/chain_view.cpp", "ui::menuPopup", "", "not a grab: the stage menu"},
+    {"editor/bench/chain/velocity_tile.cpp", "ui::menuPopup", "velocity.add", "not a grab: a menu"},
+    {"editor/bench/chain/velocity_tile.cpp", "ui::menuPopup", "velocity.route", "not a grab: a menu"},
+    {"editor/bench/chain/velocity_tile.cpp", "ui::menuPopup", "velocity.zone", "not a grab: a menu"},
+    {"editor/bench/common/param_widget.cpp", "ui::menuPopup", "presetMenu", "not a grab: a menu"},
+    {"editor/bench/controller/track_management.cpp", "ui::confirmDialog", "bench.poolFull", "not a grab: a dialog"},
+    {"editor/bench/controller/track_management.cpp", "ui::menuPopup", "bench.trackMenu", "not a grab: a menu"},
+    {"editor/bench/sampler/sample_view.cpp", "ui::menuPopup", "chopMenu", "not a grab: a menu"},
+    {"editor/number_entry.cpp", "ui::numberEntry", "", "not a grab: the type-a-value entry (number_entry_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::confirmDialog", "", "not a grab: a dialog (kit_browser_test)"},
+    {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.assign", "not a grab: a menu"},
+    {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.filter", "not a grab: a menu"},
+    {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.tags", "not a grab: a menu"},
+    {"editor/pages/samples_view.cpp", "ui::textEntryDialog", "samples.newTag", "not a grab: a dialog"},
+    {"editor/project_files.cpp", "ui::confirmDialog", "", "not a grab: a dialog (project_files_test)"},
+    // The toolkit: its pointer item, the helpers built on it and the header's controls.
+    {"ui/widgets/interaction.cpp", "ImGui::ButtonBehavior", "", "not a grab: the toolkit's pointer item itself"},
+    {"ui/widgets/interaction.cpp", "ImGui::IsMouseClicked", "", "not a grab: the toolkit's pointer item itself"},
+    {"ui/widgets/box_item.cpp", "ui::interact", "", "not a grab: a helper that the header's boxes call"},
+    {"ui/widgets/buttons.cpp", "ui::interact", "", "not a grab: the buttons"},
+    {"ui/widgets/curve_preview.cpp", "ui::interact", "", "body drive block"},
+    {"ui/widgets/dialogs.cpp", "ImGui::InputText", "##text", "not a grab: a text field"},
+    {"ui/widgets/dialogs.cpp", "ui::button", "##accept", "not a grab: a button"},
+    {"ui/widgets/dialogs.cpp", "ui::button", "##cancel", "not a grab: a button"},
+    {"ui/widgets/dialogs.cpp", "ui::dialogButtons", "", "not a grab: a dialog's buttons"},
+    {"ui/widgets/link_button.cpp", "ui::interact", "", "not a grab: a link"},
+    {"ui/widgets/lists.cpp", "ui::interact", "row", "not a grab: a list's row (kit_browser_test)"},
+    {"ui/widgets/page_rail.cpp", "ui::interactBox", "", "not a grab: a pill button"},
+    {"ui/widgets/page_rail.cpp", "ui::pillButton", "page", "not a grab: the page rail"},
+    {"ui/widgets/param_drag.cpp", "ui::interact", "", "tempo field"},
+    {"ui/widgets/param_drag.cpp", "ui::numberEntry", "", "not a grab: the field's type-a-value entry"},
+    {"ui/widgets/scroll_bar.cpp", "ui::interact", "", "not a grab: a scroll bar"},
+    {"ui/widgets/text_field.cpp", "ImGui::InputText", "", "not a grab: a text field"},
+    {"ui/widgets/text_field.cpp", "ImGui::InputTextWithHint", "", "not a grab: a text field"},
+    {"ui/popups/menus.cpp", "ImGui::BeginMenu", "", "not a grab: a submenu"},
+    {"ui/popups/menus.cpp", "ImGui::MenuItem", "", "not a grab: a menu entry"},
+    {"ui/popups/number_entry.cpp", "ImGui::InputText", "", "not a grab: the type-a-value field"},
+    {"ui/header/caption_buttons.cpp", "ui::interactBox", "", "not a grab: the window's caption buttons"},
+    {"ui/header/header.cpp", "ui::drawPageRail", "pages", "not a grab: the page rail"},
+    {"ui/header/header.cpp", "ui::iconButton", "redo", "not a grab: a button (header_bar_window_test)"},
+    {"ui/header/header.cpp", "ui::iconButton", "undo", "not a grab: a button (header_bar_window_test)"},
+    {"ui/header/header.cpp", "ui::interactBox", "", "not a grab: the caption strip that moves the window"},
+    {"ui/header/header_dialogs.cpp", "ui::confirmDialog", "", "not a grab: a dialog"},
+    {"ui/header/main_menu.cpp", "ui::interactBox", "button", "not a grab: opens the main menu"},
+    {"ui/header/main_menu.cpp", "ui::menuPopup", "menu", "not a grab: the main menu"},
+    {"ui/header/preset_box.cpp", "ui::iconButton", "", "not a grab: a button"},
+    {"ui/header/preset_box.cpp", "ui::interactBox", "name", "not a grab: opens the kit browser"},
+    {"ui/header/transport.cpp", "ui::drawTransport", "", "not a grab: the transport strip the header calls"},
+    {"ui/header/transport.cpp", "ui::iconButton", "", "not a grab: a transport button"},
+    {"ui/header/transport.cpp", "ui::interactBox", "position", "not a grab: shows the position"},
+    {"ui/header/transport.cpp", "ui::paramDrag", "swing", "swing field"},
+    {"ui/header/transport.cpp", "ui::paramDrag", "tempo", "tempo field"},
+    {"ui/header/transport.cpp", "ui::pillButton", "", "not a grab: a transport pill"},
 };
 
-// The press handlers the sources hold: each call of a pointer item of the
-// toolkit (or of the bench's wrappers of them) outside a comment, once per
-// file, call and id.
+// What takes a press: Dear ImGui's own pointer items, the toolkit's helpers
+// built on them and the bench's wrappers of those. A helper added to the
+// toolkit calls one of these, so its own file shows a handler without a row
+// until it is listed here and given one.
+constexpr std::string_view kImGuiPresses[] = {
+    "ButtonBehavior", "InvisibleButton", "Button", "SmallButton", "ArrowButton", "Selectable", "MenuItem",
+    "BeginMenu", "Checkbox", "RadioButton", "InputText", "InputTextWithHint", "InputTextMultiline", "InputFloat",
+    "InputInt", "SliderFloat", "SliderInt", "DragFloat", "DragInt", "Combo", "IsItemClicked", "IsMouseClicked",
+    "IsMouseDoubleClicked", "IsMouseReleased", "IsMouseDragging", "BeginPopupContextItem",
+    "BeginPopupContextWindow", "BeginDragDropTarget"};
+constexpr std::string_view kToolkitPresses[] = {
+    "interact", "interactBox", "button", "toggleButton", "iconButton", "pillButton", "drawPageRail",
+    "textField", "rowList", "linkButton", "curveTile", "paramDrag", "verticalScrollBar", "dropZone",
+    "drawHeader", "drawTransport", "menuPopup", "numberEntry", "confirmDialog", "textEntryDialog",
+    "dialogButtons"};
+constexpr std::string_view kBenchPresses[] = {"boxInteraction", "interactTile", "interactLane"};
+
+// A source file with its comments blanked out (string literals kept), so
+// that a call split over lines reads as one.
+std::string codeOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out(text.size(), ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"' || text[i] == '\'') {
+      const char quote = text[i];
+      out[i] = text[i];
+      for (++i; i < text.size() && text[i] != quote; ++i) {
+        out[i] = text[i];
+        if (text[i] == '\\' && i + 1 < text.size()) {
+          ++i;
+          out[i] = text[i];
+        }
+      }
+      if (i < text.size()) out[i] = text[i];
+    } else if (text.compare(i, 2, "//") == 0) {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const std::size_t close = text.find("*/", i + 2);
+      i = close == std::string::npos ? text.size() : close + 1;
+    } else {
+      out[i] = text[i];
+    }
+  }
+  return out;
+}
+
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Each call of `name` in `code`: qualified by `scope` ("ImGui::", "ui::") or,
+// for the toolkit's and the bench's own names, unqualified inside their
+// namespace; never a member call or a declaration. Gives the id written as
+// the first argument, or "" where it is not a literal.
+std::vector<std::string> callsOf(const std::string& code, std::string_view name, std::string_view scope,
+                                 bool bareToo) {
+  std::vector<std::string> ids;
+  for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+    std::size_t end = at + name.size();
+    if (end < code.size() && wordChar(code[end])) continue;
+    std::size_t begin = at;
+    const bool scoped = !scope.empty() && at >= scope.size() && code.compare(at - scope.size(), scope.size(), scope) == 0;
+    if (scoped) begin -= scope.size();
+    else if (!bareToo) continue;
+    // Any other qualifier (a namespace of the bench) is part of the name.
+    while (!scoped && begin >= 2 && code.compare(begin - 2, 2, "::") == 0) {
+      begin -= 2;
+      while (begin > 0 && wordChar(code[begin - 1])) --begin;
+    }
+    if (begin > 0 && (wordChar(code[begin - 1]) || code[begin - 1] == '.' || code[begin - 1] == ':' ||
+                      (code[begin - 1] == '>' && begin > 1 && code[begin - 2] == '-')))
+      continue;
+    while (end < code.size() && std::isspace(static_cast<unsigned char>(code[end])) != 0) ++end;
+    if (end >= code.size() || code[end] != '(') continue;
+    // A declaration or definition: a type name stands right before it.
+    std::size_t before = begin;
+    while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1])) != 0) --before;
+    if (before > 0 && wordChar(code[before - 1])) {
+      std::size_t word = before;
+      while (word > 0 && wordChar(code[word - 1])) --word;
+      const std::string_view previous(code.data() + word, before - word);
+      if (previous != "return" && previous != "else") continue;
+    }
+    std::size_t arg = end + 1;
+    while (arg < code.size() && std::isspace(static_cast<unsigned char>(code[arg])) != 0) ++arg;
+    std::string id;
+    if (arg < code.size() && code[arg] == '"') id = code.substr(arg + 1, code.find('"', arg + 1) - arg - 1);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+// The press handlers the sources under ui/ and editor/ hold: each call of a
+// pointer item, once per file, call and id.
 std::vector<std::string> scannedHandlers() {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(TAVI_TEST_DATA_DIR).parent_path().parent_path();
-  static const std::regex call(
-      R"re(\b(ui::interact|boxInteraction|interactTile|interactLane|ui::button|ui::toggleButton|ui::textField|)re"
-      R"re(ui::rowList|ui::linkButton|ui::curveTile|ui::verticalScrollBar|ui::dropZone|ui::drawHeader|)re"
-      R"re(ImGui::IsMouseClicked|ui::IsMouseClicked)\(\s*(?:"([^"]*)")?)re");
   std::vector<std::string> found;
-  for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / "editor")) {
-    const std::string ext = f.path().extension().string();
-    if (ext != ".cpp" && ext != ".h") continue;
-    const std::string file = fs::relative(f.path(), root).generic_string();
-    std::ifstream in(f.path());
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t code = line.find_first_not_of(" \t");
-      if (code != std::string::npos && line.compare(code, 2, "//") == 0) continue;
-      for (auto m = std::sregex_iterator(line.begin(), line.end(), call); m != std::sregex_iterator(); ++m) {
-        const std::string key = file + " " + (*m)[1].str() + " \"" + (*m)[2].str() + "\"";
-        if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(key);
-      }
+  const auto note = [&found](const std::string& key) {
+    if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(key);
+  };
+  for (const char* tree : {"ui", "editor"}) {
+    for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / tree)) {
+      const std::string ext = f.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string file = fs::relative(f.path(), root).generic_string();
+      const std::string code = codeOf(f.path());
+      const bool inToolkit = std::string_view(tree) == "ui";
+      for (std::string_view name : kImGuiPresses)
+        for (const std::string& id : callsOf(code, name, "ImGui::", false))
+          note(file + " ImGui::" + std::string(name) + " \"" + id + "\"");
+      for (std::string_view name : kToolkitPresses)
+        for (const std::string& id : callsOf(code, name, "ui::", inToolkit))
+          note(file + " ui::" + std::string(name) + " \"" + id + "\"");
+      for (std::string_view name : kBenchPresses)
+        for (const std::string& id : callsOf(code, name, "", true))
+          note(file + " " + std::string(name) + " \"" + id + "\"");
     }
   }
   std::sort(found.begin(), found.end());
