@@ -11,6 +11,7 @@
 #include <cctype>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/bench/chain/stage_tile.h"
+#include "editor/bench/common/bench_colours.h"
 #include "editor/macros_view.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/bench/anatomy/drum_layouts.h"
@@ -622,6 +625,375 @@ void pressEveryGrab(const Screen& screen) {
   }
 }
 
+// Handles drawn in a plot, pressed at their drawn centre with their values
+// near each end and in the middle, then moved 1 px along one axis and 10 px
+// along the other. What an axis does for a handle:
+enum class Reads {
+  Nothing,  // moving along it changes nothing
+  Follows,  // the handle stays under the pointer along it
+  Travel,   // the value moves by the pointer's travel, at `worth` a pixel
+};
+
+struct AxisRule {
+  Reads reads = Reads::Nothing;
+  std::function<float(EditorHarness&)> value = nullptr;             // the value this axis moves
+  std::function<float(EditorHarness&, float s)> worth = nullptr;    // Travel: the value a pixel right or down
+};
+
+struct Plotted {
+  const char* name;
+  int track;
+  std::function<void(EditorHarness&)> show;
+  std::function<void(EditorHarness&, float u)> put;        // its values at fraction u of their ranges
+  std::function<ImVec2(EditorHarness&, float s)> centre;   // where it is drawn
+  AxisRule x, y;
+  std::vector<std::uint32_t> colours;  // what its centre's pixel may show (0xAARRGGBB); none: not looked at
+  ImVec2 rise{1, -1};                  // the way along each axis that raises its value
+};
+
+float rangeOf(EditorHarness& e, int track, const char* id, float u) {
+  const tm::ParamInfo info = tm::paramInfoAt(soundOf(e, track).machine, paramOf(e, track, id));
+  return info.minValue + (info.maxValue - info.minValue) * u;
+}
+
+// Puts parameters of a track at fraction u of their ranges, squeezed to [lo, hi] of it.
+std::function<void(EditorHarness&, float)> atFraction(int track, std::vector<const char*> ids, float lo = 0.0f,
+                                                      float hi = 1.0f) {
+  return [track, ids, lo, hi](EditorHarness& e, float u) {
+    for (const char* id : ids) setParam(e, track, id, rangeOf(e, track, id, lo + (hi - lo) * u));
+  };
+}
+
+// The graph's first placed handle that reads the given axis, and its parameter.
+int graphHandleReading(EditorHarness& e, int graph, bool across) {
+  const NodeGraph& g = page(e).anatomy.graphs[static_cast<std::size_t>(graph)];
+  for (std::size_t i = 0; i < g.handles.size(); ++i)
+    if (g.handles[i].param >= 0 && NodeGraph::horizontal(g.handles[i].kind) == across &&
+        g.handlePoint(static_cast<int>(i)).has_value() && g.handles[i].kind != Kind::Inharmonic)
+      return static_cast<int>(i);
+  return -1;
+}
+
+Plotted graphRow(const char* name, int graph, bool across) {
+  const auto handle = [graph, across](EditorHarness& e) -> const NodeGraph::Handle* {
+    const int i = graphHandleReading(e, graph, across);
+    if (i < 0) return nullptr;
+    return &page(e).anatomy.graphs[static_cast<std::size_t>(graph)].handles[static_cast<std::size_t>(i)];
+  };
+  const auto value = [handle](EditorHarness& e) {
+    const NodeGraph::Handle* h = handle(e);
+    return h != nullptr ? soundOf(e, kDrumTrack).params[static_cast<std::size_t>(h->param)] : -1.0f;
+  };
+  AxisRule follows{Reads::Follows, value, nullptr};
+  return Plotted{name, kDrumTrack,
+                 [graph](EditorHarness& e) {
+                   scrollPageTo(e, page(e).anatomy.graphs[static_cast<std::size_t>(graph)].rect);
+                 },
+                 [handle](EditorHarness& e, float u) {
+                   const NodeGraph::Handle* h = handle(e);
+                   if (h == nullptr) return;
+                   // Inside what the graph shows: its display range, a tenth in from each end.
+                   const float t = 0.1f + 0.8f * u;
+                   const float lo = std::min(h->paramMin, h->paramMax), hi = std::max(h->paramMin, h->paramMax);
+                   sendEdit(e, tm::EditKind::SoundParam, kDrumTrack, static_cast<std::uint32_t>(h->param),
+                            lo + (hi - lo) * (0.02f + 0.2f * t));
+                 },
+                 [graph, across](EditorHarness& e, float) {
+                   const int i = graphHandleReading(e, graph, across);
+                   const NodeGraph& g = page(e).anatomy.graphs[static_cast<std::size_t>(graph)];
+                   return i >= 0 ? g.handlePoint(i).value_or(ImVec2(-1, -1)) : ImVec2(-1, -1);
+                 },
+                 across ? follows : AxisRule{}, across ? AxisRule{} : follows,
+                 {bench::kDarkFill}};
+}
+
+std::vector<Plotted> plotted() {
+  const auto chain = [](EditorHarness& e) { scrollPageTo(e, page(e).chain.room.rect); };
+  const auto sampler = [](EditorHarness& e) {
+    scrollPageTo(e, page(e).sampler.samplePanel.frame);
+    sampleMode(0)(e);
+  };
+  const auto filter = [](EditorHarness& e) -> const FilterTile& { return page(e).chain.filter; };
+  const auto amp = [](EditorHarness& e) -> const AmpTile& { return page(e).chain.amp; };
+  const auto transient = [](EditorHarness& e) -> const TransientTile& { return page(e).chain.transient; };
+  const auto room = [](EditorHarness& e) -> const RoomTile& { return page(e).chain.room; };
+  const std::vector<std::uint32_t> disc{bench::kAccent, bench::kLightGreen, bench::kBrightText};
+  // A value whose whole range spans the tile's plot from bottom to top, moved by travel.
+  const auto spanningHeight = [](const char* id, auto tile) {
+    return AxisRule{Reads::Travel, param(kDrumTrack, id), [id, tile](EditorHarness& e, float) {
+                      return -(rangeOf(e, kDrumTrack, id, 1) - rangeOf(e, kDrumTrack, id, 0)) /
+                             stagetile::plotArea(tile(e).rect).h;
+                    }};
+  };
+  // A fade flag is drawn as a triangle beside the point it stands for: its
+  // centre is the triangle's, a third of its 5 px width and 7 px height in.
+  const auto flag = [](float side, const char* id) {
+    return [side, id](EditorHarness& e, float s) {
+      const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+      const float s0 = param(kSampleTrack, "start")(e), e0 = param(kSampleTrack, "end")(e);
+      const float fade = param(kSampleTrack, id)(e);
+      const float x = side > 0 ? c.x + c.w * (s0 + (e0 - s0) * fade) : c.x + c.w * (e0 - (e0 - s0) * fade);
+      return ImVec2(x + side * 5 * s / 3, c.y + s + 7 * s / 3);
+    };
+  };
+  const auto fadeWorth = [](float side) {
+    return [side](EditorHarness& e, float) {
+      const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+      return side / (c.w * (param(kSampleTrack, "end")(e) - param(kSampleTrack, "start")(e)));
+    };
+  };
+  const auto edge = [](const char* id) {
+    return [id](EditorHarness& e, float) {
+      const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+      return ImVec2(c.x + c.w * param(kSampleTrack, id)(e), c.y + c.h * 0.5f);
+    };
+  };
+  std::vector<Plotted> t;
+  // FILTER: the corner follows the pointer both ways, the resonance by the drawn dB height.
+  t.push_back({"filter corner", kDrumTrack, chain, atFraction(kDrumTrack, {"flt_cutoff", "flt_reso"}, 0.05f, 0.6f),
+               [filter](EditorHarness& e, float) { return filter(e).handleAt(0); },
+               {Reads::Follows, param(kDrumTrack, "flt_cutoff")}, {Reads::Follows, param(kDrumTrack, "flt_reso")},
+               disc});
+  for (int k = 0; k < 3; ++k) {
+    static constexpr const char* kIds[] = {"amp_attack", "amp_hold", "amp_decay"};
+    static constexpr const char* kNames[] = {"amp attack corner", "amp hold corner", "amp decay corner"};
+    t.push_back({kNames[k], kDrumTrack, chain, atFraction(kDrumTrack, {kIds[k]}, 0.02f, 0.3f),
+                 [amp, k](EditorHarness& e, float) { return amp(e).handleAt(k); }, 
+                 {Reads::Follows, param(kDrumTrack, kIds[k])}, {}, disc});
+  }
+  t.push_back({"transient strike", kDrumTrack, chain, atFraction(kDrumTrack, {"ts_attack"}, 0.55f, 0.95f),
+               [transient](EditorHarness& e, float) { return transient(e).handleAt(0); }, {},
+               {Reads::Follows, param(kDrumTrack, "ts_attack")}, disc});
+  // The body's whole range spans the plot's height: up raises it.
+  t.push_back({"transient body", kDrumTrack, chain, atFraction(kDrumTrack, {"ts_sustain"}),
+               [transient](EditorHarness& e, float) { return transient(e).handleAt(1); }, {},
+               spanningHeight("ts_sustain", transient), disc});
+  t.push_back({"room size", kDrumTrack, chain, atFraction(kDrumTrack, {"space_size"}, 0.1f, 0.9f),
+               [room](EditorHarness& e, float) { return room(e).handleAt(0); },
+               {Reads::Follows, param(kDrumTrack, "space_size")}, {}, disc});
+  t.push_back({"room mix", kDrumTrack, chain, atFraction(kDrumTrack, {"space_mix"}, 0.1f, 0.9f),
+               [room](EditorHarness& e, float) { return room(e).handleAt(1); }, {},
+               {Reads::Follows, param(kDrumTrack, "space_mix")}, disc});
+  t.push_back({"room damp", kDrumTrack, chain, atFraction(kDrumTrack, {"space_damp"}, 0.05f, 0.95f),
+               [room](EditorHarness& e, float) { return room(e).handleAt(2); }, {},
+               spanningHeight("space_damp", room), disc});
+  t.push_back(graphRow("hit graph handle read across", 0, true));
+  t.push_back(graphRow("body graph handle read up and down", 2, false));
+  t.push_back({"velocity route", kDrumTrack, [](EditorHarness& e) { scrollPageTo(e, page(e).velocity.bodyRect()); },
+               [](EditorHarness& e, float u) {
+                 tm::EditCommand route;
+                 route.kind = tm::EditKind::VelocityRoute;
+                 route.track = kDrumTrack;
+                 route.index = static_cast<std::uint32_t>(soundOf(e, kDrumTrack).velDests[0].param);
+                 route.value = u < 0.25f ? -0.84f : u > 0.75f ? 0.84f : kRouteDepth;
+                 e.view().applyEdit(route);
+               },
+               [](EditorHarness& e, float) { return page(e).velocity.routeHandle(0); },
+               {},
+               {Reads::Follows, [](EditorHarness& e) { return soundOf(e, kDrumTrack).velDests[0].depth; }},
+               {0xFFA4D165}});
+  t.push_back({"sample start edge", kSampleTrack, sampler, atFraction(kSampleTrack, {"start"}, 0.05f, 0.4f),
+               edge("start"), {Reads::Follows, param(kSampleTrack, "start")}, {}, {bench::kLightGreen}});
+  t.push_back({"sample end edge", kSampleTrack, sampler, atFraction(kSampleTrack, {"end"}, 0.6f, 0.95f),
+               edge("end"), {Reads::Follows, param(kSampleTrack, "end")}, {}, {bench::kAmber}});
+  t.push_back({"sample fade-in flag", kSampleTrack, sampler, atFraction(kSampleTrack, {"fadeIn"}, 0.05f, 0.6f),
+               flag(1, "fadeIn"), {Reads::Travel, param(kSampleTrack, "fadeIn"), fadeWorth(1)}, {},
+               {bench::kLightGreen}});
+  t.push_back({"sample fade-out flag", kSampleTrack, sampler, atFraction(kSampleTrack, {"fadeOut"}, 0.05f, 0.3f),
+               flag(-1, "fadeOut"), {Reads::Travel, param(kSampleTrack, "fadeOut"), fadeWorth(-1)}, {},
+               {bench::kLightGreen}, ImVec2(-1, -1)});
+  t.push_back({"slice marker", kSampleTrack,
+               [](EditorHarness& e) {
+                 scrollPageTo(e, page(e).sampler.samplePanel.frame);
+                 sampleMode(1)(e);
+               },
+               [](EditorHarness& e, float u) {
+                 e.view().pushUndo();
+                 slotOf(e).slices[1] = 0.1f + 0.5f * u;
+                 e.view().commitProject(true);
+               },
+               [](EditorHarness& e, float) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return ImVec2(c.x + c.w * slotOf(e).slices[1], c.y + c.h * 0.5f);
+               },
+               {Reads::Follows, [](EditorHarness& e) { return slotOf(e).slices[1]; }}, {}, {bench::kAmber}});
+  // Another kind of one-value control: a fader.
+  t.push_back({"hit level fader", kDrumTrack,
+               [](EditorHarness& e) {
+                 if (const SlotFader* f = testing::drawerFader(e, "hit level")) scrollPageTo(e, f->rect);
+               },
+               [](EditorHarness& e, float u) {
+                 if (const SlotFader* f = testing::drawerFader(e, "hit level"))
+                   sendEdit(e, tm::EditKind::SoundParam, kDrumTrack, static_cast<std::uint32_t>(f->param),
+                            f->min + (f->max - f->min) * (0.1f + 0.8f * u));
+               },
+               [](EditorHarness& e, float s) { return hitLevelThumb(e, s); },
+               {Reads::Follows, hitLevel}, {}, {}});
+  return t;
+}
+
+// What one move of a plotted handle left, at each of its steps.
+struct Moved {
+  std::string name;
+  ImVec2 at;                      // the press
+  ImVec2 drawnBefore, drawnAfter;  // where the handle was drawn before the press and after the moves
+  std::array<std::uint8_t, 3> pixel{};
+  bool pressKept = false, firstKept = false;  // the project, after the press and after the 1 px move
+  std::string changed;                        // what changed where it should not have
+  float before[2]{}, afterFirst[2]{}, after[2]{};  // the x and y values
+  ImVec2 step;                                     // the 10 px move (its sign on each axis)
+  bool firstAlongX = false;
+};
+
+float valueOf(const AxisRule& a, EditorHarness& e) { return a.value ? a.value(e) : 0.0f; }
+
+// What differs between two projects, for a failure's message: the sounds'
+// parameters by index, their routes, the slots, or elsewhere.
+std::string whatChanged(const tm::Project& a, const tm::Project& b) {
+  std::string out;
+  for (std::size_t k = 0; k < a.part.sounds.size(); ++k) {
+    const tm::Sound &x = a.part.sounds[k], &y = b.part.sounds[k];
+    for (std::size_t i = 0; i < x.params.size(); ++i)
+      if (x.params[i] != y.params[i])
+        out += " sound " + std::to_string(k) + " param " + std::to_string(i) + " " + std::to_string(y.params[i]) +
+               " -> " + std::to_string(x.params[i]) + ";";
+    if (std::memcmp(&x.velDests, &y.velDests, sizeof x.velDests) != 0)
+      out += " sound " + std::to_string(k) + " routes;";
+  }
+  if (std::memcmp(&a.slots, &b.slots, sizeof a.slots) != 0) out += " slots;";
+  if (std::memcmp(&a.part.tracks, &b.part.tracks, sizeof a.part.tracks) != 0) out += " tracks;";
+  return out.empty() ? " elsewhere" : out;
+}
+
+void moveEveryPlottedHandle(const Screen& screen) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  Captions captions;
+  EditorHarness::Options options = testing::screenOptions(screen.scale, screen.width, screen.height);
+  options.frameSeconds = 0.1;
+  EditorHarness h(options);
+  const std::vector<Plotted> table = plotted();
+  static constexpr float kAt[] = {0.0f, 0.5f, 1.0f};
+  std::vector<Moved> out;
+  auto last = std::make_shared<tm::Project>();
+  h.wait(3).then([&captions](EditorHarness& e) { setUp(e, captions); }).wait(3);
+  for (const Plotted& row : table)
+    for (const float u : kAt) {
+      h.then([&row, u](EditorHarness& e) {
+        if (e.view().currentTrack() != row.track || e.view().currentStep() != -1) showTrack(e, row.track);
+        row.show(e);
+        row.put(e, u);
+        e.view().benchController().refresh();  // the bench shows what the edits wrote
+      });
+      h.wait(1).then(row.show).wait(1);
+      auto spot = std::make_shared<ImVec2>();
+      h.moveTo([&row, spot, &screen](EditorHarness& e) { return *spot = testing::pixel(row.centre(e, screen.scale)); });
+      // For the eye: the pointer where the middle presses land, in the chain, the sampler and the velocity tile.
+      const std::string_view name = row.name;
+      if (u == 0.5f && (name == "room damp" || name == "sample fade-in flag" || name == "velocity route"))
+        h.shoot(std::string("plotted_") + row.name + "_" + screen.name);
+      else if (!row.colours.empty())
+        h.look();
+      auto steps = std::make_shared<std::array<ImVec2, 2>>();
+      h.then([&, u, spot, steps](EditorHarness& e) {
+        Moved m;
+        m.name = std::string(row.name) +
+                 (u == 0.0f ? " near its low end" : u == 1.0f ? " near its high end" : " in the middle");
+        m.at = *spot;
+        m.drawnBefore = row.centre(e, screen.scale);
+        const int px = static_cast<int>(spot->x), py = static_cast<int>(spot->y);
+        if (px >= 0 && py >= 0 && px < e.lastShot.width && py < e.lastShot.height)
+          std::copy_n(e.lastShot.at(px, py), 3, m.pixel.begin());
+        // One-value handles move first along the axis they do not read; two-value ones across first.
+        m.firstAlongX = row.x.reads == Reads::Nothing || row.y.reads != Reads::Nothing;
+        // Toward the inside of the range: up from near the low end and the middle, down from the high end.
+        const float inward = u < 1.0f ? 1.0f : -1.0f;
+        const float sx = row.x.reads == Reads::Nothing ? 1.0f : inward * row.rise.x;
+        const float sy = row.y.reads == Reads::Nothing ? 1.0f : inward * row.rise.y;
+        m.step = m.firstAlongX ? ImVec2(sx, 10 * sy) : ImVec2(10 * sx, sy);
+        (*steps)[0] = m.firstAlongX ? ImVec2(sx, 0) : ImVec2(0, sy);
+        (*steps)[1] = m.step;
+        m.before[0] = valueOf(row.x, e);
+        m.before[1] = valueOf(row.y, e);
+        *last = e.host().project;
+        out.push_back(m);
+      });
+      // Press, hold, 1 px, then 10 px along the other axis, release.
+      h.press([spot](EditorHarness&) { return *spot; });
+      h.then([&, last](EditorHarness& e) {
+        out.back().pressKept = testing::sameProject(e.host().project, *last);
+        if (!out.back().pressKept) out.back().changed = whatChanged(e.host().project, *last);
+      });
+      const auto moved = [spot, steps](std::size_t k) {
+        return [spot, steps, k](EditorHarness&) { return ImVec2(spot->x + (*steps)[k].x, spot->y + (*steps)[k].y); };
+      };
+      h.moveTo(moved(0)).wait(1);
+      h.then([&, last](EditorHarness& e) {
+        Moved& m = out.back();
+        m.firstKept = testing::sameProject(e.host().project, *last);
+        if (!m.firstKept && m.changed.empty()) m.changed = whatChanged(e.host().project, *last);
+        m.afterFirst[0] = valueOf(row.x, e);
+        m.afterFirst[1] = valueOf(row.y, e);
+      });
+      h.moveTo(moved(1)).wait(1);
+      h.then([&](EditorHarness& e) {
+        Moved& m = out.back();
+        m.after[0] = valueOf(row.x, e);
+        m.after[1] = valueOf(row.y, e);
+        m.drawnAfter = row.centre(e, screen.scale);
+      });
+      h.release();
+    }
+  EXPECT_EQ(h.run(4000), 0);
+  ASSERT_TRUE(h.finished());
+
+  ASSERT_EQ(out.size(), 3 * table.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Moved& m = out[i];
+    const Plotted& row = table[i / 3];
+    SCOPED_TRACE(m.name + " pressed at " + std::to_string(m.at.x) + ", " + std::to_string(m.at.y));
+    ASSERT_TRUE(m.at.x > 0 && m.at.y > 0 && m.at.x < screen.width && m.at.y < screen.height) << "not in the window";
+    if (!row.colours.empty()) {
+      const auto near = [&m](std::uint32_t c) {
+        const int rgb[3] = {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                            static_cast<int>(c & 0xFF)};
+        for (int k = 0; k < 3; ++k)
+          if (std::abs(rgb[k] - m.pixel[k]) > 24) return false;
+        return true;
+      };
+      EXPECT_TRUE(std::any_of(row.colours.begin(), row.colours.end(), near))
+          << "its centre shows " << int(m.pixel[0]) << ", " << int(m.pixel[1]) << ", " << int(m.pixel[2])
+          << ": something is drawn over it";
+    }
+    EXPECT_TRUE(m.pressKept) << "the press changed the project:" << m.changed;
+    // The first move: along an axis the handle does not read nothing changes;
+    // along one it reads, the other axis's value stays.
+    const AxisRule& first = m.firstAlongX ? row.x : row.y;
+    const AxisRule& second = m.firstAlongX ? row.y : row.x;
+    const int a = m.firstAlongX ? 0 : 1, b = 1 - a;
+    if (first.reads == Reads::Nothing) {
+      EXPECT_TRUE(m.firstKept) << "1 px along the axis it does not read changed" << m.changed;
+    }
+    if (second.value) {
+      EXPECT_EQ(m.afterFirst[b], m.before[b]) << "1 px along the other axis moved this one";
+    }
+    // The second move, 10 px: the first axis's value stays; the second's follows.
+    if (first.value) {
+      EXPECT_EQ(m.after[a], m.afterFirst[a]) << "10 px along the other axis moved this one";
+    }
+    const float travel = b == 0 ? m.step.x : m.step.y;
+    if (second.reads == Reads::Follows) {
+      const float drawn = b == 0 ? m.drawnAfter.x - m.drawnBefore.x : m.drawnAfter.y - m.drawnBefore.y;
+      EXPECT_NEAR(drawn, travel, 1.0f) << "the handle did not follow the pointer " << travel << " px; values "
+                                       << m.before[b] << " -> " << m.afterFirst[b] << " -> " << m.after[b];
+    }
+    if (second.reads == Reads::Travel) {
+      EXPECT_NEAR(m.after[b] - m.before[b], travel * second.worth(h, screen.scale),
+                  std::fabs(second.worth(h, screen.scale)) * 0.25f)
+          << "not " << travel << " px's worth";
+    }
+  }
+}
+
 // Every press handler under ui/ and editor/, as the sources call the pointer
 // items of Dear ImGui, the toolkit and the bench: the file, the call and the
 // id it gives. Each row says what presses it here (a row of the grab or
@@ -906,6 +1278,10 @@ TEST(GrabTable, EveryPressHandlerUnderTheEditorHasARowThatPressesIt) {
 TEST(GrabsWindow, APressWithoutAMoveWritesNothing) { pressEveryGrab({"960x940", 1.0f, 960, 940}); }
 
 TEST(GrabsWindow, APressWithoutAMoveWritesNothingOnALaptopAt150) { pressEveryGrab({"1366x768_150", 1.5f, 1366, 768}); }
+
+TEST(GrabsWindow, EachPlottedHandleMovesOnlyWhatItsAxisReadsOnALaptopAt150) {
+  moveEveryPlottedHandle({"1366x768_150", 1.5f, 1366, 768});
+}
 
 }  // namespace
 }  // namespace tavi::grabs
