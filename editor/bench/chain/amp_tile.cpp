@@ -147,10 +147,13 @@ void AmpTile::draw(const ui::Rect& r) {
       if (onHear) onHear();
     } else if (in.pressed) {
       dragTarget = grabbed;
+      if (grabbed >= 0) grabbedX = handles()[grabbed].at.x;
     }
   }
-  if (dragTarget >= 0 && ui::dragMoved(in)) {
-    const float u = std::clamp((stagetile::dragPoint(in).x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
+  // A corner reads only the pointer's sideways travel, from where it stood at
+  // the press: a press a pixel off it, or an up-and-down move, changes nothing.
+  if (dragTarget >= 0 && ui::dragMoved(in) && in.frameDelta.x != 0.0f) {
+    const float u = std::clamp((grabbedX + in.totalDelta.x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
     const float t = timeOf(u);
     if (dragTarget == 0) commitTime(0, t);
     else if (dragTarget == 1) commitTime(1, t - effectiveAttack());

@@ -57,6 +57,8 @@ class AmpTile {
   double bpm = 120.0;
 
   std::int32_t dragTarget = -1;
+  // Where the grabbed corner stood across the plot at the press.
+  float grabbedX = 0.0f;
   std::int32_t hovered = -1;
 
   ui::Rect rect;

@@ -23,7 +23,6 @@ constexpr double kLowHz = 20.0;
 constexpr double kDecades = 1000.0;  // the axis spans 20 Hz .. 20 kHz
 constexpr double kFloorDb = -42.0;
 constexpr double kSpanDb = 56.0;     // up to +14 dB
-constexpr float kUnityLevel = 0.75f;  // where 0 dB sits on the plot
 constexpr float kMinHz = 20.0f, kMaxHz = 20000.0f;
 constexpr float kFilterCatchRadius = 14.0f;
 constexpr int kResponsePoints = 96;
@@ -44,9 +43,60 @@ float axisOf(double f) {
   return static_cast<float>(std::clamp(std::log(std::max(f, kLowHz) / kLowHz) / std::log(kDecades), 0.0, 1.0));
 }
 
-float levelOf(double h) {
-  return static_cast<float>(std::clamp((20.0 * std::log10(std::max(h, 0.00001)) - kFloorDb) / kSpanDb, 0.0, 1.0));
-}
+// Height on the plot's dB scale, in plot heights above its floor, before the
+// plot clips it.
+double heightOf(double h) { return (20.0 * std::log10(std::max(h, 0.00001)) - kFloorDb) / kSpanDb; }
+
+float levelOf(double h) { return static_cast<float>(std::clamp(heightOf(h), 0.0, 1.0)); }
+
+// The vertical scale of a grabbed corner: the height its resonance puts it at
+// on the plot's dB scale, with its cutoff and the other filter as they were
+// at the press. Up to the plot's top that is where the corner is drawn, so it
+// stays under the pointer. Above the top the drawing is clipped and no longer
+// shows the resonance, so the scale goes on straight at the rate it has at
+// the top edge, rather than reading a height nobody sees.
+class CornerScale {
+ public:
+  CornerScale(const FilterTile& tile, const FilterTile::Filter& grabbed, double other)
+      : tile_(tile), filter_(grabbed), other_(other) {
+    if (drawn(1.0f) <= 1.0) {
+      top_ = 1.0f;
+    } else if (drawn(0.0f) >= 1.0) {
+      top_ = 0.0f;
+    } else {
+      top_ = stagetile::bisect(0.0f, 1.0f, [&](float m) { return drawn(m) >= 1.0; });
+    }
+    topHeight_ = drawn(top_);
+    constexpr float kStep = 0.001f;
+    const float below = std::max(top_ - kStep, 0.0f), above = below + kStep;
+    slope_ = (drawn(above) - drawn(below)) / kStep;
+    // Without a sample rate the picture is flat: one plot height spans the range.
+    if (!(slope_ > 1e-6)) slope_ = 1.0;
+  }
+
+  double heightAt(float resonance) const {
+    return resonance <= top_ ? drawn(resonance) : topHeight_ + (resonance - top_) * slope_;
+  }
+
+  float resonanceAt(double height) const {
+    if (height >= topHeight_) return static_cast<float>(std::clamp(top_ + (height - topHeight_) / slope_, 0.0, 1.0));
+    if (height <= drawn(0.0f)) return 0.0f;
+    return stagetile::bisect(0.0f, top_, [&](float m) { return drawn(m) >= height; });
+  }
+
+ private:
+  double drawn(float resonance) const {
+    FilterTile::Filter f = filter_;
+    f.resonance = resonance;
+    return heightOf(tile_.response(f, f.cutoff) * other_);
+  }
+
+  const FilterTile& tile_;
+  FilterTile::Filter filter_;
+  double other_;
+  float top_ = 1.0f;
+  double topHeight_ = 1.0, slope_ = 1.0;
+};
 
 }  // namespace
 
@@ -62,26 +112,24 @@ void FilterTile::commitEntry(int id, float typed) {
 
 double FilterTile::qOf(float resonance) { return std::clamp(resonance, 0.0f, 1.0f) * 9.0 + 0.5; }
 
+double FilterTile::response(const Filter& flt, double f) const {
+  if (!(sampleRate > 0.0)) return 1.0;
+  const double sr = sampleRate;
+  const double fc = std::clamp(static_cast<double>(flt.cutoff), kLowHz, 0.45 * sr);
+  const double wc = std::tan(std::numbers::pi * fc / sr);
+  if (wc <= 0.0) return flt.type != 0 ? 0.0 : 1.0;
+  const double q = qOf(flt.resonance);
+  const double w = std::tan(std::numbers::pi * std::clamp(f, 0.0, 0.999 * sr / 2.0) / sr);
+  const double r = w / wc;
+  const double den = std::sqrt((r / q) * (r / q) + (1.0 - r * r) * (1.0 - r * r));
+  if (den <= 0.0) return 0.0;
+  return flt.type == 1 ? r * r / den : flt.type == 2 ? r / den : 1.0 / den;
+}
+
 double FilterTile::magnitude(double f) const {
   double h = 1.0;
-  if (!(sampleRate > 0.0)) return h;
-  const double sr = sampleRate;
-  for (int k = 0; k < 2; ++k) {
-    if (!active(k)) continue;
-    const Filter& flt = filters[k];
-    const double fc = std::clamp(static_cast<double>(flt.cutoff), kLowHz, 0.45 * sr);
-    const double wc = std::tan(std::numbers::pi * fc / sr);
-    if (wc <= 0.0) {
-      if (flt.type != 0) h = 0.0;
-      continue;
-    }
-    const double q = qOf(flt.resonance);
-    const double w = std::tan(std::numbers::pi * std::clamp(f, 0.0, 0.999 * sr / 2.0) / sr);
-    const double r = w / wc;
-    const double den = std::sqrt((r / q) * (r / q) + (1.0 - r * r) * (1.0 - r * r));
-    if (den <= 0.0) return 0.0;
-    h *= flt.type == 1 ? r * r / den : flt.type == 2 ? r / den : 1.0 / den;
-  }
+  for (int k = 0; k < 2; ++k)
+    if (active(k)) h *= response(filters[k], f);
   return h;
 }
 
@@ -152,31 +200,38 @@ void FilterTile::draw(const ui::Rect& r) {
   // the one drawn on top takes it.
   if (stagetile::pillPress(in)) {
     dragTarget = -1;
-    const int grabbed = handleUnder(in.pressPos);
+    const int corner = handleUnder(in.pressPos);
     int pillHit = -1;
-    for (int k = 1; k >= 0 && pillHit < 0 && grabbed < 0; --k)
+    for (int k = 1; k >= 0 && pillHit < 0 && corner < 0; --k)
       if (active(k) && stagetile::contains(typePill(k), in.pressPos)) pillHit = k;
     if (pillHit >= 0) {
       if (onTypeChanged) onTypeChanged(pillHit, static_cast<int>((filters[pillHit].type + 1) % 3));
       if (onHear) onHear();
     } else if (in.pressed) {
-      dragTarget = grabbed;
-      if (grabbed >= 0) {
-        const ImVec2 shown = handleAt(grabbed), value = valuePoint(grabbed);
-        grabOffset = ImVec2(value.x - shown.x, value.y - shown.y);
+      dragTarget = corner;
+      if (corner >= 0) {
+        grabbed = filters[corner];
+        grabbedOther = active(1 - corner) ? response(filters[1 - corner], grabbed.cutoff) : 1.0;
       }
     }
   }
   if (dragTarget >= 0 && ui::dragMoved(in)) {
+    // Sideways moves the cutoff along the frequency axis, up and down the
+    // resonance along the dB scale, each by the pointer's travel from the
+    // press and each only when the pointer has moved along its own axis.
     const int k = dragTarget;
-    const ImVec2 drag = stagetile::dragPoint(in);
-    const ImVec2 pt(drag.x + grabOffset.x, drag.y + grabOffset.y);
-    const double u = std::clamp((pt.x - p.x) / std::max(p.w, 1.0f), 0.0f, 1.0f);
-    filters[k].cutoff = std::clamp(static_cast<float>(kLowHz * std::exp(std::log(kDecades) * u)), kMinHz, kMaxHz);
-    if (onCutoffChanged) onCutoffChanged(k, filters[k].cutoff);
-    const float v = std::clamp((bottom - pt.y) / std::max(p.h, 1.0f), 0.0f, 1.0f);
-    filters[k].resonance = std::clamp((v - kUnityLevel) / std::max(1.0f - kUnityLevel, 0.01f), 0.0f, 1.0f);
-    if (onResonanceChanged) onResonanceChanged(k, filters[k].resonance);
+    const ImVec2 travel = in.totalDelta;
+    float cutoff = grabbed.cutoff, resonance = grabbed.resonance;
+    if (travel.x != 0.0f) {
+      const double u = std::clamp(axisOf(grabbed.cutoff) + travel.x / std::max(p.w, 1.0f), 0.0f, 1.0f);
+      cutoff = std::clamp(static_cast<float>(kLowHz * std::exp(std::log(kDecades) * u)), kMinHz, kMaxHz);
+    }
+    if (travel.y != 0.0f) {
+      const CornerScale scale(*this, grabbed, grabbedOther);
+      resonance = scale.resonanceAt(scale.heightAt(grabbed.resonance) - travel.y / std::max(p.h, 1.0f));
+    }
+    if (stagetile::store(filters[k].cutoff, cutoff) && onCutoffChanged) onCutoffChanged(k, cutoff);
+    if (stagetile::store(filters[k].resonance, resonance) && onResonanceChanged) onResonanceChanged(k, resonance);
   }
   stagetile::endDrag(in, dragTarget, onHear);
   hovered = stagetile::hoveredHandle(in, dragTarget, handles(), mouse, kFilterCatchRadius * s,

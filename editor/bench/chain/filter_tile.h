@@ -38,6 +38,8 @@ class FilterTile {
   bool active(int k) const { return filters[k].cutoff < kOffHz; }
   /// The two filters' combined magnitude at f Hz (1 = 0 dB).
   double magnitude(double f) const;
+  /// One filter's magnitude at f Hz, whether or not it is active.
+  double response(const Filter& flt, double f) const;
   /// Q of a resonance: 0.5 .. 9.5.
   static double qOf(float resonance);
   /// Filter k's corner and type pill in the rect of the last draw. Two
@@ -58,9 +60,12 @@ class FilterTile {
 
   std::int32_t dragTarget = -1;
   std::int32_t hovered = -1;
-  // From the corner as shown to where its values put it, kept at the press,
-  // so that a corner shown aside moves from its values, not by the step.
-  ImVec2 grabOffset{};
+  // The grabbed filter as it was at the press, and the other filter's
+  // magnitude at its cutoff then: the drag moves it from there by the
+  // pointer's travel, so a corner shown aside, or pressed a pixel off, moves
+  // from its values, not by the step.
+  Filter grabbed;
+  double grabbedOther = 1.0;
 
   ui::Rect rect;
   std::string tooltip;

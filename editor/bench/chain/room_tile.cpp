@@ -16,10 +16,8 @@ namespace {
 
 constexpr float kSwitchOnMix = 0.35f;  // what a click gives a silent room
 constexpr double kTailFloor = 0.05;    // a tail ends when it has fallen to 5 %
-constexpr int kBisections = 24;
 constexpr float kRoomCatchRadius = 13.0f;
 constexpr float kMinPlot = 4.0f;
-constexpr float kSilentMix = 0.001f;
 constexpr int kTailPoints = 41;
 
 constexpr float kDimCard = 0.55f;  // a silent room's card keeps this share of its alpha
@@ -29,19 +27,6 @@ constexpr const char* kRoomTooltip =
     "ROOM - the space this drum sits in, drawn as its decay tail.\n"
     "drag a handle: size (length), mix (height), damp (droop)  /  right-click: type";
 constexpr const char* kRoomNames[3] = {"size", "mix", "damp"};
-
-// Finds x in [0, 1] with 24 halvings; `above(m)` tells that the answer lies
-// at or below m.
-template <class Above>
-float bisect(Above above) {
-  float lo = 0.0f, hi = 1.0f;
-  for (int i = 0; i < kBisections; ++i) {
-    const float m = 0.5f * (lo + hi);
-    if (above(m)) hi = m;
-    else lo = m;
-  }
-  return 0.5f * (lo + hi);
-}
 
 }  // namespace
 
@@ -97,32 +82,28 @@ double RoomTile::timeOf(double u) const {
   return (std::exp(std::log1p(longest / p0) * std::clamp(u, 0.0, 1.0)) - 1.0) * p0;
 }
 
-void RoomTile::dragSize(float x, const ui::Rect& plot) {
+float RoomTile::sizeEndingAt(float x, float roomDamp, const ui::Rect& plot) const {
   const double t = std::clamp(timeOf((x - plot.x) / plot.w), tailLength(0.0f, 1.0f), tailLength(1.0f, 0.0f));
-  const float roomDamp = damp;
-  size = bisect([&](float m) { return t <= tailLength(m, roomDamp); });
-  if (onSizeChanged) onSizeChanged(size);
+  return stagetile::bisect(0.0f, 1.0f, [&](float m) { return t <= tailLength(m, roomDamp); });
 }
 
-void RoomTile::dragDamp(float y, const ui::Rect& plot) {
-  const float height = std::clamp((plot.y + plot.h - y) / plot.h, 0.0f, 1.0f);
-  const double target = mix <= kSilentMix ? 0.0 : std::clamp(height / mix, 0.0f, 1.0f);
-  const float roomSize = size;
-  const double middle = timeOf(axisOf(tailLength(roomSize, damp)) / 2.0);
-  damp = bisect([&](float m) { return level(middle, roomSize, m) <= target; });
-  if (onDampChanged) onDampChanged(damp);
-}
-
-void RoomTile::dragStep(ImVec2 at, const ui::Rect& plot) {
+// Each handle moves from where it was at the press by the pointer's travel
+// along the one axis it reads, so a press a pixel off its centre, or a move
+// along the other axis, changes nothing. Size and mix follow the pointer on
+// the picture; damp's handle sits where the tail's droop is small on screen,
+// so it spans its whole range over the plot's height instead: down droops.
+void RoomTile::dragStep(ImVec2 travel, const ui::Rect& plot) {
   const float s = ui::currentScale();
   if (plot.w < kMinPlot * s || plot.h < kMinPlot * s) return;
   if (dragTarget == 0) {
-    dragSize(at.x, plot);
+    const float v = travel.x == 0.0f ? grabbed : sizeEndingAt(grabbedAt.x + travel.x, damp, plot);
+    if (stagetile::store(size, v) && onSizeChanged) onSizeChanged(v);
   } else if (dragTarget == 1) {
-    mix = std::clamp((plot.y + plot.h - at.y) / plot.h, 0.0f, 1.0f);
-    if (onMixChanged) onMixChanged(mix);
+    const float v = stagetile::byTravel(grabbed, travel.y, -1.0f / plot.h, 0.0f, 1.0f);
+    if (stagetile::store(mix, v) && onMixChanged) onMixChanged(v);
   } else if (dragTarget == 2) {
-    dragDamp(at.y, plot);
+    const float v = stagetile::byTravel(grabbed, travel.y, 1.0f / plot.h, 0.0f, 1.0f);
+    if (stagetile::store(damp, v) && onDampChanged) onDampChanged(v);
   }
 }
 
@@ -176,13 +157,16 @@ void RoomTile::draw(const ui::Rect& r) {
       if (onMixChanged) onMixChanged(kSwitchOnMix);
       if (onHear) onHear();
     } else {
-      // A press grabs the handle under it and changes nothing: the handle
-      // follows the pointer from its first move, so a click leaves the room
-      // as it was.
+      // A press grabs the handle under it and changes nothing, so a click
+      // leaves the room as it was.
       dragTarget = handleAt(in.pressPos);
+      if (dragTarget >= 0) {
+        grabbed = dragTarget == 0 ? size : dragTarget == 1 ? mix : damp;
+        grabbedAt = handles()[dragTarget].at;
+      }
     }
   }
-  if (dragTarget >= 0 && ui::dragMoved(in)) dragStep(stagetile::dragPoint(in), p);
+  if (dragTarget >= 0 && ui::dragMoved(in)) dragStep(in.totalDelta, p);
   stagetile::endDrag(in, dragTarget, onHear);
 
   // Picture: the only tile with a card of its own.

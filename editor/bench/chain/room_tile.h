@@ -37,10 +37,9 @@ class RoomTile {
   /// Position 0..1 of a time on the tile's axis (up to the longest tail), and back.
   double axisOf(double t) const;
   double timeOf(double u) const;
-  /// The size whose tail, at the current damp, ends at the pointer's x.
-  void dragSize(float x, const ui::Rect& plot);
-  /// The damp that brings the tail's middle down to the pointer's y.
-  void dragDamp(float y, const ui::Rect& plot);
+  /// The size whose tail, at `roomDamp`, ends at x on the plot, clamped to
+  /// the shortest and the longest tail.
+  float sizeEndingAt(float x, float roomDamp, const ui::Rect& plot) const;
   /// Where handle k (0 size, 1 mix, 2 damp) sits in the rect of the last draw.
   ImVec2 handleAt(int k) const;
 
@@ -56,13 +55,17 @@ class RoomTile {
 
   std::int32_t hovered = -1;
   std::int32_t dragTarget = -1;
+  // The dragged value and its handle's place as they were at the press; the
+  // drag moves them by the pointer's travel.
+  float grabbed = 0.0f;
+  ImVec2 grabbedAt{};
 
   ui::Rect rect;
   std::string tooltip;
   NumberEntry entry;
 
  private:
-  void dragStep(ImVec2 at, const ui::Rect& plot);
+  void dragStep(ImVec2 travel, const ui::Rect& plot);
 };
 
 }  // namespace tavi

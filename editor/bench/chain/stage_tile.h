@@ -5,6 +5,7 @@
 // discs and the readout row.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -63,9 +64,29 @@ void endDrag(const ui::Interaction& in, std::int32_t& dragTarget, const std::fun
 /// A press as a pill sees it: the second click of a double-click counts too,
 /// so two quick clicks step a pill twice. Only a plain press starts a drag.
 inline bool pillPress(const ui::Interaction& in) { return in.pressed || in.doubleClicked; }
-/// The pointer where the gesture stands: the press plus the movement since.
-inline ImVec2 dragPoint(const ui::Interaction& in) {
-  return ImVec2(in.pressPos.x + in.totalDelta.x, in.pressPos.y + in.totalDelta.y);
+/// A value dragged by the pointer's travel along one axis: `perPixel` of it
+/// for each pixel from the value it had at the press, within lo..hi. While
+/// the pointer is level with the press it is the press value itself, so a
+/// move along the other axis leaves it exactly as it was.
+inline float byTravel(float atPress, float travel, float perPixel, float lo, float hi) {
+  return travel == 0.0f ? atPress : std::clamp(atPress + travel * perPixel, lo, hi);
+}
+/// The x in [lo, hi] where `above` turns true, found by 24 halvings, the
+/// middle of the last interval: `above(m)` tells that x lies at or below m.
+template <class Above>
+float bisect(float lo, float hi, const Above& above) {
+  for (int i = 0; i < 24; ++i) {
+    const float m = 0.5f * (lo + hi);
+    if (above(m)) hi = m;
+    else lo = m;
+  }
+  return 0.5f * (lo + hi);
+}
+/// Stores v in `value`; whether that changed it, and so is news to report.
+inline bool store(float& value, float v) {
+  if (v == value) return false;
+  value = v;
+  return true;
 }
 /// Whether p lies in r, left and top edges included, right and bottom excluded.
 inline bool contains(const ui::Rect& r, ImVec2 p) { return ui::contains(r, p.x, p.y); }

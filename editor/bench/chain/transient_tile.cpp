@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "editor/bench/chain/stage_tile.h"
 #include "editor/bench/common/bench_colours.h"
@@ -84,13 +83,13 @@ float TransientTile::gainAt(int n, float strikeAmount, float bodyAmount) const {
   return std::clamp(1.0f + strikeAmount * strikeResponse[n] + bodyAmount * bodyResponse[n], 0.0f, kMaxGain);
 }
 
-float TransientTile::amountForLevel(int k, float v) const {
-  const int i = k == 0 ? strikePeak : bodyPeak;
-  const float sh = shape[i];
-  const float r = k == 0 ? strikeResponse[i] : bodyResponse[i];
-  if (sh <= kNoGrip || std::fabs(r) <= kNoGrip) return std::numeric_limits<float>::quiet_NaN();
-  const float other = k == 0 ? body * bodyResponse[i] : strike * strikeResponse[i];
-  return std::clamp((2.0f * v / sh - 1.0f - other) / r, -1.0f, 1.0f);
+float TransientTile::amountPerHeight(int k) const {
+  if (k != 0) return 2.0f;  // -1 .. 1
+  // The curve stands at level shape x gain, drawn at half a plot height per
+  // level: an amount a lifts the point by shape x response x a / 2.
+  const float sh = shape[strikePeak], r = strikeResponse[strikePeak];
+  if (sh <= kNoGrip || std::fabs(r) <= kNoGrip) return 0.0f;
+  return 2.0f / (sh * r);
 }
 
 ImVec2 TransientTile::pointAt(int n, float strikeAmount, float bodyAmount) const {
@@ -124,18 +123,19 @@ void TransientTile::draw(const ui::Rect& r) {
     const ImVec2 at = handles()[under].at;
     entry.open(at.x, at.y, {under, (under == 0 ? strike : body) * 100.0f, -100.0f, 100.0f, kTransientNames[under], "%"});
   }
-  if (in.pressed) dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kTransientCatchRadius * s);
+  if (in.pressed) {
+    dragTarget = stagetile::nearestHandle(handles(), in.pressPos, kTransientCatchRadius * s);
+    grabbed = dragTarget == 0 ? strike : body;
+  }
   if (dragTarget >= 0 && ui::dragMoved(in)) {
-    const float v = std::clamp((bottom - stagetile::dragPoint(in).y) / std::max(p.h, 1.0f), 0.0f, 1.0f);
-    const float amount = amountForLevel(dragTarget, v);
-    if (!std::isnan(amount)) {
-      if (dragTarget == 0) {
-        strike = amount;
-        if (onStrikeChanged) onStrikeChanged(amount);
-      } else {
-        body = amount;
-        if (onBodyChanged) onBodyChanged(amount);
-      }
+    // Up lifts, down ducks, from the amount at the press: a press a pixel off
+    // the handle, or a sideways move, changes nothing.
+    const float perPixel = -amountPerHeight(dragTarget) / std::max(p.h, 1.0f);
+    const float amount = stagetile::byTravel(grabbed, in.totalDelta.y, perPixel, -1.0f, 1.0f);
+    if (dragTarget == 0) {
+      if (stagetile::store(strike, amount) && onStrikeChanged) onStrikeChanged(amount);
+    } else if (stagetile::store(body, amount) && onBodyChanged) {
+      onBodyChanged(amount);
     }
   }
   stagetile::endDrag(in, dragTarget, onHear);

@@ -28,10 +28,12 @@ class TransientTile {
   void draw(const ui::Rect& r);
   /// A typed percent: id 0 the strike, any other the body.
   void commitEntry(int id, float typed);
-  /// The amount of handle k (0 strike, 1 body) that puts the shaped curve at
-  /// height v (0 plot bottom .. 1 top) at the handle's point, clamped to
-  /// -1..1; NaN where the hit or the amount's response is nil there.
-  float amountForLevel(int k, float v) const;
+  /// How much of handle k's amount (0 strike, 1 body) one plot height of
+  /// travel moves: the strike follows the pointer on the drawn curve; the
+  /// body's point lies where the model hit has all but died away, so it
+  /// spans its whole range over the plot's height instead. 0 where the strike
+  /// has no grip on the curve.
+  float amountPerHeight(int k) const;
   /// Where handle k (0 strike, 1 body) sits on the shaped curve in the rect of the last draw.
   ImVec2 handleAt(int k) const;
 
@@ -49,6 +51,8 @@ class TransientTile {
 
   std::int32_t dragTarget = -1;
   std::int32_t hovered = -1;
+  // The dragged amount as it was at the press; the drag moves it by the travel.
+  float grabbed = 0.0f;
 
   ui::Rect rect;
   std::string tooltip;
