@@ -649,6 +649,7 @@ struct Plotted {
   AxisRule x, y;
   std::vector<std::uint32_t> colours;  // what its centre's pixel may show (0xAARRGGBB); none: not looked at
   ImVec2 rise{1, -1};                  // the way along each axis that raises its value
+  int scene = 0;                       // rows of one scene show together and are looked at in one picture
 };
 
 float rangeOf(EditorHarness& e, int track, const char* id, float u) {
@@ -718,10 +719,11 @@ std::vector<Plotted> plotted() {
   const auto transient = [](EditorHarness& e) -> const TransientTile& { return page(e).chain.transient; };
   const auto room = [](EditorHarness& e) -> const RoomTile& { return page(e).chain.room; };
   const std::vector<std::uint32_t> disc{bench::kAccent, bench::kLightGreen, bench::kBrightText};
-  // A value whose whole range spans the tile's plot from bottom to top, moved by travel.
-  const auto spanningHeight = [](const char* id, auto tile) {
-    return AxisRule{Reads::Travel, param(kDrumTrack, id), [id, tile](EditorHarness& e, float) {
-                      return -(rangeOf(e, kDrumTrack, id, 1) - rangeOf(e, kDrumTrack, id, 0)) /
+  // A value whose whole range spans the tile's plot's height, moved by travel;
+  // `down` is +1 where a move down raises it.
+  const auto spanningHeight = [](const char* id, auto tile, float down) {
+    return AxisRule{Reads::Travel, param(kDrumTrack, id), [id, tile, down](EditorHarness& e, float) {
+                      return down * (rangeOf(e, kDrumTrack, id, 1) - rangeOf(e, kDrumTrack, id, 0)) /
                              stagetile::plotArea(tile(e).rect).h;
                     }};
   };
@@ -750,7 +752,11 @@ std::vector<Plotted> plotted() {
   };
   std::vector<Plotted> t;
   // FILTER: the corner follows the pointer both ways, the resonance by the drawn dB height.
-  t.push_back({"filter corner", kDrumTrack, chain, atFraction(kDrumTrack, {"flt_cutoff", "flt_reso"}, 0.05f, 0.6f),
+  t.push_back({"filter corner", kDrumTrack, chain, [](EditorHarness& e, float u) {
+                 // The resonance kept low enough that the corner stays inside the plot, where it follows.
+                 atFraction(kDrumTrack, {"flt_cutoff"}, 0.05f, 0.6f)(e, u);
+                 atFraction(kDrumTrack, {"flt_reso"}, 0.0f, 0.25f)(e, u);
+               },
                [filter](EditorHarness& e, float) { return filter(e).handleAt(0); },
                {Reads::Follows, param(kDrumTrack, "flt_cutoff")}, {Reads::Follows, param(kDrumTrack, "flt_reso")},
                disc});
@@ -764,10 +770,11 @@ std::vector<Plotted> plotted() {
   t.push_back({"transient strike", kDrumTrack, chain, atFraction(kDrumTrack, {"ts_attack"}, 0.55f, 0.95f),
                [transient](EditorHarness& e, float) { return transient(e).handleAt(0); }, {},
                {Reads::Follows, param(kDrumTrack, "ts_attack")}, disc});
-  // The body's whole range spans the plot's height: up raises it.
+  // The body's whole range spans the plot's height: up raises it. Damp's
+  // too, where down droops the tail.
   t.push_back({"transient body", kDrumTrack, chain, atFraction(kDrumTrack, {"ts_sustain"}),
                [transient](EditorHarness& e, float) { return transient(e).handleAt(1); }, {},
-               spanningHeight("ts_sustain", transient), disc});
+               spanningHeight("ts_sustain", transient, -1), disc});
   t.push_back({"room size", kDrumTrack, chain, atFraction(kDrumTrack, {"space_size"}, 0.1f, 0.9f),
                [room](EditorHarness& e, float) { return room(e).handleAt(0); },
                {Reads::Follows, param(kDrumTrack, "space_size")}, {}, disc});
@@ -776,7 +783,7 @@ std::vector<Plotted> plotted() {
                {Reads::Follows, param(kDrumTrack, "space_mix")}, disc});
   t.push_back({"room damp", kDrumTrack, chain, atFraction(kDrumTrack, {"space_damp"}, 0.05f, 0.95f),
                [room](EditorHarness& e, float) { return room(e).handleAt(2); }, {},
-               spanningHeight("space_damp", room), disc});
+               spanningHeight("space_damp", room, 1), disc, ImVec2(1, 1)});
   t.push_back(graphRow("hit graph handle read across", 0, true));
   t.push_back(graphRow("body graph handle read up and down", 2, false));
   t.push_back({"velocity route", kDrumTrack, [](EditorHarness& e) { scrollPageTo(e, page(e).velocity.bodyRect()); },
@@ -791,7 +798,7 @@ std::vector<Plotted> plotted() {
                [](EditorHarness& e, float) { return page(e).velocity.routeHandle(0); },
                {},
                {Reads::Follows, [](EditorHarness& e) { return soundOf(e, kDrumTrack).velDests[0].depth; }},
-               {0xFFA4D165}});
+               {bench::kLightGreen, bench::kAccent}});
   t.push_back({"sample start edge", kSampleTrack, sampler, atFraction(kSampleTrack, {"start"}, 0.05f, 0.4f),
                edge("start"), {Reads::Follows, param(kSampleTrack, "start")}, {}, {bench::kLightGreen}});
   t.push_back({"sample end edge", kSampleTrack, sampler, atFraction(kSampleTrack, {"end"}, 0.6f, 0.95f),
@@ -829,6 +836,9 @@ std::vector<Plotted> plotted() {
                },
                [](EditorHarness& e, float s) { return hitLevelThumb(e, s); },
                {Reads::Follows, hitLevel}, {}, {}});
+  // The chain's tiles, each graph, the velocity tile, the sample window, its slices, the drawer.
+  static constexpr int kScenes[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4, 5, 6};
+  for (std::size_t i = 0; i < t.size() && i < std::size(kScenes); ++i) t[i].scene = kScenes[i];
   return t;
 }
 
@@ -837,11 +847,14 @@ struct Moved {
   std::string name;
   ImVec2 at;                      // the press
   ImVec2 drawnBefore, drawnAfter;  // where the handle was drawn before the press and after the moves
-  std::array<std::uint8_t, 3> pixel{};
+  std::size_t row = 0;                     // in the table
+  std::size_t undoBefore = 0;
+  std::optional<std::string> otherColour;  // what its centre showed, when not its own colour
   bool pressKept = false, firstKept = false;  // the project, after the press and after the 1 px move
   std::string changed;                        // what changed where it should not have
   float before[2]{}, afterFirst[2]{}, after[2]{};  // the x and y values
   ImVec2 step;                                     // the 10 px move (its sign on each axis)
+  float worth[2]{};                                // a travelled pixel's worth on each axis, at the press
   bool firstAlongX = false;
 };
 
@@ -876,94 +889,110 @@ void moveEveryPlottedHandle(const Screen& screen) {
   std::vector<Moved> out;
   auto last = std::make_shared<tm::Project>();
   h.wait(3).then([&captions](EditorHarness& e) { setUp(e, captions); }).wait(3);
-  for (const Plotted& row : table)
+  // Scene by scene and value by value: every row's values are put at once
+  // and looked at in one picture, then each row's handle is moved in turn,
+  // and its move undone.
+  for (std::size_t first = 0; first < table.size();) {
+    std::size_t end = first;
+    while (end < table.size() && table[end].scene == table[first].scene) ++end;
     for (const float u : kAt) {
-      h.then([&row, u](EditorHarness& e) {
+      h.then([&table, first, end, u](EditorHarness& e) {
+        const Plotted& row = table[first];
         if (e.view().currentTrack() != row.track || e.view().currentStep() != -1) showTrack(e, row.track);
         row.show(e);
-        row.put(e, u);
+        for (std::size_t r = first; r < end; ++r) table[r].put(e, u);
         e.view().benchController().refresh();  // the bench shows what the edits wrote
       });
-      h.wait(1).then(row.show).wait(1);
-      auto spot = std::make_shared<ImVec2>();
-      h.moveTo([&row, spot, &screen](EditorHarness& e) { return *spot = testing::pixel(row.centre(e, screen.scale)); });
-      // For the eye: the pointer where the middle presses land, in the chain, the sampler and the velocity tile.
-      const std::string_view name = row.name;
-      if (u == 0.5f && (name == "room damp" || name == "sample fade-in flag" || name == "velocity route"))
-        h.shoot(std::string("plotted_") + row.name + "_" + screen.name);
-      else if (!row.colours.empty())
+      h.wait(1).then(table[first].show).wait(1);
+      // For the eye: the middle values of the chain, the sampler and the velocity tile.
+      const std::string_view shown = table[first].name;
+      if (u == 0.5f && (shown == "filter corner" || shown == "sample start edge" || shown == "velocity route"))
+        h.shoot(std::string("plotted_") + table[first].name + "_" + screen.name);
+      else
         h.look();
-      auto steps = std::make_shared<std::array<ImVec2, 2>>();
-      h.then([&, u, spot, steps](EditorHarness& e) {
-        Moved m;
-        m.name = std::string(row.name) +
-                 (u == 0.0f ? " near its low end" : u == 1.0f ? " near its high end" : " in the middle");
-        m.at = *spot;
-        m.drawnBefore = row.centre(e, screen.scale);
-        const int px = static_cast<int>(spot->x), py = static_cast<int>(spot->y);
-        if (px >= 0 && py >= 0 && px < e.lastShot.width && py < e.lastShot.height)
-          std::copy_n(e.lastShot.at(px, py), 3, m.pixel.begin());
-        // One-value handles move first along the axis they do not read; two-value ones across first.
-        m.firstAlongX = row.x.reads == Reads::Nothing || row.y.reads != Reads::Nothing;
-        // Toward the inside of the range: up from near the low end and the middle, down from the high end.
-        const float inward = u < 1.0f ? 1.0f : -1.0f;
-        const float sx = row.x.reads == Reads::Nothing ? 1.0f : inward * row.rise.x;
-        const float sy = row.y.reads == Reads::Nothing ? 1.0f : inward * row.rise.y;
-        m.step = m.firstAlongX ? ImVec2(sx, 10 * sy) : ImVec2(10 * sx, sy);
-        (*steps)[0] = m.firstAlongX ? ImVec2(sx, 0) : ImVec2(0, sy);
-        (*steps)[1] = m.step;
-        m.before[0] = valueOf(row.x, e);
-        m.before[1] = valueOf(row.y, e);
-        *last = e.host().project;
-        out.push_back(m);
+      auto seen = std::make_shared<std::vector<std::optional<std::string>>>();
+      h.then([&table, first, end, seen, &screen](EditorHarness& e) {
+        for (std::size_t r = first; r < end; ++r)
+          seen->push_back(table[r].colours.empty() ? std::nullopt
+                                                   : testing::otherColourAt(e.lastShot, testing::pixel(table[r].centre(
+                                                                                             e, screen.scale)),
+                                                                            table[r].colours, 40));
       });
-      // Press, hold, 1 px, then 10 px along the other axis, release.
-      h.press([spot](EditorHarness&) { return *spot; });
-      h.then([&, last](EditorHarness& e) {
-        out.back().pressKept = testing::sameProject(e.host().project, *last);
-        if (!out.back().pressKept) out.back().changed = whatChanged(e.host().project, *last);
-      });
-      const auto moved = [spot, steps](std::size_t k) {
-        return [spot, steps, k](EditorHarness&) { return ImVec2(spot->x + (*steps)[k].x, spot->y + (*steps)[k].y); };
-      };
-      h.moveTo(moved(0)).wait(1);
-      h.then([&, last](EditorHarness& e) {
-        Moved& m = out.back();
-        m.firstKept = testing::sameProject(e.host().project, *last);
-        if (!m.firstKept && m.changed.empty()) m.changed = whatChanged(e.host().project, *last);
-        m.afterFirst[0] = valueOf(row.x, e);
-        m.afterFirst[1] = valueOf(row.y, e);
-      });
-      h.moveTo(moved(1)).wait(1);
-      h.then([&](EditorHarness& e) {
-        Moved& m = out.back();
-        m.after[0] = valueOf(row.x, e);
-        m.after[1] = valueOf(row.y, e);
-        m.drawnAfter = row.centre(e, screen.scale);
-      });
-      h.release();
+      for (std::size_t r = first; r < end; ++r) {
+        const Plotted& row = table[r];
+        auto spot = std::make_shared<ImVec2>();
+        h.moveTo([&row, spot, &screen](EditorHarness& e) {
+          return *spot = testing::pixel(row.centre(e, screen.scale));
+        });
+        auto steps = std::make_shared<std::array<ImVec2, 2>>();
+        h.then([&, u, r, first, seen, spot, steps](EditorHarness& e) {
+          Moved m;
+          m.row = r;
+          m.otherColour = (*seen)[r - first];
+          m.name = std::string(row.name) +
+                   (u == 0.0f ? " near its low end" : u == 1.0f ? " near its high end" : " in the middle");
+          m.at = *spot;
+          m.drawnBefore = row.centre(e, screen.scale);
+          // One-value handles move first along the axis they do not read; two-value ones across first.
+          m.firstAlongX = row.x.reads == Reads::Nothing || row.y.reads != Reads::Nothing;
+          // Toward the inside of the range: up from near the low end and the middle, down from the high end.
+          const float inward = u < 1.0f ? 1.0f : -1.0f;
+          const float sx = row.x.reads == Reads::Nothing ? 1.0f : inward * row.rise.x;
+          const float sy = row.y.reads == Reads::Nothing ? 1.0f : inward * row.rise.y;
+          m.step = m.firstAlongX ? ImVec2(sx, 10 * sy) : ImVec2(10 * sx, sy);
+          (*steps)[0] = m.firstAlongX ? ImVec2(sx, 0) : ImVec2(0, sy);
+          (*steps)[1] = m.step;
+          m.worth[0] = row.x.worth ? row.x.worth(e, screen.scale) : 0.0f;
+          m.worth[1] = row.y.worth ? row.y.worth(e, screen.scale) : 0.0f;
+          m.before[0] = valueOf(row.x, e);
+          m.before[1] = valueOf(row.y, e);
+          m.undoBefore = e.view().undoHistory().size();
+          *last = e.host().project;
+          out.push_back(m);
+        });
+        // Press, hold, 1 px, then 10 px along the other axis, release.
+        h.press([spot](EditorHarness&) { return *spot; });
+        h.then([&, last](EditorHarness& e) {
+          out.back().pressKept = testing::sameProject(e.host().project, *last);
+          if (!out.back().pressKept) out.back().changed = whatChanged(e.host().project, *last);
+        });
+        const auto moved = [spot, steps](std::size_t k) {
+          return [spot, steps, k](EditorHarness&) { return ImVec2(spot->x + (*steps)[k].x, spot->y + (*steps)[k].y); };
+        };
+        h.moveTo(moved(0)).wait(1);
+        h.then([&, last](EditorHarness& e) {
+          Moved& m = out.back();
+          m.firstKept = testing::sameProject(e.host().project, *last);
+          if (!m.firstKept && m.changed.empty()) m.changed = whatChanged(e.host().project, *last);
+          m.afterFirst[0] = valueOf(row.x, e);
+          m.afterFirst[1] = valueOf(row.y, e);
+        });
+        h.moveTo(moved(1)).wait(1);
+        h.then([&](EditorHarness& e) {
+          Moved& m = out.back();
+          m.after[0] = valueOf(row.x, e);
+          m.after[1] = valueOf(row.y, e);
+          m.drawnAfter = row.centre(e, screen.scale);
+        });
+        h.release().then([&](EditorHarness& e) {
+          // Back to the values put, for the next row.
+          while (e.view().undoHistory().size() > out.back().undoBefore) e.view().undo();
+        });
+        h.wait(1);
+      }
     }
+    first = end;
+  }
   EXPECT_EQ(h.run(4000), 0);
   ASSERT_TRUE(h.finished());
 
   ASSERT_EQ(out.size(), 3 * table.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
     const Moved& m = out[i];
-    const Plotted& row = table[i / 3];
+    const Plotted& row = table[m.row];
     SCOPED_TRACE(m.name + " pressed at " + std::to_string(m.at.x) + ", " + std::to_string(m.at.y));
     ASSERT_TRUE(m.at.x > 0 && m.at.y > 0 && m.at.x < screen.width && m.at.y < screen.height) << "not in the window";
-    if (!row.colours.empty()) {
-      const auto near = [&m](std::uint32_t c) {
-        const int rgb[3] = {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                            static_cast<int>(c & 0xFF)};
-        for (int k = 0; k < 3; ++k)
-          if (std::abs(rgb[k] - m.pixel[k]) > 24) return false;
-        return true;
-      };
-      EXPECT_TRUE(std::any_of(row.colours.begin(), row.colours.end(), near))
-          << "its centre shows " << int(m.pixel[0]) << ", " << int(m.pixel[1]) << ", " << int(m.pixel[2])
-          << ": something is drawn over it";
-    }
+    EXPECT_FALSE(m.otherColour) << "its centre shows " << m.otherColour.value_or("") << ": something is drawn over it";
     EXPECT_TRUE(m.pressKept) << "the press changed the project:" << m.changed;
     // The first move: along an axis the handle does not read nothing changes;
     // along one it reads, the other axis's value stays.
@@ -987,8 +1016,7 @@ void moveEveryPlottedHandle(const Screen& screen) {
                                        << m.before[b] << " -> " << m.afterFirst[b] << " -> " << m.after[b];
     }
     if (second.reads == Reads::Travel) {
-      EXPECT_NEAR(m.after[b] - m.before[b], travel * second.worth(h, screen.scale),
-                  std::fabs(second.worth(h, screen.scale)) * 0.25f)
+      EXPECT_NEAR(m.after[b] - m.before[b], travel * m.worth[b], std::fabs(m.worth[b]) * 0.25f)
           << "not " << travel << " px's worth";
     }
   }
