@@ -180,6 +180,25 @@ EditorHarness& EditorHarness::drag(Where where, float dx, float dy, int frames) 
   return wait(2);
 }
 
+EditorHarness& EditorHarness::press(Where where) {
+  auto spot = std::make_shared<Spot>(Spot{std::move(where), {}});
+  pointAt(spot, 0.0f, 0.0f, kOnPixel);
+  then([=](EditorHarness& h) { h.pushButton(true, spot->get(h).x, spot->get(h).y, SDL_BUTTON_LEFT, 1); });
+  return wait(2);
+}
+
+EditorHarness& EditorHarness::moveTo(Where where) {
+  return pointAt(std::make_shared<Spot>(Spot{std::move(where), {}}), 0.0f, 0.0f, kOnPixel);
+}
+
+EditorHarness& EditorHarness::release() {
+  then([](EditorHarness& h) {
+    const ImVec2 at = ImGui::GetIO().MousePos;
+    h.pushButton(false, at.x, at.y, SDL_BUTTON_LEFT, 1);
+  });
+  return wait(2);
+}
+
 EditorHarness& EditorHarness::holdModifiers(Uint16 modifiers) {
   then([=](EditorHarness& h) { h.pushModifiers(true, modifiers); });
   return wait(2);
@@ -276,12 +295,16 @@ EditorHarness& EditorHarness::chooseMenuEntry(const std::string& label) {
 }
 
 EditorHarness& EditorHarness::shoot(const std::string& name) {
+  look();
+  return then([name](EditorHarness& h) { ui::testing::saveScreenshot(h.lastShot, name); });
+}
+
+EditorHarness& EditorHarness::look() {
   // Two frames filled in, so what the last step changed is on screen.
   then([](EditorHarness& h) { h.fillPixels_ = true; });
   wait(2);
-  return then([name](EditorHarness& h) {
+  return then([](EditorHarness& h) {
     h.lastShot = ui::testing::grabWindow(h.window());
-    ui::testing::saveScreenshot(h.lastShot, name);
     h.fillPixels_ = false;
   });
 }

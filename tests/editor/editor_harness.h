@@ -93,6 +93,12 @@ class EditorHarness : public ui::View {
   EditorHarness& click(Where where, int button = SDL_BUTTON_LEFT);
   EditorHarness& doubleClick(Where where);
   EditorHarness& drag(Where where, float dx, float dy, int frames);
+  /// A drag taken apart, for a look between its steps: the left button
+  /// pressed at a point and held, the pointer moved onto another pixel, the
+  /// button released where the pointer is.
+  EditorHarness& press(Where where);
+  EditorHarness& moveTo(Where where);
+  EditorHarness& release();
   /// Presses modifier keys (KMOD_CTRL, KMOD_SHIFT, KMOD_ALT) and keeps them
   /// down over the following steps, until releaseModifiers.
   EditorHarness& holdModifiers(Uint16 modifiers);
@@ -111,6 +117,8 @@ class EditorHarness : public ui::View {
   /// Only the frames just before one are rasterised; the others still run
   /// the editor and hand OpenGL their draw lists.
   EditorHarness& shoot(const std::string& name);
+  /// The same picture into lastShot alone, for a test that reads its pixels.
+  EditorHarness& look();
   /// Lets the window idle for `seconds` on its own clock: the script asks
   /// for no frames meanwhile (the editor still may), as when nobody touches
   /// the program.

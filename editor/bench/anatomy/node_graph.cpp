@@ -655,6 +655,8 @@ void NodeGraph::press(ImVec2 at, Modifiers mods, bool right) {
     } else {
       setDragHandle = near;
       dragStartValue = displayOf(handles[static_cast<std::size_t>(near)]);
+      dragStartParam = handles[static_cast<std::size_t>(near)].value;
+      dragStartX = at.x;
       dragStartY = at.y;
     }
     return;
@@ -672,6 +674,13 @@ void NodeGraph::applySetDrag(ImVec2 mouse) {
   if (setDragHandle < 0 || setDragHandle >= static_cast<int>(handles.size())) return;
   const Handle h = handles[static_cast<std::size_t>(setDragHandle)];
   if (h.param < 0) return;
+  // A handle reads one axis. While the pointer has not left the press along
+  // it, the value stays what it was at the press, so a move along the other
+  // axis changes nothing (the press point is seldom the handle's own).
+  if ((horizontal(h.kind) ? mouse.x - dragStartX : mouse.y - dragStartY) == 0.0f) {
+    if (h.value != dragStartParam && onParamChanged) onParamChanged(h.param, dragStartParam);
+    return;
+  }
   const float s = ui::currentScale();
   const ui::Rect p = dragAxes.p, b = toneBar(), w = widthBox();
   const float lo = h.displayLo, hi = h.displayHi;

@@ -274,6 +274,8 @@ class NodeGraph {
   std::int32_t lfoDragHandle = -1;
   std::int32_t breatheDragHandle = -1;
   float dragStartValue = 0.0f;
+  float dragStartParam = 0.0f;  // the handle's parameter value at the press
+  float dragStartX = 0.0f;
   float dragStartY = 0.0f;
   ImVec2 dragPointer{};  // where the running drag was last applied
   // What the running drag was pressed in: it maps the pointer through these

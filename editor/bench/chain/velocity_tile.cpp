@@ -171,12 +171,18 @@ VelocityTile::Hit VelocityTile::hitTest(ImVec2 p) const {
 
 // [SECTION] Input
 
-void VelocityTile::dragRoute(float y) {
-  // The route is held by its parameter: a route dragged through 0 is
-  // removed and the others move up, so its index may name another one.
-  const float depth = std::clamp((baselineY() - y) / depthReach(), -1.0f, 1.0f);
+void VelocityTile::dragRoute(float y, float travelY) {
+  // The handle follows the pointer up and down; until the pointer has left
+  // the height of the press the route keeps its depth, so a move sideways
+  // changes nothing. The route is held by its parameter: a route dragged
+  // through 0 is removed and the others move up, so its index may name
+  // another one.
+  const float depth = travelY == 0.0f ? dragDepth : std::clamp((baselineY() - y) / depthReach(), -1.0f, 1.0f);
+  Route* held = nullptr;
   for (Route& route : routes)
-    if (route.param == dragParam) route.amount = depth;
+    if (route.param == dragParam) held = &route;
+  if (held != nullptr && held->amount == depth) return;
+  if (held != nullptr) held->amount = depth;
   if (onRouteChanged) onRouteChanged(dragParam, depth);
 }
 
@@ -221,6 +227,7 @@ void VelocityTile::handleInput() {
         dragKind = RouteHandle;
         dragIndex = hit.index;
         dragParam = routes[static_cast<std::size_t>(hit.index)].param;
+        dragDepth = routes[static_cast<std::size_t>(hit.index)].amount;
         break;
       case Divider:
         dragKind = Divider;
@@ -235,7 +242,7 @@ void VelocityTile::handleInput() {
   }
   if (!in.pressed && ui::dragMoved(in)) {
     if (dragKind == Divider) dragDivider(dragIndex, in.pressPos.x + in.totalDelta.x);
-    if (dragKind == RouteHandle) dragRoute(in.pressPos.y + in.totalDelta.y);
+    if (dragKind == RouteHandle) dragRoute(in.pressPos.y + in.totalDelta.y, in.totalDelta.y);
   }
   if (in.released) {
     if (!in.dragging && pressedZone >= 0 && pressedZone < layerCount) {

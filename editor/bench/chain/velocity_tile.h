@@ -86,6 +86,7 @@ class VelocityTile {
   std::int32_t dragKind = -1;
   std::int32_t dragIndex = -1;
   std::int32_t dragParam = -1;  // the route a handle drag holds, by parameter
+  float dragDepth = 0.0f;       // that route's depth at the press
   std::int32_t pressedZone = -1;
   std::string hint;
   std::uint32_t pendingPopup = 0;  // 1 route menu, 2 add menu, 3 zone menu
@@ -99,7 +100,7 @@ class VelocityTile {
   float depthReach() const;
   float zoneLeft(int k) const;
   float zoneRight(int k) const;
-  void dragRoute(float y);
+  void dragRoute(float y, float travelY);
   void dragDivider(int j, float x);
 };
 

@@ -98,7 +98,7 @@ class SampleView : public ParamWidget {
   // The gesture under way, from the press to the release.
   WindowHit dragTarget = None;
   std::uint32_t grainGesture = 0;  // 0 idle, 1 undecided, 2 horizontal, 3 vertical
-  float pressValue = 0.0f;         // gain in dB at the press
+  float pressValue = 0.0f;         // the grabbed edge's, flag's or gain's value at the press
 
   // The sample shown: the first channel, not owned.
   const float* samples = nullptr;
@@ -129,7 +129,7 @@ class SampleView : public ParamWidget {
   void drawWindow(ImDrawList* dl);
   void drawGrains(ImDrawList* dl);
   void drawSlices(ImDrawList* dl);
-  void applyWindowDrag(WindowHit target, float x, float totalDy);
+  void applyWindowDrag(WindowHit target, float x, ImVec2 travel);
   void drawHintLine(ImDrawList* dl, const char* text) const;
   void markerColumn(ImDrawList* dl, float fraction, std::uint32_t colour) const;
   float valueOf(const char* id, float fallback) const;

@@ -26,6 +26,8 @@ namespace {
 constexpr float kSampleTitleStrip = 18.0f;
 constexpr float kHandleReach = 8.0f;   // px either side of an edge, flag or marker
 constexpr float kFadeFlagZone = 10.0f;  // px under the content top where the fade flags win
+// The parameter each target of the window edits, by SampleView::WindowHit.
+constexpr const char* kWindowRecord[] = {nullptr, "start", "end", "fadeIn", "fadeOut", "gain"};
 constexpr float kMinSpan = 0.0001f;
 constexpr float kEdgeGap = 0.001f;       // the window's edges keep this far apart
 constexpr float kDbPerDrag = 48.0f;      // dB over ...
@@ -88,28 +90,33 @@ SampleView::WindowHit SampleView::hitTestWindow(float x, float y) const {
   return Body;
 }
 
-void SampleView::applyWindowDrag(WindowHit target, float x, float totalDy) {
+// An edge follows the pointer across; a flag, drawn beside the point it
+// stands for, moves by the pointer's travel across from where it was at the
+// press. Either stays as it was while the pointer has not moved across.
+void SampleView::applyWindowDrag(WindowHit target, float x, ImVec2 travel) {
   const float s0 = valueOf("start", 0.0f), e0 = valueOf("end", 1.0f);
   const float span = std::max(e0 - s0, kMinSpan);
+  const ui::Rect c = contentRect();
+  const float across = c.w > 0.0f ? travel.x / (c.w * span) : 0.0f;
   auto set = [this](const char* id, float v) {
     const int i = indexOf(id);
-    if (i >= 0) setParam(i, v);
+    if (i >= 0 && params[static_cast<std::size_t>(i)].value != v) setParam(i, v);
   };
   switch (target) {
     case Start:
-      set("start", std::min(x, e0 - kEdgeGap));
+      set("start", travel.x == 0.0f ? pressValue : std::min(x, e0 - kEdgeGap));
       break;
     case End:
-      set("end", std::max(x, s0 + kEdgeGap));
+      set("end", travel.x == 0.0f ? pressValue : std::max(x, s0 + kEdgeGap));
       break;
     case FadeIn:
-      set("fadeIn", std::clamp((x - s0) / span, 0.0f, 1.0f));
+      set("fadeIn", std::clamp(pressValue + across, 0.0f, 1.0f));
       break;
     case FadeOut:
-      set("fadeOut", std::clamp((e0 - x) / span, 0.0f, 1.0f));
+      set("fadeOut", std::clamp(pressValue - across, 0.0f, 1.0f));
       break;
     case Body:
-      set("gain", gainAfterDrag(pressValue, totalDy, ui::currentScale()));
+      set("gain", gainAfterDrag(pressValue, travel.y, ui::currentScale()));
       break;
     default:
       break;
@@ -141,17 +148,16 @@ void SampleView::drawWindow(ImDrawList* dl) {
   gainHovered = in.hovered && hit == Body;
 
   if (in.rightClicked) {
-    static constexpr const char* kRecordOf[] = {nullptr, "start", "end", "fadeIn", "fadeOut", "gain"};
-    if (hit != None) openEntry(indexOf(kRecordOf[hit]));
+    if (hit != None) openEntry(indexOf(kWindowRecord[hit]));
   }
   // The press grabs what lies under it and changes nothing: an edge or a
   // flag follows the pointer from its first move, so a click leaves it be.
   if (in.pressed) {
     dragTarget = hitTestWindow(in.pressPos.x, in.pressPos.y);
-    if (dragTarget == Body) pressValue = valueOf("gain", 0.0f);
+    if (dragTarget != None) pressValue = valueOf(kWindowRecord[dragTarget], 0.0f);
   }
   if (ui::dragMoved(in) && dragTarget != None && params.size() >= 2)
-    applyWindowDrag(dragTarget, xToFraction(in.pressPos.x + in.totalDelta.x), in.totalDelta.y);
+    applyWindowDrag(dragTarget, xToFraction(in.pressPos.x + in.totalDelta.x), in.totalDelta);
   if (in.released) {
     dragTarget = None;
     grainGesture = 0;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,23 @@ inline ImVec2 centreOf(const ui::Rect& r) { return ImVec2(std::floor(r.x + r.w /
 
 /// A point on a whole pixel.
 inline ImVec2 pixel(ImVec2 p) { return ImVec2(std::floor(p.x), std::floor(p.y)); }
+
+/// Whether the picture's pixel at `at` shows one of `colours` (0xAARRGGBB),
+/// each channel within `tolerance`; how it shows, as "r, g, b", when not.
+inline std::optional<std::string> otherColourAt(const ui::testing::Screenshot& shot, ImVec2 at,
+                                                std::span<const std::uint32_t> colours, int tolerance) {
+  const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+  if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return "no picture there";
+  const unsigned char* p = shot.at(x, y);
+  for (const std::uint32_t c : colours) {
+    const int want[3] = {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                         static_cast<int>(c & 0xFF)};
+    if (std::abs(want[0] - p[0]) <= tolerance && std::abs(want[1] - p[1]) <= tolerance &&
+        std::abs(want[2] - p[2]) <= tolerance)
+      return std::nullopt;
+  }
+  return std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]);
+}
 
 /// Scrolls the bench page so that r (as last drawn) stands `margin` px below
 /// the region's top, or as near as the page goes.

@@ -8,17 +8,21 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
-#include <regex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/bench/chain/stage_tile.h"
+#include "editor/bench/common/bench_colours.h"
 #include "editor/macros_view.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/bench/anatomy/drum_layouts.h"
@@ -621,11 +625,409 @@ void pressEveryGrab(const Screen& screen) {
   }
 }
 
-// Every press handler under editor/, as the sources call the pointer items
-// of the toolkit: the file, the call and the id it gives. Each row says what
-// presses it here (a row of the grab or click tables above, by name), or,
-// for a handler that holds no drag, why it has no row there and where its
-// press is tried. A new handler without a row fails the check below.
+// Handles drawn in a plot, pressed at their drawn centre with their values
+// near each end and in the middle, then moved 1 px along one axis and 10 px
+// along the other. What an axis does for a handle:
+enum class Reads {
+  Nothing,  // moving along it changes nothing
+  Follows,  // the handle stays under the pointer along it
+  Travel,   // the value moves by the pointer's travel, at `worth` a pixel
+};
+
+struct AxisRule {
+  Reads reads = Reads::Nothing;
+  std::function<float(EditorHarness&)> value = nullptr;             // the value this axis moves
+  std::function<float(EditorHarness&, float s)> worth = nullptr;    // Travel: the value a pixel right or down
+};
+
+struct Plotted {
+  const char* name;
+  int track;
+  std::function<void(EditorHarness&)> show;
+  std::function<void(EditorHarness&, float u)> put;        // its values at fraction u of their ranges
+  std::function<ImVec2(EditorHarness&, float s)> centre;   // where it is drawn
+  AxisRule x, y;
+  std::vector<std::uint32_t> colours;  // what its centre's pixel may show (0xAARRGGBB); none: not looked at
+  ImVec2 rise{1, -1};                  // the way along each axis that raises its value
+  int scene = 0;                       // rows of one scene show together and are looked at in one picture
+};
+
+float rangeOf(EditorHarness& e, int track, const char* id, float u) {
+  const tm::ParamInfo info = tm::paramInfoAt(soundOf(e, track).machine, paramOf(e, track, id));
+  return info.minValue + (info.maxValue - info.minValue) * u;
+}
+
+// Puts parameters of a track at fraction u of their ranges, squeezed to [lo, hi] of it.
+std::function<void(EditorHarness&, float)> atFraction(int track, std::vector<const char*> ids, float lo = 0.0f,
+                                                      float hi = 1.0f) {
+  return [track, ids, lo, hi](EditorHarness& e, float u) {
+    for (const char* id : ids) setParam(e, track, id, rangeOf(e, track, id, lo + (hi - lo) * u));
+  };
+}
+
+// The graph's first placed handle that reads the given axis, and its parameter.
+int graphHandleReading(EditorHarness& e, int graph, bool across) {
+  const NodeGraph& g = page(e).anatomy.graphs[static_cast<std::size_t>(graph)];
+  for (std::size_t i = 0; i < g.handles.size(); ++i)
+    if (g.handles[i].param >= 0 && NodeGraph::horizontal(g.handles[i].kind) == across &&
+        g.handlePoint(static_cast<int>(i)).has_value() && g.handles[i].kind != Kind::Inharmonic)
+      return static_cast<int>(i);
+  return -1;
+}
+
+Plotted graphRow(const char* name, int graph, bool across) {
+  const auto handle = [graph, across](EditorHarness& e) -> const NodeGraph::Handle* {
+    const int i = graphHandleReading(e, graph, across);
+    if (i < 0) return nullptr;
+    return &page(e).anatomy.graphs[static_cast<std::size_t>(graph)].handles[static_cast<std::size_t>(i)];
+  };
+  const auto value = [handle](EditorHarness& e) {
+    const NodeGraph::Handle* h = handle(e);
+    return h != nullptr ? soundOf(e, kDrumTrack).params[static_cast<std::size_t>(h->param)] : -1.0f;
+  };
+  AxisRule follows{Reads::Follows, value, nullptr};
+  return Plotted{name, kDrumTrack,
+                 [graph](EditorHarness& e) {
+                   scrollPageTo(e, page(e).anatomy.graphs[static_cast<std::size_t>(graph)].rect);
+                 },
+                 [handle](EditorHarness& e, float u) {
+                   const NodeGraph::Handle* h = handle(e);
+                   if (h == nullptr) return;
+                   // Inside what the graph shows: its display range, a tenth in from each end.
+                   const float t = 0.1f + 0.8f * u;
+                   const float lo = std::min(h->paramMin, h->paramMax), hi = std::max(h->paramMin, h->paramMax);
+                   sendEdit(e, tm::EditKind::SoundParam, kDrumTrack, static_cast<std::uint32_t>(h->param),
+                            lo + (hi - lo) * (0.02f + 0.2f * t));
+                 },
+                 [graph, across](EditorHarness& e, float) {
+                   const int i = graphHandleReading(e, graph, across);
+                   const NodeGraph& g = page(e).anatomy.graphs[static_cast<std::size_t>(graph)];
+                   return i >= 0 ? g.handlePoint(i).value_or(ImVec2(-1, -1)) : ImVec2(-1, -1);
+                 },
+                 across ? follows : AxisRule{}, across ? AxisRule{} : follows,
+                 {bench::kDarkFill}};
+}
+
+std::vector<Plotted> plotted() {
+  const auto chain = [](EditorHarness& e) { scrollPageTo(e, page(e).chain.room.rect); };
+  const auto sampler = [](EditorHarness& e) {
+    scrollPageTo(e, page(e).sampler.samplePanel.frame);
+    sampleMode(0)(e);
+  };
+  const auto filter = [](EditorHarness& e) -> const FilterTile& { return page(e).chain.filter; };
+  const auto amp = [](EditorHarness& e) -> const AmpTile& { return page(e).chain.amp; };
+  const auto transient = [](EditorHarness& e) -> const TransientTile& { return page(e).chain.transient; };
+  const auto room = [](EditorHarness& e) -> const RoomTile& { return page(e).chain.room; };
+  const std::vector<std::uint32_t> disc{bench::kAccent, bench::kLightGreen, bench::kBrightText};
+  // A value whose whole range spans the tile's plot's height, moved by travel;
+  // `down` is +1 where a move down raises it.
+  const auto spanningHeight = [](const char* id, auto tile, float down) {
+    return AxisRule{Reads::Travel, param(kDrumTrack, id), [id, tile, down](EditorHarness& e, float) {
+                      return down * (rangeOf(e, kDrumTrack, id, 1) - rangeOf(e, kDrumTrack, id, 0)) /
+                             stagetile::plotArea(tile(e).rect).h;
+                    }};
+  };
+  // A fade flag is drawn as a triangle beside the point it stands for: its
+  // centre is the triangle's, a third of its 5 px width and 7 px height in.
+  const auto flag = [](float side, const char* id) {
+    return [side, id](EditorHarness& e, float s) {
+      const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+      const float s0 = param(kSampleTrack, "start")(e), e0 = param(kSampleTrack, "end")(e);
+      const float fade = param(kSampleTrack, id)(e);
+      const float x = side > 0 ? c.x + c.w * (s0 + (e0 - s0) * fade) : c.x + c.w * (e0 - (e0 - s0) * fade);
+      return ImVec2(x + side * 5 * s / 3, c.y + s + 7 * s / 3);
+    };
+  };
+  const auto fadeWorth = [](float side) {
+    return [side](EditorHarness& e, float) {
+      const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+      return side / (c.w * (param(kSampleTrack, "end")(e) - param(kSampleTrack, "start")(e)));
+    };
+  };
+  const auto edge = [](const char* id) {
+    return [id](EditorHarness& e, float) {
+      const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+      return ImVec2(c.x + c.w * param(kSampleTrack, id)(e), c.y + c.h * 0.5f);
+    };
+  };
+  std::vector<Plotted> t;
+  // FILTER: the corner follows the pointer both ways, the resonance by the drawn dB height.
+  t.push_back({"filter corner", kDrumTrack, chain, [](EditorHarness& e, float u) {
+                 // The resonance kept low enough that the corner stays inside the plot, where it follows.
+                 atFraction(kDrumTrack, {"flt_cutoff"}, 0.05f, 0.6f)(e, u);
+                 atFraction(kDrumTrack, {"flt_reso"}, 0.0f, 0.25f)(e, u);
+               },
+               [filter](EditorHarness& e, float) { return filter(e).handleAt(0); },
+               {Reads::Follows, param(kDrumTrack, "flt_cutoff")}, {Reads::Follows, param(kDrumTrack, "flt_reso")},
+               disc});
+  for (int k = 0; k < 3; ++k) {
+    static constexpr const char* kIds[] = {"amp_attack", "amp_hold", "amp_decay"};
+    static constexpr const char* kNames[] = {"amp attack corner", "amp hold corner", "amp decay corner"};
+    t.push_back({kNames[k], kDrumTrack, chain, atFraction(kDrumTrack, {kIds[k]}, 0.02f, 0.3f),
+                 [amp, k](EditorHarness& e, float) { return amp(e).handleAt(k); }, 
+                 {Reads::Follows, param(kDrumTrack, kIds[k])}, {}, disc});
+  }
+  t.push_back({"transient strike", kDrumTrack, chain, atFraction(kDrumTrack, {"ts_attack"}, 0.55f, 0.95f),
+               [transient](EditorHarness& e, float) { return transient(e).handleAt(0); }, {},
+               {Reads::Follows, param(kDrumTrack, "ts_attack")}, disc});
+  // The body's whole range spans the plot's height: up raises it. Damp's
+  // too, where down droops the tail.
+  t.push_back({"transient body", kDrumTrack, chain, atFraction(kDrumTrack, {"ts_sustain"}),
+               [transient](EditorHarness& e, float) { return transient(e).handleAt(1); }, {},
+               spanningHeight("ts_sustain", transient, -1), disc});
+  t.push_back({"room size", kDrumTrack, chain, atFraction(kDrumTrack, {"space_size"}, 0.1f, 0.9f),
+               [room](EditorHarness& e, float) { return room(e).handleAt(0); },
+               {Reads::Follows, param(kDrumTrack, "space_size")}, {}, disc});
+  t.push_back({"room mix", kDrumTrack, chain, atFraction(kDrumTrack, {"space_mix"}, 0.1f, 0.9f),
+               [room](EditorHarness& e, float) { return room(e).handleAt(1); }, {},
+               {Reads::Follows, param(kDrumTrack, "space_mix")}, disc});
+  t.push_back({"room damp", kDrumTrack, chain, atFraction(kDrumTrack, {"space_damp"}, 0.05f, 0.95f),
+               [room](EditorHarness& e, float) { return room(e).handleAt(2); }, {},
+               spanningHeight("space_damp", room, 1), disc, ImVec2(1, 1)});
+  t.push_back(graphRow("hit graph handle read across", 0, true));
+  t.push_back(graphRow("body graph handle read up and down", 2, false));
+  t.push_back({"velocity route", kDrumTrack, [](EditorHarness& e) { scrollPageTo(e, page(e).velocity.bodyRect()); },
+               [](EditorHarness& e, float u) {
+                 tm::EditCommand route;
+                 route.kind = tm::EditKind::VelocityRoute;
+                 route.track = kDrumTrack;
+                 route.index = static_cast<std::uint32_t>(soundOf(e, kDrumTrack).velDests[0].param);
+                 route.value = u < 0.25f ? -0.84f : u > 0.75f ? 0.84f : kRouteDepth;
+                 e.view().applyEdit(route);
+               },
+               [](EditorHarness& e, float) { return page(e).velocity.routeHandle(0); },
+               {},
+               {Reads::Follows, [](EditorHarness& e) { return soundOf(e, kDrumTrack).velDests[0].depth; }},
+               {bench::kLightGreen, bench::kAccent}});
+  t.push_back({"sample start edge", kSampleTrack, sampler, atFraction(kSampleTrack, {"start"}, 0.05f, 0.4f),
+               edge("start"), {Reads::Follows, param(kSampleTrack, "start")}, {}, {bench::kLightGreen}});
+  t.push_back({"sample end edge", kSampleTrack, sampler, atFraction(kSampleTrack, {"end"}, 0.6f, 0.95f),
+               edge("end"), {Reads::Follows, param(kSampleTrack, "end")}, {}, {bench::kAmber}});
+  t.push_back({"sample fade-in flag", kSampleTrack, sampler, atFraction(kSampleTrack, {"fadeIn"}, 0.05f, 0.6f),
+               flag(1, "fadeIn"), {Reads::Travel, param(kSampleTrack, "fadeIn"), fadeWorth(1)}, {},
+               {bench::kLightGreen}});
+  t.push_back({"sample fade-out flag", kSampleTrack, sampler, atFraction(kSampleTrack, {"fadeOut"}, 0.05f, 0.3f),
+               flag(-1, "fadeOut"), {Reads::Travel, param(kSampleTrack, "fadeOut"), fadeWorth(-1)}, {},
+               {bench::kLightGreen}, ImVec2(-1, -1)});
+  t.push_back({"slice marker", kSampleTrack,
+               [](EditorHarness& e) {
+                 scrollPageTo(e, page(e).sampler.samplePanel.frame);
+                 sampleMode(1)(e);
+               },
+               [](EditorHarness& e, float u) {
+                 e.view().pushUndo();
+                 slotOf(e).slices[1] = 0.1f + 0.5f * u;
+                 e.view().commitProject(true);
+               },
+               [](EditorHarness& e, float) {
+                 const ui::Rect c = page(e).sampler.samplePanel.contentRect();
+                 return ImVec2(c.x + c.w * slotOf(e).slices[1], c.y + c.h * 0.5f);
+               },
+               {Reads::Follows, [](EditorHarness& e) { return slotOf(e).slices[1]; }}, {}, {bench::kAmber}});
+  // Another kind of one-value control: a fader.
+  t.push_back({"hit level fader", kDrumTrack,
+               [](EditorHarness& e) {
+                 if (const SlotFader* f = testing::drawerFader(e, "hit level")) scrollPageTo(e, f->rect);
+               },
+               [](EditorHarness& e, float u) {
+                 if (const SlotFader* f = testing::drawerFader(e, "hit level"))
+                   sendEdit(e, tm::EditKind::SoundParam, kDrumTrack, static_cast<std::uint32_t>(f->param),
+                            f->min + (f->max - f->min) * (0.1f + 0.8f * u));
+               },
+               [](EditorHarness& e, float s) { return hitLevelThumb(e, s); },
+               {Reads::Follows, hitLevel}, {}, {}});
+  // The chain's tiles, each graph, the velocity tile, the sample window, its slices, the drawer.
+  static constexpr int kScenes[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4, 5, 6};
+  for (std::size_t i = 0; i < t.size() && i < std::size(kScenes); ++i) t[i].scene = kScenes[i];
+  return t;
+}
+
+// What one move of a plotted handle left, at each of its steps.
+struct Moved {
+  std::string name;
+  ImVec2 at;                      // the press
+  ImVec2 drawnBefore, drawnAfter;  // where the handle was drawn before the press and after the moves
+  std::size_t row = 0;                     // in the table
+  std::size_t undoBefore = 0;
+  std::optional<std::string> otherColour;  // what its centre showed, when not its own colour
+  bool pressKept = false, firstKept = false;  // the project, after the press and after the 1 px move
+  std::string changed;                        // what changed where it should not have
+  float before[2]{}, afterFirst[2]{}, after[2]{};  // the x and y values
+  ImVec2 step;                                     // the 10 px move (its sign on each axis)
+  float worth[2]{};                                // a travelled pixel's worth on each axis, at the press
+  bool firstAlongX = false;
+};
+
+float valueOf(const AxisRule& a, EditorHarness& e) { return a.value ? a.value(e) : 0.0f; }
+
+// What differs between two projects, for a failure's message: the sounds'
+// parameters by index, their routes, the slots, or elsewhere.
+std::string whatChanged(const tm::Project& a, const tm::Project& b) {
+  std::string out;
+  for (std::size_t k = 0; k < a.part.sounds.size(); ++k) {
+    const tm::Sound &x = a.part.sounds[k], &y = b.part.sounds[k];
+    for (std::size_t i = 0; i < x.params.size(); ++i)
+      if (x.params[i] != y.params[i])
+        out += " sound " + std::to_string(k) + " param " + std::to_string(i) + " " + std::to_string(y.params[i]) +
+               " -> " + std::to_string(x.params[i]) + ";";
+    if (std::memcmp(&x.velDests, &y.velDests, sizeof x.velDests) != 0)
+      out += " sound " + std::to_string(k) + " routes;";
+  }
+  if (std::memcmp(&a.slots, &b.slots, sizeof a.slots) != 0) out += " slots;";
+  if (std::memcmp(&a.part.tracks, &b.part.tracks, sizeof a.part.tracks) != 0) out += " tracks;";
+  return out.empty() ? " elsewhere" : out;
+}
+
+void moveEveryPlottedHandle(const Screen& screen) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  Captions captions;
+  EditorHarness::Options options = testing::screenOptions(screen.scale, screen.width, screen.height);
+  options.frameSeconds = 0.1;
+  EditorHarness h(options);
+  const std::vector<Plotted> table = plotted();
+  static constexpr float kAt[] = {0.0f, 0.5f, 1.0f};
+  std::vector<Moved> out;
+  auto last = std::make_shared<tm::Project>();
+  h.wait(3).then([&captions](EditorHarness& e) { setUp(e, captions); }).wait(3);
+  // Scene by scene and value by value: every row's values are put at once
+  // and looked at in one picture, then each row's handle is moved in turn,
+  // and its move undone.
+  for (std::size_t first = 0; first < table.size();) {
+    std::size_t end = first;
+    while (end < table.size() && table[end].scene == table[first].scene) ++end;
+    for (const float u : kAt) {
+      h.then([&table, first, end, u](EditorHarness& e) {
+        const Plotted& row = table[first];
+        if (e.view().currentTrack() != row.track || e.view().currentStep() != -1) showTrack(e, row.track);
+        row.show(e);
+        for (std::size_t r = first; r < end; ++r) table[r].put(e, u);
+        e.view().benchController().refresh();  // the bench shows what the edits wrote
+      });
+      h.wait(1).then(table[first].show).wait(1);
+      // For the eye: the middle values of the chain, the sampler and the velocity tile.
+      const std::string_view shown = table[first].name;
+      if (u == 0.5f && (shown == "filter corner" || shown == "sample start edge" || shown == "velocity route"))
+        h.shoot(std::string("plotted_") + table[first].name + "_" + screen.name);
+      else
+        h.look();
+      auto seen = std::make_shared<std::vector<std::optional<std::string>>>();
+      h.then([&table, first, end, seen, &screen](EditorHarness& e) {
+        for (std::size_t r = first; r < end; ++r)
+          seen->push_back(table[r].colours.empty() ? std::nullopt
+                                                   : testing::otherColourAt(e.lastShot, testing::pixel(table[r].centre(
+                                                                                             e, screen.scale)),
+                                                                            table[r].colours, 40));
+      });
+      for (std::size_t r = first; r < end; ++r) {
+        const Plotted& row = table[r];
+        auto spot = std::make_shared<ImVec2>();
+        h.moveTo([&row, spot, &screen](EditorHarness& e) {
+          return *spot = testing::pixel(row.centre(e, screen.scale));
+        });
+        auto steps = std::make_shared<std::array<ImVec2, 2>>();
+        h.then([&, u, r, first, seen, spot, steps](EditorHarness& e) {
+          Moved m;
+          m.row = r;
+          m.otherColour = (*seen)[r - first];
+          m.name = std::string(row.name) +
+                   (u == 0.0f ? " near its low end" : u == 1.0f ? " near its high end" : " in the middle");
+          m.at = *spot;
+          m.drawnBefore = row.centre(e, screen.scale);
+          // One-value handles move first along the axis they do not read; two-value ones across first.
+          m.firstAlongX = row.x.reads == Reads::Nothing || row.y.reads != Reads::Nothing;
+          // Toward the inside of the range: up from near the low end and the middle, down from the high end.
+          const float inward = u < 1.0f ? 1.0f : -1.0f;
+          const float sx = row.x.reads == Reads::Nothing ? 1.0f : inward * row.rise.x;
+          const float sy = row.y.reads == Reads::Nothing ? 1.0f : inward * row.rise.y;
+          m.step = m.firstAlongX ? ImVec2(sx, 10 * sy) : ImVec2(10 * sx, sy);
+          (*steps)[0] = m.firstAlongX ? ImVec2(sx, 0) : ImVec2(0, sy);
+          (*steps)[1] = m.step;
+          m.worth[0] = row.x.worth ? row.x.worth(e, screen.scale) : 0.0f;
+          m.worth[1] = row.y.worth ? row.y.worth(e, screen.scale) : 0.0f;
+          m.before[0] = valueOf(row.x, e);
+          m.before[1] = valueOf(row.y, e);
+          m.undoBefore = e.view().undoHistory().size();
+          *last = e.host().project;
+          out.push_back(m);
+        });
+        // Press, hold, 1 px, then 10 px along the other axis, release.
+        h.press([spot](EditorHarness&) { return *spot; });
+        h.then([&, last](EditorHarness& e) {
+          out.back().pressKept = testing::sameProject(e.host().project, *last);
+          if (!out.back().pressKept) out.back().changed = whatChanged(e.host().project, *last);
+        });
+        const auto moved = [spot, steps](std::size_t k) {
+          return [spot, steps, k](EditorHarness&) { return ImVec2(spot->x + (*steps)[k].x, spot->y + (*steps)[k].y); };
+        };
+        h.moveTo(moved(0)).wait(1);
+        h.then([&, last](EditorHarness& e) {
+          Moved& m = out.back();
+          m.firstKept = testing::sameProject(e.host().project, *last);
+          if (!m.firstKept && m.changed.empty()) m.changed = whatChanged(e.host().project, *last);
+          m.afterFirst[0] = valueOf(row.x, e);
+          m.afterFirst[1] = valueOf(row.y, e);
+        });
+        h.moveTo(moved(1)).wait(1);
+        h.then([&](EditorHarness& e) {
+          Moved& m = out.back();
+          m.after[0] = valueOf(row.x, e);
+          m.after[1] = valueOf(row.y, e);
+          m.drawnAfter = row.centre(e, screen.scale);
+        });
+        h.release().then([&](EditorHarness& e) {
+          // Back to the values put, for the next row.
+          while (e.view().undoHistory().size() > out.back().undoBefore) e.view().undo();
+        });
+        h.wait(1);
+      }
+    }
+    first = end;
+  }
+  EXPECT_EQ(h.run(4000), 0);
+  ASSERT_TRUE(h.finished());
+
+  ASSERT_EQ(out.size(), 3 * table.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Moved& m = out[i];
+    const Plotted& row = table[m.row];
+    SCOPED_TRACE(m.name + " pressed at " + std::to_string(m.at.x) + ", " + std::to_string(m.at.y));
+    ASSERT_TRUE(m.at.x > 0 && m.at.y > 0 && m.at.x < screen.width && m.at.y < screen.height) << "not in the window";
+    EXPECT_FALSE(m.otherColour) << "its centre shows " << m.otherColour.value_or("") << ": something is drawn over it";
+    EXPECT_TRUE(m.pressKept) << "the press changed the project:" << m.changed;
+    // The first move: along an axis the handle does not read nothing changes;
+    // along one it reads, the other axis's value stays.
+    const AxisRule& first = m.firstAlongX ? row.x : row.y;
+    const AxisRule& second = m.firstAlongX ? row.y : row.x;
+    const int a = m.firstAlongX ? 0 : 1, b = 1 - a;
+    if (first.reads == Reads::Nothing) {
+      EXPECT_TRUE(m.firstKept) << "1 px along the axis it does not read changed" << m.changed;
+    }
+    if (second.value) {
+      EXPECT_EQ(m.afterFirst[b], m.before[b]) << "1 px along the other axis moved this one";
+    }
+    // The second move, 10 px: the first axis's value stays; the second's follows.
+    if (first.value) {
+      EXPECT_EQ(m.after[a], m.afterFirst[a]) << "10 px along the other axis moved this one";
+    }
+    const float travel = b == 0 ? m.step.x : m.step.y;
+    if (second.reads == Reads::Follows) {
+      const float drawn = b == 0 ? m.drawnAfter.x - m.drawnBefore.x : m.drawnAfter.y - m.drawnBefore.y;
+      EXPECT_NEAR(drawn, travel, 1.0f) << "the handle did not follow the pointer " << travel << " px; values "
+                                       << m.before[b] << " -> " << m.afterFirst[b] << " -> " << m.after[b];
+    }
+    if (second.reads == Reads::Travel) {
+      EXPECT_NEAR(m.after[b] - m.before[b], travel * m.worth[b], std::fabs(m.worth[b]) * 0.25f)
+          << "not " << travel << " px's worth";
+    }
+  }
+}
+
+// Every press handler under ui/ and editor/, as the sources call the pointer
+// items of Dear ImGui, the toolkit and the bench: the file, the call and the
+// id it gives. Each row says what presses it here (a row of the grab or
+// click tables above, by name), or, for a handler that holds no drag, why it
+// has no row there and where its press is tried. A new handler without a
+// row fails the check below.
 struct Handler {
   const char* file;
   const char* call;
@@ -679,7 +1081,6 @@ constexpr Handler kHandlers[] = {
     {"editor/bench/anatomy/half_browser.cpp", "boxInteraction", "next", "not a grab: steps the half (half_browser_test)"},
     {"editor/bench/anatomy/half_browser.cpp", "boxInteraction", "field", "not a grab: applies the half (half_browser_test)"},
     {"editor/bench/anatomy/node_graph.cpp", "boxInteraction", "graph", "hit graph length handle"},
-    {"editor/bench/common/box_interaction.h", "boxInteraction", "", "not a grab: the helper the rows above call"},
     {"editor/bench/common/box_interaction.h", "ui::interact", "", "not a grab: the helper the rows above call"},
     {"editor/bench/common/param_widget.cpp", "ui::button", "presets", "not a grab: opens the preset menu"},
     {"editor/bench/chain/amp_tile.cpp", "interactTile", "amp", "amp decay handle"},
@@ -687,13 +1088,11 @@ constexpr Handler kHandlers[] = {
     {"editor/bench/chain/drive_tile.cpp", "interactTile", "drive", "drive curve"},
     {"editor/bench/chain/filter_tile.cpp", "interactTile", "filter", "filter corner"},
     {"editor/bench/chain/room_tile.cpp", "interactTile", "room", "room mix handle"},
-    {"editor/bench/chain/stage_tile.cpp", "interactTile", "", "not a grab: the helper the tiles call"},
     {"editor/bench/chain/stage_tile.cpp", "ui::interact", "", "not a grab: the helper the tiles call"},
-    {"editor/bench/chain/stage_tile.h", "interactTile", "", "not a grab: the helper the tiles call"},
     {"editor/bench/chain/transient_tile.cpp", "interactTile", "transient", "transient strike handle"},
     {"editor/bench/chain/velocity_tile.cpp", "ui::interact", "velocity", "velocity route end"},
     {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "pill", "not a grab: a pill (sample_view_test)"},
-    {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "", "not a grab: a pill (sample_view_test)"},
+    {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "chop", "not a grab: opens the chop menu (sample_view_test)"},
     {"editor/bench/sampler/sample_view.cpp", "boxInteraction", "toggle", "not a grab: a pill (sample_view_test)"},
     {"editor/bench/sampler/sample_view_lanes.cpp", "boxInteraction", "wave", "sample fade-in flag"},
     {"editor/bench/sampler/sample_view_lanes.cpp", "boxInteraction", "grains", "sample body"},
@@ -702,35 +1101,180 @@ constexpr Handler kHandlers[] = {
     {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "tone", "tone lane crush"},
     {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "grains", "grain lane"},
     {"editor/bench/sampler/sampler_lane_painting.cpp", "interactLane", "amp", "amp lane peak"},
-    {"editor/bench/sampler/sampler_lanes.cpp", "interactLane", "", "not a grab: the helper the lanes call"},
     {"editor/bench/sampler/sampler_lanes.cpp", "boxInteraction", "", "not a grab: the helper the lanes call"},
-    {"editor/bench/sampler/sampler_lanes.h", "interactLane", "", "not a grab: the helper the lanes call"},
     {"editor/bench/controller/track_management.cpp", "ui::interact", "machine", "not a grab: picks a machine"},
+    // Menus, dialogs and the type-a-value entry the editor opens.
+    {"editor/bench/chain/chain_view.cpp", "ui::menuPopup", "", "not a grab: the stage menu"},
+    {"editor/bench/chain/velocity_tile.cpp", "ui::menuPopup", "velocity.add", "not a grab: a menu"},
+    {"editor/bench/chain/velocity_tile.cpp", "ui::menuPopup", "velocity.route", "not a grab: a menu"},
+    {"editor/bench/chain/velocity_tile.cpp", "ui::menuPopup", "velocity.zone", "not a grab: a menu"},
+    {"editor/bench/common/param_widget.cpp", "ui::menuPopup", "presetMenu", "not a grab: a menu"},
+    {"editor/bench/controller/track_management.cpp", "ui::confirmDialog", "bench.poolFull", "not a grab: a dialog"},
+    {"editor/bench/controller/track_management.cpp", "ui::menuPopup", "bench.trackMenu", "not a grab: a menu"},
+    {"editor/bench/sampler/sample_view.cpp", "ui::menuPopup", "chopMenu", "not a grab: a menu"},
+    {"editor/number_entry.cpp", "ui::numberEntry", "", "not a grab: the type-a-value entry (number_entry_test)"},
+    {"editor/pages/kit_browser.cpp", "ui::confirmDialog", "", "not a grab: a dialog (kit_browser_test)"},
+    {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.assign", "not a grab: a menu"},
+    {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.filter", "not a grab: a menu"},
+    {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.tags", "not a grab: a menu"},
+    {"editor/pages/samples_view.cpp", "ui::textEntryDialog", "samples.newTag", "not a grab: a dialog"},
+    {"editor/project_files.cpp", "ui::confirmDialog", "", "not a grab: a dialog (project_files_test)"},
+    // The toolkit: its pointer item, the helpers built on it and the header's controls.
+    {"ui/widgets/interaction.cpp", "ImGui::ButtonBehavior", "", "not a grab: the toolkit's pointer item itself"},
+    {"ui/widgets/interaction.cpp", "ImGui::IsMouseClicked", "", "not a grab: the toolkit's pointer item itself"},
+    {"ui/widgets/box_item.cpp", "ui::interact", "", "not a grab: a helper that the header's boxes call"},
+    {"ui/widgets/buttons.cpp", "ui::interact", "", "not a grab: the buttons"},
+    {"ui/widgets/curve_preview.cpp", "ui::interact", "", "body drive block"},
+    {"ui/widgets/dialogs.cpp", "ImGui::InputText", "##text", "not a grab: a text field"},
+    {"ui/widgets/dialogs.cpp", "ui::button", "##accept", "not a grab: a button"},
+    {"ui/widgets/dialogs.cpp", "ui::button", "##cancel", "not a grab: a button"},
+    {"ui/widgets/dialogs.cpp", "ui::dialogButtons", "", "not a grab: a dialog's buttons"},
+    {"ui/widgets/link_button.cpp", "ui::interact", "", "not a grab: a link"},
+    {"ui/widgets/lists.cpp", "ui::interact", "row", "not a grab: a list's row (kit_browser_test)"},
+    {"ui/widgets/page_rail.cpp", "ui::interactBox", "", "not a grab: a pill button"},
+    {"ui/widgets/page_rail.cpp", "ui::pillButton", "page", "not a grab: the page rail"},
+    {"ui/widgets/param_drag.cpp", "ui::interact", "", "tempo field"},
+    {"ui/widgets/param_drag.cpp", "ui::numberEntry", "", "not a grab: the field's type-a-value entry"},
+    {"ui/widgets/scroll_bar.cpp", "ui::interact", "", "not a grab: a scroll bar"},
+    {"ui/widgets/text_field.cpp", "ImGui::InputText", "", "not a grab: a text field"},
+    {"ui/widgets/text_field.cpp", "ImGui::InputTextWithHint", "", "not a grab: a text field"},
+    {"ui/popups/menus.cpp", "ImGui::BeginMenu", "", "not a grab: a submenu"},
+    {"ui/popups/menus.cpp", "ImGui::MenuItem", "", "not a grab: a menu entry"},
+    {"ui/popups/number_entry.cpp", "ImGui::InputText", "", "not a grab: the type-a-value field"},
+    {"ui/header/caption_buttons.cpp", "ui::interactBox", "", "not a grab: the window's caption buttons"},
+    {"ui/header/header.cpp", "ui::drawPageRail", "pages", "not a grab: the page rail"},
+    {"ui/header/header.cpp", "ui::iconButton", "redo", "not a grab: a button (header_bar_window_test)"},
+    {"ui/header/header.cpp", "ui::iconButton", "undo", "not a grab: a button (header_bar_window_test)"},
+    {"ui/header/header.cpp", "ui::interactBox", "", "not a grab: the caption strip that moves the window"},
+    {"ui/header/header_dialogs.cpp", "ui::confirmDialog", "", "not a grab: a dialog"},
+    {"ui/header/main_menu.cpp", "ui::interactBox", "button", "not a grab: opens the main menu"},
+    {"ui/header/main_menu.cpp", "ui::menuPopup", "menu", "not a grab: the main menu"},
+    {"ui/header/preset_box.cpp", "ui::iconButton", "", "not a grab: a button"},
+    {"ui/header/preset_box.cpp", "ui::interactBox", "name", "not a grab: opens the kit browser"},
+    {"ui/header/transport.cpp", "ui::drawTransport", "", "not a grab: the transport strip the header calls"},
+    {"ui/header/transport.cpp", "ui::iconButton", "", "not a grab: a transport button"},
+    {"ui/header/transport.cpp", "ui::interactBox", "position", "not a grab: shows the position"},
+    {"ui/header/transport.cpp", "ui::paramDrag", "swing", "swing field"},
+    {"ui/header/transport.cpp", "ui::paramDrag", "tempo", "tempo field"},
+    {"ui/header/transport.cpp", "ui::pillButton", "", "not a grab: a transport pill"},
 };
 
-// The press handlers the sources hold: each call of a pointer item of the
-// toolkit (or of the bench's wrappers of them) outside a comment, once per
-// file, call and id.
+// What takes a press: Dear ImGui's own pointer items, the toolkit's helpers
+// built on them and the bench's wrappers of those. A helper added to the
+// toolkit calls one of these, so its own file shows a handler without a row
+// until it is listed here and given one.
+constexpr std::string_view kImGuiPresses[] = {
+    "ButtonBehavior", "InvisibleButton", "Button", "SmallButton", "ArrowButton", "Selectable", "MenuItem",
+    "BeginMenu", "Checkbox", "RadioButton", "InputText", "InputTextWithHint", "InputTextMultiline", "InputFloat",
+    "InputInt", "SliderFloat", "SliderInt", "DragFloat", "DragInt", "Combo", "IsItemClicked", "IsMouseClicked",
+    "IsMouseDoubleClicked", "IsMouseReleased", "IsMouseDragging", "BeginPopupContextItem",
+    "BeginPopupContextWindow", "BeginDragDropTarget"};
+constexpr std::string_view kToolkitPresses[] = {
+    "interact", "interactBox", "button", "toggleButton", "iconButton", "pillButton", "drawPageRail",
+    "textField", "rowList", "linkButton", "curveTile", "paramDrag", "verticalScrollBar", "dropZone",
+    "drawHeader", "drawTransport", "menuPopup", "numberEntry", "confirmDialog", "textEntryDialog",
+    "dialogButtons"};
+constexpr std::string_view kBenchPresses[] = {"boxInteraction", "interactTile", "interactLane"};
+
+// A source file with its comments blanked out (string literals kept), so
+// that a call split over lines reads as one.
+std::string codeOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out(text.size(), ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"' || text[i] == '\'') {
+      const char quote = text[i];
+      out[i] = text[i];
+      for (++i; i < text.size() && text[i] != quote; ++i) {
+        out[i] = text[i];
+        if (text[i] == '\\' && i + 1 < text.size()) {
+          ++i;
+          out[i] = text[i];
+        }
+      }
+      if (i < text.size()) out[i] = text[i];
+    } else if (text.compare(i, 2, "//") == 0) {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const std::size_t close = text.find("*/", i + 2);
+      i = close == std::string::npos ? text.size() : close + 1;
+    } else {
+      out[i] = text[i];
+    }
+  }
+  return out;
+}
+
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Each call of `name` in `code`: qualified by `scope` ("ImGui::", "ui::") or,
+// for the toolkit's and the bench's own names, unqualified inside their
+// namespace; never a member call or a declaration. Gives the id written as
+// the first argument, or "" where it is not a literal.
+std::vector<std::string> callsOf(const std::string& code, std::string_view name, std::string_view scope,
+                                 bool bareToo) {
+  std::vector<std::string> ids;
+  for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+    std::size_t end = at + name.size();
+    if (end < code.size() && wordChar(code[end])) continue;
+    std::size_t begin = at;
+    const bool scoped = !scope.empty() && at >= scope.size() && code.compare(at - scope.size(), scope.size(), scope) == 0;
+    if (scoped) begin -= scope.size();
+    else if (!bareToo) continue;
+    // Any other qualifier (a namespace of the bench) is part of the name.
+    while (!scoped && begin >= 2 && code.compare(begin - 2, 2, "::") == 0) {
+      begin -= 2;
+      while (begin > 0 && wordChar(code[begin - 1])) --begin;
+    }
+    if (begin > 0 && (wordChar(code[begin - 1]) || code[begin - 1] == '.' || code[begin - 1] == ':' ||
+                      (code[begin - 1] == '>' && begin > 1 && code[begin - 2] == '-')))
+      continue;
+    while (end < code.size() && std::isspace(static_cast<unsigned char>(code[end])) != 0) ++end;
+    if (end >= code.size() || code[end] != '(') continue;
+    // A declaration or definition: a type name stands right before it.
+    std::size_t before = begin;
+    while (before > 0 && std::isspace(static_cast<unsigned char>(code[before - 1])) != 0) --before;
+    if (before > 0 && wordChar(code[before - 1])) {
+      std::size_t word = before;
+      while (word > 0 && wordChar(code[word - 1])) --word;
+      const std::string_view previous(code.data() + word, before - word);
+      if (previous != "return" && previous != "else") continue;
+    }
+    std::size_t arg = end + 1;
+    while (arg < code.size() && std::isspace(static_cast<unsigned char>(code[arg])) != 0) ++arg;
+    std::string id;
+    if (arg < code.size() && code[arg] == '"') id = code.substr(arg + 1, code.find('"', arg + 1) - arg - 1);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+// The press handlers the sources under ui/ and editor/ hold: each call of a
+// pointer item, once per file, call and id.
 std::vector<std::string> scannedHandlers() {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(TAVI_TEST_DATA_DIR).parent_path().parent_path();
-  static const std::regex call(
-      R"re(\b(ui::interact|boxInteraction|interactTile|interactLane|ui::button|ui::toggleButton|ui::textField|)re"
-      R"re(ui::rowList|ui::linkButton|ui::curveTile|ui::verticalScrollBar|ui::dropZone|ui::drawHeader|)re"
-      R"re(ImGui::IsMouseClicked|ui::IsMouseClicked)\(\s*(?:"([^"]*)")?)re");
   std::vector<std::string> found;
-  for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / "editor")) {
-    const std::string ext = f.path().extension().string();
-    if (ext != ".cpp" && ext != ".h") continue;
-    const std::string file = fs::relative(f.path(), root).generic_string();
-    std::ifstream in(f.path());
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t code = line.find_first_not_of(" \t");
-      if (code != std::string::npos && line.compare(code, 2, "//") == 0) continue;
-      for (auto m = std::sregex_iterator(line.begin(), line.end(), call); m != std::sregex_iterator(); ++m) {
-        const std::string key = file + " " + (*m)[1].str() + " \"" + (*m)[2].str() + "\"";
-        if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(key);
-      }
+  const auto note = [&found](const std::string& key) {
+    if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(key);
+  };
+  for (const char* tree : {"ui", "editor"}) {
+    for (const fs::directory_entry& f : fs::recursive_directory_iterator(root / tree)) {
+      const std::string ext = f.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string file = fs::relative(f.path(), root).generic_string();
+      const std::string code = codeOf(f.path());
+      const bool inToolkit = std::string_view(tree) == "ui";
+      for (std::string_view name : kImGuiPresses)
+        for (const std::string& id : callsOf(code, name, "ImGui::", false))
+          note(file + " ImGui::" + std::string(name) + " \"" + id + "\"");
+      for (std::string_view name : kToolkitPresses)
+        for (const std::string& id : callsOf(code, name, "ui::", inToolkit))
+          note(file + " ui::" + std::string(name) + " \"" + id + "\"");
+      for (std::string_view name : kBenchPresses)
+        for (const std::string& id : callsOf(code, name, "", true))
+          note(file + " " + std::string(name) + " \"" + id + "\"");
     }
   }
   std::sort(found.begin(), found.end());
@@ -762,6 +1306,10 @@ TEST(GrabTable, EveryPressHandlerUnderTheEditorHasARowThatPressesIt) {
 TEST(GrabsWindow, APressWithoutAMoveWritesNothing) { pressEveryGrab({"960x940", 1.0f, 960, 940}); }
 
 TEST(GrabsWindow, APressWithoutAMoveWritesNothingOnALaptopAt150) { pressEveryGrab({"1366x768_150", 1.5f, 1366, 768}); }
+
+TEST(GrabsWindow, EachPlottedHandleMovesOnlyWhatItsAxisReadsOnALaptopAt150) {
+  moveEveryPlottedHandle({"1366x768_150", 1.5f, 1366, 768});
+}
 
 }  // namespace
 }  // namespace tavi::grabs

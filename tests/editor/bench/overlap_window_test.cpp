@@ -19,10 +19,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "documents/kits/builtin_kits.h"
 #include "documents/kits/kit_apply.h"
+#include "editor/bench/common/bench_colours.h"
 #include "engine/param_catalogue.h"
 #include "ui/widgets/press_targets.h"
 #include "tests/editor/bench/bench_window.h"
@@ -82,6 +84,7 @@ struct Target {
   std::function<ImVec2(EditorHarness&)> at;     // where it shows, found after the scroll
   ImVec2 move;                                  // moved by this much (0, 0: a click)
   std::function<std::vector<std::string>(EditorHarness&)> expected;  // what it changes
+  std::vector<std::uint32_t> colours = {};  // a handle looked at: what its centre may show (0xAARRGGBB)
 };
 
 struct Result {
@@ -90,6 +93,7 @@ struct Result {
   ImVec2 at;
   std::vector<std::string> changed;
   std::size_t undoBefore = 0, undoAfter = 0;
+  std::optional<std::string> otherColour = {};  // what its centre showed, when not its own colour
 };
 
 std::string route(EditorHarness& e, int i) {
@@ -97,10 +101,39 @@ std::string route(EditorHarness& e, int i) {
 }
 std::string param(EditorHarness& e, const char* id) { return "param " + std::to_string(paramOf(e, id)); }
 
+void chainOf(EditorHarness& e) { scrollPageTo(e, page(e).chain.amp.rect); }
+
+// Finds, on the tile as last drawn, the first filter's cutoff that puts its
+// corner at its pill's middle across and the second filter's (a low-pass
+// below it) that brings the corner down to the pill's middle, and edits the
+// sound so. The tile's handles answer where values put them.
+void putCornerOnPill(EditorHarness& e) {
+  FilterTile& f = page(e).chain.filter;
+  f.filters[0] = {1000.0f, 0.0f, 0};
+  f.filters[1] = {100.0f, 0.0f, 0};
+  const ui::Rect pill = f.typePill(0);
+  // Each position moves one way with its cutoff, on a logarithmic axis.
+  const auto solve = [](float& hz, const std::function<float()>& at, float target, bool rising) {
+    float lo = std::log(20.0f), hi = std::log(FilterTile::kOffHz - 1);
+    for (int i = 0; i < 40; ++i) {
+      hz = std::exp((lo + hi) / 2);
+      ((at() < target) == rising ? lo : hi) = std::log(hz);
+    }
+  };
+  solve(f.filters[0].cutoff, [&f] { return f.handleAt(0).x; }, pill.x + pill.w / 2, true);
+  solve(f.filters[1].cutoff, [&f] { return f.handleAt(0).y; }, pill.y + pill.h / 2, false);
+  for (const auto& [id, v] : {std::pair<const char*, float>{"flt_cutoff", f.filters[0].cutoff}, {"flt_reso", 0.0f},
+                              {"flt_type", 0.0f}, {"flt2_cutoff", f.filters[1].cutoff}, {"flt2_reso", 0.0f},
+                              {"flt2_type", 0.0f}})
+    sendEdit(e, tm::EditKind::SoundParam, static_cast<std::uint32_t>(shownTrack),
+             static_cast<std::uint32_t>(paramOf(e, id)), v);
+  e.view().benchController().refresh();
+}
+
 std::vector<Target> targets(float s) {
   std::vector<Target> t;
   const auto velocity = [](EditorHarness& e) { scrollPageTo(e, page(e).velocity.rect); };
-  const auto chain = [](EditorHarness& e) { scrollPageTo(e, page(e).chain.amp.rect); };
+  const auto chain = chainOf;
   const auto anatomy = [](EditorHarness& e) { scrollPageTo(e, page(e).anatomy.bleedStrip()); };
   for (int i = 0; i < 6; ++i)
     t.push_back({"velocity route " + std::to_string(i), velocity,
@@ -114,13 +147,33 @@ std::vector<Target> targets(float s) {
                [](EditorHarness& e) { return std::vector<std::string>{param(e, "amp_attack")}; }});
   t.push_back({"amp decay corner, under the pill", chain,
                [](EditorHarness& e) { return testing::pixel(page(e).chain.amp.handleAt(2)); }, ImVec2(-6 * s, 0),
-               [](EditorHarness& e) { return std::vector<std::string>{param(e, "amp_decay")}; }});
+               [](EditorHarness& e) { return std::vector<std::string>{param(e, "amp_decay")}; },
+               {bench::kAccent, bench::kLightGreen, bench::kBrightText}});
   t.push_back({"the pill, left of the decay corner", chain,
                [s](EditorHarness& e) {
                  const ui::Rect p = page(e).chain.amp.syncPill();
                  return testing::pixel(ImVec2(p.x + 4 * s, p.y + p.h / 2));
                },
                ImVec2(0, 0), [](EditorHarness& e) { return std::vector<std::string>{param(e, "amp_sync")}; }});
+  // The first filter's corner on its type pill: the corner at the pill's
+  // middle across, brought down onto it by the second filter, a low-pass
+  // below it. The corner is drawn over the pill and takes the press there.
+  t.push_back({"filter corner, on its type pill",
+               [](EditorHarness& e) {
+                 // Both filters on, so that the tile is drawn before its corner is placed.
+                 for (const char* id : {"flt_cutoff", "flt2_cutoff"})
+                   sendEdit(e, tm::EditKind::SoundParam, static_cast<std::uint32_t>(shownTrack),
+                            static_cast<std::uint32_t>(paramOf(e, id)), 1000.0f);
+                 e.view().benchController().refresh();
+                 chainOf(e);
+               },
+               [](EditorHarness& e) {
+                 putCornerOnPill(e);
+                 return testing::pixel(page(e).chain.filter.handleAt(0));
+               },
+               ImVec2(6 * s, 0),
+               [](EditorHarness& e) { return std::vector<std::string>{param(e, "flt_cutoff")}; },
+               {bench::kAccent, bench::kLightGreen, bench::kBrightText}});
   t.push_back({"the bleed, three quarters across the hit column", anatomy,
                [](EditorHarness& e) {
                  const AnatomyView& v = page(e).anatomy;
@@ -218,6 +271,7 @@ struct Press {
   bool again = false;  // a handle's second press, moved the other way: the first went past an end
   std::vector<std::string> edits;  // a handle: all it may change; a control: what it changes (empty: something)
   std::vector<std::string> others;  // a control: the handles it meets, which must not move
+  std::vector<std::uint32_t> colours;  // a handle: what its centre may show (0xAARRGGBB)
 };
 
 struct Pressed {
@@ -263,8 +317,12 @@ std::vector<Press> pressesOf(EditorHarness& e, std::span<const ui::PressTarget> 
     // Towards the middle of its picture, so that an end of the range moves.
     const ImVec2 mid(h.area.x + h.area.w / 2, h.area.y + h.area.h / 2);
     const auto towards = [&](float from, float to) { return std::fabs(to - from) < 2 ? 0.0f : (to > from ? 8 * s : -8 * s); };
+    // A graph's handle shows its dark dot at its centre, the others their disc, lit or not.
+    std::vector<std::uint32_t> colours{bench::kAccent, bench::kLightGreen, bench::kBrightText};
+    if (std::string_view(h.view) == "graph") colours = {bench::kDarkFill};
     out.push_back({scenario + ": " + describe(h), testing::pixel(h.centre),
-                   ImVec2(towards(h.centre.x, mid.x), towards(h.centre.y, mid.y)), true, false, false, editsOf(e, h), {}});
+                   ImVec2(towards(h.centre.x, mid.x), towards(h.centre.y, mid.y)), true, false, false, editsOf(e, h), {},
+                   colours});
   }
   for (std::size_t k = 0; k < controls.size(); ++k) {
     const ui::PressTarget& c = all[controls[k]];
@@ -272,7 +330,7 @@ std::vector<Press> pressesOf(EditorHarness& e, std::span<const ui::PressTarget> 
     if (!at || !onScreen(*at)) continue;
     const Known* kn = knownOf(c);
     out.push_back({scenario + ": " + describe(c), *at, ImVec2(0, kn != nullptr && kn->dragged ? 12 * s : 0.0f), false,
-                   false, false, editsOf(e, c), controlOthers[k]});
+                   false, false, editsOf(e, c), controlOthers[k], {}});
   }
   return out;
 }
@@ -375,6 +433,7 @@ class Finder {
 
   std::vector<Pressed> results;
   std::vector<std::string> uncovered;  // controls whose whole box handles cover
+  std::vector<std::string> hidden;     // handles something is drawn over
 
  private:
   void addParam(int p) {
@@ -416,7 +475,14 @@ class Finder {
       if (!presses.empty())
         h_.pointAt([at = presses.front().at](EditorHarness&) { return at; })
             .wait(1)
-            .shoot("overlaps_found_" + std::string(end == 1 ? "most_" : "least_") + std::to_string(k) + "_" + screen_);
+            .shoot("overlaps_found_" + std::string(end == 1 ? "most_" : "least_") + std::to_string(k) + "_" + screen_)
+            .then([this, presses](EditorHarness& e) {
+              // Each handle pressed shows at its centre, whatever lies on it.
+              for (const Press& p : presses)
+                if (p.handle)
+                  if (const auto other = testing::otherColourAt(e.lastShot, p.at, p.colours, 40))
+                    hidden.push_back(p.what + " shows " + *other + " at its centre");
+            });
       for (const Press& p : presses) schedulePress(p);
       h_.then([this, end, k](EditorHarness&) { schedulePart(end, k + 1); });
     });
@@ -516,13 +582,16 @@ void scheduleModelBox(EditorHarness& h, const std::string& screen, std::vector<P
       const std::vector<std::string> decayEdits = editsOf(h, *d), boxEdits = editsOf(h, *b);
       const ImVec2 centre = testing::pixel(d->centre);
       h.pointAt([centre](EditorHarness&) { return centre; }).wait(1).shoot("overlaps_model_box_" + screen);
-      schedulePress(h, {"the decay half under the model box, clicked", centre, ImVec2(0, 0), true, true, false, decayEdits, {}}, results,
-                    last);
-      schedulePress(h, {"the decay half under the model box, dragged", centre, ImVec2(-8 * s, 0), true, false, false, decayEdits, {}},
+      schedulePress(h, {"the decay half under the model box, clicked", centre, ImVec2(0, 0), true, true, false, decayEdits,
+                        {}, {}},
+                    results, last);
+      schedulePress(h, {"the decay half under the model box, dragged", centre, ImVec2(-8 * s, 0), true, false, false,
+                        decayEdits, {}, {}},
                     results, last);
       if (const std::optional<ImVec2> rest = visiblePart(b->box, now, d->centre))
-        schedulePress(h, {"the model box beside the decay", *rest, ImVec2(0, 0), false, false, false, boxEdits, decayEdits}, results,
-                      last);
+        schedulePress(h, {"the model box beside the decay", *rest, ImVec2(0, 0), false, false, false, boxEdits, decayEdits,
+                          {}},
+                      results, last);
       else
         ADD_FAILURE() << "the decay handle covers the whole model box";
     });
@@ -563,10 +632,16 @@ void pressEachOverlap(const char* screen, float scale, int width, int height) {
       if (!*since) *since = std::chrono::steady_clock::now();
       return std::chrono::steady_clock::now() - **since > std::chrono::milliseconds(350);
     });
-    if (std::string(t.name) == "velocity route 3" || std::string(t.name) == "amp decay corner, under the pill")
+    const std::string_view name = t.name;
+    if (name == "velocity route 3" || !t.colours.empty())
       h.pointAt([spot](EditorHarness&) { return *spot; })
           .wait(1)
-          .shoot(std::string("overlaps_") + (t.name[0] == 'v' ? "route3_" : "amp_decay_") + screen);
+          .shoot(std::string("overlaps_") +
+                 (name[0] == 'v' ? "route3_" : name[0] == 'a' ? "amp_decay_" : "filter_on_pill_") + screen);
+    if (!t.colours.empty())
+      h.then([&, spot](EditorHarness& e) {
+        out.back().otherColour = testing::otherColourAt(e.lastShot, *spot, t.colours, 40);
+      });
     if (t.move.x != 0 || t.move.y != 0)
       h.drag([spot](EditorHarness&) { return *spot; }, t.move.x, t.move.y, 2);
     else
@@ -590,8 +665,10 @@ void pressEachOverlap(const char* screen, float scale, int width, int height) {
     SCOPED_TRACE(r.name + " at " + std::to_string(r.at.x) + ", " + std::to_string(r.at.y));
     EXPECT_EQ(r.changed, r.expected) << "what it moves, and nothing else";
     EXPECT_EQ(r.undoAfter, r.undoBefore + 1) << "one undo step";
+    EXPECT_FALSE(r.otherColour) << "its centre shows " << r.otherColour.value_or("") << ": something is drawn over it";
   }
   checkFound(finder.results);
+  EXPECT_EQ(finder.hidden, std::vector<std::string>{}) << "a handle drawn under another control";
   EXPECT_EQ(modelBox.size(), 3u);
   checkFound(modelBox);
   shownTrack = kKick;
