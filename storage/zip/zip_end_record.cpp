@@ -44,7 +44,8 @@ std::optional<EndRecord> readEndRecord(const std::uint8_t* bytes, std::size_t n,
     if (n < kEndRecordSize) return readFails(diagnostics, kUnreadable, "", "Too short to be a zip archive");
     std::size_t p = 0;
     EndRecord end;
-    if (!findEndRecord(bytes, n, p, end.trailing)) return readFails(diagnostics, kUnreadable, "", "No end-of-archive record");
+    if (!findEndRecord(bytes, n, p, end.trailing))
+        return readFails(diagnostics, kUnreadable, "", "No end-of-archive record");
 
     const std::uint16_t entriesHere = readU16LE(bytes, p + 8);
     end.entryCount = readU16LE(bytes, p + 10);
@@ -55,7 +56,8 @@ std::optional<EndRecord> readEndRecord(const std::uint8_t* bytes, std::size_t n,
     if (end.entryCount == kZip64Count || end.directorySize == kZip64Marker || end.directoryOffset == kZip64Marker)
         return readFails(diagnostics, kUnsupported, "", "Zip64 archives are not supported");
     if (end.entryCount > limits.maxEntries)
-        return readFails(diagnostics, kTooLarge, "", "More entries than allowed (" + std::to_string(limits.maxEntries) + ")");
+        return readFails(diagnostics, kTooLarge, "",
+                         "More entries than allowed (" + std::to_string(limits.maxEntries) + ")");
     if (std::uint64_t(end.directoryOffset) + end.directorySize > p)
         return readFails(diagnostics, kUnreadable, "", "Central directory out of bounds");
     return end;

@@ -129,7 +129,8 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
     const bool deflated = r.method != zip_method::Stored;
     if (start > n) return kRunsPastTheArchive;
     const bool overlaps = archive.claimed.overlaps({r.localOffset, start + 1});
-    if (!deflated && r.size != r.compressedSize && !overlaps && readByEitherSize(archive, r, record, place, data, holds))
+    if (!deflated && r.size != r.compressedSize && !overlaps &&
+        readByEitherSize(archive, r, record, place, data, holds))
         return {};
     // Stored data as long as both sizes state, past what one entry may unpack to, is refused as
     // such, wherever it lies.
@@ -154,8 +155,9 @@ StoredChecksums::StoredChecksums(const std::uint8_t* bytes, std::size_t n, const
     : bytes_(bytes) {
     // Where stored data begins and ends, for the checksums of one pass over the entries.
     for (const std::size_t i : order) {
-        if (files.of[i]->method != zip_method::Stored) continue;
-        if (const std::optional<ByteRange> stored = localData(bytes, n, files.of[i]->localOffset, files.of[i]->compressedSize)) {
+        const CentralRecord& r = *files.of[i];
+        if (r.method != zip_method::Stored) continue;
+        if (const std::optional<ByteRange> stored = localData(bytes, n, r.localOffset, r.compressedSize)) {
             places_.push_back(stored->begin);
             places_.push_back(stored->end);
         }

@@ -98,7 +98,8 @@ ZipReadResult readZip(const std::uint8_t* bytes, std::size_t n, Diagnostics* dia
     for (const std::size_t i : order) {
         files.skips[i] = tryEntry(archive, *files.of[i], result.records[i], data[i]);
         if (archive.overTotal) {
-            readFails(diagnostics, kTooLarge, "/" + std::string(files.of[i]->name), "The archive unpacks to more than allowed");
+            readFails(diagnostics, kTooLarge, "/" + std::string(files.of[i]->name),
+                      "The archive unpacks to more than allowed");
             return {};
         }
     }
