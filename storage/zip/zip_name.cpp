@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "storage/zip/zip_bytes.h"
+
 namespace tavi::tm {
 
 bool isSafeZipName(std::string_view name) {
@@ -41,6 +43,33 @@ ZipNameAsRead zipNameAsRead(std::string_view stored) {
     if (!isSafeZipName(name)) return {};
     read.name = std::move(name);
     return read;
+}
+
+void warnOfNameAsRead(Diagnostics* diagnostics, std::string_view stored, const ZipNameAsRead& asRead) {
+    if (asRead.backslashes)
+        addWarning(diagnostics, "zip-name-separator", "/" + std::string(stored),
+                   "The name separates its folders with backslashes, as some Windows tools write; read with slashes");
+    if (asRead.fromTop)
+        addWarning(diagnostics, "zip-name-top", "/" + std::string(stored),
+                   "The name begins with ./, as some tools write; read from the archive's top");
+}
+
+// A kept header that spells the name otherwise than it is read (backslashes, a leading "./") is
+// given the name it is read by, which its directory record carries: readers that compare the two
+// refuse an entry whose names differ. Its data starts as far after the name as before, so it reads,
+// or fails, as it did. A header whose name is another name altogether is damaged, and kept so.
+void nameTheKeptHeader(std::vector<std::uint8_t>& kept, const std::string& name) {
+    if (kept.size() < kZipLocalHeaderSize || readU32LE(kept.data(), 0) != zip_signature::LocalHeader) return;
+    const std::size_t length = readU16LE(kept.data(), 26);
+    if (kZipLocalHeaderSize + length > kept.size()) return;
+    const std::string_view stored(reinterpret_cast<const char*>(kept.data()) + kZipLocalHeaderSize, length);
+    if (stored == name || zipNameAsRead(stored).name != name) return;
+    std::vector<std::uint8_t> renamed(kept.begin(), kept.begin() + kZipLocalHeaderSize - 4);
+    appendU16LE(renamed, std::uint16_t(name.size()));
+    renamed.insert(renamed.end(), kept.begin() + 28, kept.begin() + kZipLocalHeaderSize);
+    renamed.insert(renamed.end(), name.begin(), name.end());
+    renamed.insert(renamed.end(), kept.begin() + std::ptrdiff_t(kZipLocalHeaderSize + length), kept.end());
+    kept = std::move(renamed);
 }
 
 bool isUtf8ZipName(std::string_view name) {

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "storage/diagnostics.h"
 
 namespace tavi::tm {
 
@@ -21,6 +24,13 @@ struct ZipNameAsRead {
 /// leading "./" (or several) dropped, where the name that gives is safe. A name that is unsafe
 /// either way is read as stored (and refused).
 ZipNameAsRead zipNameAsRead(std::string_view stored);
+
+/// Tells, with a Warning for the name as stored, how a name read otherwise than stored was read.
+void warnOfNameAsRead(Diagnostics* diagnostics, std::string_view stored, const ZipNameAsRead& asRead);
+
+/// Gives an entry kept from its local header on (`kept`) the name it is read by, where its header
+/// spells that name otherwise.
+void nameTheKeptHeader(std::vector<std::uint8_t>& kept, const std::string& name);
 
 /// The general-purpose flag that marks an entry's name as UTF-8.
 inline constexpr std::uint16_t kZipFlagUtf8 = 0x0800;

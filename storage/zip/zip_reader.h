@@ -1,8 +1,8 @@
 #pragma once
 
-// storage/zip: the zip archive: its reader and writer, the entry they hand
-// over, entry names, the record bytes and CRC-32. It uses deflate and the top
-// of storage/ (key hashes, diagnostics).
+// storage/zip: the zip archive: its reader (whose steps zip_reading.h lists)
+// and writer, the entry they hand over, entry names, the record bytes and
+// CRC-32. It uses deflate and the top of storage/ (key hashes, diagnostics).
 
 #include <cstddef>
 #include <cstdint>
