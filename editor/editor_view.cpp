@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/friday_lights.h"
-#include "editor/layout_rects.h"
+#include "editor/common/layout_rects.h"
+#include "editor/header/friday_lights.h"
 #include "engine/edits/edit_command_apply.h"
 #include "ui/context/shortcuts.h"
 #include "ui/context/ui_context.h"

@@ -11,9 +11,9 @@
 
 #include "editor/bench/bench_page.h"
 #include "editor/bench/controller/bench_controller.h"
-#include "editor/editor_context.h"
-#include "editor/header_bar.h"
-#include "editor/macros_view.h"
+#include "editor/common/editor_context.h"
+#include "editor/header/header_bar.h"
+#include "editor/macros/macros_view.h"
 #include "editor/page_scroll.h"
 #include "editor/pages/kit_browser.h"
 #include "editor/pages/sample_credits.h"

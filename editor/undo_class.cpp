@@ -1,4 +1,4 @@
-#include "editor/editor_context.h"
+#include "editor/common/editor_context.h"
 
 namespace tavi {
 

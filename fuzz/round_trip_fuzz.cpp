@@ -21,7 +21,7 @@
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/model/sample.h"
 #include "engine/model/sample_pool.h"
 #include "engine/samples/sample_loading.h"

@@ -8,7 +8,7 @@
 
 #include "documents/legacy/legacy_writer.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/param_catalogue.h"
 
 namespace {

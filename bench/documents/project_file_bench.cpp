@@ -14,7 +14,7 @@
 #include "documents/project/package.h"
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/factory/demo_project.h"
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/wav_codec.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
 #include "storage/json/json_parser.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 
 namespace tavi::tm {
 

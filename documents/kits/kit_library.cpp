@@ -7,7 +7,7 @@
 
 #include "documents/kits/builtin_kits.h"
 #include "documents/kits/kit_files.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 
 namespace tavi::tm {
 namespace {

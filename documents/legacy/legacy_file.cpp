@@ -7,7 +7,7 @@
 #include "documents/legacy/find_zip_entry.h"
 #include "documents/legacy/legacy_reader.h"
 #include "documents/state/fnv1a_bytes.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/model/model_limits.h"
 #include "storage/json/json_parser.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/machine_kind_names.h"
 #include "engine/param_catalogue.h"
 

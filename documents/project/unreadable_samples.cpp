@@ -1,6 +1,6 @@
 #include "documents/project/unreadable_samples.h"
 
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 
 namespace tavi::tm {
 namespace {

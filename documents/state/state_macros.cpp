@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "clip/told_values.h"
+#include "documents/state/record_text.h"
 #include "documents/state/state_params.h"
 #include "documents/state/state_voices.h"
 #include "documents/state/text_cuts.h"
-#include "documents/state/text_field.h"
 #include "storage/json/json_writer.h"
 
 namespace tavi::tm {

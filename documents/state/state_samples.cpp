@@ -9,7 +9,7 @@
 #include "clip/told_values.h"
 #include "documents/state/document_numbers.h"
 #include "documents/state/ordered_entries.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "documents/state/text_cuts.h"
 #include "engine/factory/factory_samples.h"
 

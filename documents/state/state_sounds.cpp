@@ -6,9 +6,9 @@
 
 #include "clip/index_pointer.h"
 #include "clip/told_values.h"
+#include "documents/state/record_text.h"
 #include "documents/state/state_params.h"
 #include "documents/state/text_cuts.h"
-#include "documents/state/text_field.h"
 #include "engine/machine_kind_names.h"
 #include "storage/json/json_writer.h"
 

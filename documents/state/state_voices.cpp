@@ -7,8 +7,8 @@
 #include "clip/param_values.h"
 #include "clip/told_values.h"
 #include "documents/state/ordered_entries.h"
+#include "documents/state/record_text.h"
 #include "documents/state/state_params.h"
-#include "documents/state/text_field.h"
 
 namespace tavi::tm {
 namespace {

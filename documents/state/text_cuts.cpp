@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "storage/json/json_writer.h"
 
 namespace tavi::tm {

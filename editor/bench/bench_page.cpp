@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/layout_rects.h"
+#include "editor/common/layout_rects.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/text.h"
 #include "ui/widgets/panels.h"

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "editor/bench/bench_page.h"
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"

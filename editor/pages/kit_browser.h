@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "documents/kits/kit_entry.h"
-#include "editor/editor_context.h"
-#include "editor/load_status.h"
+#include "editor/common/editor_context.h"
+#include "editor/common/load_status.h"
 #include "ui/rect.h"
 #include "ui/widgets/lists.h"
 

@@ -21,8 +21,8 @@
 
 #include "clip/fixed_text.h"
 #include "documents/project/unreadable_samples.h"
-#include "editor/bench/common/bench_colours.h"
-#include "editor/layout_rects.h"
+#include "editor/common/bench_colours.h"
+#include "editor/common/layout_rects.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/slot_import.h"
 #include "engine/samples/slot_split.h"

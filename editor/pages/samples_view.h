@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/editor_context.h"
-#include "editor/load_status.h"
+#include "editor/common/editor_context.h"
+#include "editor/common/load_status.h"
 #include "engine/model/project.h"
 #include "ui/rect.h"
 #include "ui/widgets/drop_zone.h"

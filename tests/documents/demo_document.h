@@ -10,7 +10,7 @@
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/factory/demo_project.h"
 #include "engine/samples/sample_loading.h"
 #include "storage/zip/zip_reader.h"

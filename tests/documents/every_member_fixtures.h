@@ -7,7 +7,7 @@
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_sample_source.h"
 #include "engine/factory/factory_samples.h"

@@ -8,7 +8,7 @@
 
 #include "clip/param_values.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/factory_samples.h"
 #include "engine/param_catalogue.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/param_catalogue.h"
 #include "storage/diagnostics.h"
 #include "storage/json/json_value.h"

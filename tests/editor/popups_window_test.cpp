@@ -24,14 +24,14 @@
 
 #include "documents/kits/kit_details.h"
 #include "documents/kits/kit_files.h"
-#include "editor/macros_view.h"
+#include "editor/macros/macros_view.h"
 #include "editor/pages/samples_view.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/full_page.h"
 #include "tests/editor/library_test_support.h"
 #include "tests/editor/window_screens.h"
 #include "ui/draw/text.h"
-#include "ui/popups/number_entry.h"
+#include "ui/popups/number_entry_popup.h"
 #include "ui/widgets/panels.h"
 
 namespace tavi {

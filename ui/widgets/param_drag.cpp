@@ -8,7 +8,7 @@
 #include "ui/colour.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/text.h"
-#include "ui/popups/number_entry.h"
+#include "ui/popups/number_entry_popup.h"
 #include "ui/widgets/interaction.h"
 
 namespace tavi::ui {

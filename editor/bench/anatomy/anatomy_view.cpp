@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <span>
 
-#include "editor/bench/common/bench_colours.h"
 #include "editor/bench/common/box_interaction.h"
 #include "editor/bench/common/percent_text.h"
-#include "editor/layout_rects.h"
+#include "editor/common/bench_colours.h"
+#include "editor/common/layout_rects.h"
 #include "ui/colour.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"

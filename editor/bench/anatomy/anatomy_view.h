@@ -8,7 +8,7 @@
 #include "editor/bench/anatomy/dist_block.h"
 #include "editor/bench/anatomy/half_browser.h"
 #include "editor/bench/anatomy/node_graph.h"
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/rect.h"
 #include "ui/widgets/waveform_peaks.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/rect.h"
 #include "ui/widgets/curve_preview.h"
 

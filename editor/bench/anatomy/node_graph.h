@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/draw/text.h"
 #include "ui/rect.h"
 #include "ui/widgets/waveform_peaks.h"

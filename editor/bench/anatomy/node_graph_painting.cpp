@@ -15,7 +15,7 @@
 #include <string>
 
 #include "editor/bench/anatomy/node_graph.h"
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "engine/dsp/core/tempo_division.h"
 #include "ui/colour.h"
 #include "ui/context/ui_context.h"

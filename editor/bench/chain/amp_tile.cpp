@@ -10,7 +10,7 @@
 
 #include "editor/bench/chain/stage_tile.h"
 #include "editor/bench/chain/tempo_snap.h"
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "engine/dsp/core/tempo_division.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/rect.h"
 
 namespace tavi {

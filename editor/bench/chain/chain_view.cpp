@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/widgets/interaction.h"

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "editor/bench/chain/stage_tile.h"
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"

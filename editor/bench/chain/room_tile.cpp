@@ -6,7 +6,7 @@
 #include <span>
 
 #include "editor/bench/chain/stage_tile.h"
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "engine/dsp/chain/space_room.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"

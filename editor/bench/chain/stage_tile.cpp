@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "editor/bench/chain/stage_tile.h"
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/rect.h"
 
 namespace tavi {

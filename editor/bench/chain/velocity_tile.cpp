@@ -19,7 +19,7 @@
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
 #include "ui/popups/menus.h"
-#include "ui/popups/number_entry.h"
+#include "ui/popups/number_entry_popup.h"
 #include "ui/widgets/handle_spread.h"
 #include "ui/widgets/interaction.h"
 #include "ui/widgets/press_targets.h"

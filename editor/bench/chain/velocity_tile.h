@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/popups/menus.h"
 #include "ui/rect.h"
 

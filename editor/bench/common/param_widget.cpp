@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "editor/bench/common/bench_colours.h"
-#include "editor/layout_rects.h"
+#include "editor/common/bench_colours.h"
+#include "editor/common/layout_rects.h"
 #include "ui/colour.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"

@@ -20,7 +20,7 @@
 #include "editor/bench/controller/effective_sound.h"
 #include "editor/bench/controller/slice_edits.h"
 #include "editor/bench/groove/retrig_rates.h"
-#include "editor/track_label.h"
+#include "editor/common/track_label.h"
 #include "engine/dsp/core/chain_params.h"
 #include "engine/dsp/maths/unit_clamp.h"
 #include "engine/dsp/voice/offline_render.h"

@@ -8,7 +8,7 @@
 #include "editor/bench/controller/param_help.h"
 #include "editor/bench/controller/step_preview_queue.h"
 #include "editor/bench/chain/velocity_tile.h"
-#include "editor/editor_context.h"
+#include "editor/common/editor_context.h"
 #include "engine/model/sample_table.h"
 #include "engine/model/part.h"
 #include "engine/model/sound.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/bench/common/param_widget.h"
-#include "editor/editor_context.h"
+#include "editor/common/editor_context.h"
 #include "engine/model/project.h"
 #include "engine/model/sound.h"
 

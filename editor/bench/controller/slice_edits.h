@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "editor/editor_context.h"
+#include "editor/common/editor_context.h"
 
 namespace tavi {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/bench/drawer/fader_entry.h"
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/rect.h"
 
 namespace tavi {

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <span>
 
-#include "editor/bench/common/bench_colours.h"
 #include "editor/bench/groove/retrig_rates.h"
+#include "editor/common/bench_colours.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/bench/common/param_widget.h"
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/popups/menus.h"
 #include "ui/rect.h"
 #include "ui/widgets/waveform_peaks.h"

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "editor/bench/common/bench_colours.h"
 #include "editor/bench/common/box_interaction.h"
 #include "editor/bench/sampler/sample_view.h"
-#include "editor/layout_rects.h"
+#include "editor/common/bench_colours.h"
+#include "editor/common/layout_rects.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"

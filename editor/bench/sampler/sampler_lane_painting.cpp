@@ -15,9 +15,9 @@
 #include <numbers>
 #include <vector>
 
-#include "editor/bench/common/bench_colours.h"
 #include "editor/bench/common/box_interaction.h"
 #include "editor/bench/sampler/sampler_lanes.h"
+#include "editor/common/bench_colours.h"
 #include "ui/colour.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"

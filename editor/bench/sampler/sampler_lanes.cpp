@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "editor/bench/common/box_interaction.h"
-#include "editor/layout_rects.h"
+#include "editor/common/layout_rects.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "editor/bench/common/param_widget.h"
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 #include "ui/rect.h"
 #include "ui/widgets/interaction.h"
 

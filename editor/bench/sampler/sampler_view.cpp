@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "editor/layout_rects.h"
+#include "editor/common/layout_rects.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/draw_primitives.h"
 

@@ -14,7 +14,7 @@
 #include "documents/project/project_writer.h"
 #include "documents/state/fnv1a_bytes.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/model/sample_table.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/sample_loading.h"

@@ -17,7 +17,7 @@
 
 #include "documents/legacy/legacy_reader.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/param_catalogue.h"
 #include "tests/documents/project_compare.h"

@@ -17,7 +17,7 @@
 #include "documents/project/project_writer.h"
 #include "documents/project/unreadable_samples.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/edits/track_list_edits.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_sample_source.h"

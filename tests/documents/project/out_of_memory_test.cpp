@@ -12,7 +12,7 @@
 #include "documents/project/project_loader.h"
 #include "documents/state/project_state.h"
 #include "documents/project/project_writer.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/factory/demo_project.h"
 #include "engine/samples/sample_loading.h"
 #include "engine/samples/slot_import.h"

@@ -8,7 +8,7 @@
 #include "documents/project/project_loader.h"
 #include "documents/state/fnv1a_bytes.h"
 #include "documents/state/project_state.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/demo_project.h"
 #include "engine/factory/factory_sample_source.h"

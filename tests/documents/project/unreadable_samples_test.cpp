@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "engine/factory/demo_project.h"
 #include "engine/samples/sample_loading.h"
 #include "tests/documents/project_file_support.h"

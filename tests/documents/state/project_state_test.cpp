@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "documents/project/kept_document.h"
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "documents/told/opened_ranges.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/factory/demo_project.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 #include "storage/json/json_writer.h"
 #include "tests/documents/state_test_support.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/bench/bench_page.h"
-#include "editor/edit_param.h"
+#include "editor/header/edit_param.h"
 #include "engine/model/edit_command.h"
 #include "tests/editor/editor_fixture.h"
 #include "ui/widgets/param_drag.h"

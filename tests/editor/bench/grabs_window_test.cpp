@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "editor/bench/chain/stage_tile.h"
-#include "editor/bench/common/bench_colours.h"
-#include "editor/macros_view.h"
+#include "editor/common/bench_colours.h"
+#include "editor/macros/macros_view.h"
 #include "engine/param_catalogue.h"
 #include "tests/editor/bench/anatomy/drum_layouts.h"
 #include "tests/editor/bench/bench_window.h"
@@ -1036,15 +1036,15 @@ struct Handler {
 };
 
 constexpr Handler kHandlers[] = {
-    {"editor/friday_lights.cpp", "ui::toggleButton", "friday", "not a grab: a toggle (friday_lights_test)"},
-    {"editor/header_bar.cpp", "ui::drawHeader", "", "tempo field"},
-    {"editor/macros_view.cpp", "ui::interact", "fader", "macro 1 fader knob"},
-    {"editor/macros_view.cpp", "ui::interact", "cell", "not a grab: selects or renames a macro (macros_view_test)"},
-    {"editor/macros_view.cpp", "ui::verticalScrollBar", "macro.destinations.scroll", "not a grab: a scroll bar"},
-    {"editor/macros_view.cpp", "ui::interact", "target", "macro 1's first destination's target knob"},
-    {"editor/macros_view.cpp", "ui::interact", "row", "not a grab: the row's right-click menu"},
-    {"editor/macros_view.cpp", "ui::interact", "macro.add", "not a grab: opens the browser (macros_view_test)"},
-    {"editor/macros_view.cpp", "ui::textField", "macro.renameField", "not a grab: a text field"},
+    {"editor/header/friday_lights.cpp", "ui::toggleButton", "friday", "not a grab: a toggle (friday_lights_test)"},
+    {"editor/header/header_bar.cpp", "ui::drawHeader", "", "tempo field"},
+    {"editor/macros/macros_view.cpp", "ui::interact", "fader", "macro 1 fader knob"},
+    {"editor/macros/macros_view.cpp", "ui::interact", "cell", "not a grab: selects or renames a macro (macros_view_test)"},
+    {"editor/macros/macros_view.cpp", "ui::verticalScrollBar", "macro.destinations.scroll", "not a grab: a scroll bar"},
+    {"editor/macros/macros_view.cpp", "ui::interact", "target", "macro 1's first destination's target knob"},
+    {"editor/macros/macros_view.cpp", "ui::interact", "row", "not a grab: the row's right-click menu"},
+    {"editor/macros/macros_view.cpp", "ui::interact", "macro.add", "not a grab: opens the browser (macros_view_test)"},
+    {"editor/macros/macros_view.cpp", "ui::textField", "macro.renameField", "not a grab: a text field"},
     {"editor/page_scroll.cpp", "ImGui::IsMouseClicked", "", "not a grab: notes the card pressed (page_scroll_window_test)"},
     {"editor/page_scroll.cpp", "ui::verticalScrollBar", "", "not a grab: a scroll bar"},
     {"editor/pages/kit_browser.cpp", "ui::button", "folder", "not a grab: a button (kit_browser_test)"},
@@ -1112,7 +1112,7 @@ constexpr Handler kHandlers[] = {
     {"editor/bench/controller/track_management.cpp", "ui::confirmDialog", "bench.poolFull", "not a grab: a dialog"},
     {"editor/bench/controller/track_management.cpp", "ui::menuPopup", "bench.trackMenu", "not a grab: a menu"},
     {"editor/bench/sampler/sample_view.cpp", "ui::menuPopup", "chopMenu", "not a grab: a menu"},
-    {"editor/number_entry.cpp", "ui::numberEntry", "", "not a grab: the type-a-value entry (number_entry_test)"},
+    {"editor/common/number_entry.cpp", "ui::numberEntry", "", "not a grab: the type-a-value entry (number_entry_test)"},
     {"editor/pages/kit_browser.cpp", "ui::confirmDialog", "", "not a grab: a dialog (kit_browser_test)"},
     {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.assign", "not a grab: a menu"},
     {"editor/pages/samples_view.cpp", "ui::menuPopup", "samples.filter", "not a grab: a menu"},
@@ -1140,7 +1140,7 @@ constexpr Handler kHandlers[] = {
     {"ui/widgets/text_field.cpp", "ImGui::InputTextWithHint", "", "not a grab: a text field"},
     {"ui/popups/menus.cpp", "ImGui::BeginMenu", "", "not a grab: a submenu"},
     {"ui/popups/menus.cpp", "ImGui::MenuItem", "", "not a grab: a menu entry"},
-    {"ui/popups/number_entry.cpp", "ImGui::InputText", "", "not a grab: the type-a-value field"},
+    {"ui/popups/number_entry_popup.cpp", "ImGui::InputText", "", "not a grab: the type-a-value field"},
     {"ui/header/caption_buttons.cpp", "ui::interactBox", "", "not a grab: the window's caption buttons"},
     {"ui/header/header.cpp", "ui::drawPageRail", "pages", "not a grab: the page rail"},
     {"ui/header/header.cpp", "ui::iconButton", "redo", "not a grab: a button (header_bar_window_test)"},

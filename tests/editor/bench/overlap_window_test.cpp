@@ -24,7 +24,7 @@
 
 #include "documents/kits/builtin_kits.h"
 #include "documents/kits/kit_apply.h"
-#include "editor/bench/common/bench_colours.h"
+#include "editor/common/bench_colours.h"
 #include "engine/param_catalogue.h"
 #include "ui/widgets/press_targets.h"
 #include "tests/editor/bench/bench_window.h"

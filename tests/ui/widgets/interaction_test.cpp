@@ -9,7 +9,7 @@
 #include "tests/ui/headless_ui.h"
 #include "tests/ui/test_param.h"
 #include "ui/context/ui_context.h"
-#include "ui/popups/number_entry.h"
+#include "ui/popups/number_entry_popup.h"
 
 namespace tavi::ui {
 namespace {

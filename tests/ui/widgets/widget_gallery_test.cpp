@@ -14,7 +14,7 @@
 #include "ui/draw/draw_primitives.h"
 #include "ui/draw/text.h"
 #include "ui/popups/menus.h"
-#include "ui/popups/number_entry.h"
+#include "ui/popups/number_entry_popup.h"
 #include "ui/popups/popups.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/curve_preview.h"

@@ -1,4 +1,4 @@
-#include "ui/popups/number_entry.h"
+#include "ui/popups/number_entry_popup.h"
 
 #include <imgui_internal.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_context.h"
+#include "editor/common/editor_context.h"
 #include "engine/model/macro.h"
 #include "engine/model/part.h"
 #include "ui/rect.h"

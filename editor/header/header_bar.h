@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/edit_param.h"
-#include "editor/editor_context.h"
+#include "editor/common/editor_context.h"
+#include "editor/header/edit_param.h"
 #include "engine/jam/friday_jam.h"
 #include "ui/header/header_options.h"
 #include "ui/rect.h"

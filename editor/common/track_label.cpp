@@ -1,4 +1,4 @@
-#include "editor/track_label.h"
+#include "editor/common/track_label.h"
 
 #include <string_view>
 

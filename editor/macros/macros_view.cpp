@@ -5,7 +5,7 @@
 // [SECTION] Destinations: target sliders, removal, describeDestination
 // [SECTION] Destination browser
 // [SECTION] Rename popup
-#include "editor/macros_view.h"
+#include "editor/macros/macros_view.h"
 
 #include <imgui.h>
 
@@ -16,11 +16,11 @@
 #include <string_view>
 
 #include "clip/fixed_text.h"
-#include "editor/bench/common/bench_colours.h"
 #include "editor/bench/controller/bench_controller.h"
 #include "editor/bench/controller/param_help.h"
-#include "editor/layout_rects.h"
-#include "editor/track_label.h"
+#include "editor/common/bench_colours.h"
+#include "editor/common/layout_rects.h"
+#include "editor/common/track_label.h"
 #include "engine/param_catalogue.h"
 #include "engine/samples/utf8_prefix.h"
 #include "ui/context/ui_context.h"

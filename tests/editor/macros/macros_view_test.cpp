@@ -1,7 +1,7 @@
 // The macros strip as the user meets it in the program's window: faders,
 // selection, renaming, destination rows and the destination browser, checked
 // in the project, the undo history and the commands queued for the engine.
-#include "editor/macros_view.h"
+#include "editor/macros/macros_view.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 
 #include <imgui.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/popups/number_entry.h"
+#include "ui/popups/number_entry_popup.h"
 
 namespace tavi {
 namespace {

@@ -1,8 +1,8 @@
-#include "editor/header_bar.h"
+#include "editor/header/header_bar.h"
 
 #include <gtest/gtest.h>
 
-#include "editor/edit_param.h"
+#include "editor/header/edit_param.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace tavi {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/editor_context.h"
+#include "editor/common/editor_context.h"
 #include "ui/param.h"
 #include "ui/param_spec.h"
 

@@ -1,4 +1,4 @@
-#include "documents/state/text_field.h"
+#include "documents/state/record_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/friday_lights.h"
+#include "editor/header/friday_lights.h"
 
 #include <gtest/gtest.h>
 

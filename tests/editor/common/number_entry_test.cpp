@@ -1,4 +1,4 @@
-#include "editor/number_entry.h"
+#include "editor/common/number_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/edit_param.h"
+#include "editor/header/edit_param.h"
 
 namespace tavi {
 

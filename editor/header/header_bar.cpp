@@ -1,4 +1,4 @@
-#include "editor/header_bar.h"
+#include "editor/header/header_bar.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/friday_lights.h"
+#include "editor/header/friday_lights.h"
 #include "engine/factory/embedded_assets.h"
 #include "ui/context/ui_context.h"
 #include "ui/header/header.h"

@@ -11,7 +11,7 @@
 // [SECTION] Beams
 // [SECTION] Bulbs
 // [SECTION] Switch
-#include "editor/friday_lights.h"
+#include "editor/header/friday_lights.h"
 
 #include <imgui_internal.h>
 

@@ -1,4 +1,4 @@
-#include "editor/load_status.h"
+#include "editor/common/load_status.h"
 
 #include <algorithm>
 #include <vector>
