@@ -131,7 +131,8 @@ void tellFates(const std::vector<ZipRecord>& records, const std::vector<RecordFa
         case RecordFate::Kept: d.message = reason + "; kept as stored, not read"; break;
         case RecordFate::LeftOut: d.message = reason + "; a save leaves it out"; break;
         case RecordFate::ReadInstead: d.message = "An earlier entry of the same name is damaged; this one is read"; break;
-        case RecordFate::LaterDocument: d.message = laterDocumentWords(records, i); break;
+        case RecordFate::LaterDocument: d.message = laterDocumentWords(records[i].name, true); break;
+        case RecordFate::OtherlyNamedDocument: d.message = laterDocumentWords(records[i].name, false); break;
         }
     }
 }
@@ -191,12 +192,16 @@ void keepDamagedEntries(const std::vector<ZipRecord>& records, std::span<const s
     std::unordered_set<std::string_view, KeyHasher> held;
     held.insert(package.documentName);
     for (const ZipEntry& entry : package.otherEntries) held.insert(entry.name);
+    bool documentReadYet = false;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ZipRecord& record = records[i];
+        if (record.skipped.empty() && record.name == package.documentName) documentReadYet = true;
         if (record.skipped.empty() || isAssetEntryName(record.name)) continue;
         if (held.contains(record.name)) {
             const bool update = record.name == package.documentName && isWholeLaterRecord(record);
-            fates[i] = update ? RecordFate::LaterDocument : RecordFate::LeftOut;
+            fates[i] = !update          ? RecordFate::LeftOut
+                       : documentReadYet ? RecordFate::LaterDocument
+                                         : RecordFate::OtherlyNamedDocument;
         } else if (keepableAsStored(record)) {
             pool.keptStoredEntries.push_back(storedEntryOf(bytes.data(), record));
             held.insert(record.name);

@@ -23,8 +23,9 @@ inline constexpr const char* kInstanceDocumentEntry = "instance.json";
 /// What becomes of an archive record the reader skipped, as the open tells it: said as the reader
 /// said it, kept as stored for the next save, left out by saves because the file holds another
 /// record of its name that they write, or read after all in place of an earlier one of its name;
-/// or, a later record of the document that reads whole, left out as the others are.
-enum class RecordFate : std::uint8_t { Told, Kept, LeftOut, ReadInstead, LaterDocument };
+/// or, a later record of the document that reads whole, left out as the others are, and one that
+/// lies before the record read, passed over for its spelling ("./", backslashes).
+enum class RecordFate : std::uint8_t { Told, Kept, LeftOut, ReadInstead, LaterDocument, OtherlyNamedDocument };
 
 /// A package of the current format as its open reads it: the package, the file it came from,
 /// and what the document's reader found.

@@ -175,12 +175,9 @@ bool isWholeLaterRecord(const ZipRecord& record) {
     return record.skipped == kZipSecondOfAName && !record.unpacked.empty();
 }
 
-std::string laterDocumentWords(const std::vector<ZipRecord>& records, std::size_t i) {
-    const std::string& name = records[i].name;
+std::string laterDocumentWords(const std::string& name, bool readBefore) {
     // A record of the name before the one read was passed over only for its spelling (a leading
     // "./" or backslashes): the one named exactly is open, wherever it lies.
-    const bool readBefore = std::any_of(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(i),
-                                        [&](const ZipRecord& r) { return r.name == name && r.skipped.empty(); });
     if (!readBefore)
         return "Another " + name + ", named otherwise in the archive; the " + name +
                " named exactly is the one open, and a save leaves this one out";
@@ -194,12 +191,14 @@ void tellLaterDocuments(const std::vector<ZipRecord>& records, const std::string
     const std::string pointer = "/" + documentName;
     const std::string said = std::string(kZipSecondOfAName) + "; skipped";
     auto next = sink->begin();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const ZipRecord& record = records[i];
-        if (record.name != documentName || record.skipped != kZipSecondOfAName) continue;
+    bool readYet = false;
+    for (const ZipRecord& record : records) {
+        if (record.name != documentName) continue;
+        if (record.skipped.empty()) readYet = true;
+        if (record.skipped != kZipSecondOfAName) continue;
         next = std::find_if(next, sink->end(), [&](const Diagnostic& d) { return d.pointer == pointer && d.message == said; });
         if (next == sink->end()) return;
-        if (isWholeLaterRecord(record)) next->message = laterDocumentWords(records, i);
+        if (isWholeLaterRecord(record)) next->message = laterDocumentWords(documentName, readYet);
         ++next;
     }
 }

@@ -84,10 +84,10 @@ std::vector<std::size_t> takeWholeLaterAssets(std::vector<ZipEntry>& entries, co
 /// its own entry reads whole: what a tool that updates an archive by adding to it leaves behind.
 bool isWholeLaterRecord(const ZipRecord& record);
 
-/// What an open says of record `i`, a second record of the document's name that reads whole: the
-/// first is the one open, or, where it lies before the one read, the one named exactly is; saves
-/// leave it out.
-std::string laterDocumentWords(const std::vector<ZipRecord>& records, std::size_t i);
+/// What an open says of a second record of the document's name that reads whole: the first is
+/// the one open or, where no record of the name was read before it (`readBefore` false), the one
+/// named exactly is; saves leave it out.
+std::string laterDocumentWords(const std::string& name, bool readBefore);
 
 /// Says of each later record of the document's name that reads whole what laterDocumentWords says,
 /// in place of the reader's words, for an open that keeps nothing else of the archive's records.
