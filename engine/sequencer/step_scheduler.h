@@ -8,6 +8,7 @@
 #include "engine/model/model_limits.h"
 #include "engine/model/part.h"
 #include "engine/model/step.h"
+#include "engine/model/track_places.h"
 #include "engine/sequencer/step_timing.h"
 
 namespace tavi::tm {
@@ -111,6 +112,12 @@ struct StepScheduler {
   void reset(const Part* newPart) noexcept;
   /// Follows a replaced part without touching the clocks or the queue.
   void reloadPart(const Part* newPart) noexcept;
+  /// Follows tracks that changed places in the part (`part` already holds
+  /// them where they are now): each queued hit plays as the track it was
+  /// queued for, with that track's step, or is dropped when its track is
+  /// gone, and each track takes its clock along. The part's clock and every
+  /// countdown run on untouched, so the groove goes on in time.
+  void followTracks(const TrackPlaces& places) noexcept;
   /// Recomputes the frames per step of every track in use from its rate.
   void updateTrackDurations() noexcept;
   /// Queues the hits of the track's counter-th step, due in `delay` frames.
