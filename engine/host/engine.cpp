@@ -3,10 +3,10 @@
 // after the data they guard, and read with acquire order before it.
 #include "engine/host/engine.h"
 
-#include "engine/edits/track_list_edits.h"
-
 #include <cstdint>
 #include <thread>
+
+#include "engine/edits/track_list_edits.h"
 
 namespace tavi::tm {
 
