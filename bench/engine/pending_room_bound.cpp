@@ -1,9 +1,8 @@
 // Works out the most hits one track can keep waiting in the sequencer when
 // the tempo may move anywhere within a range, the figure kMostHitsWaiting in
-// engine/sequencer/step_scheduler.h rests on. Not part of the build; run it
-// by hand:
-//   g++ -O2 -o /tmp/pending_room_bound bench/engine/pending_room_bound.cpp
-//   /tmp/pending_room_bound [tempo ratio = 6] [steps a loop = 48] [grid = 0.02]
+// engine/sequencer/step_scheduler.h rests on. Built with the benchmarks and
+// run by hand:
+//   build/release/bench/engine/engine_pending_room_bound [tempo ratio = 6] [steps a loop = 48] [grid = 0.02]
 // With a ratio of 1 (one tempo) it gives 651, the figure for a steady tempo.
 //
 // Everything is counted in the track's steps. A step's length is fixed when
