@@ -4,12 +4,16 @@
 // eight tracks of thirty-second triplets whose every step fires 32 hits the
 // given ticks apart, which run on to the loop's end: at 24 ticks they keep
 // the most hits waiting at once ("most_waiting"), at 1 tick the most come
-// due per block.
+// due per block. "RemoveTrackWhileRolling": what a track removal costs the
+// audio thread with that queue full: the removed track's hits are dropped and
+// every other waiting hit follows its track down a place.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "engine/edits/track_list_edits.h"
 #include "engine/edits/unique_ids.h"
 #include "engine/model/project.h"
 #include "engine/sequencer/step_scheduler.h"
@@ -96,5 +100,35 @@ void BM_ScheduleBlockEightRollingTracks(benchmark::State& state) {
   scheduleBlocks(state, rollingProject(static_cast<std::uint16_t>(state.range(0))));
 }
 BENCHMARK(BM_ScheduleBlockEightRollingTracks)->ArgName("ticks")->Arg(1)->Arg(6)->Arg(24);
+
+void BM_RemoveTrackWhileRolling(benchmark::State& state) {
+  const tm::Project project = rollingProject(24);
+  tm::Project removed = project;
+  tm::removeTrack(removed.part, 0);
+  const tm::TrackPlaces places = tm::placesAfterRemoval(project.part, 0);
+  // The scheduler at the block that left the most hits waiting.
+  auto running = std::make_unique<tm::StepScheduler>();
+  auto rolling = std::make_unique<tm::StepScheduler>();
+  running->setSampleRate(48000.0);
+  running->reset(&project.part);
+  std::vector<tm::StepEvent> events;
+  events.reserve(256);
+  for (int block = 0; block < 400; ++block) {
+    tm::scheduleBlock(*running, kBlockFrames, events);
+    if (running->pendingCount > rolling->pendingCount) *rolling = *running;
+  }
+  auto scheduler = std::make_unique<tm::StepScheduler>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    *scheduler = *rolling;
+    scheduler->part = &removed.part;
+    state.ResumeTiming();
+    scheduler->followTracks(places);
+    benchmark::DoNotOptimize(scheduler->pendingCount);
+  }
+  state.counters["waiting_before"] = rolling->pendingCount;
+  state.counters["waiting_after"] = scheduler->pendingCount;
+}
+BENCHMARK(BM_RemoveTrackWhileRolling)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -230,4 +230,44 @@ void duplicateTrack(Part& part, int track) noexcept {
   assignUniqueIds(part);
 }
 
+TrackPlaces placesAfterRemoval(const Part& part, int track) noexcept {
+  TrackPlaces places;
+  if (checkTrackRemoval(part, track).reason != kRemovalAllowed) return places;
+  places.to[static_cast<std::size_t>(track)] = kTrackGone;
+  for (int t = track + 1; t < tracksInPart(part); ++t) --places.to[static_cast<std::size_t>(t)];
+  return places;
+}
+
+TrackPlaces matchTracksById(const Part& before, const Part& after) noexcept {
+  const int was = tracksInPart(before);
+  const int now = tracksInPart(after);
+  const auto idOf = [](const Part& part, int t) -> const char* { return part.tracks[static_cast<std::size_t>(t)].id; };
+  const auto noId = [](const char* id) { return id[0] == '\0'; };
+  const auto sameId = [](const char* a, const char* b) { return std::strncmp(a, b, kShortTextBytes) == 0; };
+  TrackPlaces places;
+  std::array<bool, kTracksPerPart> taken{};  // two tracks never land on one place
+  for (int t = 0; t < static_cast<int>(kTracksPerPart); ++t) {
+    std::int8_t to = kTrackGone;
+    if (t >= was) {
+      // Nothing plays there; the place keeps its clock unless a track came to it.
+      if (!taken[static_cast<std::size_t>(t)]) to = static_cast<std::int8_t>(t);
+    } else if (noId(idOf(before, t))) {
+      if (t < now && noId(idOf(after, t))) to = static_cast<std::int8_t>(t);
+    } else {
+      for (int p = 0; p < now; ++p) {
+        if (!taken[static_cast<std::size_t>(p)] && sameId(idOf(before, t), idOf(after, p))) {
+          to = static_cast<std::int8_t>(p);
+          break;
+        }
+      }
+    }
+    if (to != kTrackGone) taken[static_cast<std::size_t>(to)] = true;
+    places.to[static_cast<std::size_t>(t)] = to;
+  }
+  for (int p = 0; p < std::min(was, now); ++p) {
+    if (!taken[static_cast<std::size_t>(p)]) places.newcomers |= static_cast<std::uint8_t>(1u << p);
+  }
+  return places;
+}
+
 }  // namespace tavi::tm

@@ -5,6 +5,7 @@
 #include "engine/model/model_limits.h"
 #include "engine/model/part.h"
 #include "engine/model/step.h"
+#include "engine/model/track_places.h"
 
 namespace tavi::tm {
 
@@ -43,5 +44,16 @@ void removeTrack(Part& part, int track) noexcept;
 
 /// Appends a copy of a track and of its sound; the two share a choke group.
 void duplicateTrack(Part& part, int track) noexcept;
+
+/// Where the tracks of `part` stand once removeTrack(part, track) has run:
+/// the removed one gone, the later ones a place down; all in place when the
+/// removal would be refused.
+TrackPlaces placesAfterRemoval(const Part& part, int track) noexcept;
+
+/// Where the tracks of `before` stand in `after`, a part that replaced it
+/// (an undo, a kit, a paste): each track is found by its id, wherever it now
+/// is, and is gone when no track in use holds it. A track without an id can
+/// only be followed to its own place, and only to a track without one.
+TrackPlaces matchTracksById(const Part& before, const Part& after) noexcept;
 
 }  // namespace tavi::tm

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/edits/track_list_edits.h"
+
 namespace tavi::tm {
 
 Engine::Engine() {
@@ -75,11 +77,15 @@ void Engine::takeSnapshot() noexcept {
   Project* p = snapshot.exchange(nullptr);
   if (p == nullptr) return;
   const bool keep = keepPart.load(std::memory_order_relaxed) != 0;
+  // A project that keeps the position may hold the tracks elsewhere (an
+  // undone removal, another kit): the hits waiting on them go where they went.
+  const TrackPlaces places = keep ? matchTracksById(project.part, p->part) : TrackPlaces{};
   project = *p;
   // The snapshot already holds every edit queued before it was posted; the
   // edits queued since then are still in the ring and apply on top of it.
   commandRead.store(snapshotWrite.load(std::memory_order_relaxed), std::memory_order_release);
   adoptSnapshot(keep);
+  if (keep) scheduler.followTracks(places);
   retired[write] = p;
   retiredWrite.store(next, std::memory_order_release);
 }

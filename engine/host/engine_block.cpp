@@ -9,6 +9,7 @@
 
 #include "engine/dsp/voice/fade_ramp.h"
 #include "engine/edits/edit_command_apply.h"
+#include "engine/edits/track_list_edits.h"
 #include "engine/factory/demo_project.h"
 #include "engine/host/engine.h"
 
@@ -277,7 +278,13 @@ void Engine::renderSequenced(float* left, float* right, std::int32_t from, std::
 }
 
 void Engine::applyCommand(const EditCommand& cmd) noexcept {
+  // A removal moves the later tracks down a place; what waits on a track
+  // in the sequencer goes with it, and the removed track's hits go too.
+  const TrackPlaces places = cmd.kind == EditKind::RemoveTrack && cmd.track < kTracksPerPart
+                                 ? placesAfterRemoval(project.part, static_cast<int>(cmd.track))
+                                 : TrackPlaces{};
   applyEditCommand(project, cmd);
+  scheduler.followTracks(places);
   if (cmd.part != currentPart) return;
   const Part& part = project.part;
   const bool trackOk = cmd.track < kTracksPerPart;

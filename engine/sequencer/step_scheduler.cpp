@@ -167,6 +167,63 @@ void StepScheduler::reloadPart(const Part* newPart) noexcept {
   updateTrackDurations();
 }
 
+void StepScheduler::followTracks(const TrackPlaces& places) noexcept {
+  if (places.unchanged()) return;
+  // A clock goes where its track went; a place no track came to keeps its
+  // own, as a place that comes into use again does.
+  const auto moveAlong = [&places](auto& perTrack) {
+    const auto before = perTrack;
+    for (std::size_t t = 0; t < before.size(); ++t) {
+      if (places.to[t] != kTrackGone) perTrack[static_cast<std::size_t>(places.to[t])] = before[t];
+    }
+  };
+  moveAlong(trackCountdown);
+  moveAlong(trackCounter);
+  moveAlong(trackStepFrames);
+  moveAlong(trackPrimed);
+
+  // Only the waiting hits are walked; their frames and order stay, so the
+  // queue is a heap again once the dropped ones are out.
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < pendingCount; ++i) {
+    const QueuedHit queued = queue[static_cast<std::size_t>(i)];
+    PendingStepEvent& hit = pending[queued.slot];
+    const std::int8_t to = places.to[static_cast<std::size_t>(hit.track)];
+    if (to == kTrackGone || part == nullptr) {
+      freeSlots[static_cast<std::size_t>(freeCount++)] = queued.slot;
+      continue;
+    }
+    hit.track = to;
+    hit.step = &part->tracks[static_cast<std::size_t>(to)].steps[static_cast<std::size_t>(hit.stepIndex)];
+    queue[static_cast<std::size_t>(kept++)] = queued;
+  }
+  if (kept != pendingCount) {
+    pendingCount = kept;
+    std::make_heap(queue.begin(), queue.begin() + pendingCount, comesLater);
+  }
+
+  // A place's clock ran at the rate of the track that stood there, and had
+  // queued that track's next step. A track new to the place takes the
+  // groove's time instead: its clock stands where one of its rate would
+  // stand had it played since the start, and its next step is queued now,
+  // so it plays from that step on, in time with the others.
+  if (part == nullptr || places.newcomers == 0) return;
+  updateTrackDurations();
+  const double sixteenths =
+      static_cast<double>(counter) - (samplesPerStep > 0.0 ? countdown / samplesPerStep : 0.0);
+  for (int t = 0; t < tracksInUse(*part); ++t) {
+    if ((places.newcomers >> t & 1u) == 0) continue;
+    const auto i = static_cast<std::size_t>(t);
+    const RateRatio r = rateRatio(part->tracks[i].rate);
+    const double steps = std::max(sixteenths * r.den / r.num, 0.0);
+    const double next = std::ceil(steps - 1e-9);
+    trackCounter[i] = static_cast<std::int64_t>(next);
+    trackCountdown[i] = (next - steps) * trackStepFrames[i];
+    trackPrimed[i] = 1;
+    emitTrackStep(t, trackCounter[i], trackCountdown[i]);
+  }
+}
+
 void StepScheduler::updateTrackDurations() noexcept {
   if (part == nullptr) return;
   const int n = tracksInUse(*part);

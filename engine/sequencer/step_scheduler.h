@@ -8,6 +8,7 @@
 #include "engine/model/model_limits.h"
 #include "engine/model/part.h"
 #include "engine/model/step.h"
+#include "engine/model/track_places.h"
 #include "engine/sequencer/step_timing.h"
 
 namespace tavi::tm {
@@ -51,22 +52,34 @@ struct StepEvent {
   double beatTime = 0.0;       // beats since the last reset, after swing and timing
 };
 
-// Room for every hit that a groove keeps waiting at once. A step is queued
-// one of its track's steps before it starts, and its retrigs run on to the
-// end of the part loop it starts in, never past it. A hit sounds at most 1.3
-// steps later than its place on the grid (half a step of micro-timing, half
-// a step of timing randomness, 0.3 of a step of swing at 80 %). So a track
-// waits only on hits of the steps it has queued that lie on the grid less
-// than 1.3 steps back and before their loop's end. A part loop holds at most
-// 48 steps (16 sixteenths of thirty-second triplets) of at most 32 hits;
-// with every step's retrig rate (1 to 192 ticks) chosen on its own to keep
-// the most hits in that window, one track never waits on more than 651 hits
-// and eight tracks on 5,208. A tempo change leaves the hits queued before it
-// where they were while the track queues the next ones at the new pace, so
-// the hits of two tempi may wait side by side: 10,416. A hit past this room
-// could only come from a record outside the ranges the program keeps; it is
-// dropped and counted in `droppedHits`.
+// The most hits a groove can keep waiting at once. A step is queued one of
+// its track's steps before it starts, and its retrigs run on to the end of
+// the part loop it starts in, never past it. A hit sounds at most 1.3 steps
+// later than its place on the step's grid (half a step of micro-timing, half
+// a step of timing randomness, 0.3 of a step of swing at 80 %). A part loop
+// holds at most 48 steps (16 sixteenths of thirty-second triplets), each of
+// at most 32 hits at its own retrig rate (1 to 192 ticks).
+//
+// A step's grid is laid at the tempo in force when it is queued, and its
+// hits keep the frames they were given then: a tempo change moves only the
+// steps queued after it. So of a step that started t frames ago, the hits
+// still waiting are those lying more than t frames (less 1.3 of its steps)
+// into its own grid. At one tempo that leaves a track the hits of its steps
+// from less than 1.3 steps back, at most 651. When the tempo moves between
+// 40 and 240 bpm, older steps may have been queued slower, up to six times
+// as long as the newest, and so still hold hits that a steady tempo would
+// have played: with each step's length and retrig rate chosen to keep the
+// most hits waiting, worked out step by step back from the newest
+// (bench/engine/pending_room_bound.cpp), one track waits on at most 1,106
+// (1,104, 1,105 and 1,106 on ever finer grids of step lengths; 1,120 here
+// for the grid's sake) and eight tracks on 8,960.
+inline constexpr int kMostHitsWaiting = 8 * 1120;
+
+// Room for the queued hits, with ample margin over kMostHitsWaiting. A hit
+// past it could only come from a record outside the ranges the program
+// keeps: it is dropped and counted in `droppedHits`.
 inline constexpr int kPendingCapacity = 16384;
+static_assert(kPendingCapacity >= kMostHitsWaiting);
 
 // Turns the groove of the playing part into frame-exact step events on the
 // audio thread. The part keeps one clock (the playhead) and every track its
@@ -111,6 +124,12 @@ struct StepScheduler {
   void reset(const Part* newPart) noexcept;
   /// Follows a replaced part without touching the clocks or the queue.
   void reloadPart(const Part* newPart) noexcept;
+  /// Follows tracks that changed places in the part (`part` already holds
+  /// them where they are now): each queued hit plays as the track it was
+  /// queued for, with that track's step, or is dropped when its track is
+  /// gone, and each track takes its clock along. The part's clock and every
+  /// countdown run on untouched, so the groove goes on in time.
+  void followTracks(const TrackPlaces& places) noexcept;
   /// Recomputes the frames per step of every track in use from its rate.
   void updateTrackDurations() noexcept;
   /// Queues the hits of the track's counter-th step, due in `delay` frames.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -153,6 +155,45 @@ TEST(RemoveTrack, TopMuteBitAndTrackSevenAreHandled) {
   tm::removeTrack(project.part, 0);
   EXPECT_EQ(project.part.muteMask, 0x3F);
   EXPECT_STREQ(project.part.sounds[0].name, "Snare");
+}
+
+// Where the tracks of a part went, found by their ids (grooveProject(4)
+// holds v-kick, v-snare, v-hat, v-open), and by the removal itself.
+TEST(TrackPlaces, TracksAreFollowedByTheirIds) {
+  using Places = std::array<std::int8_t, 8>;
+  constexpr std::int8_t gone = tm::kTrackGone;
+  const tm::Part four = grooveProject(4).part;
+  tm::Part removed = four;
+  tm::removeTrack(removed, 1);
+  tm::Part duplicated = four;
+  tm::duplicateTrack(duplicated, 0);
+  tm::Part otherKit = grooveProject(2).part;
+  std::strcpy(otherKit.tracks[0].id, "v-bongo");
+  tm::Part noIds = four;
+  for (tm::Track& t : noIds.tracks) t.id[0] = '\0';
+  struct Case {
+    const char* name;
+    const tm::Part& before;
+    const tm::Part& after;
+    Places to;
+    std::uint8_t newcomers;
+  };
+  const Case cases[] = {
+      {"the same tracks", four, four, {0, 1, 2, 3, 4, 5, 6, 7}, 0},
+      {"a removal", four, removed, {0, gone, 1, 2, 4, 5, 6, 7}, 0},
+      {"its undo: the snare comes back between", removed, four, {0, 2, 3, gone, 4, 5, 6, 7}, 0b010},
+      {"a duplicate appended", four, duplicated, {0, 1, 2, 3, 4, 5, 6, 7}, 0},
+      {"a kit of two, one track kept", four, otherKit, {gone, 1, gone, gone, 4, 5, 6, 7}, 0b01},
+      {"tracks without ids keep their places", noIds, noIds, {0, 1, 2, 3, 4, 5, 6, 7}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tm::TrackPlaces places = tm::matchTracksById(c.before, c.after);
+    EXPECT_EQ(places.to, c.to);
+    EXPECT_EQ(places.newcomers, c.newcomers);
+  }
+  EXPECT_EQ(tm::placesAfterRemoval(four, 1).to, tm::matchTracksById(four, removed).to);
+  EXPECT_TRUE(tm::placesAfterRemoval(four, 4).unchanged());  // refused: no such track
 }
 
 TEST(AddTrack, AppendsAFreshSoundNamedAfterTextOrMachine) {

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "engine/dsp/core/chain_params.h"
 #include "engine/factory/demo_project.h"
 #include "engine/host/engine.h"
+#include "engine/edits/edit_command_apply.h"
+#include "engine/model/copy_bounded.h"
 #include "engine/model/edit_command.h"
 #include "tests/engine/engine_test_support.h"
 
@@ -309,6 +313,158 @@ TEST(EngineBlock, TheDemoGrooveRendersDeterministically) {
   float peak = 0.0f;
   for (const float x : renders[0]) peak = std::max(peak, std::fabs(x));
   EXPECT_GT(peak, 0.01f);
+}
+
+// --- Tracks that move while the groove plays ---
+
+// A kick; a snare rolling 32 hits a quarter step apart from step 0 (they end
+// half a loop in, inside the loop); a hat; an open hat of sixteenth
+// triplets, whose own clock must travel with it when it changes places.
+Project movingGroove() {
+  Project project = vaProject(4);
+  Part& part = project.part;
+  testing::playSteps(part, 0, {0, 4, 8, 12});
+  testing::playSteps(part, 1, {0, 8});
+  part.tracks[1].steps[0].retrigCount = 32;
+  part.tracks[1].steps[0].rateTicks = 6;
+  testing::playSteps(part, 2, {2, 6, 10, 14});
+  part.tracks[3].rate = 4;
+  testing::playSteps(part, 3, {0, 3, 5, 9});
+  return project;
+}
+
+// One hit, by the id of the track that released it.
+struct TrackHit {
+  std::int64_t counter;
+  int hit;
+  std::int64_t frame;
+  auto operator<=>(const TrackHit&) const = default;
+};
+
+// The hits a track's steps ask for on the grid (no swing or timing here):
+// those of the steps that start at frame `from` or later, falling before
+// frame `until`.
+void askedFor(const Track& track, std::int64_t from, std::int64_t until, std::vector<TrackHit>& out) {
+  const std::int64_t stepFrames = track.rate == 4 ? 4000 : kFramesPerStep;
+  for (std::int64_t c = (from + stepFrames - 1) / stepFrames; c * stepFrames < until; ++c) {
+    const Step& step = track.steps[static_cast<std::size_t>(c % track.length)];
+    if (step.on == 0) continue;
+    for (int h = 0; h < std::max<int>(step.retrigCount, 1); ++h) {
+      const std::int64_t frame = c * stepFrames + h * step.rateTicks * stepFrames / 24;
+      if (frame < until) out.push_back({c, h, frame});
+    }
+  }
+}
+
+// Removals, their undo and redo, and a kit of fewer tracks, sent as the
+// window sends them while the groove plays: the command queued and the edited
+// project posted with the position kept (undo and redo post the project
+// alone). Every hit must come from the track that asked for it, with that
+// track's step, exactly once; a track that is gone releases nothing, and one
+// that comes back plays from its next step on.
+TEST(EngineBlock, WaitingHitsFollowTheirTrackWhenTracksMove) {
+  enum class Move { Remove, Undo, Redo, FewerTracks };
+  struct At {
+    int block;
+    Move move;
+  };
+  struct Case {
+    const char* name;
+    int track;         // the track removed
+    int postLater;     // blocks between the command and the project's post
+    std::vector<At> moves;
+  };
+  // Block 47 is a quarter into the loop, with the snare's roll half played;
+  // block 190 is a block into the next loop's roll.
+  const std::vector<At> removeUndoRedo = {{47, Move::Remove}, {70, Move::Undo}, {190, Move::Redo}};
+  const Case cases[] = {
+      {"the rolling track", 1, 0, removeUndoRedo},
+      {"the track before it", 0, 0, removeUndoRedo},
+      {"the track after it", 2, 0, removeUndoRedo},
+      {"the rolling track, the project posted a block after the command", 1, 1, removeUndoRedo},
+      {"a kit of two other tracks", 0, 0, {{47, Move::FewerTracks}}},
+  };
+  constexpr int blocks = 400;
+  constexpr std::int64_t end = std::int64_t{blocks} * kTestBlock;
+  const Project groove = movingGroove();
+  Project kit = groove;  // new sounds on the first two tracks' steps
+  kit.part.numTracks = 2;
+  for (int t = 2; t < 8; ++t) kit.part.tracks[t] = Track{};
+  copyBounded(kit.part.tracks[0].id, "v-bongo", kShortTextBytes);
+  copyBounded(kit.part.tracks[1].id, "v-conga", kShortTextBytes);
+
+  auto engine = preparedEngine();
+  Block b;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->loadProject(groove);
+    const auto start = static_cast<std::int64_t>(engine->sampleClock);
+    Project window = groove;
+    std::vector<Project> undo, redo;
+    std::map<std::string, std::vector<TrackHit>> played;
+    int postAt = -1;
+    for (int block = 0; block < blocks; ++block) {
+      for (const At& at : c.moves) {
+        if (at.block != block) continue;
+        if (at.move == Move::Remove) {
+          undo.push_back(window);
+          EditCommand cmd;
+          cmd.kind = EditKind::RemoveTrack;
+          cmd.track = static_cast<std::uint32_t>(c.track);
+          applyEditCommand(window, cmd);
+          engine->queueCommand(cmd);
+          postAt = block + c.postLater;
+        } else {
+          std::vector<Project>& from = at.move == Move::Undo ? undo : redo;
+          if (at.move == Move::FewerTracks) {
+            undo.push_back(window);
+            window = kit;
+          } else {
+            (at.move == Move::Undo ? redo : undo).push_back(window);
+            window = from.back();
+            from.pop_back();
+          }
+          postAt = block;
+        }
+      }
+      if (block == postAt) engine->postProjectSnapshot(new Project(window), true);
+      const std::int64_t clock = static_cast<std::int64_t>(engine->sampleClock) - start;
+      engine->process(b.left.data(), b.right.data(), kTestBlock, ProcessContext{});
+      engine->drainRetiredBlocks();
+      for (const StepEvent& e : engine->events) {
+        const Track& track = engine->project.part.tracks[static_cast<std::size_t>(e.track)];
+        ASSERT_LT(e.track, engine->project.part.numTracks);
+        EXPECT_EQ(e.step, &track.steps[static_cast<std::size_t>(e.stepIndex)]);
+        played[track.id].push_back({e.counter, e.hit, clock + e.offset});
+      }
+    }
+
+    // Where each track stood over the run: from which frame it plays, and
+    // until which frame its hits may sound.
+    std::map<std::string, std::vector<TrackHit>> expected;
+    const std::int64_t f1 = std::int64_t{c.moves[0].block} * kTestBlock;
+    const bool fewer = c.moves[0].move == Move::FewerTracks;
+    for (int t = 0; t < groove.part.numTracks; ++t) {
+      const Track& track = groove.part.tracks[t];
+      std::vector<TrackHit>& hits = expected[track.id];
+      if (fewer) {
+        askedFor(track, 0, f1, hits);
+      } else if (t != c.track) {
+        askedFor(track, 0, end, hits);
+      } else {
+        const std::int64_t f2 = std::int64_t{c.moves[1].block} * kTestBlock;
+        const std::int64_t f3 = std::int64_t{c.moves[2].block} * kTestBlock;
+        askedFor(track, 0, f1, hits);   // until it is removed
+        askedFor(track, f2, f3, hits);  // back from the undo until the redo
+      }
+    }
+    if (fewer) {
+      for (int t = 0; t < 2; ++t) askedFor(kit.part.tracks[t], f1, end, expected[kit.part.tracks[t].id]);
+    }
+    for (auto& [id, hits] : played) std::sort(hits.begin(), hits.end());
+    for (auto& [id, hits] : expected) std::sort(hits.begin(), hits.end());
+    EXPECT_EQ(played, expected);
+  }
 }
 
 }  // namespace

@@ -362,19 +362,24 @@ void eightRollsOnTheShortestSteps(tm::Part& part) {
 // Track steps in a part loop of 16 sixteenths, by track rate.
 constexpr int kStepsPerLoop[] = {8, 16, 32, 12, 24, 48};
 
-// The hits the track's steps ask for in its first `loops` part loops: each
-// step on the grid once, and each of its retrig hits that starts before the
-// end of the loop the step starts in.
-int hitsAskedFor(const tm::Track& track, int loops) {
+// The hits the track's first `steps` steps ask for: each step on the grid
+// once, and each of its retrig hits that starts before the end of the loop
+// the step starts in.
+std::int64_t hitsOfSteps(const tm::Track& track, std::int64_t steps) {
   const int perLoop = kStepsPerLoop[track.rate];
-  int hits = 0;
-  for (int c = 0; c < loops * perLoop; ++c) {
+  std::int64_t hits = 0;
+  for (std::int64_t c = 0; c < steps; ++c) {
     const tm::Step& step = track.steps[c % track.length];
     if (step.on == 0) continue;
-    const int place = c % perLoop;
+    const auto place = static_cast<int>(c % perLoop);
     for (int h = 0; h < std::max<int>(step.retrigCount, 1); ++h) hits += 24 * place + h * step.rateTicks < 24 * perLoop;
   }
   return hits;
+}
+
+// The hits the track's steps ask for in its first `loops` part loops.
+int hitsAskedFor(const tm::Track& track, int loops) {
+  return static_cast<int>(hitsOfSteps(track, std::int64_t{loops} * kStepsPerLoop[track.rate]));
 }
 
 // Grooves that keep hundreds to thousands of hits waiting at once. Each runs
@@ -503,6 +508,86 @@ TEST(StepScheduler, EveryHitOfARollingGroovePlaysOnceAndAMutedTracksNone) {
       EXPECT_TRUE(!muted || released[t] == 0)          << "track " << t;
     }
   }
+}
+
+// Tempi that leave the most hits waiting: each block a new tempo at one end
+// of the range or the other, or the tempo dragged up from 40 to 240 bpm over
+// and over, so that the older steps were queued slower and still hold hits a
+// steady tempo would have played. Eight rolls on the shortest steps, whose
+// hits all run a step late. Every hit of the first two loops plays once, none
+// is dropped, and no more wait at once than the bound the room is sized by.
+TEST(StepScheduler, EveryHitPlaysOnceWhateverTheTempoDoesEveryBlock) {
+  struct Case {
+    const char* name;
+    double (*bpmOfBlock)(int block);
+  };
+  const Case cases[] = {
+      {"40 and 240 bpm in turn", [](int block) { return block % 2 == 0 ? 40.0 : 240.0; }},
+      {"dragged from 40 to 240 bpm over 200 blocks, again and again",
+       [](int block) { return 40.0 / (1.0 - (block % 200) / 200.0 * (1.0 - 40.0 / 240.0)); }},
+  };
+  constexpr int loops = 2;
+  constexpr std::int64_t slowestLoop = 288000;  // 40 bpm at 48 kHz
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm::Project project = grooveProject(8);
+    tm::Part& part = project.part;
+    part.swing = 80.0f;
+    for (int t = 0; t < 8; ++t) {
+      roll(part, t, 32, 24, 5);
+      for (tm::Step& step : part.tracks[t].steps) step.micro = 63;
+    }
+    tm::StepScheduler s = startedOn(part, 48000.0);
+    std::vector<std::set<std::pair<std::int64_t, int>>> played(8);
+    std::vector<int> inLoops(8, 0);
+    std::vector<tm::StepEvent> events;
+    events.reserve(tm::Engine::eventCapacity);
+    int mostWaiting = 0;
+    std::int64_t frames = 0;
+    for (int block = 0; frames < (loops + 1) * slowestLoop; ++block) {
+      s.samplesPerStep = 60.0 / c.bpmOfBlock(block) / 4.0 * 48000.0;  // as the engine sets it each block
+      for (std::int32_t done = 0; done < 512;) {
+        done += tm::scheduleFrames(s, 512 - done, events, tm::Engine::eventCapacity);
+        mostWaiting = std::max(mostWaiting, static_cast<int>(s.pendingCount));
+        for (const tm::StepEvent& e : events) {
+          if (e.counter >= loops * kStepsPerLoop[5]) continue;
+          ++inLoops[e.track];
+          played[e.track].insert({e.counter, e.hit});
+        }
+      }
+      frames += 512;
+    }
+    EXPECT_EQ(s.droppedHits, 0u);
+    EXPECT_LE(mostWaiting, tm::kMostHitsWaiting);
+    for (int t = 0; t < 8; ++t) {
+      EXPECT_EQ(static_cast<int>(played[t].size()), hitsAskedFor(part.tracks[t], loops)) << "track " << t;
+      EXPECT_EQ(inLoops[t], static_cast<int>(played[t].size())) << "track " << t;
+    }
+  }
+}
+
+// A step record outside the ranges the program keeps, given straight to the
+// scheduler: 255 hits a tick apart on every step of eight tracks, the tempo
+// rising from 40 to 240 bpm. The room runs out; every hit the steps ask for
+// is then played, still waiting, or counted as dropped, none lost unseen.
+TEST(StepScheduler, HitsPastTheRoomAreCountedAsDropped) {
+  tm::Project project = grooveProject(8);
+  for (int t = 0; t < 8; ++t) roll(project.part, t, 255, 1, 5);
+  tm::StepScheduler s = startedOn(project.part, 48000.0);
+  std::vector<tm::StepEvent> events;
+  events.reserve(tm::Engine::eventCapacity);
+  std::int64_t released = 0;
+  for (int block = 0; block < 400; ++block) {
+    s.samplesPerStep = 60.0 / (block < 100 ? 40.0 : 240.0) / 4.0 * 48000.0;
+    for (std::int32_t done = 0; done < 512;) {
+      done += tm::scheduleFrames(s, 512 - done, events, tm::Engine::eventCapacity);
+      released += static_cast<std::int64_t>(events.size());
+    }
+  }
+  std::int64_t asked = 0;
+  for (int t = 0; t < 8; ++t) asked += hitsOfSteps(project.part.tracks[t], s.trackCounter[t] + 1);  // steps queued
+  EXPECT_GT(s.droppedHits, 0u);
+  EXPECT_EQ(released + s.pendingCount + static_cast<std::int64_t>(s.droppedHits), asked);
 }
 
 // A caller with less room than a frame's hits gets them over several calls:
