@@ -13,7 +13,6 @@
 #include "documents/project/project_loader.h"
 #include "documents/project/project_writer.h"
 #include "engine/factory/demo_project.h"
-#include "storage/zip/zip_writer.h"
 #include "tests/storage/zip/many_records.h"
 
 namespace tavi::tm {
@@ -25,10 +24,8 @@ enum class Package { Notes, Copies };
 
 std::vector<std::uint8_t> package(Package kind, std::size_t scale) {
     const std::vector<std::uint8_t> document = serialiseProjectPackage(buildDemoProject(), SamplePool{});
-    if (kind == Package::Copies) return mr::copiesOfOneName("instance.json", document, 600 * scale, true);
-    std::vector<ZipEntry> entries = {{"instance.json", document, true}};
-    for (ZipEntry& note : mr::notes(1000 * scale, true)) entries.push_back(std::move(note));
-    return writeZip(entries, nullptr).bytes;
+    if (kind == Package::Copies) return mr::copiesOfOneName("instance.json", document, 600 * scale);
+    return mr::withNotes({{"instance.json", document, true}}, 1000 * scale, true);
 }
 
 void BM_OpenAndSaveManyRecords(benchmark::State& state) {

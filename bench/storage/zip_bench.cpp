@@ -114,12 +114,8 @@ enum class ManyRecords { Notes, Copies, OnePlace };
 Bytes manyRecords(ManyRecords kind, std::size_t scale) {
     namespace mr = tavi::tm::test::many_records;
     switch (kind) {
-        case ManyRecords::Notes: return tavi::tm::writeZip(mr::notes(1000 * scale, true), nullptr).bytes;
-        case ManyRecords::Copies: {
-            std::string text;
-            for (int i = 0; text.size() < 3000; ++i) text += "\"voice " + std::to_string(i) + "\": {\"decay\": 0.25},\n";
-            return mr::copiesOfOneName("instance.json", Bytes(text.begin(), text.end()), 600 * scale, true);
-        }
+        case ManyRecords::Notes: return mr::withNotes({}, 1000 * scale, true);
+        case ManyRecords::Copies: return mr::copiesOfOneName("instance.json", mr::smallDocument(3000), 600 * scale);
         case ManyRecords::OnePlace: {
             const Bytes data = tavi::tm::test::randomBytes((256u << 10) * scale, 7);
             return mr::recordsNamingOnePlace(tavi::tm::writeZip({{"entry00000", data, false}}, nullptr).bytes,

@@ -24,27 +24,46 @@ inline std::string padded(std::size_t index, std::size_t width) {
     return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
 }
 
-/// `count` notes of 26 bytes each, named "notes/00000.txt" on: deflated when `deflate` (each note
-/// repeats itself enough for its stream to be shorter), else stored.
-inline std::vector<ZipEntry> notes(std::size_t count, bool deflate) {
-    std::vector<ZipEntry> entries;
-    entries.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string text = "note " + padded(i % 100000, 5) + ": la la la la la";
-        entries.push_back({"notes/" + padded(i, 5) + ".txt", Bytes(text.begin(), text.end()), deflate});
-    }
-    return entries;
+/// A document of about `bytes` bytes, of lines much alike, as a small project's text is.
+inline Bytes smallDocument(std::size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) text += "\"voice " + std::to_string(i) + "\": {\"decay\": 0.25},\n";
+    return Bytes(text.begin(), text.end());
 }
 
-/// `count` copies of `document` (deflated when `deflate`), all named `name`, in the directory and
-/// in their local headers, as a tool that appends one file again and again leaves them.
-inline Bytes copiesOfOneName(const std::string& name, const Bytes& document, std::size_t count, bool deflate) {
-    std::vector<ZipEntry> entries;
-    entries.reserve(count);
+/// `data` as a deflated entry of that name stores it, deflated once here, so that an archive of
+/// many copies costs one deflate to make.
+inline ZipStoredEntry deflatedEntry(const std::string& name, const Bytes& data) {
+    const Bytes zip = writeZip({{"~", data, true}}, nullptr).bytes;
+    const std::size_t begin = 30 + 1;
+    return {name, readU16LE(zip.data(), 8), readU32LE(zip.data(), 14), readU32LE(zip.data(), 22),
+            Bytes(zip.begin() + std::ptrdiff_t(begin), zip.begin() + std::ptrdiff_t(begin + readU32LE(zip.data(), 18)))};
+}
+
+/// An archive of `first`, then `count` notes of 26 bytes each, named "notes/00000.txt" on: deflated
+/// when `deflate` (each note repeats itself enough for its stream to be shorter), else stored.
+inline Bytes withNotes(const std::vector<ZipEntry>& first, std::size_t count, bool deflate) {
+    static constexpr char kNote[] = "a note: la la la la la la.";
+    const Bytes note(kNote, kNote + sizeof kNote - 1);
+    std::vector<ZipEntry> entries = first;
+    std::vector<ZipStoredEntry> notes;
+    if (deflate) {
+        const ZipStoredEntry deflated = deflatedEntry("", note);
+        notes.assign(count, deflated);
+        for (std::size_t i = 0; i < count; ++i) notes[i].name = "notes/" + padded(i, 5) + ".txt";
+    } else {
+        for (std::size_t i = 0; i < count; ++i) entries.push_back({"notes/" + padded(i, 5) + ".txt", note, false});
+    }
+    return writeZip(entries, notes, nullptr).bytes;
+}
+
+/// `count` copies of `document` (deflated), all named `name`, in the directory and in their local
+/// headers, as a tool that appends one file again and again leaves them.
+inline Bytes copiesOfOneName(const std::string& name, const Bytes& document, std::size_t count) {
+    std::vector<ZipStoredEntry> copies(count, deflatedEntry("", document));
     // Names of the same length as `name`, so that each is renamed in place once written.
-    for (std::size_t i = 0; i < count; ++i)
-        entries.push_back({"~" + padded(i, name.size() - 1), document, deflate});
-    Bytes zip = writeZip(entries, nullptr).bytes;
+    for (std::size_t i = 0; i < count; ++i) copies[i].name = "~" + padded(i, name.size() - 1);
+    Bytes zip = writeZip({}, copies, nullptr).bytes;
     std::size_t q = readU32LE(zip.data(), zip.size() - 22 + 16);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t local = readU32LE(zip.data(), q + 42);

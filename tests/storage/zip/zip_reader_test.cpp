@@ -1139,16 +1139,14 @@ TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
 TEST(ZipReader, ManyRecordsCostTheFileAndWhatTheyUnpack) {
     namespace mr = test::many_records;
     const auto smallEntries = [](std::size_t count, bool deflate, bool statingNoSize) {
-        Archive a = archiveOf(mr::notes(count, deflate));
+        Archive a{mr::withNotes({}, count, deflate)};
         EXPECT_EQ(readU16LE(a.bytes.data(), a.central(0) + 10), deflate ? 8 : 0);
         for (std::size_t i = 0, q = a.central(0); i < count && statingNoSize; ++i, q += 46 + 15) a.put32(q + 24, 0);
         return a.bytes;
     };
-    std::string text;
-    for (int i = 0; text.size() < 3000; ++i) text += "\"voice " + std::to_string(i) + "\": {\"decay\": 0.25},\n";
-    const Bytes document = bytesOf(text);
+    const Bytes document = mr::smallDocument(3000);
     const auto copies = [&](std::size_t count) {
-        Archive a{mr::copiesOfOneName("instance.json", document, count, true)};
+        Archive a{mr::copiesOfOneName("instance.json", document, count)};
         EXPECT_EQ(readU16LE(a.bytes.data(), a.central(0) + 10), 8);
         return a.bytes;
     };
