@@ -2,9 +2,9 @@
 """Writes the seed corpus of the fuzz targets: fuzz/corpus/<target>/.
 
 Each corpus holds the tests' fixtures (tests/data/...), the small files below that the tests
-build in code, and small files of the layouts that have cost time, entries or true words before:
+build in code, and small files of the layouts that have cost time, memory, entries or true words before:
 keys that share their ends or their hash's low bits, packages whose directory states sizes that
-do not hold, older files whose values are moved twice, grids of length 1 and macro destinations
+do not hold, packages of many small entries or many records naming one entry, older files whose values are moved twice, grids of length 1 and macro destinations
 whose key names another voice.
 
 A file whose fault is not mended yet fails its target; it is written to fuzz/findings/ instead,
@@ -342,6 +342,7 @@ def packages():
                                                      [{"name": n, "data": d} for n, d in assets.items()])
     files.update(intact_asset_overrun())
     files.update(one_field_wrong())
+    files.update(many_records())
     return files
 
 
@@ -419,6 +420,56 @@ def one_field_wrong():
         {"name": name_a, "data": data_a},
     ])
     files["bytes_after_the_end_record.tavi"] = files["name_with_backslashes.tavi"] + b"\0appended"
+    return files
+
+
+def records_naming_one_entry(archive, index, count, extra, crc_wrong):
+    """The archive with `count` more records naming the header of its entry at `index`, named
+    "notes/r000" on: each states the entry's stored size plus `extra` (its unpacked size as the
+    entry's), its checksum one bit off when `crc_wrong`."""
+    out = bytearray(archive)
+    end = len(out) - 22
+    q = struct.unpack_from("<I", out, end + 16)[0]
+    directory = q
+    for _ in range(index):
+        q += 46 + sum(struct.unpack_from("<HHH", out, q + 28))
+    record = out[q:q + 46 + struct.unpack_from("<H", out, q + 28)[0]]
+    added = bytearray()
+    for i in range(count):
+        name = b"notes/r%03d" % i
+        copy = bytearray(record[:46]) + name
+        struct.pack_into("<H", copy, 28, len(name))
+        struct.pack_into("<I", copy, 20, struct.unpack_from("<I", record, 20)[0] + extra)
+        if crc_wrong:
+            copy[16] ^= 1
+        added += copy
+    total = struct.unpack_from("<H", out, end + 10)[0] + count
+    tail = bytearray(out[end:])
+    struct.pack_into("<HHI", tail, 8, total, total, end - directory + len(added))
+    return bytes(out[:end] + added + tail)
+
+
+def many_records():
+    """Packages of many records, which an open must read at what the file holds: many small
+    deflated notes beside the document, stating their sizes or none; many copies of the document,
+    each its own record of the name; and many records naming one asset's header, their sizes one
+    byte apart or equal, their checksums right or wrong."""
+    named, named_assets = two_asset_project()
+    (name_a, data_a), (name_b, data_b) = sorted(named_assets.items())
+    files = {}
+    project = [{"name": "instance.json", "data": text(named), "deflate": True},
+               {"name": name_a, "data": data_a}, {"name": name_b, "data": data_b}]
+    for what, unpacked in [("", {}), ("_stating_no_size", {"record_unpacked": 0})]:
+        notes = [{"name": "notes/%05d.txt" % i, "data": b"note %05d: la la la la la" % i, "deflate": True,
+                  **unpacked} for i in range(200)]
+        files["many_small_notes%s.tavi" % what] = zip_bytes(project + notes)
+    files["many_copies_of_the_document.tavi"] = zip_bytes(
+        [{"name": "instance.json", "data": text(named), "deflate": True} for _ in range(30)] + project[1:])
+    plain = zip_bytes(project)
+    for what, extra, crc_wrong in [("sizes_apart_checksum_wrong", 1, True), ("sizes_apart", 1, False),
+                                   ("checksum_wrong", 0, True)]:
+        files["many_records_naming_one_asset_%s.tavi" % what] = records_naming_one_entry(
+            plain, 1, 200, extra, crc_wrong)
     return files
 
 

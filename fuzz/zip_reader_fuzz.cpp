@@ -3,7 +3,8 @@
 // its name was; duplicates are looked at like every other record. An archive it reads is
 // written back as a save would (the entries read, then those it skipped but could find, as they
 // were stored) and read again: every entry read or kept as stored the first time is read or kept
-// again with the same bytes, and writing the second reading gives the same archive.
+// again with the same bytes, and writing the second reading gives the same archive. Every buffer
+// the read hands over holds about its own bytes and no more.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -131,6 +132,18 @@ std::vector<std::uint8_t> writeBack(const ZipReadResult& read, const std::uint8_
     return written.bytes;
 }
 
+// Every buffer handed over holds at most twice its bytes and a few more, so that many small
+// entries hold what they unpack to and no more.
+void requireBuffersHoldTheirBytes(const ZipReadResult& read) {
+    const auto holdsItsBytes = [](const std::vector<std::uint8_t>& buffer) {
+        return buffer.capacity() <= 2 * buffer.size() + 64;
+    };
+    for (const ZipEntry& entry : read.entries)
+        require(holdsItsBytes(entry.data), "an entry's buffer holds more than twice its bytes", entry.name);
+    for (const ZipRecord& record : read.records)
+        require(holdsItsBytes(record.unpacked), "a record's buffer holds more than twice its bytes", record.name);
+}
+
 std::string entryNames(const std::vector<ZipEntry>& entries) {
     std::string names;
     for (const ZipEntry& entry : entries) names += entry.name + " ";
@@ -141,6 +154,7 @@ void check(const std::uint8_t* data, std::size_t size) {
     Diagnostics said;
     const ZipReadResult read = readZip(data, size, &said, kProjectZipLimits);
     if (!read.ok) return;
+    requireBuffersHoldTheirBytes(read);
     requireIntactEntriesRead(read, data, size);
     const std::vector<std::uint8_t> saved = writeBack(read, data);
     const ZipReadResult again = readZip(saved.data(), saved.size(), &said, kProjectZipLimits);

@@ -1,19 +1,21 @@
 // Reading archives that unpack one large stream. Eight central records sharing one deflated
 // stream of 256 MiB of zeros, read with right and with wrong checksums: compare the two times,
 // best with --benchmark_enable_random_interleaving. One entry of 256 MiB: the peak of resident
-// memory while it is read, against the entry's size.
+// memory while it is read, against the entry's size. Archives of many records, at two sizes: the
+// time and the peak of resident memory of a read against the file's size.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/storage/peak_memory.h"
 #include "storage/zip/crc32.h"
 #include "storage/zip/zip_reader.h"
 #include "storage/zip/zip_writer.h"
 #include "tests/storage/codec_test_support.h"
+#include "tests/storage/zip/many_records.h"
 
 namespace {
 
@@ -86,36 +88,65 @@ void BM_ReadSharedStream(benchmark::State& state) {
     state.counters["warnings"] = double(warnings);
 }
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 where there is none.
-double statusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1));
-    return 0.0;
-}
-
-// Resident memory at the peak of one read beyond what was resident before it. Writing 5 to
-// clear_refs starts the kernel's high-water mark again from the present.
+// Resident memory at the peak of one read beyond what was resident before it.
 void BM_ReadOneLargeEntryPeakRss(benchmark::State& state) {
     const Bytes& archive = oneLargeEntry();
     double peakMiB = 0.0;
     for (auto _ : state) {
-        const double before = statusKb("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";
-        {
+        peakMiB = tavi::tm::bench::peakResidentMiBDuring([&] {
             const tavi::tm::ZipReadResult result = tavi::tm::readZip(archive.data(), archive.size(), nullptr, kLimits);
             if (!result.ok || result.entries.size() != 1 || result.entries[0].data.size() != kEntryBytes)
                 state.SkipWithError("unexpected read");
             benchmark::DoNotOptimize(result.entries.data());
-        }
-        peakMiB = (statusKb("VmHWM") - before) / 1024.0;
+        });
     }
     state.counters["peak_rss_MiB"] = peakMiB;
     state.counters["peak_per_entry"] = peakMiB * kMiB / double(kEntryBytes);
 }
 
+// Archives of many records at two sizes, ten times apart (`scale` 1 and 10): many small
+// deflated notes (1,000 and 10,000); many deflated copies of one document of one name (600 and
+// 6,000); and many records all naming one stored entry, with sizes one byte apart and a wrong
+// checksum (650 records of an entry of 256 KiB, and 6,500 of one of 2.5 MiB). The time and the
+// peak of resident memory of a read of each should grow about as the file does.
+enum class ManyRecords { Notes, Copies, OnePlace };
+
+Bytes manyRecords(ManyRecords kind, std::size_t scale) {
+    namespace mr = tavi::tm::test::many_records;
+    switch (kind) {
+        case ManyRecords::Notes: return mr::withNotes({}, 1000 * scale, true);
+        case ManyRecords::Copies: return mr::copiesOfOneName("instance.json", mr::smallDocument(3000), 600 * scale);
+        case ManyRecords::OnePlace: {
+            const Bytes data = tavi::tm::test::randomBytes((256u << 10) * scale, 7);
+            return mr::recordsNamingOnePlace(tavi::tm::writeZip({{"entry00000", data, false}}, nullptr).bytes,
+                                             650 * scale, {1, true});
+        }
+    }
+    return {};
+}
+
+void BM_ReadManyRecords(benchmark::State& state) {
+    const Bytes archive = manyRecords(ManyRecords(state.range(0)), std::size_t(state.range(1)));
+    const tavi::tm::ZipLimits limits{65535, 0x40000000, 0x80000000};
+    double peakMiB = 0.0;
+    for (auto _ : state) {
+        peakMiB = tavi::tm::bench::peakResidentMiBDuring([&] {
+            const tavi::tm::ZipReadResult result = tavi::tm::readZip(archive.data(), archive.size(), nullptr, limits);
+            if (!result.ok) state.SkipWithError("unexpected read");
+            benchmark::DoNotOptimize(result.entries.data());
+        });
+    }
+    state.counters["archive_MB"] = double(archive.size()) / 1e6;
+    state.counters["peak_rss_MiB"] = peakMiB;
+}
+
 BENCHMARK(BM_ReadSharedStream)->ArgName("flipped")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadOneLargeEntryPeakRss)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadManyRecords)
+    ->ArgNames({"kind", "scale"})
+    ->ArgsProduct({{int(ManyRecords::Notes), int(ManyRecords::Copies), int(ManyRecords::OnePlace)}, {1, 10}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

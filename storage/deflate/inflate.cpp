@@ -20,17 +20,23 @@ constexpr int kCodeLengthRootBits = 7;
 constexpr int kMaxLiteralCodes = 286;
 constexpr int kMaxDistanceCodes = 30;
 constexpr int kCodeLengthCodes = 19;
-// Room for the output is reserved at a guess from the input size (never more than declared) and
-// doubles as real data arrives, so a hostile declared size never claims memory the stream does not
-// fill. Once a reservation would pass an eighth of the declared size, the declared size itself is
+// Room for the output is reserved at a guess from the input size (never more than expected) and
+// doubles as real data arrives, so a hostile expected size never claims memory the stream does not
+// fill. Once a reservation would pass an eighth of the expected size, the expected size itself is
 // reserved instead: the buffer it replaces is then at most an eighth, so one entry never holds
-// much more than its own size, where doubling to the end could hold nearly twice it. The vector
-// grows within that room a chunk at a time, so that the zeroing that comes with growing a vector
-// touches bytes just before they are written, while they are still in cache.
+// much more than its own size, where doubling to the end could hold nearly twice it. Past the
+// expected size, room doubles up to the declared bound. The vector grows within that room a chunk
+// at a time, so that the zeroing that comes with growing a vector touches bytes just before they
+// are written, while they are still in cache; the chunks start small and double, so a stream that
+// gives a few bytes more than expected zeroes a few kilobytes, not a whole chunk. Once the decode
+// ends, room left over beyond twice the output and a few bytes is given back, so many small
+// outputs never hold a reservation each.
 constexpr std::size_t kMinInitialOutput = 64 * 1024;
 constexpr std::size_t kInitialExpansion = 4;
+constexpr std::size_t kFirstOutputChunk = 4 * 1024;
 constexpr std::size_t kOutputChunk = 256 * 1024;
-constexpr std::uint64_t kWholeReservationShare = 8;  // reserve all once past 1/8 of the declared size
+constexpr std::uint64_t kWholeReservationShare = 8;  // reserve all once past 1/8 of the expected size
+constexpr std::size_t kKeptSlack = 64;               // room kept past twice the output
 
 constexpr const char* kEndsEarly = "stream ends early";
 constexpr const char* kBadBlockType = "invalid block type";
@@ -158,10 +164,12 @@ inline void copyMatch(std::uint8_t* to, std::size_t dist, std::size_t length, st
 /// One decode: the bit reader over the input and an output bounded by the declared size.
 class Inflater {
 public:
-    Inflater(const std::uint8_t* input, std::size_t length, std::uint64_t declared, std::vector<std::uint8_t>& out)
-        : bits_{input, length}, out_(out), start_(out.size()), declared_(declared) {
+    Inflater(const std::uint8_t* input, std::size_t length, std::uint64_t declared, std::uint64_t expected,
+             std::vector<std::uint8_t>& out)
+        : bits_{input, length}, out_(out), start_(out.size()), declared_(declared),
+          expected_(std::min(declared, expected)) {
         const std::uint64_t guess = std::max<std::uint64_t>(kMinInitialOutput, std::uint64_t(length) * kInitialExpansion);
-        reserveOutput(guess);
+        reserveOutput(std::min(guess, expected_));
         dst_ = out_.data() + start_;
     }
 
@@ -187,22 +195,32 @@ public:
     std::size_t inputUsed() const { return bits_.pos - bits_.cnt / 8; }
     std::uint64_t produced() const { return produced_; }
 
-    /// Trims the output to what was produced, or back to where it began after a failure.
-    void finish(bool ok) { out_.resize(start_ + (ok ? produced_ : 0)); }
+    /// Trims the output to what was produced, or back to where it began after a failure, and gives
+    /// back room it holds beyond twice that and a few bytes.
+    void finish(bool ok) {
+        out_.resize(start_ + (ok ? produced_ : 0));
+        if (out_.capacity() > 2 * out_.size() + kKeptSlack) out_.shrink_to_fit();
+    }
 
 private:
-    // Reserves room for `bytes` of output (never more than declared, and all that is declared once
+    // Reserves room for `bytes` of output (never more than declared, and all that is expected once
     // `bytes` passes an eighth of it).
     void reserveOutput(std::uint64_t bytes) {
-        if (bytes > declared_ / kWholeReservationShare) bytes = declared_;
+        if (bytes > expected_ / kWholeReservationShare && bytes < expected_) bytes = expected_;
         out_.reserve(start_ + std::size_t(std::min(declared_, bytes)));
     }
 
-    // Makes room for at least `need` bytes of output; false when that is more than declared.
+    // Makes room for at least `need` bytes of output; false when that is more than declared. The
+    // room already reserved is filled before more is asked for.
     bool grow(std::size_t need) {
         if (need > declared_) return false;
-        const std::size_t next = std::size_t(std::min<std::uint64_t>(declared_, std::max(need, cap_ + kOutputChunk)));
-        if (start_ + next > out_.capacity()) reserveOutput(std::max(next, 2 * (out_.capacity() - start_)));
+        const std::size_t chunk = std::clamp(cap_, kFirstOutputChunk, kOutputChunk);
+        std::size_t next = std::size_t(std::min<std::uint64_t>(declared_, std::max(need, cap_ + chunk)));
+        const std::size_t reserved = out_.capacity() - start_;
+        if (need <= reserved)
+            next = std::min(next, reserved);
+        else
+            reserveOutput(std::max(next, 2 * reserved));
         out_.resize(start_ + next);
         dst_ = out_.data() + start_;
         cap_ = next;
@@ -360,6 +378,7 @@ private:
     std::vector<std::uint8_t>& out_;
     std::size_t start_;
     std::uint64_t declared_;
+    std::uint64_t expected_;  ///< what the output should come to, and its room is sized for
     std::size_t cap_ = 0;  ///< bytes of output the vector holds room for
     std::size_t produced_ = 0;
     std::uint8_t* dst_ = nullptr;
@@ -379,8 +398,8 @@ std::uint64_t inflateInputBytesRead() { return inputBytesRead; }
 
 bool inflateData(const std::uint8_t* input, std::size_t inputLength, std::uint64_t declaredSize,
                  std::vector<std::uint8_t>& out, std::string& message, std::size_t* inputUsed,
-                 std::uint64_t* outputProduced) {
-    Inflater inflater(input, inputLength, declaredSize, out);
+                 std::uint64_t* outputProduced, std::uint64_t expectedSize) {
+    Inflater inflater(input, inputLength, declaredSize, expectedSize, out);
     const char* failure = inflater.run();
     if (outputProduced != nullptr) *outputProduced = inflater.produced();
     inflater.finish(failure == nullptr);

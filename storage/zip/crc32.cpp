@@ -71,9 +71,14 @@ std::uint32_t shiftByZeros(std::uint32_t c, std::size_t bytes) {
 constexpr std::size_t kLaneMinimum = 3 * 1024;
 constexpr int kLanes = 3;
 
+constinit thread_local std::uint64_t bytesRead = 0;
+
 }  // namespace
 
+std::uint64_t crc32BytesRead() { return bytesRead; }
+
 std::uint32_t crc32(const std::uint8_t* bytes, std::size_t length) {
+    bytesRead += length;
     std::uint32_t c = 0xFFFFFFFFu;
     // One sliced register waits on its own previous result; three registers over three thirds of
     // the buffer keep the table loads busy, and the CRC is linear, so their results combine exactly.

@@ -41,12 +41,14 @@ void copyStored(TryingEntries& archive, std::uint64_t start, std::uint64_t lengt
 
 // Stored data whose two sizes disagree is read by whichever gives, within the entry's own place,
 // the bytes its checksum holds for. Failing that it fails as a whole, whatever bytes either
-// size reaches, so that it fails alike wherever a save puts it. True when one size did.
+// size reaches, so that it fails alike wherever a save puts it. True when one size did. A try
+// that fails claims nothing, so each size's checksum comes from the stored checksums: however many
+// records name the place, its bytes are read once.
 bool readByEitherSize(TryingEntries& archive, const CentralRecord& r, ZipRecord& record, const EntryPlace& place,
                       std::vector<std::uint8_t>& data, bool& holds) {
     for (const std::uint64_t length : {r.compressedSize, r.size}) {
         if (place.start + length > place.bound || length > archive.limits.maxEntryBytes ||
-            crc32(archive.bytes + place.start, std::size_t(length)) != r.crc)
+            archive.storedChecksums.between(place.start, place.start + length) != r.crc)
             continue;
         copyStored(archive, place.start, length, data, holds);
         if (holds) {
@@ -84,8 +86,9 @@ std::string inflateEntry(TryingEntries& archive, const CentralRecord& r, ZipReco
     const bool cut = archive.failuresReadTheArchiveOver();
     if (cut) end = std::min(end, std::max(place.bound, place.start));
     const std::uint64_t room = archive.room();
+    // Room for the output follows the stated size, which the stream may still pass within the limits.
     const bool inflated = inflateData(archive.bytes + place.start, std::size_t(end - place.start), room, data, reason,
-                                      &used, &produced);
+                                      &used, &produced, r.size);
     archive.unpacked += produced;
     if (!inflated) {
         archive.failedInput += used;
@@ -153,13 +156,15 @@ std::string readEntryData(TryingEntries& archive, const CentralRecord& r, ZipRec
 StoredChecksums::StoredChecksums(const std::uint8_t* bytes, std::size_t n, const FileRecords& files,
                                  const std::vector<std::size_t>& order)
     : bytes_(bytes) {
-    // Where stored data begins and ends, for the checksums of one pass over the entries.
+    // Where stored data begins and ends, by either size, for the checksums of one pass over the entries.
     for (const std::size_t i : order) {
         const CentralRecord& r = *files.of[i];
         if (r.method != zip_method::Stored) continue;
-        if (const std::optional<ByteRange> stored = localData(bytes, n, r.localOffset, r.compressedSize)) {
-            places_.push_back(stored->begin);
-            places_.push_back(stored->end);
+        for (const std::uint64_t length : {r.compressedSize, r.size}) {
+            if (const std::optional<ByteRange> stored = localData(bytes, n, r.localOffset, length)) {
+                places_.push_back(stored->begin);
+                places_.push_back(stored->end);
+            }
         }
     }
 }

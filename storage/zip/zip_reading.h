@@ -181,10 +181,11 @@ std::vector<std::size_t> tryingOrder(const std::uint8_t* bytes, std::size_t n, c
 // ---- Each entry's data ----
 
 /// The CRC-32 of the archive's bytes up to each place where the data of a stored entry begins or
-/// ends, found in one pass over them the first time one is asked for. The checksum of any stored
-/// entry then comes without reading its bytes again, so stored data that reaches past the next
-/// header, and may lie under the data of many other records, is checked where it lies and copied
-/// only once it holds: however many records name the same bytes, none costs more than a look-up.
+/// ends (by either of its sizes, where they disagree), found in one pass over them the first time
+/// one is asked for. The checksum of any stored entry then comes without reading its bytes again,
+/// so stored data that reaches past the next header, and may lie under the data of many other
+/// records, is checked where it lies and copied only once it holds: however many records name the
+/// same bytes, none costs more than a look-up.
 class StoredChecksums {
 public:
     /// Over the stored entries of the records, tried in `order`.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/storage/zip/many_records.h"
+
 namespace tavi::tm::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -154,23 +156,7 @@ private:
 /// (an archive of one entry named "e0"), as "e0", "e1", ...: a small file that, read naively,
 /// unpacks the same stream once per record.
 inline Bytes recordsSharingOneEntry(const Bytes& single, int records) {
-    const std::size_t end = single.size() - 22;
-    const std::size_t directory = std::size_t(single[end + 16]) | std::size_t(single[end + 17]) << 8 |
-                                  std::size_t(single[end + 18]) << 16 | std::size_t(single[end + 19]) << 24;
-    const Bytes record(single.begin() + std::ptrdiff_t(directory), single.begin() + std::ptrdiff_t(end));
-    Bytes out(single.begin(), single.begin() + std::ptrdiff_t(directory));
-    for (int i = 0; i < records; ++i) {
-        out.insert(out.end(), record.begin(), record.end());
-        out.back() = std::uint8_t('0' + i);  // the last byte of the name
-    }
-    const std::size_t size = record.size() * std::size_t(records);
-    out.insert(out.end(), single.begin() + std::ptrdiff_t(end), single.end());
-    for (std::size_t at : {out.size() - 14, out.size() - 12}) {  // entries on this disk, in all
-        out[at] = std::uint8_t(records);
-        out[at + 1] = std::uint8_t(records >> 8);
-    }
-    for (int i = 0; i < 4; ++i) out[out.size() - 10 + std::size_t(i)] = std::uint8_t(size >> (8 * i));
-    return out;
+    return many_records::recordsNamingOnePlace(single, std::size_t(records), {});
 }
 
 #ifdef TAVI_TEST_OUTPUT_DIR

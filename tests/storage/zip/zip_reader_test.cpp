@@ -15,6 +15,7 @@
 #include "storage/zip/zip_name.h"
 #include "storage/zip/zip_writer.h"
 #include "tests/storage/codec_test_support.h"
+#include "tests/storage/zip/many_records.h"
 
 namespace tavi::tm {
 namespace {
@@ -1125,6 +1126,73 @@ TEST(ZipReader, RecordsSharingOneStreamUnpackItOnce) {
             EXPECT_EQ(d.message, "The entry overlaps another; skipped");
             EXPECT_EQ(d.pointer, "/e" + std::to_string(i));
         }
+    }
+}
+
+// What a read of many records holds and checks, against what it unpacks and the file, at two
+// sizes of each: many small entries, deflated or stored, or deflated and stating no size (their
+// streams give more than stated); many records of one name, each its own deflated copy of one
+// document (all but the first kept for a caller that cannot use the first); and many records all
+// naming one stored entry, its sizes equal or one byte apart, its checksum right or wrong. Every
+// buffer handed over holds at most twice its bytes and a few more, and no byte of the file is
+// checksummed or inflated more than a few times, however many records name it.
+TEST(ZipReader, ManyRecordsCostTheFileAndWhatTheyUnpack) {
+    namespace mr = test::many_records;
+    const auto smallEntries = [](std::size_t count, bool deflate, bool statingNoSize) {
+        Archive a{mr::withNotes({}, count, deflate)};
+        EXPECT_EQ(readU16LE(a.bytes.data(), a.central(0) + 10), deflate ? 8 : 0);
+        for (std::size_t i = 0, q = a.central(0); i < count && statingNoSize; ++i, q += 46 + 15) a.put32(q + 24, 0);
+        return a.bytes;
+    };
+    const Bytes document = mr::smallDocument(3000);
+    const auto copies = [&](std::size_t count) {
+        Archive a{mr::copiesOfOneName("instance.json", document, count)};
+        EXPECT_EQ(readU16LE(a.bytes.data(), a.central(0) + 10), 8);
+        return a.bytes;
+    };
+    const Bytes stored = archiveOf({entry("entry00000", test::randomBytes(1 << 20, 9))}).bytes;
+    const auto namingOnePlace = [&](std::size_t count, std::uint32_t over, bool wrong) {
+        return mr::recordsNamingOnePlace(stored, count, {over, wrong});
+    };
+    struct Case {
+        std::string what;
+        Bytes file;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"300 deflated notes", smallEntries(300, true, false), 300},
+        {"3000 deflated notes", smallEntries(3000, true, false), 3000},
+        {"3000 stored notes", smallEntries(3000, false, false), 3000},
+        {"3000 deflated notes stating no size", smallEntries(3000, true, true), 3000},
+        {"300 copies of a document", copies(300), 1},
+        {"3000 copies of a document", copies(3000), 1},
+        {"200 records, sizes apart, checksum wrong", namingOnePlace(200, 1, true), 0},
+        {"2000 records, sizes apart, checksum wrong", namingOnePlace(2000, 1, true), 0},
+        {"2000 records, sizes apart, checksum right", namingOnePlace(2000, 1, false), 1},
+        {"2000 records, sizes equal, checksum wrong", namingOnePlace(2000, 0, true), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t checkedBefore = crc32BytesRead();
+        const std::uint64_t inflatedBefore = inflateInputBytesRead();
+        const ReadOutcome o = read(c.file);
+        const std::uint64_t checked = crc32BytesRead() - checkedBefore;
+        const std::uint64_t inflated = inflateInputBytesRead() - inflatedBefore;
+        ASSERT_TRUE(o.result.ok);
+        EXPECT_EQ(o.result.entries.size(), c.entries);
+
+        std::uint64_t unpacked = 0;
+        std::size_t oversized = 0;
+        const auto weigh = [&](const Bytes& buffer) {
+            unpacked += buffer.size();
+            if (buffer.capacity() > 2 * buffer.size() + 64) ++oversized;
+        };
+        for (const ZipEntry& e : o.result.entries) weigh(e.data);
+        for (const ZipRecord& r : o.result.records) weigh(r.unpacked);
+        EXPECT_EQ(oversized, 0u) << "buffers holding more than twice their bytes and 64";
+        const std::uint64_t bound = 4 * c.file.size() + unpacked + (1u << 20);
+        EXPECT_LE(checked, bound) << "checksummed " << checked << " bytes of a file of " << c.file.size();
+        EXPECT_LE(inflated, bound) << "inflated " << inflated << " bytes of a file of " << c.file.size();
     }
 }
 
