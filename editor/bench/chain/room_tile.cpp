@@ -139,7 +139,7 @@ void RoomTile::draw(const ui::Rect& r) {
 
   // Input.
   const ui::Interaction in =
-      stagetile::interactTile("room", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleAt(at) >= 0; });
+      stagetile::interactTile("room", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleAt(at) >= 0; }, held);
   const ImVec2 mouse = in.pointer;
   if (!in.held) hovered = in.hovered ? handleAt(mouse) : -1;
   if (in.rightClicked) {
