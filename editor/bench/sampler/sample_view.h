@@ -86,9 +86,6 @@ class SampleView : public ParamWidget {
   /// 8 px of x and meets m, so that m cannot go toward it by a drawn pixel.
   /// -1 when there is none, or the neighbour is the first marker.
   int sliceMarkerMeeting(int m, int side, float x) const;
-
-  /// How close the bench lets a moved marker come to its neighbours.
-  static constexpr float kSliceSpacing = 0.001f;
   /// The area the lanes take the pointer over: below the title strip, no margin.
   ui::Rect laneRect() const;
 
@@ -124,6 +121,8 @@ class SampleView : public ParamWidget {
   Mode mode = Window;
   const float* sliceMarkers = nullptr;  // the slot's marker positions in the project; not owned
   std::uint32_t sliceCount = 0;
+  // How close the bench lets a moved marker come to its neighbours.
+  static constexpr float kSliceSpacing = 0.001f;
   bool isSample = false;
   bool sliceMode = false;
 

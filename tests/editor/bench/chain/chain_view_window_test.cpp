@@ -453,9 +453,11 @@ std::vector<HeldRow> heldRows() {
   return {
       // The body follows the pointer's travel at 2 / plot height a pixel:
       // its start is set, once the tile is laid out, to 20 px's worth.
-      {"TRANSIENT body", "transient", tm::chainstage::Transient, "ts_sustain", 0.0f, 0.0f, rectOf(&ChainView::transient),
-       handle(&ChainView::transient, 1), [](const ui::Rect&, ImVec2 g, float s) { return ImVec2(g.x, g.y - 20 * s); }},
-      {"AMP attack", "amp", tm::chainstage::Amp, "amp_attack", 0.05f, 0.0f, rectOf(&ChainView::amp), handle(&ChainView::amp, 0),
+      {"TRANSIENT body", "transient", tm::chainstage::Transient, "ts_sustain", 0.0f, 0.0f,
+       rectOf(&ChainView::transient), handle(&ChainView::transient, 1),
+       [](const ui::Rect&, ImVec2 g, float s) { return ImVec2(g.x, g.y - 20 * s); }},
+      {"AMP attack", "amp", tm::chainstage::Amp, "amp_attack", 0.05f, 0.0f, rectOf(&ChainView::amp),
+       handle(&ChainView::amp, 0),
        [](const ui::Rect& p, ImVec2 g, float s) { return ImVec2(std::floor(p.x - 8 * s), g.y); }},
       {"DRIVE drive", "drive", tm::chainstage::Drive, "fx_drive", 4.0f, 1.0f, rectOf(&ChainView::drive),
        [](ChainView& c) { return testing::centreOf(c.drive.curveBox); },
@@ -463,7 +465,8 @@ std::vector<HeldRow> heldRows() {
       {"FILTER cutoff", "filter", tm::chainstage::Filter, "flt_cutoff", 2000.0f, 20000.0f, rectOf(&ChainView::filter),
        handle(&ChainView::filter, 0),
        [](const ui::Rect& p, ImVec2 g, float s) { return ImVec2(std::floor(p.x + p.w + 8 * s), g.y); }},
-      {"ROOM mix", "room", tm::chainstage::Space, "space_mix", 0.6f, 0.0f, rectOf(&ChainView::room), handle(&ChainView::room, 1),
+      {"ROOM mix", "room", tm::chainstage::Space, "space_mix", 0.6f, 0.0f, rectOf(&ChainView::room),
+       handle(&ChainView::room, 1),
        [](const ui::Rect& p, ImVec2 g, float s) { return ImVec2(g.x, std::floor(p.y + p.h + 8 * s)); }},
   };
 }

@@ -156,7 +156,8 @@ constexpr int kSampleTrack = 5;  // the demo's rim, made a sample sound here
 const tm::SampleSlot& slotOf(EditorHarness& e) {
   const tm::Part& part = e.host().project.part;
   const tm::Sound& sound = part.sounds[static_cast<std::size_t>(part.tracks[kSampleTrack].soundIndex)];
-  const int slot = static_cast<int>(sound.params[static_cast<std::size_t>(testing::paramOf(sound.machine, "slot"))] + 0.5f);
+  const auto slotParam = static_cast<std::size_t>(testing::paramOf(sound.machine, "slot"));
+  const int slot = static_cast<int>(sound.params[slotParam] + 0.5f);
   return e.host().project.slots[static_cast<std::size_t>(std::clamp(slot, 0, 63))];
 }
 
