@@ -103,7 +103,7 @@ AnatomyNeeds BenchPage::currentNeeds() const {
   AnatomyNeeds needs;
   needs.view = showAnatomy ? AnatomyNeeds::View::Drum : showSampler ? AnatomyNeeds::View::Sampler : AnatomyNeeds::View::None;
   needs.secondHit = showAnatomy && anatomy.hasSecondHit;
-  needs.chainStage = chain.anyPresent();
+  needs.chainStage = chain.anyShown();
   needs.drawerRows = showDrawer ? drawer.rowCount() : 0;
   return needs;
 }
@@ -141,7 +141,7 @@ BenchPage::AnatomyCut BenchPage::cutAnatomy(const ui::Rect& card) const {
   ui::Rect content = contentOf(card, s);
   cut.velocity = takeBottom(content, kVelocityHeight * s);
   takeBottom(content, kCardGap * s);
-  cut.chain = takeBottom(content, (chain.anyPresent() ? kChainHeight : kBareChainHeight) * s);
+  cut.chain = takeBottom(content, (chain.anyShown() ? kChainHeight : kBareChainHeight) * s);
   takeBottom(content, kCardGap * s);
   cut.drawer = takeBottom(content, std::min(kRow * s * drawer.rowCount(), content.h / 2));
   if (cut.drawer.h > 0.0f) takeBottom(content, kCardGap * s);

@@ -127,8 +127,8 @@ void AmpTile::draw(const ui::Rect& r) {
   const auto handleUnder = [&](ImVec2 at) {
     return stagetile::handleOver(handles(), at, kAmpCatchRadius * s, std::span(&pill, 1));
   };
-  const ui::Interaction in =
-      stagetile::interactTile("amp", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleUnder(at) >= 0; });
+  const ui::Interaction in = stagetile::interactTile(
+      "amp", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleUnder(at) >= 0; }, held);
   const ImVec2 mouse = in.pointer;
   const int under = handleUnder(mouse);
   if (in.rightClicked && under >= 0 && under != 1 && !sync) {

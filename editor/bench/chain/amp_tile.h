@@ -57,6 +57,7 @@ class AmpTile {
   double bpm = 120.0;
 
   std::int32_t dragTarget = -1;
+  bool held = false;  // the button is down on the tile, as of its last draw
   // Where the grabbed corner stood across the plot at the press.
   float grabbedX = 0.0f;
   std::int32_t hovered = -1;

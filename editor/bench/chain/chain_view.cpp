@@ -25,9 +25,35 @@ constexpr const char* kAddTip =
 constexpr const char* kMenuId = "chain.addStage";
 constexpr const char* kStageNames[tm::chainstage::count] = {"TRANSIENT", "AMP", "DRIVE", "FILTER", "ROOM"};
 
+// The hand is on a tile while the button is down on it or its type-a-value
+// box is open.
+template <class Tile>
+bool handled(const Tile& tile) {
+  return tile.held || tile.entry.isOpen();
+}
+
 }  // namespace
 
-bool ChainView::anyPresent() const { return std::ranges::any_of(present, [](bool p) { return p; }); }
+bool ChainView::inHand(int stage) const {
+  switch (stage) {
+    case tm::chainstage::Transient: return handled(transient);
+    case tm::chainstage::Amp: return handled(amp);
+    case tm::chainstage::Drive: return handled(drive);
+    case tm::chainstage::Filter: return handled(filter);
+    case tm::chainstage::Space: return handled(room);
+    default: return false;
+  }
+}
+
+bool ChainView::shows(int stage) const {
+  return stage >= 0 && stage < tm::chainstage::count && (present[static_cast<std::size_t>(stage)] || inHand(stage));
+}
+
+bool ChainView::anyShown() const {
+  for (int i = 0; i < tm::chainstage::count; ++i)
+    if (shows(i)) return true;
+  return false;
+}
 
 void ChainView::drawAddTile(const ui::Rect& a) {
   const float s = ui::currentScale();
@@ -52,7 +78,7 @@ void ChainView::drawAddTile(const ui::Rect& a) {
 
   addMenu.clear();
   for (int i = 0; i < tm::chainstage::count; ++i)
-    if (!present[i]) addMenu.emplace_back(kStageNames[i], static_cast<std::uint32_t>(i + 1), false, true, "");
+    if (!shows(i)) addMenu.emplace_back(kStageNames[i], static_cast<std::uint32_t>(i + 1), false, true, "");
   if (in.clicked && !addMenu.empty()) ui::openMenuPopup(kMenuId);
   const ui::MenuChoice choice = ui::menuPopup(kMenuId, addMenu);
   if (choice.chosen && choice.command >= 1 && choice.command <= tm::chainstage::count && onAddStage)
@@ -68,8 +94,13 @@ void ChainView::draw(const ui::Rect& r) {
   content.w = std::max(content.w - addWidth, 0.0f);
   drawAddTile(ui::Rect{content.x + content.w, content.y, addWidth, content.h});
 
-  // The add menu's handler may have changed which stages show.
-  const int n = static_cast<int>(std::ranges::count(present, true));
+  // The add menu's handler may have changed which stages show. A tile under
+  // the hand keeps its place while its drag runs: the flags follow the
+  // values at every change, and a value dragged to neutral would otherwise
+  // take the tile away from the pointer and slide the next one under it.
+  std::array<bool, tm::chainstage::count> shown{};
+  for (int i = 0; i < tm::chainstage::count; ++i) shown[static_cast<std::size_t>(i)] = shows(i);
+  const int n = static_cast<int>(std::ranges::count(shown, true));
   if (n > 0) {
     const float gap = kStageGap * s;
     const float tw = std::min(kMaxTile * s, std::max((content.w - (n - 1) * gap) / n, kMinTile * s));
@@ -82,7 +113,7 @@ void ChainView::draw(const ui::Rect& r) {
       return piece;
     };
     for (int i = 0; i < tm::chainstage::count; ++i) {
-      if (!present[i]) continue;
+      if (!shown[static_cast<std::size_t>(i)]) continue;
       const ui::Rect tile = take(tw);
       take(gap);
       switch (i) {

@@ -22,8 +22,12 @@ class ChainView {
  public:
   /// One frame of the row in r.
   void draw(const ui::Rect& r);
-  /// Whether any stage is shown.
-  bool anyPresent() const;
+  /// Whether stage i's tile shows: the stage is doing something, or the
+  /// hand is on its tile (a drag held, its type-a-value box open), which
+  /// stays in its place until the release whatever values it passes.
+  bool shows(int stage) const;
+  /// Whether any stage's tile shows.
+  bool anyShown() const;
 
   std::function<void(tm::chainstage::Stage)> onAddStage;
 
@@ -33,13 +37,14 @@ class ChainView {
   DriveTile drive;
   FilterTile filter;
 
-  std::array<bool, tm::chainstage::count> present{};  // by stage
+  std::array<bool, tm::chainstage::count> present{};  // by stage: its values differ from neutral
   std::vector<ui::MenuItem> addMenu;
   std::string addTip;
   ui::Rect rect;
 
  private:
   void drawAddTile(const ui::Rect& a);
+  bool inHand(int stage) const;
 };
 
 }  // namespace tavi

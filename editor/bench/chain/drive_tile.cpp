@@ -101,7 +101,7 @@ void DriveTile::draw(const ui::Rect& r) {
   // Input: the whole tile drags vertically.
   const ImGuiIO& io = ImGui::GetIO();
   const ui::Interaction in =
-      stagetile::interactTile("drive", r, tooltip, ImGuiMouseCursor_ResizeNS, [](ImVec2) { return true; });
+      stagetile::interactTile("drive", r, tooltip, ImGuiMouseCursor_ResizeNS, [](ImVec2) { return true; }, held);
   if (in.rightClicked) {
     const int target = hitTest(in.pointer.x, in.pointer.y, io.KeyShift);
     const ui::Rect& box = target == 0 ? curveBox : crushBox;

@@ -44,6 +44,7 @@ class DriveTile {
   std::int32_t shape = 0;  // 0 cubic, 1 tanh, 2 fold
 
   std::int32_t dragTarget = -1;
+  bool held = false;  // the button is down on the tile, as of its last draw
   float dragStart = 0.0f;
 
   ui::Rect rect, curveBox, crushBox;

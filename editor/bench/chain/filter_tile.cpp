@@ -188,7 +188,7 @@ void FilterTile::draw(const ui::Rect& r) {
     return stagetile::handleOver(handles(), at, kFilterCatchRadius * s, std::span(pills.data(), pillCount));
   };
   const ui::Interaction in = stagetile::interactTile("filter", r, tooltip, ImGuiMouseCursor_Hand,
-                                                     [&](ImVec2 at) { return handleUnder(at) >= 0; });
+                                                     [&](ImVec2 at) { return handleUnder(at) >= 0; }, held);
   const ImVec2 mouse = in.pointer;
   const int under = handleUnder(mouse);
   if (in.rightClicked && under >= 0) {

@@ -59,6 +59,7 @@ class FilterTile {
   double sampleRate = 48000.0;
 
   std::int32_t dragTarget = -1;
+  bool held = false;  // the button is down on the tile, as of its last draw
   std::int32_t hovered = -1;
   // The grabbed filter as it was at the press, and the other filter's
   // magnitude at its cutoff then: the drag moves it from there by the

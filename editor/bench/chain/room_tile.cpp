@@ -138,8 +138,8 @@ void RoomTile::draw(const ui::Rect& r) {
   if (mix > 0.0f) stagetile::notePressHandles(this, "room", handles(), kRoomNames, kRoomCatchRadius * s, p);
 
   // Input.
-  const ui::Interaction in =
-      stagetile::interactTile("room", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleAt(at) >= 0; });
+  const ui::Interaction in = stagetile::interactTile(
+      "room", r, tooltip, ImGuiMouseCursor_Hand, [&](ImVec2 at) { return handleAt(at) >= 0; }, held);
   const ImVec2 mouse = in.pointer;
   if (!in.held) hovered = in.hovered ? handleAt(mouse) : -1;
   if (in.rightClicked) {

@@ -55,6 +55,7 @@ class RoomTile {
 
   std::int32_t hovered = -1;
   std::int32_t dragTarget = -1;
+  bool held = false;  // the button is down on the tile, as of its last draw
   // The dragged value and its handle's place as they were at the press; the
   // drag moves them by the pointer's travel.
   float grabbed = 0.0f;

@@ -111,7 +111,7 @@ void drawReadout(ImDrawList* dl, const ui::Rect& plot, std::string_view text) {
 }
 
 ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, int cursor,
-                             const std::function<bool(ImVec2)>& overHandle) {
+                             const std::function<bool(ImVec2)>& overHandle, bool& held) {
   ui::InteractSpec spec;
   spec.kind = ui::InteractKind::Box;
   spec.rect = tile;
@@ -120,6 +120,7 @@ ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::st
   spec.cursor = ImGuiMouseCursor_Arrow;
   spec.tooltip = tooltip.c_str();
   const ui::Interaction in = ui::interact(id, spec);
+  held = in.held;
   // Only the interaction knows where the pointer is, so the handle's cursor
   // replaces the arrow afterwards.
   if ((in.hovered || in.held) && overHandle(in.pointer)) ImGui::SetMouseCursor(cursor);

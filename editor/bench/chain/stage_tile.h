@@ -52,9 +52,10 @@ void drawHandleDiscs(ImDrawList* dl, std::span<const Handle> handles, int hovere
 void drawReadout(ImDrawList* dl, const ui::Rect& plot, std::string_view text);
 /// The tile's one interaction: a box over the tile, no axis lock; `cursor`
 /// is the ImGui cursor while `overHandle` says the pointer is on a handle,
-/// the arrow elsewhere.
+/// the arrow elsewhere. `held` keeps whether the button is down on the tile,
+/// which the chain view reads to keep the tile in its place until the release.
 ui::Interaction interactTile(const char* id, const ui::Rect& tile, const std::string& tooltip, int cursor,
-                             const std::function<bool(ImVec2)>& overHandle);
+                             const std::function<bool(ImVec2)>& overHandle, bool& held);
 /// The handle painted as hovered: the one being dragged, else the one under
 /// the pointer (as handleOver finds it) while the tile is hovered, else -1.
 int hoveredHandle(const ui::Interaction& in, int dragTarget, std::span<const Handle> handles, ImVec2 mouse,

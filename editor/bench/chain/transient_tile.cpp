@@ -116,7 +116,7 @@ void TransientTile::draw(const ui::Rect& r) {
   // Input.
   const auto handleUnder = [&](ImVec2 at) { return stagetile::nearestHandle(handles(), at, kTransientCatchRadius * s); };
   const ui::Interaction in = stagetile::interactTile("transient", r, tooltip, ImGuiMouseCursor_ResizeNS,
-                                                     [&](ImVec2 at) { return handleUnder(at) >= 0; });
+                                                     [&](ImVec2 at) { return handleUnder(at) >= 0; }, held);
   const ImVec2 mouse = in.pointer;
   const int under = handleUnder(mouse);
   if (in.rightClicked && under >= 0) {

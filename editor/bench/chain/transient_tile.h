@@ -50,6 +50,7 @@ class TransientTile {
   float body = 0.0f;
 
   std::int32_t dragTarget = -1;
+  bool held = false;  // the button is down on the tile, as of its last draw
   std::int32_t hovered = -1;
   // The dragged amount as it was at the press; the drag moves it by the travel.
   float grabbed = 0.0f;

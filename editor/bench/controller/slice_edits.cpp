@@ -11,13 +11,13 @@
 #include <cmath>
 
 #include "editor/bench/controller/bench_controller.h"
+#include "editor/bench/sampler/sample_view.h"
 #include "engine/param_catalogue.h"
 
 namespace tavi {
 namespace {
 
 constexpr int kMaxMarkers = 64;
-constexpr float kDragSpacing = 0.001f;  // neighbours a dragged marker keeps apart from
 constexpr float kLastMarkerEnd = 0.999f;
 constexpr float kAddSpacing = 0.002f;  // an added marker this close to another is refused
 constexpr float kFastSeconds = 0.003f, kSlowSeconds = 0.05f;
@@ -117,8 +117,8 @@ void BenchController::moveSlice(int marker, float position) {
   tm::SampleSlot* s = sliceSlot(*context_, slot);
   if (s == nullptr || marker < 1 || marker >= s->sliceCount) return;
   const auto i = static_cast<std::size_t>(marker);
-  const float lo = s->slices[i - 1] + kDragSpacing;
-  const float hi = marker + 1 < s->sliceCount ? s->slices[i + 1] - kDragSpacing : kLastMarkerEnd;
+  const float lo = s->slices[i - 1] + SampleView::kSliceSpacing;
+  const float hi = marker + 1 < s->sliceCount ? s->slices[i + 1] - SampleView::kSliceSpacing : kLastMarkerEnd;
   context_->pushUndoCoalesced();
   s->slices[i] = position > hi ? hi : std::max(lo, position);
   commitSlices(*context_);

@@ -81,6 +81,11 @@ class SampleView : public ParamWidget {
   int grainHandleAt(float x) const;
   /// The marker within 8 px of a screen x, the nearest; -1 for none.
   int nearestSliceMarker(float x) const;
+  /// The neighbour of marker m on side `side` (-1 left, 1 right) that a
+  /// gesture pressed at screen x moves instead of m: one that lies within
+  /// 8 px of x and meets m, so that m cannot go toward it by a drawn pixel.
+  /// -1 when there is none, or the neighbour is the first marker.
+  int sliceMarkerMeeting(int m, int side, float x) const;
   /// The area the lanes take the pointer over: below the title strip, no margin.
   ui::Rect laneRect() const;
 
@@ -108,11 +113,16 @@ class SampleView : public ParamWidget {
 
   NumberEntry entry;
   std::int32_t dragHandle = -1;  // grains handle or slice marker held
+  // The marker a slices press took, until the gesture's first sideways move
+  // settles which of a meeting pair it moves; -1 once settled.
+  std::int32_t slicePressed = -1;
 
   // Set by the refresh.
   Mode mode = Window;
   const float* sliceMarkers = nullptr;  // the slot's marker positions in the project; not owned
   std::uint32_t sliceCount = 0;
+  // How close the bench lets a moved marker come to its neighbours.
+  static constexpr float kSliceSpacing = 0.001f;
   bool isSample = false;
   bool sliceMode = false;
 

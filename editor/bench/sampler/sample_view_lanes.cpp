@@ -285,21 +285,35 @@ int SampleView::nearestSliceMarker(float x) const {
   return best;
 }
 
+int SampleView::sliceMarkerMeeting(int m, int side, float x) const {
+  const ui::Rect c = contentRect();
+  const int n = m + (side < 0 ? -1 : 1);
+  if (sliceMarkers == nullptr || m < 0 || n < 1 || n >= static_cast<int>(sliceCount) || c.w <= 0.0f) return -1;
+  const float at = std::clamp(sliceMarkers[n], 0.0f, 1.0f);
+  if (!(std::fabs(c.x + c.w * at - x) < kHandleReach * ui::currentScale())) return -1;
+  const float room = std::fabs(at - std::clamp(sliceMarkers[m], 0.0f, 1.0f)) - kSliceSpacing;
+  return room < 1.0f / c.w ? n : -1;
+}
+
 void SampleView::drawSlices(ImDrawList* dl) {
   using namespace bench;
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const int under = nearestSliceMarker(mouse.x);
-  const int cursor = dragHandle > 0 || under > 0 ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_Arrow;
+  // The first marker pushed together with the second still drags: the pair parts to the right.
+  const bool movable = under > 0 || sliceMarkerMeeting(under, 1, mouse.x) > 0;
+  const int cursor = dragHandle > 0 || movable ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_Arrow;
   const ui::Interaction in = boxInteraction("slices", laneRect(), cursor, hint.c_str());
 
   // The first marker starts the sample: it is never moved or removed.
   if (in.rightClicked) {
     if (under > 0 && onRemoveSlice) onRemoveSlice(under);
     dragHandle = -1;
+    slicePressed = -1;
   }
   if (in.doubleClicked && nearestSliceMarker(mouse.x) < 0 && onAddSlice) onAddSlice(xToFraction(mouse.x));
   if (in.pressed) {
     const int m = nearestSliceMarker(in.pressPos.x);
+    slicePressed = m;
     if (m >= 1) {
       dragHandle = m;
     } else {
@@ -313,9 +327,21 @@ void SampleView::drawSlices(ImDrawList* dl) {
       dragHandle = -1;
     }
   }
-  if ((in.held || in.released) && in.frameDelta.x != 0.0f && dragHandle > 0 && onMoveSlice)
-    onMoveSlice(dragHandle, xToFraction(in.pressPos.x + in.totalDelta.x));
-  if (in.released) dragHandle = -1;
+  if ((in.held || in.released) && in.frameDelta.x != 0.0f) {
+    // Two markers pushed together look like one line, and the press takes
+    // the nearer; the first sideways move parts them: toward a neighbour
+    // that the taken marker meets, that neighbour is the one that goes.
+    if (slicePressed >= 0) {
+      const int other = sliceMarkerMeeting(slicePressed, in.frameDelta.x < 0.0f ? -1 : 1, in.pressPos.x);
+      if (other >= 1) dragHandle = other;
+      slicePressed = -1;
+    }
+    if (dragHandle > 0 && onMoveSlice) onMoveSlice(dragHandle, xToFraction(in.pressPos.x + in.totalDelta.x));
+  }
+  if (in.released) {
+    dragHandle = -1;
+    slicePressed = -1;
+  }
 
   const ui::Rect c = contentRect();
   const bool markers = sliceMarkers != nullptr && sliceCount >= 1;

@@ -1,11 +1,14 @@
-// The stage tiles' typed values and the models behind their pictures.
+// The stage tiles' typed values and the models behind their pictures, and the
+// row keeping a tile whose type-a-value box is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "editor/bench/chain/chain_view.h"
+#include "tests/ui/widget_script.h"
 
 namespace tavi {
 namespace {
@@ -50,6 +53,34 @@ struct LoggedChain {
 };
 
 enum class Tile { Transient, Amp, SyncedAmp, Drive, Filter, Room };
+
+bool offered(const ChainView& chain, const std::string& stage) {
+  return std::ranges::any_of(chain.addMenu, [&](const ui::MenuItem& item) { return item.label == stage; });
+}
+
+// While a tile's type-a-value box is open the tile stays in the row, though
+// a refresh in the meantime finds its stage back at neutral; it goes when the
+// box closes.
+TEST(ChainTiles, ATileWhoseBoxIsOpenStaysUntilTheBoxCloses) {
+  ChainView chain;
+  chain.present[tm::chainstage::Drive] = true;
+  ui::testing::WidgetScript script([&] { chain.draw(ui::Rect{10, 10, 600, 62}); });
+  const ui::Rect box = chain.drive.curveBox;
+  script.click(box.x + box.w / 2, box.y + box.h / 2, 1);
+  ASSERT_TRUE(chain.drive.entry.isOpen());
+  chain.present.fill(false);
+  chain.drive.rect = ui::Rect{};
+  script.steps(2);
+  EXPECT_TRUE(chain.anyShown());
+  EXPECT_GT(chain.drive.rect.w, 0.0f) << "the tile is drawn";
+  EXPECT_EQ(chain.drive.rect.x, 10.0f) << "in its place";
+  EXPECT_FALSE(offered(chain, "DRIVE"));
+  script.tap(ImGuiKey_Escape);
+  script.step();
+  ASSERT_FALSE(chain.drive.entry.isOpen());
+  EXPECT_FALSE(chain.anyShown());
+  EXPECT_TRUE(offered(chain, "DRIVE"));
+}
 
 TEST(ChainTiles, TypedValuesReachTheCallbacksInParameterUnits) {
   struct Case {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -420,6 +421,217 @@ TEST(ChainTilesWindow, AGrabMovesOnlyWhatTheHandMovesOnALaptopAt150) {
 }
 
 TEST(ChainTilesWindow, AGrabMovesOnlyWhatTheHandMovesAt960x940) { grabEveryChainHandle("960x940", 1.0f, 960, 940, false); }
+
+// --- A tile stays while the hand holds it ---
+//
+// The drum track with one stage doing something, every other value of the
+// chain at neutral: the stage's value dragged to its neutral end and back in
+// one gesture, the window's picture read at each step; then a gesture let go
+// at neutral, and one undo.
+
+// Every stage at neutral: the chain does nothing.
+const std::vector<std::pair<const char*, float>> kNeutral = {
+    {"ts_attack", 0.0f},     {"ts_sustain", 0.0f}, {"amp_sync", 0.0f},   {"amp_attack", 0.0f},
+    {"amp_hold", 2.0f},      {"amp_decay", 8.0f},  {"fx_drive", 1.0f},   {"fx_crush", 16.0f},
+    {"fx_srr", 0.0f},        {"flt_cutoff", 20000}, {"flt2_cutoff", 20000}, {"space_mix", 0.0f}};
+
+struct HeldRow {
+  const char* name;
+  const char* shot;  // its pictures' name
+  tm::chainstage::Stage stage;
+  const char* id;  // the value dragged
+  float start;     // away from neutral
+  float neutral;
+  std::function<ui::Rect(ChainView&)> tile;
+  std::function<ImVec2(ChainView&)> grip;  // where the press lands
+  // Where the pointer puts the value at neutral, from the tile's plot and
+  // the press, at the interface scale.
+  std::function<ImVec2(const ui::Rect& plot, ImVec2 grip, float s)> neutralAt;
+};
+
+std::vector<HeldRow> heldRows() {
+  return {
+      // The body follows the pointer's travel at 2 / plot height a pixel:
+      // its start is set, once the tile is laid out, to 20 px's worth.
+      {"TRANSIENT body", "transient", tm::chainstage::Transient, "ts_sustain", 0.0f, 0.0f,
+       rectOf(&ChainView::transient), handle(&ChainView::transient, 1),
+       [](const ui::Rect&, ImVec2 g, float s) { return ImVec2(g.x, g.y - 20 * s); }},
+      {"AMP attack", "amp", tm::chainstage::Amp, "amp_attack", 0.05f, 0.0f, rectOf(&ChainView::amp),
+       handle(&ChainView::amp, 0),
+       [](const ui::Rect& p, ImVec2 g, float s) { return ImVec2(std::floor(p.x - 8 * s), g.y); }},
+      {"DRIVE drive", "drive", tm::chainstage::Drive, "fx_drive", 4.0f, 1.0f, rectOf(&ChainView::drive),
+       [](ChainView& c) { return testing::centreOf(c.drive.curveBox); },
+       [](const ui::Rect&, ImVec2 g, float s) { return ImVec2(g.x, g.y + 40 * s); }},
+      {"FILTER cutoff", "filter", tm::chainstage::Filter, "flt_cutoff", 2000.0f, 20000.0f, rectOf(&ChainView::filter),
+       handle(&ChainView::filter, 0),
+       [](const ui::Rect& p, ImVec2 g, float s) { return ImVec2(std::floor(p.x + p.w + 8 * s), g.y); }},
+      {"ROOM mix", "room", tm::chainstage::Space, "space_mix", 0.6f, 0.0f, rectOf(&ChainView::room),
+       handle(&ChainView::room, 1),
+       [](const ui::Rect& p, ImVec2 g, float s) { return ImVec2(g.x, std::floor(p.y + p.h + 8 * s)); }},
+  };
+}
+
+// The pixels of a tile's title strip (its top 11 px at the scale, inside
+// the card's outline) that something bright is drawn on: the stage's name,
+// over the dark panel.
+bool bright(const ui::testing::Screenshot& shot, ImVec2 at, int least) {
+  const unsigned char* p = shot.at(static_cast<int>(at.x), static_cast<int>(at.y));
+  return std::max({p[0], p[1], p[2]}) >= least;
+}
+
+std::vector<ImVec2> titlePixels(const ui::testing::Screenshot& shot, const ui::Rect& tile, float s) {
+  std::vector<ImVec2> out;
+  const int x0 = static_cast<int>(tile.x + 2 * s), x1 = std::min(static_cast<int>(tile.x + tile.w - 2 * s), shot.width);
+  const int y0 = static_cast<int>(tile.y + 2 * s), y1 = std::min(static_cast<int>(tile.y + 11 * s), shot.height);
+  for (int y = std::max(y0, 0); y < y1; ++y)
+    for (int x = std::max(x0, 0); x < x1; ++x)
+      if (bright(shot, ImVec2(x, y), 90)) out.emplace_back(x, y);
+  return out;
+}
+
+// The share of those pixels that still show it.
+float titleKept(const ui::testing::Screenshot& shot, const std::vector<ImVec2>& title) {
+  int kept = 0;
+  for (const ImVec2& at : title) kept += bright(shot, at, 70) ? 1 : 0;
+  return title.empty() ? 0.0f : static_cast<float>(kept) / static_cast<float>(title.size());
+}
+
+// What one step of the gesture left.
+struct HeldStep {
+  float value = 0;
+  bool present = false, shown = false;
+  ui::Rect tile;
+  float rowHeight = 0;
+  float titleKept = 0;
+};
+
+struct HeldOutcome {
+  ui::Rect tile;
+  float rowHeight = 0;
+  std::size_t titleSize = 0;
+  float start = 0;
+  std::vector<HeldStep> steps;  // toward neutral, at neutral, back at the press
+  HeldStep released, undone;    // the second gesture let go at neutral, then one undo
+};
+
+void holdEveryTileThroughNeutral(const char* screen, float scale, int width, int height) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness::Options options = testing::screenOptions(scale, width, height);
+  options.frameSeconds = 0.1;
+  EditorHarness h(options);
+  const std::vector<HeldRow> rows = heldRows();
+  std::vector<HeldOutcome> out(rows.size());
+  auto title = std::make_shared<std::vector<ImVec2>>();
+  h.wait(3);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const HeldRow& r = rows[i];
+    HeldOutcome& o = out[i];
+    h.then([&r](EditorHarness& e) {
+      for (const auto& [id, v] : kNeutral) setDrumParam(e, id, v);
+      setDrumParam(e, r.id, r.stage == tm::chainstage::Transient ? 0.5f : r.start);
+      testing::showTrack(e, kDrumTrack);
+    });
+    h.wait(1).then([](EditorHarness& e) { testing::scrollPageTo(e, chain(e).rect); }).wait(1);
+    if (r.stage == tm::chainstage::Transient)
+      h.then([&r, scale](EditorHarness& e) {
+         // Exactly 20 px's worth below neutral, so that the drag meets it.
+         const TransientTile& t = chain(e).transient;
+         const float perPixel = -t.amountPerHeight(1) / std::max(stagetile::plotArea(t.rect).h, 1.0f);
+         setDrumParam(e, r.id, -(-20 * scale * perPixel));
+         e.view().benchController().refresh();  // the bench shows what the edit wrote
+       }).wait(1);
+    h.then([&r, &o](EditorHarness& e) {
+      o.tile = r.tile(chain(e));
+      o.rowHeight = page(e).chainRow.h;
+      o.start = drumParam(e, r.id);
+    });
+    // The gesture: pressed on the grip, toward neutral, to it, back, let go.
+    auto grip = std::make_shared<ImVec2>();
+    auto atNeutral = std::make_shared<ImVec2>();
+    h.pointAt([&r, grip, atNeutral, scale](EditorHarness& e) {
+      *grip = testing::pixel(r.grip(chain(e)));
+      *atNeutral = r.neutralAt(stagetile::plotArea(r.tile(chain(e))), *grip, scale);
+      return ImVec2(grip->x, grip->y - 4);
+    });
+    h.pointAt([grip](EditorHarness&) { return *grip; });
+    h.press([grip](EditorHarness&) { return *grip; });
+    const auto record = [&r, title](HeldStep& step, bool looked = true) {
+      return [&r, &step, title, looked](EditorHarness& e) {
+        step.value = drumParam(e, r.id);
+        step.present = chain(e).present[r.stage];
+        step.shown = chain(e).shows(r.stage);
+        step.tile = r.tile(chain(e));
+        step.rowHeight = page(e).chainRow.h;
+        if (looked) step.titleKept = titleKept(e.lastShot, *title);
+      };
+    };
+    o.steps.resize(3);
+    h.moveTo([grip, atNeutral](EditorHarness&) {
+       return ImVec2(std::floor((grip->x + atNeutral->x) / 2), std::floor((grip->y + atNeutral->y) / 2));
+     }).look().then(record(o.steps[0]));
+    // The title as drawn on the way, still away from neutral: the picture the later steps must keep.
+    h.then([&o, title, scale](EditorHarness& e) {
+      *title = titlePixels(e.lastShot, o.tile, scale);
+      o.titleSize = title->size();
+    });
+    h.moveTo([atNeutral](EditorHarness&) { return *atNeutral; });
+    // For the eye: the two the hand lost first, DRIVE and ROOM, held at neutral.
+    if (r.stage == tm::chainstage::Drive || r.stage == tm::chainstage::Space)
+      h.shoot(std::string("chain_held_") + r.shot + "_" + screen);
+    else
+      h.look();
+    h.then(record(o.steps[1]));
+    h.moveTo([grip](EditorHarness&) { return *grip; }).look().then(record(o.steps[2]));
+    // Half a second on the editor's clock: the next gesture is an undo step of its own.
+    h.release().wait(5);
+    // Let go at neutral: the stage goes, and one undo brings it back.
+    h.pointAt([grip](EditorHarness&) { return *grip; }).press([grip](EditorHarness&) { return *grip; });
+    h.moveTo([atNeutral](EditorHarness&) { return *atNeutral; }).release();
+    h.wait(1).then(record(o.released, false));
+    h.then([](EditorHarness& e) { e.view().undo(); }).wait(2).then(record(o.undone, false));
+  }
+  EXPECT_EQ(h.run(3000), 0);
+  ASSERT_TRUE(h.finished());
+
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const HeldRow& r = rows[i];
+    const HeldOutcome& o = out[i];
+    SCOPED_TRACE(std::string(r.name) + " at " + screen);
+    ASSERT_GT(o.titleSize, 8u) << "the tile's title was not found in the picture";
+    EXPECT_NE(o.start, r.neutral);
+    const char* stepNames[] = {"toward neutral", "at neutral", "back at the press"};
+    for (std::size_t k = 0; k < o.steps.size(); ++k) {
+      const HeldStep& step = o.steps[k];
+      SCOPED_TRACE(stepNames[k]);
+      EXPECT_TRUE(step.shown);
+      EXPECT_EQ(step.tile.x, o.tile.x) << "the tile left its place";
+      EXPECT_EQ(step.tile.w, o.tile.w) << "the tile left its place";
+      EXPECT_EQ(step.tile.h, o.tile.h);
+      EXPECT_EQ(step.rowHeight, o.rowHeight) << "the chain row changed its height";
+      if (k > 0) {
+        EXPECT_GE(step.titleKept, 0.9f) << "the tile's title is not drawn where it was";
+      }
+    }
+    EXPECT_EQ(o.steps[1].value, r.neutral);
+    EXPECT_FALSE(o.steps[1].present) << "at neutral the stage does nothing";
+    EXPECT_NEAR(o.steps[2].value, o.start, std::fabs(o.start) * 1e-3) << "the value did not come back";
+    EXPECT_TRUE(o.steps[2].present);
+
+    EXPECT_EQ(o.released.value, r.neutral);
+    EXPECT_FALSE(o.released.shown) << "let go at neutral, the stage stays";
+    EXPECT_LT(o.released.rowHeight, o.rowHeight) << "no stage left: the row keeps only the add tile";
+    EXPECT_TRUE(o.undone.shown) << "one undo did not bring the stage back";
+    EXPECT_EQ(o.undone.value, o.steps[2].value);
+  }
+}
+
+TEST(ChainTilesWindow, ATileStaysWhileTheHandHoldsItThroughNeutralOnALaptopAt150) {
+  holdEveryTileThroughNeutral("1366x768_150", 1.5f, 1366, 768);
+}
+
+TEST(ChainTilesWindow, ATileStaysWhileTheHandHoldsItThroughNeutralAt960x768) {
+  holdEveryTileThroughNeutral("960x768", 1.0f, 960, 768);
+}
 
 }  // namespace
 }  // namespace tavi

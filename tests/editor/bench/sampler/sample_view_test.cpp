@@ -440,5 +440,39 @@ TEST(SampleView, SlicesAreAddedPickedMovedAndRemovedThroughTheCallbacks) {
   EXPECT_EQ(rig.changes[0].second, 0.0f) << "a press on it picks the first slice";
 }
 
+// Two markers pushed together draw as one line, and a press there takes the
+// nearer; whichever way the hand first moves, the one that can go that way
+// goes. A neighbour that is near but has room to spare leaves the press's own
+// marker in the hand.
+TEST(SampleView, MarkersPushedTogetherPartWhicheverWayTheHandFirstMoves) {
+  constexpr float kSpacing = SampleView::kSliceSpacing;
+  struct Case {
+    const char* name;
+    std::vector<float> markers;
+    float press;  // where the press lands, as a share of the sample
+    float dx;     // the drag, in pixels
+    int moved;    // the marker the drag moves
+  };
+  const Case cases[] = {
+      {"press takes the left one, pulled right", {0.0f, 0.3f, 0.3f + kSpacing, 0.7f}, 0.3f, 20, 2},
+      {"press takes the left one, pulled left", {0.0f, 0.3f, 0.3f + kSpacing, 0.7f}, 0.3f, -20, 1},
+      {"press takes the right one, pulled left", {0.0f, 0.3f, 0.3f + kSpacing, 0.7f}, 0.3f + kSpacing, -20, 1},
+      {"press takes the right one, pulled right", {0.0f, 0.3f, 0.3f + kSpacing, 0.7f}, 0.3f + kSpacing, 20, 2},
+      {"the second pushed onto the first, pulled right", {0.0f, kSpacing, 0.5f}, 0.0f, 20, 1},
+      {"a neighbour 6 px off with room to spare", {0.0f, 0.3f, 0.31f, 0.7f}, 0.3f, 20, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelRig rig;
+    rig.sliceMode(c.markers, 0.0f);
+    rig.script.step();
+    const ImVec2 at = rig.at(c.press);
+    rig.script.drag(at.x, at.y, c.dx, 0, 4);
+    ASSERT_FALSE(rig.moves.empty());
+    for (const auto& [marker, position] : rig.moves) EXPECT_EQ(marker, c.moved);
+    EXPECT_NEAR(rig.moves.back().second, c.press + c.dx / rig.panel.contentRect().w, kPixel);
+  }
+}
+
 }  // namespace
 }  // namespace tavi
