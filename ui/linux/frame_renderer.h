@@ -10,17 +10,53 @@ namespace tavi::ui::sdl {
 
 class GlDevice;
 
-// Turns a window's frames into pixels at the cost of what changed in them:
-// a frame whose draw data sum as the last shown one's is not shown again.
+// A texture with a framebuffer that draws into it.
+struct RenderTarget {
+  unsigned int framebuffer = 0;
+  unsigned int texture = 0;
+  int width = 0, height = 0;
+
+  // Makes the names; the texture samples its nearest texel, so a quad of
+  // its size shows it pixel for pixel.
+  void create();
+  // Gives the texture that size; true when it had another, so that what it
+  // held is gone.
+  bool resize(int w, int h);
+  void release();
+};
+
+// What the still layer of a frame (the backdrop and the frame glow) is
+// painted from: anything else in it stands still.
+struct StillLayerKey {
+  int width = 0, height = 0;  // framebuffer pixels
+  float displayW = 0.0f, displayH = 0.0f, framebufferScaleX = 0.0f, framebufferScaleY = 0.0f;
+  float scale = 0.0f;
+  bool framed = false;
+  bool additive = false;
+  ImTextureID atlas = ImTextureID_Invalid;
+  float skin[4] = {};  // the skin's texture coordinates
+  bool operator==(const StillLayerKey&) const = default;
+};
+
+// Turns a window's frames into pixels at the cost of what changed in them.
+// A frame whose draw data sum as the last shown one's is not shown again.
+// The still layer is painted once into a texture of its own, which the root
+// window draws as one quad, and painted again when what it depends on
+// changes. Pictures come out pixel for pixel as when each frame paints it:
+// the layer is painted where the frames are (the window's framebuffer),
+// whose rounding a texture's would not repeat, and copied off.
 class FrameRenderer {
  public:
-  // Gets ready for the device's context, current now.
+  // Makes the textures, with the device's context current.
   void create();
-  // Lets go of it, with the context current; safe twice.
+  // Deletes them, with the device's context current; safe twice.
   void release();
 
-  // False: every frame is cleared, drawn whole and shown, as a window
-  // without this renderer draws.
+  // The texture the root window draws the still layer from; invalid while
+  // the renderer is not keeping frames.
+  ImTextureID stillLayer() const;
+  // False: every frame is cleared, drawn whole and shown, with the still
+  // layer in its draw data, as a window without this renderer draws.
   void keepFrames(bool keep);
   bool keepingFrames() const { return keep_; }
   // The next frame is shown whatever it holds (the window was resized or
@@ -36,15 +72,19 @@ class FrameRenderer {
   std::uint64_t shownFrames() const { return shown_; }
 
  private:
+  StillLayerKey stillKey(const ImDrawData& data, bool framed) const;
+  void paintStillLayer(const ImDrawData& data, const StillLayerKey& key);
   bool show(ImDrawData* data, GlDevice& device, std::uint32_t syncInterval);
 
   bool keep_ = true;
   bool showNext_ = true;
   bool created_ = false;
+  RenderTarget still_;
+  StillLayerKey stillKey_;      // what the still layer was painted for
+  bool stillPainted_ = false;
+  StillLayerKey lastKey_;       // the still layer of the last frame shown
   FrameSums last_;
   bool lastDiscarded_ = false;  // the last frame shown was drawn with the rasteriser off
-  float lastScale_ = 0.0f;      // the display scale of the last frame shown
-  bool lastFramed_ = false;
   std::uint64_t shown_ = 0;
 };
 

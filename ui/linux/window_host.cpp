@@ -295,6 +295,7 @@ void WindowHost::buildFrame(View* view, WindowControls* window, bool framed) {
   frame.viewport = Rect{0.0f, 0.0f, std::max(display.x, 0.0f), std::max(display.y, 0.0f)};
   frame.scale = context_->displayScale;
   frame.window = window;
+  context_->stillLayer = renderer_.stillLayer();
   drawRoot(view, frame, framed);
 }
 

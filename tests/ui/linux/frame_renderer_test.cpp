@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "tests/ui/test_window.h"
+#include <cstdio>
+#include <string>
+
+#include "tests/ui/window_grab.h"
 #include "ui/context/ui_context.h"
 #include "ui/draw/painters.h"
 #include "ui/linux/gl_device.h"
@@ -13,6 +16,8 @@
 
 namespace tavi::ui {
 namespace {
+
+using testing::Screenshot;
 
 // What a frame of the editor has over the still layer: a card with its
 // shadow and gradient, text, a light added to what is under it, and a
@@ -62,7 +67,78 @@ struct HostedWindow {
       SDL_Delay(5);
     }
   }
+  // Draws the view once and reads back what the window shows.
+  Screenshot frame(View& view, bool framed) {
+    host.renderFrame(&view, nullptr, framed, 0);
+    return testing::grabWindow(window);
+  }
 };
+
+// Pixels that differ between the two pictures; both saved when any do.
+int differing(const Screenshot& kept, const Screenshot& painted, const std::string& name) {
+  if (kept.width != painted.width || kept.height != painted.height) return -1;
+  int count = 0;
+  for (std::size_t i = 0; i < kept.rgba.size(); i += 4)
+    if (kept.rgba[i] != painted.rgba[i] || kept.rgba[i + 1] != painted.rgba[i + 1] || kept.rgba[i + 2] != painted.rgba[i + 2]) ++count;
+  if (count != 0) {
+    testing::saveScreenshot(kept, name + "_kept");
+    testing::saveScreenshot(painted, name + "_painted");
+  }
+  return count;
+}
+
+// Frames drawn over the kept still layer look, pixel for pixel, as frames
+// painted whole, in every window and after the window's size or scale
+// changes.
+TEST(FrameRenderer, KeptFramesLookAsFramesPaintedWhole) {
+  if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  struct Case {
+    int w, h;
+    float scale;
+    bool framed, additive;
+  };
+  const Case cases[] = {
+      {480, 360, 1.0f, true, true},    {480, 360, 1.0f, false, false}, {720, 540, 1.5f, true, false},
+      {720, 540, 1.5f, false, true},   {960, 768, 1.0f, true, true},   {960, 768, 1.0f, true, false},
+      {1366, 768, 1.5f, true, true},   {1366, 768, 1.5f, false, true},
+  };
+  for (const Case& c : cases) {
+    char name[96];
+    std::snprintf(name, sizeof name, "frame_renderer_%dx%d_at_%g%s%s", c.w, c.h, c.scale * 100.0f,
+                  c.framed ? "_framed" : "", c.additive ? "_additive" : "");
+    SCOPED_TRACE(name);
+    HostedWindow w(c.w, c.h);
+    ASSERT_NE(w.window, nullptr) << SDL_GetError();
+    UiContext* ui = w.host.context();
+    ui->setDisplayScale(c.scale);
+    if (!c.additive) ui->additiveCallback = nullptr;
+    CardView view;
+    sdl::FrameRenderer& renderer = w.host.renderer();
+
+    w.frame(view, c.framed);
+    view.step = 1;
+    const Screenshot kept = w.frame(view, c.framed);
+    renderer.keepFrames(false);
+    EXPECT_EQ(differing(kept, w.frame(view, c.framed), name), 0);
+    if (c.w == 960) testing::saveScreenshot(kept, name);
+
+    // A new size, and then a new scale, as the first frame kept after each.
+    renderer.keepFrames(true);
+    w.frame(view, c.framed);
+    SDL_SetWindowSize(w.window, c.w - 37, c.h - 21);
+    w.settle();
+    view.step = 2;
+    const Screenshot resized = w.frame(view, c.framed);
+    renderer.keepFrames(false);
+    EXPECT_EQ(differing(resized, w.frame(view, c.framed), std::string(name) + "_resized"), 0);
+    renderer.keepFrames(true);
+    w.frame(view, c.framed);
+    ui->setDisplayScale(c.scale == 1.0f ? 1.5f : 1.0f);
+    const Screenshot rescaled = w.frame(view, c.framed);
+    renderer.keepFrames(false);
+    EXPECT_EQ(differing(rescaled, w.frame(view, c.framed), std::string(name) + "_rescaled"), 0);
+  }
+}
 
 // A frame that draws as the last one shown is built and not shown; any
 // change, a fill state the test harness turns on or off, or an uncovered
