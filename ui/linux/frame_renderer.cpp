@@ -4,7 +4,9 @@
 #include <SDL_opengl.h>
 #include <imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "ui/context/ui_context.h"
 #include "ui/draw/root_window.h"
@@ -20,6 +22,20 @@ void clearColour() { glClearColor(kClearColour[0], kClearColour[1], kClearColour
 // framebuffer pixels, as the renderer works it out.
 int framebufferWidth(const ImDrawData& data) { return static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x); }
 int framebufferHeight(const ImDrawData& data) { return static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y); }
+
+// The integer scissor the renderer sets for a clip rectangle, in the
+// framebuffer's rows from the bottom.
+struct Scissor {
+  int x0, y0, x1, y1;
+};
+
+Scissor rendererScissor(const ImVec4& clip, const ImDrawData& data, int fbHeight) {
+  const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+  const ImVec2 min((clip.x - off.x) * scale.x, (clip.y - off.y) * scale.y);
+  const ImVec2 max((clip.z - off.x) * scale.x, (clip.w - off.y) * scale.y);
+  const int x = static_cast<int>(min.x), y = static_cast<int>(static_cast<float>(fbHeight) - max.y);
+  return Scissor{x, y, x + static_cast<int>(max.x - min.x), y + static_cast<int>(max.y - min.y)};
+}
 
 // Copies the pixels of one framebuffer to another of at least that size.
 void copy(unsigned int from, unsigned int to, int width, int height) {
@@ -66,17 +82,19 @@ void RenderTarget::release() {
 }
 
 void FrameRenderer::create() {
+  kept_.create();
   still_.create();
   created_ = true;
-  stillPainted_ = false;
+  stillPainted_ = keptHoldsLast_ = false;
   showNext_ = true;
 }
 
 void FrameRenderer::release() {
   if (!created_) return;
+  kept_.release();
   still_.release();
   created_ = false;
-  stillPainted_ = false;
+  stillPainted_ = keptHoldsLast_ = false;
 }
 
 ImTextureID FrameRenderer::stillLayer() const {
@@ -85,6 +103,7 @@ ImTextureID FrameRenderer::stillLayer() const {
 
 void FrameRenderer::keepFrames(bool keep) {
   keep_ = keep;
+  keptHoldsLast_ = false;
   showNext_ = true;
 }
 
@@ -153,14 +172,46 @@ void FrameRenderer::paintStillLayer(const ImDrawData& data, const StillLayerKey&
   stillPainted_ = true;
 }
 
+void FrameRenderer::fill(ImDrawData* data, const PixelRect& region) {
+  const int fbHeight = kept_.height;
+  // In the framebuffer's rows from the bottom, as the renderer's scissors.
+  const Scissor target{region.x, fbHeight - region.y - region.h, region.x + region.w, fbHeight - region.y};
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(target.x0, target.y0, target.x1 - target.x0, target.y1 - target.y0);
+  clearColour();
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Each command's clip rectangle cut to the region, so that the renderer
+  // sets the scissor it sets for the whole frame, cut to the region.
+  std::vector<ImVec4> clips;
+  const ImVec2 off = data->DisplayPos;
+  for (ImDrawList* list : data->CmdLists)
+    for (ImDrawCmd& cmd : list->CmdBuffer) {
+      clips.push_back(cmd.ClipRect);
+      if (cmd.UserCallback != nullptr) continue;
+      const Scissor s = rendererScissor(cmd.ClipRect, *data, fbHeight);
+      const Scissor cut{std::max(s.x0, target.x0), std::max(s.y0, target.y0), std::min(s.x1, target.x1),
+                        std::min(s.y1, target.y1)};
+      if (cut.x1 <= cut.x0 || cut.y1 <= cut.y0) {
+        cmd.ClipRect = ImVec4(off.x, off.y, off.x, off.y);
+        continue;
+      }
+      cmd.ClipRect = ImVec4(off.x + static_cast<float>(cut.x0), off.y + static_cast<float>(fbHeight - cut.y1),
+                            off.x + static_cast<float>(cut.x1), off.y + static_cast<float>(fbHeight - cut.y0));
+    }
+  ImGui_ImplOpenGL3_RenderDrawData(data);
+  std::size_t n = 0;
+  for (ImDrawList* list : data->CmdLists)
+    for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = clips[n++];
+}
+
 bool FrameRenderer::render(ImDrawData* data, bool framed, GlDevice& device, std::uint32_t syncInterval) {
   device.makeCurrent();
   if (!keep_ || !created_) return show(data, device, syncInterval);
   const int width = framebufferWidth(*data), height = framebufferHeight(*data);
   // A test that wants no pixels turns the rasteriser off around the frame;
-  // nothing then lands in the still layer.
+  // nothing then lands in the kept textures.
   const bool discarded = glIsEnabled(GL_RASTERIZER_DISCARD) == GL_TRUE;
-  FrameSums sums = sumFrame(*data, width, height);
+  FrameSums sums = sumFrame(*data, width, height, false);
   // The still layer's key stands for what the quad that draws it shows.
   StillLayerKey key = stillKey(*data, framed);
   const bool news = showNext_ || discarded != lastDiscarded_ || sums.whole != last_.whole || !(key == lastKey_);
@@ -171,22 +222,64 @@ bool FrameRenderer::render(ImDrawData* data, bool framed, GlDevice& device, std:
   showNext_ = false;
   lastDiscarded_ = discarded;
   lastKey_ = key;
-  last_ = std::move(sums);
-  if (discarded || width <= 0 || height <= 0) return show(data, device, syncInterval);
+  if (discarded || width <= 0 || height <= 0) {
+    keptHoldsLast_ = false;
+    const bool texturesChanged = sums.texturesChanged;
+    last_ = std::move(sums);
+    show(data, device, syncInterval);
+    // The next frame that changes no texture sums as this one does from here.
+    if (texturesChanged) last_ = sumFrame(*data, width, height, false);
+    return true;
+  }
 
-  // The textures first: the still layer may draw from the atlas.
+  // The textures first: the still layer may draw from the atlas. The sums
+  // after them are the ones the next frame that changes none comes to.
   if (data->Textures != nullptr)
     for (ImTextureData* texture : *data->Textures)
       if (texture->Status != ImTextureStatus_OK) ImGui_ImplOpenGL3_UpdateTexture(texture);
-  // The next frame that changes no texture sums as this one does from here.
-  if (last_.texturesChanged) last_ = sumFrame(*data, width, height);
+  int drawableW = 0, drawableH = 0;
+  SDL_GL_GetDrawableSize(device.window(), &drawableW, &drawableH);
+  bool whole = !keptHoldsLast_ || sums.texturesChanged || drawableW != width || drawableH != height;
   key = stillKey(*data, framed);  // the atlas may have been made just now
   lastKey_ = key;
-  if (!stillPainted_ || !(key == stillKey_)) paintStillLayer(*data, key);
-  return show(data, device, syncInterval);
+  if (!stillPainted_ || !(key == stillKey_)) {
+    paintStillLayer(*data, key);
+    whole = true;
+  }
+  if (kept_.resize(width, height)) whole = true;
+  // Sums per tile only where they can spare filling the whole frame: the
+  // renderer's scissors are cut to regions in whole framebuffer pixels.
+  const bool pixelExact = data->FramebufferScale.x == 1.0f && data->FramebufferScale.y == 1.0f;
+  if (pixelExact || sums.texturesChanged) sums = sumFrame(*data, width, height, pixelExact);
+  const std::vector<PixelRect> regions =
+      whole || !pixelExact ? std::vector<PixelRect>{PixelRect{0, 0, width, height}} : changedRegions(last_, sums);
+
+  // Drawn where the frames painted whole are, as they are, over a copy of
+  // the last frame shown: the rasteriser rounds as for them only there.
+  filled_ = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (regions.size() == 1 && regions.front() == PixelRect{0, 0, width, height}) {
+    device.clear();
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    filled_ = static_cast<std::int64_t>(width) * height;
+  } else {
+    copy(kept_.framebuffer, 0, width, height);
+    for (const PixelRect& region : regions) {
+      fill(data, region);
+      filled_ += static_cast<std::int64_t>(region.w) * region.h;
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  copy(0, kept_.framebuffer, width, height);
+  device.present(syncInterval);
+  keptHoldsLast_ = true;
+  last_ = std::move(sums);
+  ++shown_;
+  return true;
 }
 
 bool FrameRenderer::show(ImDrawData* data, GlDevice& device, std::uint32_t syncInterval) {
+  filled_ = static_cast<std::int64_t>(framebufferWidth(*data)) * framebufferHeight(*data);
   device.clear();
   ImGui_ImplOpenGL3_RenderDrawData(data);
   device.present(syncInterval);

@@ -42,9 +42,12 @@ struct StillLayerKey {
 // A frame whose draw data sum as the last shown one's is not shown again.
 // The still layer is painted once into a texture of its own, which the root
 // window draws as one quad, and painted again when what it depends on
-// changes. Pictures come out pixel for pixel as when each frame paints it:
-// the layer is painted where the frames are (the window's framebuffer),
-// whose rounding a texture's would not repeat, and copied off.
+// changes. The last frame shown is kept in a texture; a frame that differs
+// from it in a few places is drawn over a copy of it, filling those places
+// alone again, under a scissor, with the whole of its draw data, and kept
+// in its turn. Pictures come out pixel for pixel as when each frame is
+// painted whole: everything is drawn where the whole frames are (the
+// window's framebuffer), whose rounding a texture's would not repeat.
 class FrameRenderer {
  public:
   // Makes the textures, with the device's context current.
@@ -70,22 +73,28 @@ class FrameRenderer {
 
   // Frames shown since the renderer was made.
   std::uint64_t shownFrames() const { return shown_; }
+  // Pixels filled for the last frame shown.
+  std::int64_t filledPixels() const { return filled_; }
 
  private:
   StillLayerKey stillKey(const ImDrawData& data, bool framed) const;
   void paintStillLayer(const ImDrawData& data, const StillLayerKey& key);
+  void fill(ImDrawData* data, const PixelRect& region);
   bool show(ImDrawData* data, GlDevice& device, std::uint32_t syncInterval);
 
   bool keep_ = true;
   bool showNext_ = true;
   bool created_ = false;
+  RenderTarget kept_;
   RenderTarget still_;
   StillLayerKey stillKey_;      // what the still layer was painted for
   bool stillPainted_ = false;
   StillLayerKey lastKey_;       // the still layer of the last frame shown
+  bool keptHoldsLast_ = false;  // kept_ holds the last frame shown
   FrameSums last_;
   bool lastDiscarded_ = false;  // the last frame shown was drawn with the rasteriser off
   std::uint64_t shown_ = 0;
+  std::int64_t filled_ = 0;
 };
 
 }  // namespace tavi::ui::sdl

@@ -87,9 +87,9 @@ int differing(const Screenshot& kept, const Screenshot& painted, const std::stri
   return count;
 }
 
-// Frames drawn over the kept still layer look, pixel for pixel, as frames
-// painted whole, in every window and after the window's size or scale
-// changes.
+// Frames drawn from kept layers and refilled only where they changed look,
+// pixel for pixel, as frames painted whole, in every window and after the
+// window's size or scale changes.
 TEST(FrameRenderer, KeptFramesLookAsFramesPaintedWhole) {
   if (!testing::haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
   struct Case {
@@ -115,9 +115,11 @@ TEST(FrameRenderer, KeptFramesLookAsFramesPaintedWhole) {
     CardView view;
     sdl::FrameRenderer& renderer = w.host.renderer();
 
+    // The marker moves: the kept frame refills a small part of itself.
     w.frame(view, c.framed);
     view.step = 1;
     const Screenshot kept = w.frame(view, c.framed);
+    EXPECT_LT(renderer.filledPixels(), static_cast<std::int64_t>(c.w) * c.h / 4);
     renderer.keepFrames(false);
     EXPECT_EQ(differing(kept, w.frame(view, c.framed), name), 0);
     if (c.w == 960) testing::saveScreenshot(kept, name);
