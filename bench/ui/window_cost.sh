@@ -7,10 +7,10 @@
 # software renderer, the program and the display held to one core, its sound
 # going to a sound server with a null sink. For three windows (960x768 at
 # 100 %, 1366x768 at 150 %, 720x540 at 100 %) it reports the program's share
-# of a core (from /proc) and the frames it shows a second (swaps counted as
-# the program makes them), while the demo plays as the program opens and
-# while it is stopped (Space pressed through XTest). Medians of the repeats;
-# the programs take turns within each repeat.
+# of a core (from /proc), the display server's, and the frames the program
+# shows a second (swaps counted as the program makes them), while the demo
+# plays as the program opens and while it is stopped (Space pressed through
+# XTest). Medians of the repeats; the programs take turns within each repeat.
 set -euo pipefail
 
 seconds=6
@@ -94,17 +94,17 @@ for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
-# measure <pid> <count file> -> "<cpu %> <frames/s>"
+# measure <pid> <display server pid> <count file> -> "<cpu %> <display cpu %> <frames/s>"
 measure() {
-  local pid=$1 count=$2 t0 t1 c0 c1 f0 f1
-  c0=$(ticks "$pid"); f0=$(cat "$count" 2>/dev/null || echo 0); t0=$(date +%s.%N)
+  local pid=$1 server=$2 count=$3 t0 t1 c0 c1 x0 x1 f0 f1
+  c0=$(ticks "$pid"); x0=$(ticks "$server"); f0=$(cat "$count" 2>/dev/null || echo 0); t0=$(date +%s.%N)
   sleep "$seconds"
-  c1=$(ticks "$pid"); f1=$(cat "$count" 2>/dev/null || echo 0); t1=$(date +%s.%N)
-  awk -v c="$((c1 - c0))" -v f="$((f1 - f0))" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
-    'BEGIN { dt = t1 - t0; printf "%.1f %.1f\n", 100 * c / hz / dt, f / dt }'
+  c1=$(ticks "$pid"); x1=$(ticks "$server"); f1=$(cat "$count" 2>/dev/null || echo 0); t1=$(date +%s.%N)
+  awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v f="$((f1 - f0))" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
+    'BEGIN { dt = t1 - t0; printf "%.1f %.1f %.1f\n", 100 * c / hz / dt, 100 * x / hz / dt, f / dt }'
 }
 
-# run <program> <width> <height> <scale> -> "<playing cpu> <playing fps> <stopped cpu> <stopped fps>"
+# run <program> <width> <height> <scale> -> the playing measure, then the stopped one
 run() {
   local program=$1 w=$2 h=$3 scale=$4 fifo display xvfb app playing stopped
   fifo="$work/display.$RANDOM"
@@ -120,10 +120,10 @@ run() {
   sleep 4  # open, settle, and the first second's full rate after the window appears
   local pid
   pid=$(pgrep -P "$app" || echo "$app")
-  playing=$(measure "$pid" "$work/swaps")
+  playing=$(measure "$pid" "$xvfb" "$work/swaps")
   DISPLAY=":$display" python3 "$work/space.py" $((w / 2)) $((h / 2))
   sleep 2
-  stopped=$(measure "$pid" "$work/swaps")
+  stopped=$(measure "$pid" "$xvfb" "$work/swaps")
   kill -TERM "$pid" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   kill -TERM "$xvfb" 2>/dev/null || true
@@ -134,7 +134,7 @@ run() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%-22s %-44s %18s %18s\n' "window" "program" "playing cpu% fps" "stopped cpu% fps"
+printf '%-16s %-44s %-26s %s\n' "window" "program" "playing: cpu% X-cpu% fps" "stopped: cpu% X-cpu% fps"
 for window in "960 768 1" "1366 768 1.5" "720 540 1"; do
   read -r w h scale <<<"$window"
   declare -A results=()
@@ -143,7 +143,8 @@ for window in "960 768 1" "1366 768 1.5" "720 540 1"; do
   done
   for p in "$@"; do
     col() { printf '%s' "${results[$p]}" | awk -v c="$1" 'NF { print $c }' | median; }
-    printf '%-22s %-44s %11s %6s %11s %6s\n' "${w}x${h} at ${scale}" "$p" "$(col 1)" "$(col 2)" "$(col 3)" "$(col 4)"
+    printf '%-16s %-44s %9s %7s %6s   %9s %7s %6s\n' "${w}x${h} at ${scale}" "$p" \
+      "$(col 1)" "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" "$(col 6)"
   done
   unset results
 done

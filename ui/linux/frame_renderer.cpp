@@ -37,12 +37,14 @@ Scissor rendererScissor(const ImVec4& clip, const ImDrawData& data, int fbHeight
   return Scissor{x, y, x + static_cast<int>(max.x - min.x), y + static_cast<int>(max.y - min.y)};
 }
 
-// Copies the pixels of one framebuffer to another of at least that size.
-void copy(unsigned int from, unsigned int to, int width, int height) {
+// Copies a rectangle of a framebuffer of that height to the same place in
+// another of the same size.
+void copy(unsigned int from, unsigned int to, const PixelRect& r, int height) {
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const int y0 = height - r.y - r.h, y1 = height - r.y;
+  glBlitFramebuffer(r.x, y0, r.x + r.w, y1, r.x, y0, r.x + r.w, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -158,7 +160,7 @@ void FrameRenderer::paintStillLayer(const ImDrawData& data, const StillLayerKey&
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(&layer);
   still_.resize(key.width, key.height);
-  copy(0, still_.framebuffer, key.width, key.height);
+  copy(0, still_.framebuffer, PixelRect{0, 0, key.width, key.height}, key.height);
   // Blending may leave the alpha a shade under opaque where the window's
   // framebuffer keeps one, which would let the colour under the quad
   // through: the layer is as opaque as the window.
@@ -251,26 +253,27 @@ bool FrameRenderer::render(ImDrawData* data, bool framed, GlDevice& device, std:
   // renderer's scissors are cut to regions in whole framebuffer pixels.
   const bool pixelExact = data->FramebufferScale.x == 1.0f && data->FramebufferScale.y == 1.0f;
   if (pixelExact || sums.texturesChanged) sums = sumFrame(*data, width, height, pixelExact);
-  const std::vector<PixelRect> regions =
-      whole || !pixelExact ? std::vector<PixelRect>{PixelRect{0, 0, width, height}} : changedRegions(last_, sums);
+  const PixelRect all{0, 0, width, height};
+  const std::vector<PixelRect> regions = whole || !pixelExact ? std::vector<PixelRect>{all} : changedRegions(last_, sums);
 
   // Drawn where the frames painted whole are, as they are, over a copy of
   // the last frame shown: the rasteriser rounds as for them only there.
   filled_ = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (regions.size() == 1 && regions.front() == PixelRect{0, 0, width, height}) {
+  if (regions.size() == 1 && regions.front() == all) {
     device.clear();
     ImGui_ImplOpenGL3_RenderDrawData(data);
+    copy(0, kept_.framebuffer, all, height);
     filled_ = static_cast<std::int64_t>(width) * height;
   } else {
-    copy(kept_.framebuffer, 0, width, height);
+    copy(kept_.framebuffer, 0, all, height);
     for (const PixelRect& region : regions) {
       fill(data, region);
       filled_ += static_cast<std::int64_t>(region.w) * region.h;
     }
-    glDisable(GL_SCISSOR_TEST);
+    // The kept frame takes what changed in it.
+    for (const PixelRect& region : regions) copy(0, kept_.framebuffer, region, height);
   }
-  copy(0, kept_.framebuffer, width, height);
   device.present(syncInterval);
   keptHoldsLast_ = true;
   last_ = std::move(sums);

@@ -22,9 +22,21 @@ std::uint64_t mix(std::uint64_t sum, std::uint64_t word) {
   return sum ^ (sum >> 29);
 }
 
+// Four words at a time on four lanes, whose multiplies do not wait on one
+// another: a frame's vertices are summed at every frame built.
 std::uint64_t mixBytes(std::uint64_t sum, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t i = 0;
+  if (size >= 32) {
+    std::uint64_t lanes[4] = {sum, ~sum, sum ^ kMultiplier, sum + kMultiplier};
+    for (; i + 32 <= size; i += 32)
+      for (int lane = 0; lane < 4; ++lane) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i + 8 * lane, 8);
+        lanes[lane] = mix(lanes[lane], word);
+      }
+    for (std::uint64_t lane : lanes) sum = mix(sum, lane);
+  }
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes + i, 8);

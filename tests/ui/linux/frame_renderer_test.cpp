@@ -115,9 +115,12 @@ TEST(FrameRenderer, KeptFramesLookAsFramesPaintedWhole) {
     CardView view;
     sdl::FrameRenderer& renderer = w.host.renderer();
 
-    // The marker moves: the kept frame refills a small part of itself.
+    // The marker moves twice: each kept frame refills a small part of the
+    // one before.
     w.frame(view, c.framed);
     view.step = 1;
+    w.frame(view, c.framed);
+    view.step = 2;
     const Screenshot kept = w.frame(view, c.framed);
     EXPECT_LT(renderer.filledPixels(), static_cast<std::int64_t>(c.w) * c.h / 4);
     renderer.keepFrames(false);
@@ -129,7 +132,7 @@ TEST(FrameRenderer, KeptFramesLookAsFramesPaintedWhole) {
     w.frame(view, c.framed);
     SDL_SetWindowSize(w.window, c.w - 37, c.h - 21);
     w.settle();
-    view.step = 2;
+    view.step = 3;
     const Screenshot resized = w.frame(view, c.framed);
     renderer.keepFrames(false);
     EXPECT_EQ(differing(resized, w.frame(view, c.framed), std::string(name) + "_resized"), 0);
