@@ -1,9 +1,10 @@
 #pragma once
 
-// ui/linux: the SDL2 + OpenGL 3 platform layer: the window host and its GL
-// device, display scale, hit testing, the window icon, file dialogs run as
-// child processes and links opened in the shell. It uses the context, draw
-// (the root a frame draws) and the top of ui/.
+// ui/linux: the SDL2 + OpenGL 3 platform layer: the window host, its GL
+// device and the renderer that shows only what changed, display scale, hit
+// testing, the window icon, file dialogs run as child processes and links
+// opened in the shell. It uses the context, draw (the root a frame draws and
+// its still layer) and the top of ui/.
 
 #include <SDL.h>
 #include <imgui.h>
