@@ -69,6 +69,10 @@ EditorHarness::~EditorHarness() = default;
 
 SDL_Window* EditorHarness::window() const { return window_ != nullptr ? window_->window() : nullptr; }
 
+std::uint64_t EditorHarness::shownFrames() const {
+  return window_ != nullptr ? window_->host().renderer().shownFrames() : 0;
+}
+
 EditorHarness& EditorHarness::then(std::function<void(EditorHarness&)> action) {
   steps_.push_back([action = std::move(action)](EditorHarness& h) {
     action(h);
@@ -448,6 +452,7 @@ void EditorHarness::draw(const ui::FrameInfo& frame) {
     lastFrame.dt = frameNumber > 1 ? static_cast<float>(options_.frameSeconds) : 0.0f;
   }
   program.view->draw(lastFrame);
+  if (eachFrame) eachFrame(*this);
   if (!steps_.empty() && steps_.front()(*this)) steps_.pop_front();
   if (steps_.empty() || frameNumber >= frameLimit_) {
     closing_ = true;
@@ -458,6 +463,8 @@ void EditorHarness::draw(const ui::FrameInfo& frame) {
   // Without a screenshot coming nobody reads them, so the primitives are
   // dropped before rasterisation (the clear with them); everything before,
   // the editor, its draw lists, the upload and the draw calls, still runs.
+  // The window's renderer shows the first frame after each switch whatever
+  // it holds, so the frame a screenshot reads is filled in.
   if (fillPixels_) glDisable(GL_RASTERIZER_DISCARD);
   else glEnable(GL_RASTERIZER_DISCARD);
 }

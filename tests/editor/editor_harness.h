@@ -149,6 +149,10 @@ class EditorHarness : public ui::View {
   ui::testing::Screenshot lastShot;
   ui::FrameInfo lastFrame;
   int frameNumber = 0;
+  /// Runs in every frame after the editor drew it, whatever step the script is at.
+  std::function<void(EditorHarness&)> eachFrame;
+  /// Frames shown on the window so far (a frame that shows nothing new is built, not shown).
+  std::uint64_t shownFrames() const;
   SDL_Window* window() const;
   /// The name of the newest open modal popup ("" without one); inside a frame.
   static std::string openModal();

@@ -7,6 +7,7 @@
 
 #include <miniaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -122,6 +123,56 @@ TEST(EditorIdle, PlayingUntouchedItDrawsAtACalmRateAndThePlayheadMoves) {
   EXPECT_GE(positionBefore, 0.0f);
   EXPECT_GE(positionAfter, 0.0f);
   EXPECT_NE(positionAfter, positionBefore);
+}
+
+// Playing at 60 bpm, a step lasts 250 ms: over 4 s every step the playhead
+// moves to is in a frame shown on the window, and the frames in between,
+// which show nothing new, are built but not shown. The Friday lights, which
+// move at 30 a second on a Friday night, are off.
+TEST(EditorIdle, PlayingEveryStepIsShownAndFramesThatShowNothingNewAreNot) {
+  if (!haveDisplay()) GTEST_SKIP() << "no display: run the tests through the test command";
+  EditorHarness h({.audio = testing::nullBackendAudio, .args = {}, .scale = 1.0f, .width = 960, .height = 940});
+  struct Built {
+    std::int32_t step;
+    std::uint64_t shownBefore;
+  };
+  std::vector<Built> built;
+  h.wait(3).then([](EditorHarness& e) {
+    tm::EditCommand tempo{};
+    tempo.kind = tm::EditKind::Tempo;
+    tempo.value = 60.0f;
+    e.view().applyEdit(tempo);
+    e.program.jam->enabled = 0;
+  });
+  h.idleFor(1.5).then([&](EditorHarness& e) {
+    e.eachFrame = [&built](EditorHarness& f) { built.push_back({f.view().displayedStep(), f.shownFrames()}); };
+  });
+  h.idleFor(4.0).then([](EditorHarness& e) { e.eachFrame = nullptr; });
+  EXPECT_EQ(h.run(), 0);
+  ASSERT_TRUE(h.finished());
+  ASSERT_GT(built.size(), 2u);
+
+  // Whether a frame was shown is known in the next one. Each run of frames
+  // at one step after the first (whose start may have been shown before)
+  // has a frame shown.
+  int changes = 0, shown = 0;
+  bool runShown = false;
+  std::vector<std::int32_t> unseen;
+  for (std::size_t k = 0; k + 1 < built.size(); ++k) {
+    if (k > 0 && built[k].step != built[k - 1].step) {
+      if (!runShown && changes > 0) unseen.push_back(built[k - 1].step);
+      runShown = false;
+      ++changes;
+    }
+    const bool wasShown = built[k + 1].shownBefore != built[k].shownBefore;
+    shown += wasShown ? 1 : 0;
+    runShown = runShown || wasShown;
+  }
+  if (!runShown && changes > 0) unseen.push_back(built[built.size() - 2].step);
+  std::printf("%zu frames built over 4 s at 60 bpm, %d shown, %d step changes\n", built.size() - 1, shown, changes);
+  EXPECT_GE(changes, 12) << "the playhead moved every 250 ms";
+  EXPECT_LE(shown, changes + 2);
+  EXPECT_TRUE(unseen.empty()) << unseen.size() << " steps never shown, the first " << unseen.front();
 }
 
 // A device that is not there, then comes and goes again: without sound Play

@@ -99,7 +99,7 @@ struct Shared {
   Groove groove{};
   std::optional<Clock::time_point> complete;  // when the groove first was the expected one
   std::optional<Clock::time_point> idleAt;    // when the window last rested, taking no frame
-  int frames = 0, renderedFrames = 0;
+  int frames = 0, shownFrames = 0;  // frames built; frames shown on the window
   int inputFrames = 0;           // frames built for their input alone
   Clock::duration inputBuild{};  // the editor's time in them
   bool shoot = false, shot = false;
@@ -125,11 +125,9 @@ class Passthrough final : public ui::View {
   void draw(const ui::FrameInfo& frame) override {
     const Clock::time_point start = Clock::now();
     program_.view->draw(frame);
-    // Whether the previous frame was rendered is known only now.
+    // Whether the previous frame was drawn or built for its input alone is known only now.
     const ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (g.FrameCountRendered == g.FrameCount - 1) {
-      ++rendered_;
-    } else if (frames_ > 0) {
+    if (g.FrameCountRendered != g.FrameCount - 1 && frames_ > 0) {
       ++inputFrames_;
       inputBuild_ += lastBuild_;
     }
@@ -197,7 +195,7 @@ class Passthrough final : public ui::View {
       if (idle || (shared_.planned && !shared_.complete && groove == shared_.expected)) shared_.changed.notify_all();
       shared_.groove = groove;
       shared_.frames = frames_;
-      shared_.renderedFrames = rendered_;
+      shared_.shownFrames = window_ != nullptr ? static_cast<int>(window_->host().renderer().shownFrames()) : 0;
       shared_.inputFrames = inputFrames_;
       shared_.inputBuild = inputBuild_;
       if (shared_.planned && !shared_.complete && groove == shared_.expected) shared_.complete = Clock::now();
@@ -238,7 +236,6 @@ class Passthrough final : public ui::View {
   ui::StandaloneWindow* window_ = nullptr;
   int framesForTask_ = 0;
   int frames_ = 0;
-  int rendered_ = 0;
   int inputFrames_ = 0;
   Clock::duration inputBuild_{}, lastBuild_{};
   bool closing_ = false;
@@ -622,7 +619,7 @@ struct Outcome {
   std::optional<Clock::duration> lag;  // from the last click until the groove was complete
   bool rested = false;                  // the window rested before the groove was complete
   Groove afterClicks{}, afterMove{}, expected{};
-  int renderedBefore = 0, renderedAfter = 0;
+  int shownBefore = 0, shownAfter = 0;
   int inputFrames = 0;
   Clock::duration inputBuild{};
   std::vector<DragOutcome> drags;
@@ -656,14 +653,14 @@ void clickThrough(Shared& shared, Outcome& out, const ui::Rect* tempoLabel) {
   }
   // Past the time the window draws on after input: it rests, waiting.
   std::this_thread::sleep_for(1500ms);
-  const auto read = [&shared](Groove& into, int& rendered) {
+  const auto read = [&shared](Groove& into, int& shown) {
     std::lock_guard hold(shared.lock);
     into = shared.groove;
-    rendered = shared.renderedFrames;
+    shown = shared.shownFrames;
   };
   {
     std::lock_guard hold(shared.lock);
-    out.renderedBefore = shared.renderedFrames;
+    out.shownBefore = shared.shownFrames;
   }
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < kClicks; ++i) {
@@ -682,7 +679,7 @@ void clickThrough(Shared& shared, Outcome& out, const ui::Rect* tempoLabel) {
       return shared.complete || out.rested || shared.stop;
     });
     out.afterClicks = shared.groove;
-    out.renderedAfter = shared.renderedFrames;
+    out.shownAfter = shared.shownFrames;
     if (shared.complete) out.lag = *shared.complete - last;
     out.inputFrames = shared.inputFrames;
     out.inputBuild = shared.inputBuild;
@@ -776,9 +773,9 @@ TEST(QuickClicksWindow, FortyClicksAreAllInAtOnceALaterMoveChangesNothingAndQuic
   EXPECT_EQ(exitCode, 0);
   ASSERT_EQ(out.problem, "");
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  std::printf("%d clicks in %.0f ms; the groove was complete %.0f ms after the last; %d frames drawn meanwhile, "
+  std::printf("%d clicks in %.0f ms; the groove was complete %.0f ms after the last; %d frames shown meanwhile, "
               "%d built for input alone (%.2f ms each)\n",
-              kClicks, ms(out.clickSpan), out.lag ? ms(*out.lag) : -1.0, out.renderedAfter - out.renderedBefore,
+              kClicks, ms(out.clickSpan), out.lag ? ms(*out.lag) : -1.0, out.shownAfter - out.shownBefore,
               out.inputFrames, out.inputFrames > 0 ? ms(out.inputBuild) / out.inputFrames : 0.0);
   EXPECT_LE(out.clickSpan, kMostClickSpan) << "the clicks themselves were slow; the test proves less";
   EXPECT_EQ(describe(out.afterClicks), describe(out.expected))

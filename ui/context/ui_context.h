@@ -47,6 +47,9 @@ struct UiContext {
   NumberEntryState numberEntry;
   // Switches the renderer to additive blending; null when the host has none.
   ImDrawCallback additiveCallback = nullptr;
+  // The host's kept picture of the backdrop and frame glow, which the root
+  // window draws as one quad in their place; invalid when it keeps none.
+  ImTextureID stillLayer = ImTextureID_Invalid;
   std::unordered_map<std::uint32_t, double> flashTimes;
   // The frame in which a widget that uses the wheel took it (ui/widgets/scroll_bar.h).
   int wheelTakenFrame = -1;

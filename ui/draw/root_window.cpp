@@ -24,6 +24,11 @@ Rect contentRect(const Rect& viewport, float scale, bool framed) {
               std::max(viewport.h - 2.0f * inset, 0.0f)};
 }
 
+void drawStillLayer(ImDrawList* dl, const Rect& viewport, bool framed) {
+  drawBackdrop(dl, viewport);
+  if (framed) drawFrameGlow(dl, viewport);
+}
+
 void drawRoot(View* view, const FrameInfo& frame, bool framed) {
   FrameInfo inner = frame;
   // Nothing is pushed yet, so this is the display scale.
@@ -40,8 +45,13 @@ void drawRoot(View* view, const FrameInfo& frame, bool framed) {
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus);
   ImGui::PopStyleVar(1);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  drawBackdrop(dl, v);
-  if (framed) drawFrameGlow(dl, v);
+  const ImTextureID still = context()->stillLayer;
+  if (still != ImTextureID_Invalid) {
+    // The kept picture's rows run from the bottom up.
+    dl->AddImage(ImTextureRef(still), ImVec2(v.x, v.y), ImVec2(v.x + v.w, v.y + v.h), ImVec2(0, 1), ImVec2(1, 0));
+  } else {
+    drawStillLayer(dl, v, framed);
+  }
   if (view != nullptr) view->draw(inner);
   if (framed) drawFrameEdge(dl, v);
   ImGui::End();

@@ -69,9 +69,13 @@ GlDevice GlDevice::create(SDL_Window* window) {
   return device;
 }
 
+void GlDevice::makeCurrent() {
+  if (context_ != nullptr) SDL_GL_MakeCurrent(window_, context_);
+}
+
 void GlDevice::clear() {
   if (context_ == nullptr) return;
-  SDL_GL_MakeCurrent(window_, context_);
+  makeCurrent();
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window_, &width, &height);
   glViewport(0, 0, width, height);
@@ -81,13 +85,22 @@ void GlDevice::clear() {
 
 void GlDevice::present(std::uint32_t syncInterval) {
   if (context_ == nullptr) return;
-  if (syncInterval > 0 && !synced_ && lastPresentNs_ != 0) {
-    auto due = std::chrono::nanoseconds(lastPresentNs_) + kPacedFrame;
-    auto now = std::chrono::nanoseconds(nowNs());
-    if (now < due) std::this_thread::sleep_for(due - now);
-  }
+  if (syncInterval > 0 && !synced_) waitForPace();
   SDL_GL_SwapWindow(window_);
   lastPresentNs_ = nowNs();
+}
+
+void GlDevice::skipPresent(std::uint32_t syncInterval) {
+  if (context_ == nullptr) return;
+  if (syncInterval > 0) waitForPace();
+  lastPresentNs_ = nowNs();
+}
+
+void GlDevice::waitForPace() const {
+  if (lastPresentNs_ == 0) return;
+  auto due = std::chrono::nanoseconds(lastPresentNs_) + kPacedFrame;
+  auto now = std::chrono::nanoseconds(nowNs());
+  if (now < due) std::this_thread::sleep_for(due - now);
 }
 
 void GlDevice::release() {

@@ -35,6 +35,9 @@ class GlDevice {
   // Whether swaps wait for the display's refresh.
   bool synced() const { return synced_; }
 
+  // Makes the context current.
+  void makeCurrent();
+
   // Makes the context current, sets the viewport to the drawable size and
   // clears to kClearColour.
   void clear();
@@ -43,11 +46,18 @@ class GlDevice {
   // refresh, or to about 16 ms when swaps do not wait for it, so an idle
   // window does not spin a core.
   void present(std::uint32_t syncInterval);
+  // A frame that is not shown: waits as long as showing it would have with
+  // syncInterval 1, so that frames are built no faster than when each is
+  // shown. No swap waits for the display here, synced or not.
+  void skipPresent(std::uint32_t syncInterval);
 
   // Deletes the context; safe to call twice.
   void release();
 
  private:
+  // Sleeps until about 16 ms after the last frame.
+  void waitForPace() const;
+
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   const char* glslVersion_ = "#version 130";

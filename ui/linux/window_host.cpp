@@ -84,6 +84,23 @@ bool losesHeldButtons(const SDL_Event& event) {
   }
 }
 
+// Window events after which the window shows its next frame whatever it
+// holds: what the window showed may be gone, or have another size.
+bool showsAfresh(Uint8 windowEvent) {
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Marks a frame as under way until the scope ends, however it ends.
 struct FrameFlag {
   bool& flag;
@@ -129,6 +146,7 @@ bool WindowHost::init(SDL_Window* window) {
     }
   }
   context_->additiveCallback = additiveBlendCallback;
+  renderer_.create();
   // Files dropped from other programs arrive as drop events only when asked for.
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   return true;
@@ -137,6 +155,10 @@ bool WindowHost::init(SDL_Window* window) {
 void WindowHost::shutdown() {
   if (dialogs_ != nullptr) dialogs_->cancel();
   dialogKey_.reset();
+  if (device_) {
+    device_.makeCurrent();
+    renderer_.release();
+  }
   if (context_ != nullptr) {
     ContextScope scope(context_);
     if (ImGui::GetIO().BackendRendererUserData != nullptr) ImGui_ImplOpenGL3_Shutdown();
@@ -172,6 +194,7 @@ void WindowHost::processEvent(const SDL_Event& event) {
     default:
       break;
   }
+  if (event.type == SDL_WINDOWEVENT && showsAfresh(event.window.event)) renderer_.showNext();
   if (dialogOpen() && isPress(event)) return;
   ContextScope scope(context_);
   const Uint32 id = SDL_GetWindowID(window_);
@@ -272,6 +295,7 @@ void WindowHost::buildFrame(View* view, WindowControls* window, bool framed) {
   frame.viewport = Rect{0.0f, 0.0f, std::max(display.x, 0.0f), std::max(display.y, 0.0f)};
   frame.scale = context_->displayScale;
   frame.window = window;
+  context_->stillLayer = renderer_.stillLayer();
   drawRoot(view, frame, framed);
 }
 
@@ -281,9 +305,7 @@ bool WindowHost::renderFrame(View* view, WindowControls* window, bool framed, st
   ContextScope scope(context_);
   buildFrame(view, window, framed);
   ImGui::Render();
-  device_.clear();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  device_.present(syncInterval);
+  renderer_.render(ImGui::GetDrawData(), framed, device_, syncInterval);
   return true;
 }
 

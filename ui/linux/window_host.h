@@ -1,9 +1,10 @@
 #pragma once
 
-// ui/linux: the SDL2 + OpenGL 3 platform layer: the window host and its GL
-// device, display scale, hit testing, the window icon, file dialogs run as
-// child processes and links opened in the shell. It uses the context, draw
-// (the root a frame draws) and the top of ui/.
+// ui/linux: the SDL2 + OpenGL 3 platform layer: the window host, its GL
+// device and the renderer that shows only what changed, display scale, hit
+// testing, the window icon, file dialogs run as child processes and links
+// opened in the shell. It uses the context, draw (the root a frame draws and
+// its still layer) and the top of ui/.
 
 #include <SDL.h>
 #include <imgui.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ui/linux/file_dialog_runner.h"
+#include "ui/linux/frame_renderer.h"
 #include "ui/linux/gl_device.h"
 #include "ui/view.h"
 
@@ -51,8 +53,9 @@ class WindowHost {
   void processEvent(const SDL_Event& event);
 
   // One frame: new frame, the root window with the view, render, present.
-  // False, with nothing drawn, without a context or device or when a frame
-  // is already being rendered.
+  // A frame that shows nothing new since the last one shown is built but
+  // not shown (see FrameRenderer). False, with nothing built, without a
+  // context or device or when a frame is already being rendered.
   bool renderFrame(View* view, WindowControls* window, bool framed, std::uint32_t syncInterval);
   // renderFrame, then moves the file dialog along: starts one the frame
   // asked for, or delivers the answer of the one that is open.
@@ -79,6 +82,11 @@ class WindowHost {
   // Seconds on the frames' clock (FrameInfo::time) at this moment.
   double clock() const;
 
+  // What turns the frames into pixels: how many it showed, and whether it
+  // keeps them.
+  FrameRenderer& renderer() { return renderer_; }
+  const FrameRenderer& renderer() const { return renderer_; }
+
   UiContext* context() const { return context_; }
   SDL_Window* window() const { return window_; }
 
@@ -96,6 +104,7 @@ class WindowHost {
 
   SDL_Window* window_ = nullptr;
   GlDevice device_;
+  FrameRenderer renderer_;
   UiContext* context_ = nullptr;
   bool haveLast_ = false;
   std::int64_t lastNs_ = 0;

@@ -182,10 +182,10 @@ class ScriptedView : public View {
     doubleClicks += near.doubleClicked ? 1 : 0;
     spec.rect = kFarButton;
     farClicks += interact("test.far", spec).clicked ? 1 : 0;
-    if (step == Step::AwaitBurst) {
-      const ImGuiContext& g = *ImGui::GetCurrentContext();
-      if (g.FrameCountRendered == g.FrameCount - 1) ++framesDrawnForBurst;
-    }
+    // Whether the previous frame was shown is known only now.
+    const std::uint64_t shown = window_ != nullptr ? window_->host().renderer().shownFrames() : 0;
+    if (step == Step::AwaitBurst && shown != shownBefore_) ++framesShownForBurst;
+    shownBefore_ = shown;
     if (ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_S)) ++chords;
     DropResult drop = dropZone(kDropZone, kWavTypes);
     if (drop.dropped) dropped = drop.paths;
@@ -240,7 +240,7 @@ class ScriptedView : public View {
   int clicks = 0, farClicks = 0, doubleClicks = 0;
   int clicksBeforeOffWindow = 0, farClicksBeforeOffWindow = 0;
   ImVec2 serverPointer{-1, -1};  // the X server's pointer when the button came up off the window
-  int framesDrawnForBurst = 0;  // drawn while the burst was being taken
+  int framesShownForBurst = 0;  // shown while the burst was being taken
   int chords = 0;
   std::vector<std::string> dropped;
   int requestFrame = -1, answerFrame = -1;
@@ -567,6 +567,7 @@ class ScriptedView : public View {
   }
 
   StandaloneWindow* window_ = nullptr;
+  std::uint64_t shownBefore_ = 0;
   Interaction edge_;
   int leftFrames_ = 0;
   int waited_ = 0;
@@ -614,7 +615,7 @@ TEST(StandaloneWindow, EventsReachTheViewInTheRealLoop) {
   EXPECT_EQ(view.clicksBeforeOffWindow, 1 + kBurstClicks / 2);
   EXPECT_EQ(view.farClicksBeforeOffWindow, kBurstClicks / 2);
   EXPECT_EQ(view.doubleClicks, 1);
-  EXPECT_LE(view.framesDrawnForBurst, 4) << "the burst was taken one button change per drawn frame";
+  EXPECT_LE(view.framesShownForBurst, 4) << "the burst was taken one button change per shown frame";
   // Both drags end where the pointer was let go, with the last move in the
   // release frame's movement: a drag quicker than a frame, and a last move
   // that comes with the release after frames of holding.
